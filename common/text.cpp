@@ -1,0 +1,88 @@
+#include "common/text.h"
+
+namespace common {
+
+namespace {
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    int v = -1;
+    if (u >= '0' && u <= '9') v = u - '0';
+    else if (u >= 'a' && u <= 'f') v = u - 'a' + 10;
+    else if (u >= 'A' && u <= 'F') v = u - 'A' + 10;
+    return v < base ? v : -1;
+}
+} // namespace
+
+std::optional<int32_t> parseInt(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ') ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < n && text[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i < n && (text[i] == u'x' || text[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= n) return std::nullopt;
+    uint64_t value = 0;
+    for (; i < n; ++i) {
+        const int d = digitValue(text[i], base);
+        if (d < 0) return std::nullopt;
+        value = value * base + d;
+        if (value > 0xFFFFFFFFull) return std::nullopt;
+    }
+    if (base == 10) {
+        // Decimal texts must fit a signed 32-bit integer; hexadecimal ones may use all 32 bits.
+        if (!negative && value > 0x7FFFFFFFull) return std::nullopt;
+        if (negative && value > 0x80000000ull) return std::nullopt;
+    }
+    const auto bits = static_cast<uint32_t>(value);
+    return static_cast<int32_t>(negative ? 0u - bits : bits);
+}
+
+int32_t strToIntDef(QStringView text, int32_t def)
+{
+    return parseInt(text).value_or(def);
+}
+
+QString trim(QStringView text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= 32) ++b;
+    while (e > b && text[e - 1].unicode() <= 32) --e;
+    return text.mid(b, e - b).toString();
+}
+
+QString upperAZ(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar& c : out)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z') c = QChar(c.unicode() - 32);
+    return out;
+}
+
+QString choiceKey(QStringView text)
+{
+    return upperAZ(trim(text));
+}
+
+QByteArray lowBytes(QStringView text)
+{
+    QByteArray out(text.size(), '\0');
+    for (qsizetype i = 0; i < text.size(); ++i) out[i] = static_cast<char>(text[i].unicode() & 0xFF);
+    return out;
+}
+
+} // namespace common

@@ -1,0 +1,25 @@
+#pragma once
+// Text and number conversions with the semantics every project file and window relies on.
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+namespace common {
+
+// Optional leading blanks and sign, then decimal digits, or hexadecimal digits after "$", "x" or "0x".
+// Anything else (empty, trailing characters, beyond 32 bits) gives no value.
+std::optional<int32_t> parseInt(QStringView text);
+int32_t strToIntDef(QStringView text, int32_t def);
+
+// Removes every character up to code 32 at both ends.
+QString trim(QStringView text);
+// Upper-cases a to z only; every other character stays as it is.
+QString upperAZ(QStringView text);
+// Trimmed and upper-cased, the form choice values are compared in.
+QString choiceKey(QStringView text);
+
+// The low byte of each UTF-16 code unit, the form text fields take in images.
+QByteArray lowBytes(QStringView text);
+
+} // namespace common

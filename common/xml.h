@@ -1,0 +1,43 @@
+#pragma once
+// Project-file XML: "the document's first node is the root", the version comment after the root,
+// no declaration written.
+#include <QString>
+#include <pugixml.hpp>
+
+namespace common {
+
+enum class XmlLoad { Ok, Missing, Unreadable, Malformed };
+
+struct XmlLoadResult {
+    XmlLoad status = XmlLoad::Ok;
+    QString message;  // parser's description when Malformed or Unreadable
+    explicit operator bool() const { return status == XmlLoad::Ok; }
+};
+
+// Parses keeping declarations, comments and processing instructions, so the first node stays first.
+XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc);
+XmlLoadResult loadXmlText(const QByteArray& text, pugi::xml_document& doc);
+
+// The document's first node when it is an element, else none (a leading declaration or comment
+// means the file has no root as the readers see it).
+pugi::xml_node documentRoot(const pugi::xml_document& doc);
+
+// A new document with `rootName` as its first node and, after it, the comment "SW_VERSION = <version>".
+// Returns the root.
+pugi::xml_node newProjectDocument(pugi::xml_document& doc, const char* rootName, const QString& version);
+
+// Serialises without declaration or indentation; an empty element comes out as <x/>.
+QByteArray xmlBytes(const pugi::xml_document& doc);
+bool saveXmlFile(const pugi::xml_document& doc, const QString& path, QString* error = nullptr);
+
+// Text of a child element (empty when missing), and attribute access in QString.
+QString childText(pugi::xml_node parent, const char* name);
+QString attr(pugi::xml_node node, const char* name);
+bool hasAttr(pugi::xml_node node, const char* name);
+void setAttr(pugi::xml_node node, const char* name, const QString& value);
+void appendTextElement(pugi::xml_node parent, const char* name, const QString& value);
+
+inline QString fromUtf8(const char* s) { return QString::fromUtf8(s); }
+inline QByteArray toUtf8(const QString& s) { return s.toUtf8(); }
+
+} // namespace common

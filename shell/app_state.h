@@ -1,0 +1,77 @@
+#pragma once
+// The state every window shares: product, folders, open project and its file paths, options,
+// message table, row clipboard. One instance, owned by the program and handed to every window.
+#include "platform/ui.h"
+#include "shell/lang_strings.h"
+#include "shell/products.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace shell {
+
+// Full paths of the project files; empty when the product's family has no such file or no project is open.
+struct ProjectFiles {
+    QString FileName_ParGen;
+    QString FileName_CAN_Rec_Frames;
+    QString FileName_CAN_Send_Frames;
+    QString FileName_CAN_Rec_Info;
+    QString FileName_CAN_Send_Info;
+    QString FileName_DNETM_Net;
+    QString FileName_DNETM_DefOff;
+    QString FileName_ModbusM_SetAccess;
+    QString FileName_J1939_Rec_Frames;
+    QString FileName_J1939_Send_Frames;
+    QString FileName_NMEA_Rec_Frames;
+    QString FileName_NMEA_Send_Frames;
+    QString FileName_SDO_Server_CANopen;
+    QString FileName_SDO_Client_CANopen;
+    QString FileName_PDO_CANopen;
+    QString FileName_ReStart_CANopen;
+    QString FileName_NodeGuard;
+    QString FileName_M_Bus;
+    QString FileName_ModbusTCPM_SetAccess;
+    QString FileName_DMX_Default_Values;
+    QString FileName_SNMP_Trap;
+};
+
+inline constexpr const char* kDefaultIpAddress = "192.168.2.205";
+
+class AppState {
+public:
+    AppState(int productIndex, platform::Ui& ui);
+
+    const int ProductIndex;
+    const ProductRow& product;
+    platform::Ui& ui;
+
+    QString Project_Name;
+    QString Project_Path;  // empty: no project open
+    QString Exe_Folder;
+    QString Projects_Folder;
+    QString Master_Folder;
+    QString Language_Folder;
+    QString Main_Caption;
+    QString SW_Code;
+    QString SW_Desc;
+    QString Last_IP_Address = QString::fromLatin1(kDefaultIpAddress);
+    QString Language_Name = QStringLiteral("English");
+    bool Opt_Enable_Internet = false;
+    bool Opt_Enable_Update = false;
+    bool Opt_Jump_Field_Tables = false;
+    bool Opt_Double_Click_Auto_Size = false;
+
+    ProjectFiles files;
+    LangStrings Lang_Strings;
+    QStringList Row_Clipboard;
+    QStringList MIB_Read_Desc;
+    QStringList MIB_Write_Desc;
+
+    bool projectOpen() const { return !Project_Path.isEmpty(); }
+    // Sets the program folders from the executable's folder.
+    void setExeFolder(const QString& folder);
+    // Derives the project file paths from Project_Path for the product's family.
+    void Set_Files();
+};
+
+} // namespace shell

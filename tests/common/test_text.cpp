@@ -1,0 +1,49 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct IntCase {
+    const char* text;
+    int32_t expected;  // with default -7
+};
+
+TEST(ParseInt, TableOfCases)
+{
+    const IntCase cases[] = {
+        {"0", 0},           {"42", 42},          {"  42", 42},       {"-5", -5},
+        {"+5", 5},          {"$1F", 31},         {"x1f", 31},        {"X1F", 31},
+        {"0x1F", 31},       {"0X1f", 31},        {"-$10", -16},      {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},              {"2147483648", -7}, {"$FFFFFFFF", -1},
+        {"$100000000", -7}, {"", -7},            {"   ", -7},        {"12 ", -7},
+        {"1a", -7},         {"$", -7},           {"0x", -7},         {"-", -7},
+        {"$G", -7},         {"1.5", -7},         {"0", 0},           {"007", 7},
+    };
+    for (const IntCase& c : cases)
+        EXPECT_EQ(common::strToIntDef(QString::fromUtf8(c.text), -7), c.expected) << "text: '" << c.text << "'";
+}
+
+TEST(Trim, RemovesControlsAndBlanksAtBothEnds)
+{
+    EXPECT_EQ(common::trim(u"\t a b \r\n"), QStringLiteral("a b"));
+    EXPECT_EQ(common::trim(u"   "), QString());
+    EXPECT_EQ(common::trim(QString(QChar(0xA0)) + "x"), QString(QChar(0xA0)) + "x");
+}
+
+TEST(UpperAZ, TouchesOnlyAToZ)
+{
+    EXPECT_EQ(common::upperAZ(u"abz-\u00e9\u00fc9"), QStringLiteral("ABZ-\u00e9\u00fc9"));
+    EXPECT_EQ(common::choiceKey(u"  variable "), QStringLiteral("VARIABLE"));
+}
+
+TEST(LowBytes, KeepsTheLowByteOfEachUnit)
+{
+    const QByteArray b = common::lowBytes(u"A\u00e9\u0141");
+    ASSERT_EQ(b.size(), 3);
+    EXPECT_EQ(uint8_t(b[0]), 0x41);
+    EXPECT_EQ(uint8_t(b[1]), 0xE9);
+    EXPECT_EQ(uint8_t(b[2]), 0x41);
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "common/file.h"
+#include "common/xml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+TEST(Xml, FirstNodeMustBeTheRoot)
+{
+    pugi::xml_document doc;
+    ASSERT_TRUE(common::loadXmlText("<?xml version=\"1.0\"?><Par_Gen/>", doc));
+    EXPECT_FALSE(common::documentRoot(doc));
+    ASSERT_TRUE(common::loadXmlText("<!-- c --><Par_Gen/>", doc));
+    EXPECT_FALSE(common::documentRoot(doc));
+    ASSERT_TRUE(common::loadXmlText("<Par_Gen><A>1</A></Par_Gen><!--SW_VERSION = 1.001-->", doc));
+    ASSERT_TRUE(common::documentRoot(doc));
+    EXPECT_STREQ(common::documentRoot(doc).name(), "Par_Gen");
+}
+
+TEST(Xml, MalformedAndMissingAreTold)
+{
+    pugi::xml_document doc;
+    EXPECT_EQ(common::loadXmlText("<a><b></a>", doc).status, common::XmlLoad::Malformed);
+    EXPECT_EQ(common::loadXmlFile("/nonexistent/x.xml", doc).status, common::XmlLoad::Missing);
+}
+
+TEST(Xml, WritesRootThenVersionCommentWithoutDeclaration)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = common::newProjectDocument(doc, "Par_Gen", "1.001");
+    common::appendTextElement(root, "PROFINET_NB_IN", "512");
+    common::appendTextElement(root, "Empty", "");
+    common::setAttr(root.append_child("Row"), "Cell", "a<\"&");
+    EXPECT_EQ(common::xmlBytes(doc),
+              QByteArray("<Par_Gen><PROFINET_NB_IN>512</PROFINET_NB_IN><Empty/>"
+                         "<Row Cell=\"a&lt;&quot;&amp;\"/></Par_Gen><!--SW_VERSION = 1.001-->"));
+}
+
+TEST(File, ReplacesWholeOrLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.xml");
+    ASSERT_TRUE(common::writeFileAtomic(path, "old"));
+    ASSERT_TRUE(common::writeFileAtomic(path, "new"));
+    EXPECT_EQ(readAll(path), QByteArray("new"));
+    QString error;
+    EXPECT_FALSE(common::writeFileAtomic(dir.filePath("missing/f.xml"), "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"f.xml"});
+}
+
+} // namespace
