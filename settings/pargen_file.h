@@ -1,0 +1,34 @@
+#pragma once
+// Lenient reading of ParGen.xml: every key on its own, a missing element or a text that does not
+// convert gives the caller's default. Only a file that cannot be parsed is an error.
+#include "common/xml.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace settings {
+
+class ParGenFile {
+public:
+    // Missing file: status Missing and every key absent. Malformed: status Malformed.
+    static ParGenFile load(const QString& path);
+
+    common::XmlLoadResult result;
+    bool exists() const { return result.status != common::XmlLoad::Missing; }
+    bool ok() const { return result.status == common::XmlLoad::Ok; }
+    bool failed() const { return result.status == common::XmlLoad::Malformed || result.status == common::XmlLoad::Unreadable; }
+
+    // Text of the root's child element `key`; none when the file, the root or the element is missing.
+    std::optional<QString> text(const char* key) const;
+    QString textOr(const char* key, const QString& def) const { return text(key).value_or(def); }
+    // The key's text as an integer (the project files' one integer conversion), else `def`.
+    int32_t integer(const char* key, int32_t def) const;
+
+    const pugi::xml_document& document() const { return *doc_; }
+
+private:
+    std::shared_ptr<pugi::xml_document> doc_ = std::make_shared<pugi::xml_document>();
+};
+
+} // namespace settings
