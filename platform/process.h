@@ -1,0 +1,26 @@
+#pragma once
+// Starting another program and waiting for it, bounded.
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+enum class StartOutcome { Finished, TimedOut, NotStarted };
+
+struct StartResult {
+    StartOutcome outcome = StartOutcome::NotStarted;
+    int exitCode = -1;
+    QString error;  // why it did not start
+};
+
+inline constexpr int kStartProgramTimeoutMs = 150000;
+
+// Starts `program` with `arguments` (an argument list, never a shell line) and blocks until it ends
+// or `timeoutMs` pass; a program still running then is left running.
+StartResult Start_Program(const QString& program, const QStringList& arguments, const QString& workingFolder = {},
+                          int timeoutMs = kStartProgramTimeoutMs);
+
+// Opens a web page in the default browser; false when no browser took it.
+bool openWebPage(const QString& url);
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::StartOutcome;
+
+TEST(StartProgram, WaitsForTheProgramAndGivesItsExitCode)
+{
+    const auto r = platform::Start_Program("/bin/sh", {"-c", "exit 3"});
+    EXPECT_EQ(r.outcome, StartOutcome::Finished);
+    EXPECT_EQ(r.exitCode, 3);
+}
+
+TEST(StartProgram, MissingProgramIsReported)
+{
+    const auto r = platform::Start_Program("/nonexistent/Ferrolift", {});
+    EXPECT_EQ(r.outcome, StartOutcome::NotStarted);
+    EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST(StartProgram, ArgumentsAreNotShellText)
+{
+    // A shell would expand the quote and the semicolon; an argument list hands them over as they are.
+    const auto r = platform::Start_Program("/bin/sh", {"-c", "test \"$0\" = 'a;b \"c\"'", "a;b \"c\""});
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(StartProgram, StopsWaitingAtTheBound)
+{
+    const auto r = platform::Start_Program("/bin/sleep", {"5"}, {}, 100);
+    EXPECT_EQ(r.outcome, StartOutcome::TimedOut);
+}
+
+} // namespace
