@@ -1,0 +1,283 @@
+#include "shell/main_layout.h"
+
+#include "common/text.h"
+#include "shell/lang_strings.h"
+#include "shell/products.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace shell {
+
+namespace {
+using S = Step;
+
+constexpr StepButton kButtons[] = {
+    {S::New, "Btn_New", 17, nullptr, false},
+    {S::Open, "Btn_Open", 18, nullptr, false},
+    {S::Prm_Gen, "Btn_Prm_Gen", 19, nullptr, true},
+    {S::CreateBin, "Btn_CreateBin", 20, nullptr, true},
+    {S::PROFINET_XML, "Btn_PROFINET_XML", 21, nullptr, true},
+    {S::PROFIBUS_GSD, "Btn_PROFIBUS_GSD", 37, nullptr, true},
+    {S::CAN_Rec_Frame, "Btn_CAN_Rec_Frame", 22, nullptr, true},
+    {S::CAN_Send_Frame, "Btn_CAN_Send_Frame", 23, nullptr, true},
+    {S::CAN_Rec_Info, "Btn_CAN_Rec_Info", 24, nullptr, true},
+    {S::CAN_Send_Info, "Btn_CAN_Send_Info", 25, nullptr, true},
+    {S::DNet_Net, "Btn_DNet_Net", 26, nullptr, true},
+    {S::DNet_Offset, "Btn_DNet_Offset", 27, nullptr, true},
+    {S::ModM_SetAccess, "Btn_ModM_SetAccess", 28, nullptr, true},
+    {S::J1939_Rec_Frame, "Btn_J1939_Rec_Frame", 29, nullptr, true},
+    {S::J1939_Send_Frame, "Btn_J1939_Send_Frame", 30, nullptr, true},
+    {S::NMEA_Rec_Frame, "Btn_NMEA_Rec_Frame", 31, nullptr, true},
+    {S::NMEA_Send_Frame, "Btn_NMEA_Send_Frame", 32, nullptr, true},
+    {S::SDO_Server_CANopen, "Btn_SDO_Server_CANopen", 33, nullptr, true},
+    {S::SDO_Client_CANopen, "Btn_SDO_Client_CANopen", 34, nullptr, true},
+    {S::PDO_CANopen, "Btn_PDO_CANopen", 35, nullptr, true},
+    {S::NodeGuard_CANopen, "Btn_NodeGuard_CANopen", -1, "Set Node Guarding", true},
+    {S::ReStart_Devices_CANopen, "Btn_ReStart_Devices_CANopen", -1, "ReStart Devices", true},
+    {S::CANopen_EDS, "Btn_CANopen_EDS", 899, nullptr, true},
+    {S::MBus, "Btn_MBus", 36, nullptr, true},
+    {S::DMX_Default, "Btn_DMX_Default", 940, nullptr, true},
+    {S::SNMP_Trap, "Btn_SNMP_Trap", 961, nullptr, true},
+    {S::SNMP_MIB, "Btn_SNMP_MIB", 962, nullptr, true},
+    {S::ScanDecode, "Btn_ScanDecode", 972, nullptr, true},
+    {S::Info, "Btn_Info", 12, nullptr, false},
+    {S::Opz, "Btn_Opz", 13, nullptr, false},
+    {S::Close, "Btn_Close", 14, nullptr, false},
+};
+static_assert(std::size(kButtons) == size_t(kStepCount));
+
+struct RowSpec {
+    Step left;
+    std::optional<Step> right = std::nullopt;
+};
+
+enum class FirstRow { NewAndOpen, OpenOnly };
+
+// Rows from 3 up to the one before Update Device; rows 1 and 2 are New + Open and Set Communication.
+struct ProductSteps {
+    std::initializer_list<int> products;
+    std::initializer_list<RowSpec> rows;
+    FirstRow first = FirstRow::NewAndOpen;
+    bool setCommunication = true;
+};
+
+const ProductSteps kSteps[] = {
+    {{0, 27}, {{S::CAN_Rec_Frame, S::CAN_Rec_Info}, {S::CAN_Send_Frame, S::CAN_Send_Info}, {S::PROFINET_XML}}},
+    {{1}, {{S::DNet_Net, S::DNet_Offset}, {S::PROFINET_XML}}},
+    {{2, 5, 9, 12, 13, 26, 31, 36}, {{S::PROFINET_XML}}},
+    {{3}, {{S::PROFINET_XML, S::PROFIBUS_GSD}}},
+    {{4, 11, 25}, {{S::ModM_SetAccess}, {S::PROFINET_XML}}},
+    {{6, 14}, {{S::J1939_Rec_Frame}, {S::J1939_Send_Frame}, {S::PROFINET_XML}}},
+    {{7, 28}, {{S::NMEA_Rec_Frame}, {S::NMEA_Send_Frame}, {S::PROFINET_XML}}},
+    {{8},
+     {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::NodeGuard_CANopen},
+      {S::ReStart_Devices_CANopen}, {S::PROFINET_XML, S::CANopen_EDS}}},
+    {{10}, {{S::MBus}, {S::PROFINET_XML}}},
+    {{15, 34}, {{S::CAN_Rec_Frame, S::CAN_Rec_Info}, {S::CAN_Send_Frame, S::CAN_Send_Info}, {S::SNMP_Trap}, {S::SNMP_MIB}}},
+    {{16, 17, 35, 37}, {{S::SNMP_Trap}, {S::SNMP_MIB}}},
+    {{18, 19, 30, 1018}, {{S::ModM_SetAccess}, {S::SNMP_Trap}, {S::SNMP_MIB}}},
+    {{20}, {{S::SNMP_Trap}, {S::PROFINET_XML}, {S::SNMP_MIB}}},
+    {{21}, {{S::MBus}, {S::SNMP_Trap}, {S::SNMP_MIB}}},
+    {{22, 29}, {{S::DMX_Default}, {S::PROFINET_XML}}},
+    {{23}, {{S::PROFIBUS_GSD}}},
+    {{24}, {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::PROFINET_XML, S::CANopen_EDS}}},
+    {{32}, {{S::J1939_Rec_Frame}, {S::J1939_Send_Frame}, {S::SNMP_Trap}, {S::SNMP_MIB}}},
+    {{33},
+     {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::NodeGuard_CANopen},
+      {S::ReStart_Devices_CANopen}, {S::SNMP_Trap}, {S::SNMP_MIB, S::CANopen_EDS}}},
+    {{2004}, {}, FirstRow::OpenOnly},
+    {{3004}, {{S::PROFINET_XML}}, FirstRow::OpenOnly},
+};
+
+struct Gate {
+    std::initializer_list<int> products;
+    SnmpGating gating;
+};
+const Gate kGates[] = {
+    {{18, 19}, SnmpGating::MapType},
+    {{30, 1018}, SnmpGating::AlwaysOn},
+    {{21}, SnmpGating::MapSnmp},
+};
+
+struct Tail {
+    std::initializer_list<int> products;
+    const char* tail;
+};
+// The maker's captions: "Velmor - Mekanor " + SW_Code + " - " + tail.
+const Tail kTails[] = {
+    {{0, 27}, "PROFINET / CAN "},
+    {{1}, "PROFINET / DeviceNet m "},
+    {{2}, "PROFINET / DeviceNet s "},
+    {{3}, "PROFINET / PROFIBUS s "},
+    {{4, 25}, "PROFINET / Modbus m "},
+    {{5, 26}, "PROFINET / Modbus s "},
+    {{6, 14}, "PROFINET / J1939 "},
+    {{7, 28}, "PROFINET / NMEA 2000 "},
+    {{8, 24}, "PROFINET / CANopen "},
+    {{9, 36}, "PROFINET / Serial "},
+    {{10}, "PROFINET / M-Bus "},
+    {{11}, "PROFINET / Modbus TCP Master "},
+    {{12}, "PROFINET / Modbus TCP Slave "},
+    {{13}, "PROFINET / EtherNet/IP "},
+    {{15}, "CAN / SNMP "},
+    {{16}, "Modbus Slave / SNMP "},
+    {{17}, "Modbus TCP Slave / SNMP "},
+    {{18}, "Modbus Master / SNMP "},
+    {{19}, "Modbus TCP Master / SNMP "},
+    {{20}, "PROFINET Slave / SNMP "},
+    {{21}, "M-Bus Master / SNMP Agent "},
+    {{22, 29}, "DMX / PROFINET "},
+    {{23}, "PROFIBUS slave / SNMP Agent "},
+    {{30}, "Modbus Master / SNMP Agent "},
+    {{31}, "Ethernet / PROFINET "},
+    {{32}, "J1939 / SNMP Agent "},
+    {{33}, "CANopen / SNMP Agent "},
+    {{34}, "CAN / SNMP Agent "},
+    {{35}, "SNMP Agent / EtherNet/IP Slave "},
+    {{37}, "Modbus Slave / SNMP Agent "},
+};
+
+struct OemCaption {
+    int product;
+    const char* caption;
+};
+const OemCaption kOemCaptions[] = {
+    {1018, "Brennholt - Mekanor QVX-DLT Desktop - Modbus Master / SNMP "},
+    {2004, "Dravik - Mekanor DX-QM27VT-220817 - PROFINET / Modbus m "},
+    {3004, "Solvanta - SWQLT417 - PROFINET Converter "},
+};
+
+constexpr int kScanDecodeProducts[] = {10, 21};
+constexpr int kNoLinkProducts[] = {1018, 2004};
+constexpr int kOemLinkProduct = 3004;
+
+bool listed(std::initializer_list<int> products, int productIndex)
+{
+    return std::find(products.begin(), products.end(), productIndex) != products.end();
+}
+
+template <class T>
+const T* entryFor(std::span<const T> table, int productIndex)
+{
+    for (const T& e : table)
+        if (listed(e.products, productIndex)) return &e;
+    return nullptr;
+}
+
+[[noreturn]] void unknownProduct(int productIndex)
+{
+    throw std::invalid_argument("no wizard layout for product index " + std::to_string(productIndex));
+}
+} // namespace
+
+std::span<const StepButton> stepButtons()
+{
+    return kButtons;
+}
+
+const StepButton& stepButton(Step step)
+{
+    return kButtons[size_t(step)];
+}
+
+const Placement* MainLayout::find(Step step) const
+{
+    for (const Placement& p : buttons)
+        if (p.step == step) return &p;
+    return nullptr;
+}
+
+MainLayout mainLayout(int productIndex)
+{
+    const ProductSteps* steps = entryFor<ProductSteps>(kSteps, productIndex);
+    if (!steps) unknownProduct(productIndex);
+    MainLayout l;
+    l.productIndex = productIndex;
+    if (steps->first == FirstRow::NewAndOpen) {
+        l.buttons.push_back({S::New, 1, kStepLeft});
+        l.buttons.push_back({S::Open, 1, kStepRightLeft});
+    } else {
+        l.buttons.push_back({S::Open, 1, kStepLeft});
+    }
+    l.buttons.push_back({S::Prm_Gen, 2, kStepLeft});
+    int row = 3;
+    for (const RowSpec& r : steps->rows) {
+        l.buttons.push_back({r.left, row, kStepLeft});
+        if (r.right) l.buttons.push_back({*r.right, row, kStepRightLeft});
+        ++row;
+    }
+    l.buttons.push_back({S::CreateBin, row, kStepLeft});
+    l.lastRow = row;
+    l.scanDecode = std::ranges::find(kScanDecodeProducts, productIndex) != std::end(kScanDecodeProducts);
+    l.link = std::ranges::find(kNoLinkProducts, productIndex) == std::end(kNoLinkProducts);
+    l.oemLink = productIndex == kOemLinkProduct;
+    if (const Gate* g = entryFor<Gate>(kGates, productIndex)) l.gating = g->gating;
+    return l;
+}
+
+QString mainCaption(int productIndex)
+{
+    for (const OemCaption& c : kOemCaptions)
+        if (c.product == productIndex) return QString::fromUtf8(c.caption);
+    const Tail* t = entryFor<Tail>(kTails, productIndex);
+    if (!t) unknownProduct(productIndex);
+    return QStringLiteral("Velmor - Mekanor ") + QString::fromUtf8(product(productIndex).SW_Code) + QStringLiteral(" - ") +
+           QString::fromUtf8(t->tail);
+}
+
+QString stepLabelText(int row, const LangStrings& texts)
+{
+    // Labels 9 and 10 have no slot of their own and stay untranslated.
+    return row <= 8 ? texts[row] : QStringLiteral("Step %1").arg(row);
+}
+
+const char* gatingKey(SnmpGating gating)
+{
+    switch (gating) {
+    case SnmpGating::MapType: return "SNMP_MapType";
+    case SnmpGating::MapSnmp: return "SNMP_MAP";
+    default: return nullptr;
+    }
+}
+
+bool snmpStepsEnabled(SnmpGating gating, const GatingInput& in)
+{
+    switch (gating) {
+    case SnmpGating::MapType:
+        // Without a file, or with a document that has no root, the map type stays 1.
+        if (!in.fileExists || !in.hasRoot) return true;
+        return in.keyText && common::strToIntDef(*in.keyText, 0) == 1;
+    case SnmpGating::MapSnmp:
+        return in.keyText && common::choiceKey(*in.keyText) == u"VARIABLE";
+    default:
+        return true;
+    }
+}
+
+QString productWebPage(int productIndex, const QString& makerSite, const QString& oemSite)
+{
+    const MainLayout l = mainLayout(productIndex);
+    if (!l.link) return {};
+    if (l.oemLink) return oemSite;
+    QUrl url(makerSite.endsWith(u'/') ? makerSite : makerSite + u'/');
+    url = url.resolved(QUrl(QStringLiteral("HOME/default.asp")));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("frompg"), QString::fromUtf8(product(productIndex).SW_Code));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString shownAddress(const QString& site)
+{
+    QString s = site;
+    const qsizetype scheme = s.indexOf(QStringLiteral("://"));
+    if (scheme >= 0) s = s.mid(scheme + 3);
+    while (s.endsWith(u'/')) s.chop(1);
+    return s;
+}
+
+} // namespace shell

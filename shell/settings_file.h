@@ -1,0 +1,33 @@
+#pragma once
+// Mekanor.xml beside the executable: last project, last device address, language and four options.
+#include <QString>
+
+namespace shell {
+
+class AppState;
+
+struct Settings {
+    QString Project_Name;
+    QString Last_IP_Address = QStringLiteral("192.168.2.205");
+    QString Language_Name = QStringLiteral("English");
+    bool Opt_Enable_Internet = false;
+    bool Opt_Enable_Update = false;
+    bool Opt_Jump_Field_Tables = false;
+    bool Opt_Double_Click_Auto_Size = false;
+};
+
+inline constexpr const char* kSettingsFileName = "Mekanor.xml";
+
+// Each value on its own: a missing file, group or key (or a file that is not XML) gives that value's default.
+Settings readSettings(const QString& path);
+// The whole file as written: Conf_Settings and its four groups, no declaration, no comment.
+QByteArray settingsBytes(const Settings& settings);
+// Replaces the file whole; on failure the old file stays and `error` says why.
+bool writeSettings(const QString& path, const Settings& settings, QString* error = nullptr);
+
+QString settingsPath(const AppState& state);
+// Reads the settings file into the shared state (Project_Path is left to the caller).
+void loadSettings(AppState& state);
+Settings currentSettings(const AppState& state);
+
+} // namespace shell
