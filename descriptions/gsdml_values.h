@@ -1,0 +1,35 @@
+#pragma once
+// The project values a GSDML file carries: module lengths and station name, read anew for each write.
+#include "descriptions/gsdml_products.h"
+#include "shell/app_state.h"
+
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+namespace descriptions {
+
+// A project file that stops the write (cannot be parsed, or a row without the number it needs).
+class GsdmlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct GsdmlValues {
+    int32_t GSDML_Input_Length = 0;
+    int32_t GSDML_Output_Length = 0;
+    QString GSDML_Station_Name;
+};
+
+// Throws GsdmlError; a missing file or key is no error and gives the reader's defaults.
+GsdmlValues readGsdmlValues(const GsdmlReader& reader, const shell::ProjectFiles& files);
+
+struct TableLengths {
+    int32_t input = 0;
+    int32_t output = 0;
+};
+// The sums over the frame tables (each 0 becomes 1). Throws GsdmlError.
+TableLengths j1939Lengths(const QString& receiveFile, const QString& sendFile);
+TableLengths nmea2000Lengths(const QString& receiveFile, const QString& sendFile);
+
+} // namespace descriptions
