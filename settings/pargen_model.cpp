@@ -1,0 +1,668 @@
+#include "settings/pargen_model.h"
+
+#include "common/text.h"
+#include "common/xml.h"
+#include "shell/products.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <mutex>
+#include <span>
+
+namespace settings {
+
+namespace {
+
+bool among(std::initializer_list<int> list, int productIndex)
+{
+    return std::find(list.begin(), list.end(), productIndex) != list.end();
+}
+
+// Which products a row is written for: every product of its table, only some, or all but some.
+struct Only {
+    std::initializer_list<int> list{};
+    bool except = false;
+    bool covers(int productIndex) const
+    {
+        if (list.size() == 0) return true;
+        return among(list, productIndex) != except;
+    }
+};
+
+struct RowDef {
+    const char* key;
+    const char* control;
+    Form form;
+    const char* missing;
+    Only only{};
+    const char* noFile = nullptr;
+    bool fromFile = true;
+    int hot = 0;
+    const AddressBlock* address = nullptr;  // the row stands for a whole address block
+};
+
+using F = Form;
+
+RowDef addressRow(const AddressBlock& block, Only only = {})
+{
+    RowDef r{"", "", F::Text, ""};
+    r.only = only;
+    r.address = &block;
+    return r;
+}
+
+// ---- choice lists ---------------------------------------------------------------------------
+
+struct ChoiceDef {
+    std::initializer_list<const char*> controls;
+    std::initializer_list<const char*> items;
+};
+
+const ChoiceDef kChoices[] = {
+    {{"CAN_Baud"}, {"10K", "20K", "50K", "62.5K", "100K", "125K", "250K", "500K", "800K", "1000K"}},
+    {{"CB_Baud_J1939", "CB_Baud_NMEA2000", "CB_Baud_CANopen"},
+     {"10K", "20K", "50K", "100K", "125K", "250K", "500K", "800K", "1000K"}},
+    {{"CB_Baud_DNET_Master", "CB_Baud_DNET_Slave"}, {"125K", "250K", "500K"}},
+    {{"CB_Baud_PROFI_Slave"}, {"Auto Baudrate"}},
+    {{"CB_Baud_Modbus_Master"},
+     {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400", "500000", "625000"}},
+    {{"CB_Baud_Modbus_Slave"}, {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400", "460800"}},
+    {{"CB_Baud_Serial"},
+     {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400", "460800", "921600"}},
+    {{"CB_Baud_Mbus"}, {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400"}},
+    {{"CB_Par_Modbus_Master", "CB_Par_Modbus_Slave", "CB_Parity_Serial"}, {"NONE", "ODD", "EVEN"}},
+    {{"CB_Parity_Mbus"}, {"NONE", "EVEN", "ODD"}},
+    {{"CB_Serial_Modbus_Master", "CB_Serial_Modbus_Slave", "CB_Serial_Serial"}, {"RS232", "RS485"}},
+    {{"CB_Stop_Modbus_Master", "CB_Stop_Modbus_Slave"}, {"1 Stop Bit", "2 Stop Bits"}},
+    {{"CB_Ser_DataBits"}, {"8 bits", "7 Bits"}},
+    {{"CB_ModMaster_EnableMode"}, {"0=Enable, 1=Disable", "0=Disable, 1=Enable"}},
+    {{"CB_SNMP_PROFINET_Map_Type"}, {"Fixed Map", "Dynamic Map (Recommended)"}},
+    {{"CB_Aux_Int_Dim"}, {"2 Bytes", "4 Bytes", "8 Bytes"}},
+    {{"CB_DMX_DMX"}, {"IN", "OUT"}},
+    {{"CB_PROFI_SNMP_Version", "CB_SNMP_Version"}, {"1", "2", "3"}},
+    {{"CB_PROFI_SNMP_Secure_Lev", "CB_SNMP_Secure_Lev"}, {"NoAuth NoPriv", "Auth NoPriv", "Auth Priv"}},
+    {{"CB_PROFI_SNMP_Auth_Mode", "CB_SNMP_Auth_Mode"}, {"MD5", "SHA"}},
+    {{"CB_PROFI_SNMP_Priv_Mode", "CB_SNMP_Priv_Mode"}, {"DES", "AES"}},
+    {{"CB_PROFI_SNMP_Map"}, {"Fixed", "Variable"}},
+};
+
+// ---- key tables -----------------------------------------------------------------------------
+
+const std::initializer_list<int> kPort2000 = {0, 4, 8, 15, 24, 25, 27, 34, 2004, 3004};
+
+const RowDef kCommon[] = {
+    addressRow(kMainAddress),
+    {"PROFINET_PORT", "E_PORT", F::Text, "2000", {kPort2000}},
+    {"PROFINET_PORT", "E_PORT", F::Text, "34964", {kPort2000, true}, nullptr, false},
+    {"PROFINET_NAME_STA", "E_Profinet_Name_Station", F::Text, "devicename1"},
+};
+
+const RowDef kSnmpAgentBlock[] = {
+    {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", {{21}}},
+    {"SNMP_Location", "E_SNMP_PROFINET_Location", F::Text, "", {{21}}},
+    {"SNMP_VERSION1", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 0},
+    {"SNMP_VERSION2", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 1},
+    {"SNMP_VERSION3", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 2},
+    {"SNMP_VER3_USER", "E_PROFI_SNMP_User", F::Text, ""},
+    {"SNMP_VER3_SECURITY_LEVEL", "CB_PROFI_SNMP_Secure_Lev", F::ItemText, "0"},
+    {"SNMP_VER3_AUTHORITY", "E_PROFI_SNMP_Auth_Pass", F::Text, ""},
+    {"SNMP_VER3_AUTHORITY_MODE", "CB_PROFI_SNMP_Auth_Mode", F::ItemText, "0"},
+    {"SNMP_VER3_PRIVACY", "E_PROFI_SNMP_Priv_Pass", F::Text, ""},
+    {"SNMP_VER3_PRIVACY_MODE", "CB_PROFI_SNMP_Priv_Mode", F::ItemText, "0"},
+    {"SNMP_VER3_PRIVACY_HEX", "CB_PROFI_SNMP_Priv_Pass_Hex", F::Flag, "0"},
+    {"SNMP_Port", "E_PROFI_SNMP_Port", F::Text, "161"},
+    {"SNMP_Port_Trap", "E_PROFI_SNMP_Port_Trap", F::Text, "162"},
+    {"SNMP_MAP", "CB_PROFI_SNMP_Map", F::ItemText, "0", {{21}}},
+};
+
+#define NB_ROWS(inKey, outKey, def, only)                                  \
+    {inKey, "E_NB_IN_PROFINET", F::Text, def, only},                      \
+    {                                                                      \
+        outKey, "E_NB_OUT_PROFINET", F::Text, def, only                    \
+    }
+#define DIAG_ROWS(only)                                                                  \
+    {"PROFINET_ENABLE_DIAGNOSTIC", "CB_PROFINET_En_Diagnostic", F::Flag, "0", only},    \
+    {                                                                                    \
+        "PROFINET_DIAGNOSTIC_ADDRESS", "E_PROFINET_Diagnostic_Address", F::Text, "0", only \
+    }
+#define CONTACT_ROWS(only)                                                  \
+    {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", only},        \
+    {                                                                       \
+        "SNMP_Location", "E_SNMP_PROFINET_Location", F::Text, "", only      \
+    }
+
+const RowDef kCan[] = {
+    {"PROFINET_SEND_BACK_CAN_MESS", "CB_SendBack_CAN_Mess", F::Flag, "0"},
+    {"PROFINET_SEND_REPLAY_TUNNEL_PORT", "CB_Reply_Tunnel_Port", F::Flag, "0"},
+    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    DIAG_ROWS({}),
+    {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {{0}}},
+    {"PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {{0}}},
+    {"CAN_BAUDRATE", "CAN_Baud", F::Index, "9"},
+};
+
+const RowDef kDeviceNetMaster[] = {
+    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    DIAG_ROWS({}),
+    {"DNETM_ID_DEV", "E_ID_DNET_Master", F::Text, "0"},
+    {"DNETM_BAUDRATE", "CB_Baud_DNET_Master", F::Index, "2"},
+};
+
+const RowDef kDeviceNetSlave[] = {
+    {"DNETS_ID_DEV", "E_ID_DNET_Slave", F::Text, "10"},
+    {"DNETS_BAUDRATE", "CB_Baud_DNET_Slave", F::Index, "2"},
+    {"DNETS_NB_IN", "E_NB_IN_DNET_Slave", F::Text, "455"},
+    {"DNETS_NB_OUT", "E_NB_OUT_DNET_Slave", F::Text, "455"},
+};
+
+const RowDef kProfibusSlave[] = {
+    {"PROFIBUS_SLAVE_ID_DEV", "E_ID_DEV_PROFI_Slave", F::Text, "10"},
+    {"PROFIBUS_SLAVE_BAUDRATE", "CB_Baud_PROFI_Slave", F::Index, "0", {}, nullptr, false},
+    {"PROFIBUS_SLAVE_NB_IN", "E_B_IN_PROFI_Slave", F::Text, "244"},
+    {"PROFIBUS_SLAVE_NB_OUT", "E_B_OUT_PROFI_Slave", F::Text, "244"},
+    {"PROFIBUS_SLAVE_RESET_DATA", "CB_PROFI_Slave_Reset_Data", F::Flag, "0", {{3}}},
+};
+
+const std::initializer_list<int> kModbusM = {4, 25, 2004, 3004};
+const std::initializer_list<int> kModbusS = {18, 30, 1018};
+
+const RowDef kModbusMaster[] = {
+    NB_ROWS("MODBUS_MASTER_NB_IN", "MODBUS_MASTER_NB_OUT", "512", {kModbusM}),
+    DIAG_ROWS({kModbusM}),
+    {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {kModbusM}},
+    {"PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {kModbusM}},
+    CONTACT_ROWS({kModbusS}),
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {{18}}, "1"},
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {{30, 1018}}},
+    {"MODBUS_MASTER_SERIAL", "CB_Serial_Modbus_Master", F::Index, "0"},
+    {"MODBUS_MASTER_BAUDRATE", "CB_Baud_Modbus_Master", F::Index, "7"},
+    {"MODBUS_MASTER_PARITY", "CB_Par_Modbus_Master", F::Index, "0"},
+    {"MODBUS_MASTER_STOPBITS", "CB_Stop_Modbus_Master", F::Index, "0", {kModbusM}},
+    {"MODBUS_MASTER_TIMEOUT", "E_TO_Modbus_Master", F::Text, "1000"},
+    {"MODBUS_MASTER_CYCLICDELAY", "E_CD_Modbus_Master", F::Text, "100"},
+    {"MODBUS_MASTER_ENABLE_POLL", "CB_En_Poll_PROFI_OK_Modbus_Master", F::Flag, "0", {kModbusM}},
+    {"MODBUS_MASTER_CLEAR_DATA", "CB_Clear_data_PROFI_Fault_Modbus_Master", F::Flag, "0", {kModbusM}},
+    {"MODBUS_MASTER_ENABLE_MODE", "CB_ModMaster_EnableMode", F::Index, "0", {kModbusM}},
+};
+
+const RowDef kModbusSlave[] = {
+    NB_ROWS("MODBUS_SLAVE_NB_IN", "MODBUS_SLAVE_NB_OUT", "512", {}),
+    {"MODBUS_SLAVE_SERIAL", "CB_Serial_Modbus_Slave", F::Index, "0"},
+    {"MODBUS_SLAVE_BAUDRATE", "CB_Baud_Modbus_Slave", F::Index, "7"},
+    {"MODBUS_SLAVE_PARITY", "CB_Par_Modbus_Slave", F::Index, "0"},
+    {"MODBUS_SLAVE_STOPBITS", "CB_Stop_Modbus_Slave", F::Index, "0"},
+    {"MODBUS_SLAVE_IDDEVICE", "E_ID_Modbus_Slave", F::Text, "10"},
+    {"MODBUS_SLAVE_READ_INPUT_REG", "CB_Read_IR", F::Flag, "0", {}, "1"},
+};
+
+const RowDef kJ1939[] = {
+    {"J1939_BAUDRATE", "CB_Baud_J1939", F::Index, "5"},
+    {"J1939_TIMEOUT", "E_TO_J1939", F::Text, "0"},
+    {"J1939_PEER_TO_PEER", "CB_En_Peer_J1939", F::Flag, "0"},
+    {"J1939_ID", "E_J1939_DeviceID", F::Text, "0"},
+    {"J1939_EN_NOT_STANDARD_CANCEL_DATA", "CB_J1939_En_Not_Std_Cancel_Data", F::Flag, "0"},
+    {"J1939_NOT_STANDARD_CANCEL_DATA_VALUE", "E_J1939_En_Not_Std_Cancel_Data", F::Text, "255"},
+    {"J1939_EN_WHEN_PROFINET_OK", "CB_J1939_En_PROFINET_OK", F::Flag, "0"},
+};
+
+const RowDef kNmea2000[] = {
+    {"NMEA2000_BAUDRATE", "CB_Baud_NMEA2000", F::Index, "5"},
+    {"NMEA2000_TIMEOUT", "E_TO_NMEA2000", F::Text, "0"},
+    {"NMEA2000_PEER_TO_PEER", "CB_En_Peer_NMEA2000", F::Flag, "0"},
+};
+
+const RowDef kCANopen[] = {
+    CONTACT_ROWS({{33}}),
+    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    DIAG_ROWS({{8}}),
+    {"PROFINET_WHEN_NODE_IS_NOT_PRESENT", "E_PROFINET_Node_Not_Present", F::Text, "0", {{8}}},
+    {"PROFINET_ENABLE_CANOPEN_CMD", "CB_PROFINET_CANopen_CMD", F::Flag, "0", {{8}}},
+    {"PROFINET_CANOPEN_CMD_INDEX", "E_PROFINET_CANopen_CMD", F::Text, "0", {{8}}},
+    {"PROFINET_ENABLE_CANOPEN_STATUS_BYTE", "CB_PROFINET_En_Status_Byte", F::Flag, "0", {{8}}},
+    {"PROFINET_CANOPEN_STATUS_BYTE", "E_PROFINET_En_Status_Byte", F::Text, "0", {{8}}},
+    {"PROFINET_ENABLE_CANOPEN_TIMEOUT_SYNC", "CB_PROFINET_En_TimeOut_Sync", F::Flag, "0", {{8}}},
+    {"PROFINET_CANOPEN_TIMEOUT_SYNC", "E_PROFINET_TimeOut_Sync", F::Text, "1000", {{8}}},
+    {"CANopen_IDDev", "E_ID_CANopen", F::Text, "1"},
+    {"CANopen_BAUDRATE", "CB_Baud_CANopen", F::Index, "5"},
+    {"CANopen_Set_Operational", "CB_Set_Ope_CANopen", F::Flag, "0"},
+    {"CANopen_Network_Start", "CB_Net_Ope_CANopen", F::Flag, "0"},
+    {"CANopen_Delay", "E_NO_Delay_CANopen", F::Text, "0"},
+    {"CANopen_SDO_TimeOut", "E_SDO_TO_CANopen", F::Text, "10000"},
+    {"CANopen_Sync_Enable", "CB_CANopen_En_Sync", F::Flag, "0"},
+    {"CANopen_Sync_Time", "E_CANopen_Sync_Time", F::Text, "1000"},
+    {"CANopen_Enable_Restart", "CB_CANopen_En_Restart", F::Flag, "0", {{8, 33}}},
+    {"CANopen_Enable_Reset_Data", "CB_CANopen_En_Reset_Data", F::Flag, "0", {{8, 33}}},
+    {"CANopen_Triggered_SDO_Enable", "CB_CANopen_En_TSDO", F::Flag, "0"},
+    {"CANopen_Triggered_SDO_Address_Input", "E_CANopen_TSDO_Add_In", F::Text, "0"},
+    {"CANopen_Triggered_SDO_Address_Output", "E_CANopen_TSDO_Add_Out", F::Text, "0"},
+    {"CANopen_HeartBeat_Time", "E_CANopen_HeartBeatTime", F::Text, "1000"},
+    {"CANopen_Reset_Data_PROFINET_Fault", "CB_CANopen_Reset_Data_PROFINET_Fault", F::Flag, "0", {{8, 24}}},
+    {"CANopen_Enable_ID_Baud_ProfiNet", "CB_CANopen_ID_BAUD_Profinet", F::Flag, "0", {{8, 24}}},
+    {"CANopen_ID_Baud_ProfiNet", "E_CANopen_ID_BAUD_Profinet", F::Text, "0", {{8, 24}}},
+};
+
+const RowDef kSerial[] = {
+    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "500", {}),
+    {"SERIAL_SERIAL", "CB_Serial_Serial", F::Index, "0"},
+    {"SERIAL_BAUDRATE", "CB_Baud_Serial", F::Index, "7"},
+    {"SERIAL_PARITY", "CB_Parity_Serial", F::Index, "0"},
+    {"SERIAL_DATABITS", "CB_Ser_DataBits", F::Index, "0"},
+};
+
+const RowDef kMBus[] = {
+    {"PROFINET_NB_OUT", "E_NB_OUT_PROFINET", F::Text, "1439", {{10}}},
+    {"PROFINET_NB_OUT", "", F::Fixed, "1024", {{21}}},
+    {"PROFINET_AUTO_CALC_BYTE", "CB_Auto_Calc_Bytes", F::Flag, "0", {{10}}},
+    {"PROFINET_AUTO_CALC_BYTE", "", F::Fixed, "0", {{21}}},
+    {"Working_mode", "RB_WM_Single_Slave_Mbus", F::Radio, "0"},
+    {"Meter_Baud", "CB_Baud_Mbus", F::Index, "0"},
+    {"Meter_Par", "CB_Parity_Mbus", F::Index, "2"},
+    {"Meter_Req_Delay", "E_CD_Mbus", F::Text, "100"},
+    {"Meter_NS_Error_Code", "E_NSE_MBus", F::Text, "0"},
+    {"SNMP_AUX_INT_DIM", "CB_Aux_Int_Dim", F::Index, "0", {{21}}},
+};
+
+const RowDef kModbusTcpMaster[] = {
+    NB_ROWS("MODBUS_TCP_MASTER_NB_IN", "MODBUS_TCP_MASTER_NB_OUT", "512", {{11}}),
+    DIAG_ROWS({{11}}),
+    CONTACT_ROWS({{19}}),
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {{19}}},
+    {"Modbus_TCP_Master_TimeOut", "E_TO_Modbus_TCP_Master", F::Text, "1000"},
+    {"Modbus_TCP_Master_Cyclic", "E_CD_Modbus_TCP_Master", F::Text, "100"},
+    addressRow(kModbusTcpMasterAddress),
+};
+
+const RowDef kModbusTcpSlave[] = {
+    NB_ROWS("MODBUS_TCP_Slave_NB_IN", "MODBUS_TCP_Slave_NB_OUT", "512", {{12}}),
+    {"Modbus_TCP_Slave_Port", "E_Port_Modbus_TCP_Slave", F::Text, "502"},
+    addressRow(kModbusTcpSlaveAddress),
+    {"Modbus_TCP_Slave_READ_INPUT_REG", "CB_Modbus_TCP_Slave_Read_IR", F::Flag, "0", {}, "1"},
+    CONTACT_ROWS({{17}}),
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {{17}}},
+    {"Modbus_TCP_Slave_SWAPBYTES", "CB_Modbus_TCP_SLave_SwapBytes", F::Flag, "0", {{17}}},
+};
+
+const RowDef kEtherNetIp[] = {
+    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "496", {}),
+    addressRow(kEtherNetIpAddress),
+    {"EtherNetIP_PORT", "E_EIP_PORT", F::Text, "44818", {}, nullptr, false},
+    {"EtherNetIP_Num_Byte_In", "E_EIP_Byte_IN", F::Text, "500", {{35}}},
+    {"EtherNetIP_Num_Byte_Out", "E_EIP_Byte_OUT", F::Text, "496", {{35}}},
+};
+
+const RowDef kCanSnmp[] = {
+    {"PROFINET_SEND_BACK_CAN_MESS", "CB_SendBack_CAN_Mess", F::Flag, "0"},
+    {"PROFINET_SEND_REPLAY_TUNNEL_PORT", "CB_Reply_Tunnel_Port", F::Flag, "0"},
+    {"SNMP_AUX_INT_DIM", "CB_Aux_Int_Dim", F::Index, "0"},
+    CONTACT_ROWS({}),
+    {"CAN_BAUDRATE", "CAN_Baud", F::Index, "9"},
+};
+
+const RowDef kModbusSlaveSnmp[] = {
+    {"MODBUS_SLAVE_SERIAL", "CB_Serial_Modbus_Slave", F::Index, "0"},
+    {"MODBUS_SLAVE_BAUDRATE", "CB_Baud_Modbus_Slave", F::Index, "7"},
+    {"MODBUS_SLAVE_PARITY", "CB_Par_Modbus_Slave", F::Index, "0"},
+    {"MODBUS_SLAVE_IDDEVICE", "E_ID_Modbus_Slave", F::Text, "10"},
+    {"MODBUS_SLAVE_SWAPBYTES", "CB_ModSlave_SwapBytes", F::Flag, "0"},
+    CONTACT_ROWS({}),
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0"},
+};
+
+const RowDef kProfinetSnmp[] = {
+    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    addressRow(kSnmpAddress),
+    {"SNMP_Name_of_Station", "E_SNMP_Name_Of_Station", F::Text, "snmpname1"},
+    {"SNMP_Contact", "E_SNMP_Contact", F::Text, ""},
+    {"SNMP_Location", "E_SNMP_Location", F::Text, ""},
+    {"SNMP_VERSION1", "CB_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 0},
+    {"SNMP_VERSION2", "CB_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 1},
+    {"SNMP_VERSION3", "CB_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 2},
+    {"SNMP_VER3_USER", "E_SNMP_User", F::Text, ""},
+    {"SNMP_VER3_SECURITY_LEVEL", "CB_SNMP_Secure_Lev", F::ItemText, "0"},
+    {"SNMP_VER3_AUTHORITY", "E_SNMP_Auth_Pass", F::Text, ""},
+    {"SNMP_VER3_AUTHORITY_MODE", "CB_SNMP_Auth_Mode", F::ItemText, "0"},
+    {"SNMP_VER3_PRIVACY", "E_SNMP_Priv_Pass", F::Text, ""},
+    {"SNMP_VER3_PRIVACY_MODE", "CB_SNMP_Priv_Mode", F::ItemText, "0"},
+    {"SNMP_Port", "E_SNMP_Port", F::Text, "161"},
+    {"SNMP_Port_Trap", "E_SNMP_Port_Trap", F::Text, "162"},
+};
+
+const RowDef kDmx[] = {
+    {"PROFINET_NB_IN", "E_DMX_Num_Channel", F::DmxChannelIn, "512"},
+    {"PROFINET_NB_OUT", "E_DMX_Num_Channel", F::DmxChannelOut, "512"},
+    {"DMX_TYPE", "CB_DMX_DMX", F::DmxType, "1"},
+};
+
+const RowDef kEthernet[] = {
+    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    addressRow(kEthernetAddress),
+    {"Ethernet_TCP_Port", "E_Ethernet_TCP_Port", F::Text, "2000"},
+    {"Ethernet_UDP_Port", "E_Ethernet_UDP_Port", F::Text, "2000"},
+};
+
+#undef NB_ROWS
+#undef DIAG_ROWS
+#undef CONTACT_ROWS
+
+struct FamilyTable {
+    std::initializer_list<int> products;
+    std::span<const RowDef> rows;
+};
+
+const FamilyTable kFamilyTables[] = {
+    {{0, 27}, kCan},
+    {{1}, kDeviceNetMaster},
+    {{2}, kDeviceNetSlave},
+    {{3, 23}, kProfibusSlave},
+    {{4, 18, 25, 30, 1018, 2004, 3004}, kModbusMaster},
+    {{5, 26}, kModbusSlave},
+    {{6, 14, 32}, kJ1939},
+    {{7, 28}, kNmea2000},
+    {{8, 24, 33}, kCANopen},
+    {{9, 36}, kSerial},
+    {{10, 21}, kMBus},
+    {{11, 19}, kModbusTcpMaster},
+    {{12, 17}, kModbusTcpSlave},
+    {{13, 35}, kEtherNetIp},
+    {{15, 34}, kCanSnmp},
+    {{16, 37}, kModbusSlaveSnmp},
+    {{20}, kProfinetSnmp},
+    {{22, 29}, kDmx},
+    {{31}, kEthernet},
+};
+
+struct VersionRow {
+    const char* version;
+    std::initializer_list<int> products;
+};
+
+const VersionRow kVersions[] = {
+    {"1.000", {23, 24, 26, 27, 29, 34, 35, 36, 37}},
+    {"1.001", {32, 3004}},
+    {"1.002", {22, 28, 30, 33}},
+    {"1.003", {25}},
+    {"1.004", {7}},
+    {"1.005", {31}},
+    {"1.100", {14}},
+    {"1.101", {13}},
+    {"1.102", {9}},
+    {"1.103", {1, 16}},
+    {"1.104", {2}},
+    {"1.115", {0}},
+    {"1.200", {17, 20}},
+    {"1.202", {15, 21}},
+    {"1.205", {3, 11}},
+    {"1.207", {5}},
+    {"1.209", {6}},
+    {"1.301", {12}},
+    {"1.310", {10}},
+    {"1.506", {19}},
+    {"1.512", {8}},
+    {"1.701", {18, 1018}},
+    {"1.817", {4, 2004}},
+};
+
+void appendAddress(std::vector<KeySpec>& out, const AddressBlock& b)
+{
+    static const char* const kParts[] = {"IP", "SM", "GAT"};
+    const char* const defaults[3][4] = {{"192", "168", "0", b.ip4}, {"255", "255", "255", "0"}, {"192", "168", "0", "1"}};
+    for (int part = 0; part < 3; ++part) {
+        for (int n = 1; n <= 4; ++n) {
+            KeySpec k;
+            k.key = std::string(b.keyPrefix) + kParts[part] + std::to_string(n);
+            k.control = std::string(b.controlPre) + kParts[part] + std::to_string(n) + b.controlPost;
+            k.missing = QString::fromLatin1(defaults[part][n - 1]);
+            k.noFile = (part == 0 && n == 4) ? QString::fromLatin1(b.ip4NoFile) : k.missing;
+            out.push_back(std::move(k));
+        }
+    }
+    KeySpec gat;
+    gat.key = std::string(b.keyPrefix) + "EN_GAT";
+    gat.control = b.gatewayCheck;
+    gat.form = Form::Flag;
+    gat.missing = gat.noFile = QStringLiteral("0");
+    out.push_back(std::move(gat));
+}
+
+void appendRows(std::vector<KeySpec>& out, std::span<const RowDef> rows, int productIndex)
+{
+    for (const RowDef& r : rows) {
+        if (!r.only.covers(productIndex)) continue;
+        if (r.address) {
+            appendAddress(out, *r.address);
+            continue;
+        }
+        KeySpec k;
+        k.key = r.key;
+        k.control = r.control;
+        k.form = r.form;
+        k.missing = QString::fromLatin1(r.missing);
+        k.noFile = r.noFile ? QString::fromLatin1(r.noFile) : k.missing;
+        k.fromFile = r.fromFile && r.form != Form::Fixed;
+        k.hot = r.hot;
+        out.push_back(std::move(k));
+    }
+}
+
+std::vector<KeySpec> buildKeys(int productIndex)
+{
+    std::vector<KeySpec> keys;
+    if (!shell::findProduct(productIndex)) return keys;
+    appendRows(keys, kCommon, productIndex);
+    if (shell::isSnmpAgent(productIndex)) appendRows(keys, kSnmpAgentBlock, productIndex);
+    for (const FamilyTable& t : kFamilyTables)
+        if (among(t.products, productIndex)) appendRows(keys, t.rows, productIndex);
+    return keys;
+}
+
+int itemCode(const std::string& control, const QString& text)
+{
+    const QStringList& items = choiceItems(control);
+    const QString key = common::choiceKey(text);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (common::choiceKey(items[i]) == key) return int(i);
+    return 0;
+}
+
+// An index text selects its item; a text that is no number counts as missing, an index outside
+// the list leaves the list without a selection.
+QString indexValue(const std::string& control, const QString& text, const QString& missing)
+{
+    const auto n = common::parseInt(text);
+    if (!n) return missing;
+    const qsizetype count = choiceItems(control).size();
+    return QString::number(*n >= 0 && *n < count ? *n : -1);
+}
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+const AddressBlock kMainAddress{"PROFINET_", "E_", "", "CB_EN_GAT", "5", "5"};
+const AddressBlock kModbusTcpMasterAddress{"Modbus_TCP_Master_", "E_", "_Modbus_TCP_Master", "CB_En_GAT_Modbus_TCP_Master", "5", "5"};
+const AddressBlock kModbusTcpSlaveAddress{"Modbus_TCP_Slave_", "E_", "_Modbus_TCP_Slave", "CB_En_GAT_Modbus_TCP_Slave", "5", "5"};
+const AddressBlock kEtherNetIpAddress{"EtherNetIP_", "E_EIP_", "", "CB_EIP_EN_GAT", "5", "10"};
+const AddressBlock kSnmpAddress{"SNMP_", "E_SNMP_", "", "CB_SNMP_En_Gat", "11", "11"};
+const AddressBlock kEthernetAddress{"Ethernet_", "E_Ethernet_", "", "CB_Ethernet_En_GAT", "10", "10"};
+
+std::vector<std::string> AddressBlock::octetControls() const
+{
+    std::vector<std::string> out;
+    for (const char* part : {"IP", "SM", "GAT"})
+        for (int n = 1; n <= 4; ++n) out.push_back(std::string(controlPre) + part + std::to_string(n) + controlPost);
+    return out;
+}
+
+const QStringList& choiceItems(const std::string& control)
+{
+    static const std::map<std::string, QStringList> lists = [] {
+        std::map<std::string, QStringList> m;
+        for (const ChoiceDef& c : kChoices) {
+            QStringList items;
+            for (const char* i : c.items) items << QString::fromLatin1(i);
+            for (const char* name : c.controls) m[name] = items;
+        }
+        return m;
+    }();
+    static const QStringList none;
+    const auto it = lists.find(control);
+    return it == lists.end() ? none : it->second;
+}
+
+const std::vector<KeySpec>& productKeys(int productIndex)
+{
+    static std::mutex lock;
+    static std::map<int, std::vector<KeySpec>> cache;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto it = cache.find(productIndex);
+    if (it == cache.end()) it = cache.emplace(productIndex, buildKeys(productIndex)).first;
+    return it->second;
+}
+
+QString versionOf(int productIndex)
+{
+    for (const VersionRow& v : kVersions)
+        if (among(v.products, productIndex)) return QString::fromLatin1(v.version);
+    return {};
+}
+
+bool isTunnellingPortProduct(int productIndex)
+{
+    return among({0, 4, 8, 24, 25, 27, 2004}, productIndex);
+}
+
+std::vector<Assignment> loadAssignments(int productIndex, const ParGenFile& file)
+{
+    std::vector<Assignment> out;
+    const auto& keys = productKeys(productIndex);
+    const bool exists = file.exists();
+    QString dmxType;
+    for (const KeySpec& k : keys) {
+        if (k.control.empty()) continue;
+        if (!exists) {
+            // One assignment per control: the version list and the DMX channel field serve several keys.
+            if ((k.form == Form::OneHot && k.hot != 0) || k.form == Form::DmxChannelOut) continue;
+            out.emplace_back(k.control, k.noFile);
+            continue;
+        }
+        if (!k.fromFile) {
+            out.emplace_back(k.control, k.missing);
+            continue;
+        }
+        const std::optional<QString> t = file.text(k.key.c_str());
+        switch (k.form) {
+        case Form::Text:
+            out.emplace_back(k.control, t.value_or(k.missing));
+            break;
+        case Form::Flag:
+        case Form::Radio:
+            out.emplace_back(k.control, t ? flagText(*t == u"1") : k.missing);
+            break;
+        case Form::Index:
+            out.emplace_back(k.control, t ? indexValue(k.control, *t, k.missing) : k.missing);
+            break;
+        case Form::ItemText:
+            out.emplace_back(k.control, t ? QString::number(itemCode(k.control, *t)) : k.missing);
+            break;
+        case Form::OneHot:
+            // The list starts at version "3"; every key holding "1" selects its version, the last wins.
+            if (k.hot == 0) out.emplace_back(k.control, k.missing);
+            if (t && *t == u"1") out.emplace_back(k.control, QString::number(k.hot));
+            break;
+        case Form::DmxType:
+            dmxType = t ? flagText(*t != u"0") : k.missing;
+            out.emplace_back(k.control, dmxType);
+            break;
+        case Form::DmxChannelIn:
+        case Form::DmxChannelOut:
+        case Form::Fixed:
+            break;
+        }
+    }
+    // The DMX channel count follows the direction, so it is read after DMX_TYPE.
+    for (const KeySpec& k : keys) {
+        const bool in = k.form == Form::DmxChannelOut;
+        if (k.form != Form::DmxChannelIn && !in) continue;
+        if (!exists) continue;  // the no-file default was given in the first pass
+        if ((dmxType == u"0") != in) continue;
+        out.emplace_back(k.control, file.textOr(k.key.c_str(), k.missing));
+    }
+    return out;
+}
+
+ControlValues loadControls(int productIndex, const ParGenFile& file)
+{
+    ControlValues values;
+    for (auto& [control, value] : loadAssignments(productIndex, file)) values[control] = value;
+    return values;
+}
+
+std::vector<KeyText> keyTexts(int productIndex, const ControlReader& read)
+{
+    std::vector<KeyText> out;
+    for (const KeySpec& k : productKeys(productIndex)) {
+        QString text;
+        switch (k.form) {
+        case Form::Text:
+        case Form::Flag:
+        case Form::Radio:
+        case Form::Index:
+        case Form::DmxType:
+            text = read(k.control);
+            break;
+        case Form::ItemText: {
+            const QStringList& items = choiceItems(k.control);
+            const int i = common::strToIntDef(read(k.control), -1);
+            text = i >= 0 && i < items.size() ? items[i] : QString();
+            break;
+        }
+        case Form::OneHot:
+            text = flagText(common::strToIntDef(read(k.control), -1) == k.hot);
+            break;
+        case Form::DmxChannelIn:
+        case Form::DmxChannelOut: {
+            const QString wanted = k.form == Form::DmxChannelIn ? QStringLiteral("1") : QStringLiteral("0");
+            text = read("CB_DMX_DMX") == wanted ? read(k.control) : QStringLiteral("1");
+            break;
+        }
+        case Form::Fixed:
+            text = k.missing;
+            break;
+        }
+        out.emplace_back(k.key, text);
+    }
+    return out;
+}
+
+std::vector<KeyText> keyTexts(int productIndex, const ControlValues& values)
+{
+    return keyTexts(productIndex, [&](const std::string& control) {
+        const auto it = values.find(control);
+        return it == values.end() ? QString() : it->second;
+    });
+}
+
+std::optional<QString> valueOf(int productIndex, const ParGenFile& file, const std::string& key)
+{
+    for (auto& [k, text] : keyTexts(productIndex, loadControls(productIndex, file)))
+        if (k == key) return text;
+    return std::nullopt;
+}
+
+void buildDocument(pugi::xml_document& doc, int productIndex, const std::vector<KeyText>& keys)
+{
+    pugi::xml_node root = common::newProjectDocument(doc, "Par_Gen", versionOf(productIndex));
+    for (const auto& [key, text] : keys) common::appendTextElement(root, key.c_str(), text);
+}
+
+bool saveParGen(const QString& path, int productIndex, const std::vector<KeyText>& keys, QString* error)
+{
+    pugi::xml_document doc;
+    buildDocument(doc, productIndex, keys);
+    return common::saveXmlFile(doc, path, error);
+}
+
+} // namespace settings

@@ -1,0 +1,305 @@
+#include "settings/pargen_model.h"
+
+#include "common/file.h"
+#include "common/xml.h"
+#include "shell/products.h"
+
+#include <QFile>
+#include <set>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using settings::KeyText;
+
+// "K=v;K=v" in the written order.
+QString joined(const std::vector<KeyText>& keys)
+{
+    QStringList parts;
+    for (const auto& [k, v] : keys) parts << QString::fromStdString(k) + u'=' + v;
+    return parts.join(u';');
+}
+
+QString address(const QString& prefix, const QString& ip4)
+{
+    return QStringLiteral("%1IP1=192;%1IP2=168;%1IP3=0;%1IP4=%2;%1SM1=255;%1SM2=255;%1SM3=255;%1SM4=0;"
+                          "%1GAT1=192;%1GAT2=168;%1GAT3=0;%1GAT4=1;%1EN_GAT=0")
+        .arg(prefix, ip4);
+}
+
+QString common(const QString& port)
+{
+    return address("PROFINET_", "5") + ";PROFINET_PORT=" + port + ";PROFINET_NAME_STA=devicename1;";
+}
+
+const QString kSnmpBlock =
+    "SNMP_VERSION1=0;SNMP_VERSION2=0;SNMP_VERSION3=1;SNMP_VER3_USER=;SNMP_VER3_SECURITY_LEVEL=NoAuth NoPriv;"
+    "SNMP_VER3_AUTHORITY=;SNMP_VER3_AUTHORITY_MODE=MD5;SNMP_VER3_PRIVACY=;SNMP_VER3_PRIVACY_MODE=DES;"
+    "SNMP_VER3_PRIVACY_HEX=0;SNMP_Port=161;SNMP_Port_Trap=162";
+
+struct NewProjectCase {
+    int product;
+    QString keys;
+    const char* version;
+};
+
+// Worked out from the key tables: the window's no-file defaults as OK writes them.
+std::vector<NewProjectCase> newProjectCases()
+{
+    const QString p34964 = common("34964");
+    const QString p2000 = common("2000");
+    return {
+        {3004, p2000 + "MODBUS_MASTER_NB_IN=512;MODBUS_MASTER_NB_OUT=512;PROFINET_ENABLE_DIAGNOSTIC=0;"
+                       "PROFINET_DIAGNOSTIC_ADDRESS=0;PROFINET_ENABLE_MODBUS_POLLS=0;PROFINET_MODBUS_POLLS_ADDRESS=0;"
+                       "MODBUS_MASTER_SERIAL=0;MODBUS_MASTER_BAUDRATE=7;MODBUS_MASTER_PARITY=0;MODBUS_MASTER_STOPBITS=0;"
+                       "MODBUS_MASTER_TIMEOUT=1000;MODBUS_MASTER_CYCLICDELAY=100;MODBUS_MASTER_ENABLE_POLL=0;"
+                       "MODBUS_MASTER_CLEAR_DATA=0;MODBUS_MASTER_ENABLE_MODE=0",
+         "1.001"},
+        {0, p2000 + "PROFINET_SEND_BACK_CAN_MESS=0;PROFINET_SEND_REPLAY_TUNNEL_PORT=0;PROFINET_NB_IN=1439;"
+                    "PROFINET_NB_OUT=1439;PROFINET_ENABLE_DIAGNOSTIC=0;PROFINET_DIAGNOSTIC_ADDRESS=0;"
+                    "PROFINET_ENABLE_MODBUS_POLLS=0;PROFINET_MODBUS_POLLS_ADDRESS=0;CAN_BAUDRATE=9",
+         "1.115"},
+        {1, p34964 + "PROFINET_NB_IN=1439;PROFINET_NB_OUT=1439;PROFINET_ENABLE_DIAGNOSTIC=0;"
+                     "PROFINET_DIAGNOSTIC_ADDRESS=0;DNETM_ID_DEV=0;DNETM_BAUDRATE=2",
+         "1.103"},
+        {2, p34964 + "DNETS_ID_DEV=10;DNETS_BAUDRATE=2;DNETS_NB_IN=455;DNETS_NB_OUT=455", "1.104"},
+        {3, p34964 + "PROFIBUS_SLAVE_ID_DEV=10;PROFIBUS_SLAVE_BAUDRATE=0;PROFIBUS_SLAVE_NB_IN=244;"
+                     "PROFIBUS_SLAVE_NB_OUT=244;PROFIBUS_SLAVE_RESET_DATA=0",
+         "1.205"},
+        {5, p34964 + "MODBUS_SLAVE_NB_IN=512;MODBUS_SLAVE_NB_OUT=512;MODBUS_SLAVE_SERIAL=0;MODBUS_SLAVE_BAUDRATE=7;"
+                     "MODBUS_SLAVE_PARITY=0;MODBUS_SLAVE_STOPBITS=0;MODBUS_SLAVE_IDDEVICE=10;"
+                     "MODBUS_SLAVE_READ_INPUT_REG=1",
+         "1.207"},
+        {6, p34964 + "J1939_BAUDRATE=5;J1939_TIMEOUT=0;J1939_PEER_TO_PEER=0;J1939_ID=0;"
+                     "J1939_EN_NOT_STANDARD_CANCEL_DATA=0;J1939_NOT_STANDARD_CANCEL_DATA_VALUE=255;"
+                     "J1939_EN_WHEN_PROFINET_OK=0",
+         "1.209"},
+        {7, p34964 + "NMEA2000_BAUDRATE=5;NMEA2000_TIMEOUT=0;NMEA2000_PEER_TO_PEER=0", "1.004"},
+        {8, p2000 + "PROFINET_NB_IN=1439;PROFINET_NB_OUT=1439;PROFINET_ENABLE_DIAGNOSTIC=0;"
+                    "PROFINET_DIAGNOSTIC_ADDRESS=0;PROFINET_WHEN_NODE_IS_NOT_PRESENT=0;PROFINET_ENABLE_CANOPEN_CMD=0;"
+                    "PROFINET_CANOPEN_CMD_INDEX=0;PROFINET_ENABLE_CANOPEN_STATUS_BYTE=0;PROFINET_CANOPEN_STATUS_BYTE=0;"
+                    "PROFINET_ENABLE_CANOPEN_TIMEOUT_SYNC=0;PROFINET_CANOPEN_TIMEOUT_SYNC=1000;CANopen_IDDev=1;"
+                    "CANopen_BAUDRATE=5;CANopen_Set_Operational=0;CANopen_Network_Start=0;CANopen_Delay=0;"
+                    "CANopen_SDO_TimeOut=10000;CANopen_Sync_Enable=0;CANopen_Sync_Time=1000;CANopen_Enable_Restart=0;"
+                    "CANopen_Enable_Reset_Data=0;CANopen_Triggered_SDO_Enable=0;CANopen_Triggered_SDO_Address_Input=0;"
+                    "CANopen_Triggered_SDO_Address_Output=0;CANopen_HeartBeat_Time=1000;"
+                    "CANopen_Reset_Data_PROFINET_Fault=0;CANopen_Enable_ID_Baud_ProfiNet=0;CANopen_ID_Baud_ProfiNet=0",
+         "1.512"},
+        {9, p34964 + "PROFINET_NB_IN=500;PROFINET_NB_OUT=500;SERIAL_SERIAL=0;SERIAL_BAUDRATE=7;SERIAL_PARITY=0;"
+                     "SERIAL_DATABITS=0",
+         "1.102"},
+        {10, p34964 + "PROFINET_NB_OUT=1439;PROFINET_AUTO_CALC_BYTE=0;Working_mode=0;Meter_Baud=0;Meter_Par=2;"
+                      "Meter_Req_Delay=100;Meter_NS_Error_Code=0",
+         "1.310"},
+        {11, p34964 + "MODBUS_TCP_MASTER_NB_IN=512;MODBUS_TCP_MASTER_NB_OUT=512;PROFINET_ENABLE_DIAGNOSTIC=0;"
+                      "PROFINET_DIAGNOSTIC_ADDRESS=0;Modbus_TCP_Master_TimeOut=1000;Modbus_TCP_Master_Cyclic=100;" +
+                 address("Modbus_TCP_Master_", "5"),
+         "1.205"},
+        {12, p34964 + "MODBUS_TCP_Slave_NB_IN=512;MODBUS_TCP_Slave_NB_OUT=512;Modbus_TCP_Slave_Port=502;" +
+                 address("Modbus_TCP_Slave_", "5") + ";Modbus_TCP_Slave_READ_INPUT_REG=1",
+         "1.301"},
+        {13, p34964 + "PROFINET_NB_IN=496;PROFINET_NB_OUT=496;" + address("EtherNetIP_", "10") + ";EtherNetIP_PORT=44818",
+         "1.101"},
+        {15, p2000 + kSnmpBlock + ";PROFINET_SEND_BACK_CAN_MESS=0;PROFINET_SEND_REPLAY_TUNNEL_PORT=0;"
+                                  "SNMP_AUX_INT_DIM=0;SNMP_Contact=;SNMP_Location=;CAN_BAUDRATE=9",
+         "1.202"},
+        {16, p34964 + kSnmpBlock + ";MODBUS_SLAVE_SERIAL=0;MODBUS_SLAVE_BAUDRATE=7;MODBUS_SLAVE_PARITY=0;"
+                                   "MODBUS_SLAVE_IDDEVICE=10;MODBUS_SLAVE_SWAPBYTES=0;SNMP_Contact=;SNMP_Location=;"
+                                   "SNMP_MapType=0",
+         "1.103"},
+        {18, p34964 + kSnmpBlock + ";SNMP_Contact=;SNMP_Location=;SNMP_MapType=1;MODBUS_MASTER_SERIAL=0;"
+                                   "MODBUS_MASTER_BAUDRATE=7;MODBUS_MASTER_PARITY=0;MODBUS_MASTER_TIMEOUT=1000;"
+                                   "MODBUS_MASTER_CYCLICDELAY=100",
+         "1.701"},
+        {20, p34964 + "PROFINET_NB_IN=1439;PROFINET_NB_OUT=1439;" + address("SNMP_", "11") +
+                 ";SNMP_Name_of_Station=snmpname1;SNMP_Contact=;SNMP_Location=;SNMP_VERSION1=0;SNMP_VERSION2=0;"
+                 "SNMP_VERSION3=1;SNMP_VER3_USER=;SNMP_VER3_SECURITY_LEVEL=NoAuth NoPriv;SNMP_VER3_AUTHORITY=;"
+                 "SNMP_VER3_AUTHORITY_MODE=MD5;SNMP_VER3_PRIVACY=;SNMP_VER3_PRIVACY_MODE=DES;SNMP_Port=161;"
+                 "SNMP_Port_Trap=162",
+         "1.200"},
+        {21, p34964 + "SNMP_Contact=;SNMP_Location=;" + kSnmpBlock +
+                 ";SNMP_MAP=Fixed;PROFINET_NB_OUT=1024;PROFINET_AUTO_CALC_BYTE=0;Working_mode=0;Meter_Baud=0;"
+                 "Meter_Par=2;Meter_Req_Delay=100;Meter_NS_Error_Code=0;SNMP_AUX_INT_DIM=0",
+         "1.202"},
+        {22, p34964 + "PROFINET_NB_IN=512;PROFINET_NB_OUT=1;DMX_TYPE=1", "1.002"},
+        {31, p34964 + "PROFINET_NB_IN=1439;PROFINET_NB_OUT=1439;" + address("Ethernet_", "10") +
+                 ";Ethernet_TCP_Port=2000;Ethernet_UDP_Port=2000",
+         "1.005"},
+    };
+}
+
+TEST(ParGenModel, NewProjectDefaultsPerFamily)
+{
+    const settings::ParGenFile none = settings::ParGenFile::load("/nonexistent/ParGen.xml");
+    for (const auto& c : newProjectCases()) {
+        SCOPED_TRACE(c.product);
+        EXPECT_EQ(joined(settings::keyTexts(c.product, settings::loadControls(c.product, none))), c.keys);
+        EXPECT_EQ(settings::versionOf(c.product), QString::fromLatin1(c.version));
+    }
+}
+
+TEST(ParGenModel, EveryProductHasKeysAndVersion)
+{
+    for (const auto& row : shell::productTable()) {
+        SCOPED_TRACE(row.index);
+        EXPECT_FALSE(settings::productKeys(row.index).empty());
+        EXPECT_FALSE(settings::versionOf(row.index).isEmpty());
+        // Each key occurs once.
+        std::set<std::string> seen;
+        for (const auto& k : settings::productKeys(row.index)) EXPECT_TRUE(seen.insert(k.key).second) << k.key;
+    }
+}
+
+TEST(ParGenModel, WrittenDocumentOf3004)
+{
+    const settings::ParGenFile none = settings::ParGenFile::load("/nonexistent/ParGen.xml");
+    pugi::xml_document doc;
+    settings::buildDocument(doc, 3004, settings::keyTexts(3004, settings::loadControls(3004, none)));
+    const QByteArray expected =
+        "<Par_Gen><PROFINET_IP1>192</PROFINET_IP1><PROFINET_IP2>168</PROFINET_IP2><PROFINET_IP3>0</PROFINET_IP3>"
+        "<PROFINET_IP4>5</PROFINET_IP4><PROFINET_SM1>255</PROFINET_SM1><PROFINET_SM2>255</PROFINET_SM2>"
+        "<PROFINET_SM3>255</PROFINET_SM3><PROFINET_SM4>0</PROFINET_SM4><PROFINET_GAT1>192</PROFINET_GAT1>"
+        "<PROFINET_GAT2>168</PROFINET_GAT2><PROFINET_GAT3>0</PROFINET_GAT3><PROFINET_GAT4>1</PROFINET_GAT4>"
+        "<PROFINET_EN_GAT>0</PROFINET_EN_GAT><PROFINET_PORT>2000</PROFINET_PORT>"
+        "<PROFINET_NAME_STA>devicename1</PROFINET_NAME_STA><MODBUS_MASTER_NB_IN>512</MODBUS_MASTER_NB_IN>"
+        "<MODBUS_MASTER_NB_OUT>512</MODBUS_MASTER_NB_OUT><PROFINET_ENABLE_DIAGNOSTIC>0</PROFINET_ENABLE_DIAGNOSTIC>"
+        "<PROFINET_DIAGNOSTIC_ADDRESS>0</PROFINET_DIAGNOSTIC_ADDRESS>"
+        "<PROFINET_ENABLE_MODBUS_POLLS>0</PROFINET_ENABLE_MODBUS_POLLS>"
+        "<PROFINET_MODBUS_POLLS_ADDRESS>0</PROFINET_MODBUS_POLLS_ADDRESS><MODBUS_MASTER_SERIAL>0</MODBUS_MASTER_SERIAL>"
+        "<MODBUS_MASTER_BAUDRATE>7</MODBUS_MASTER_BAUDRATE><MODBUS_MASTER_PARITY>0</MODBUS_MASTER_PARITY>"
+        "<MODBUS_MASTER_STOPBITS>0</MODBUS_MASTER_STOPBITS><MODBUS_MASTER_TIMEOUT>1000</MODBUS_MASTER_TIMEOUT>"
+        "<MODBUS_MASTER_CYCLICDELAY>100</MODBUS_MASTER_CYCLICDELAY><MODBUS_MASTER_ENABLE_POLL>0</MODBUS_MASTER_ENABLE_POLL>"
+        "<MODBUS_MASTER_CLEAR_DATA>0</MODBUS_MASTER_CLEAR_DATA><MODBUS_MASTER_ENABLE_MODE>0</MODBUS_MASTER_ENABLE_MODE>"
+        "</Par_Gen><!--SW_VERSION = 1.001-->";
+    EXPECT_EQ(common::xmlBytes(doc), expected);
+}
+
+class LoadedFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    settings::ParGenFile write(const QByteArray& body)
+    {
+        const QString path = dir.filePath("ParGen.xml");
+        EXPECT_TRUE(common::writeFileAtomic(path, body));
+        return settings::ParGenFile::load(path);
+    }
+    QString value(int product, const settings::ParGenFile& f, const char* key)
+    {
+        return settings::valueOf(product, f, key).value_or("<none>");
+    }
+};
+
+TEST_F(LoadedFile, IndexKeys)
+{
+    EXPECT_EQ(value(0, write("<Par_Gen><CAN_BAUDRATE>abc</CAN_BAUDRATE></Par_Gen>"), "CAN_BAUDRATE"), "9");
+    EXPECT_EQ(value(0, write("<Par_Gen><CAN_BAUDRATE>3</CAN_BAUDRATE></Par_Gen>"), "CAN_BAUDRATE"), "3");
+    // Outside the list: no selection, written as -1.
+    EXPECT_EQ(value(0, write("<Par_Gen><CAN_BAUDRATE>10</CAN_BAUDRATE></Par_Gen>"), "CAN_BAUDRATE"), "-1");
+    // The PROFIBUS baud rate and the EtherNet/IP port never come from the file.
+    EXPECT_EQ(value(3, write("<Par_Gen><PROFIBUS_SLAVE_BAUDRATE>5</PROFIBUS_SLAVE_BAUDRATE></Par_Gen>"),
+                    "PROFIBUS_SLAVE_BAUDRATE"),
+              "0");
+    EXPECT_EQ(value(13, write("<Par_Gen><EtherNetIP_PORT>1</EtherNetIP_PORT></Par_Gen>"), "EtherNetIP_PORT"), "44818");
+}
+
+TEST_F(LoadedFile, PortAndFixedKeys)
+{
+    const auto f = write("<Par_Gen><PROFINET_PORT>2001</PROFINET_PORT><SNMP_MapType>0</SNMP_MapType>"
+                         "<PROFINET_NB_OUT>5</PROFINET_NB_OUT><PROFINET_AUTO_CALC_BYTE>1</PROFINET_AUTO_CALC_BYTE></Par_Gen>");
+    EXPECT_EQ(value(0, f, "PROFINET_PORT"), "2001");
+    EXPECT_EQ(value(1, f, "PROFINET_PORT"), "34964");
+    EXPECT_EQ(value(30, f, "SNMP_MapType"), "1");
+    EXPECT_EQ(value(18, f, "SNMP_MapType"), "0");
+    EXPECT_EQ(value(21, f, "PROFINET_NB_OUT"), "1024");
+    EXPECT_EQ(value(21, f, "PROFINET_AUTO_CALC_BYTE"), "0");
+    EXPECT_EQ(value(10, f, "PROFINET_NB_OUT"), "5");
+    EXPECT_EQ(value(3004, f, "CAN_BAUDRATE"), "<none>");
+}
+
+TEST_F(LoadedFile, SnmpVersionAndItemTexts)
+{
+    const auto both = write("<Par_Gen><SNMP_VERSION1>1</SNMP_VERSION1><SNMP_VERSION3>1</SNMP_VERSION3>"
+                            "<SNMP_VER3_SECURITY_LEVEL> auth priv </SNMP_VER3_SECURITY_LEVEL>"
+                            "<SNMP_VER3_AUTHORITY_MODE>sha</SNMP_VER3_AUTHORITY_MODE>"
+                            "<SNMP_VER3_PRIVACY_MODE>XYZ</SNMP_VER3_PRIVACY_MODE><SNMP_MAP>variable</SNMP_MAP></Par_Gen>");
+    EXPECT_EQ(value(16, both, "SNMP_VERSION1"), "0");
+    EXPECT_EQ(value(16, both, "SNMP_VERSION3"), "1");
+    EXPECT_EQ(value(16, both, "SNMP_VER3_SECURITY_LEVEL"), "Auth Priv");
+    EXPECT_EQ(value(16, both, "SNMP_VER3_AUTHORITY_MODE"), "SHA");
+    EXPECT_EQ(value(16, both, "SNMP_VER3_PRIVACY_MODE"), "DES");
+    EXPECT_EQ(value(21, both, "SNMP_MAP"), "Variable");
+    const auto two = write("<Par_Gen><SNMP_VERSION2>1</SNMP_VERSION2></Par_Gen>");
+    EXPECT_EQ(value(20, two, "SNMP_VERSION1"), "0");
+    EXPECT_EQ(value(20, two, "SNMP_VERSION2"), "1");
+    EXPECT_EQ(value(20, two, "SNMP_VERSION3"), "0");
+}
+
+TEST_F(LoadedFile, DmxDirection)
+{
+    const auto in = write("<Par_Gen><DMX_TYPE>0</DMX_TYPE><PROFINET_NB_IN>7</PROFINET_NB_IN>"
+                          "<PROFINET_NB_OUT>100</PROFINET_NB_OUT></Par_Gen>");
+    EXPECT_EQ(value(22, in, "PROFINET_NB_IN"), "1");
+    EXPECT_EQ(value(22, in, "PROFINET_NB_OUT"), "100");
+    EXPECT_EQ(value(22, in, "DMX_TYPE"), "0");
+    const auto out = write("<Par_Gen><DMX_TYPE>x</DMX_TYPE><PROFINET_NB_IN>100</PROFINET_NB_IN></Par_Gen>");
+    EXPECT_EQ(value(29, out, "PROFINET_NB_IN"), "100");
+    EXPECT_EQ(value(29, out, "PROFINET_NB_OUT"), "1");
+    EXPECT_EQ(value(29, out, "DMX_TYPE"), "1");
+    const auto empty = write("<Par_Gen/>");
+    EXPECT_EQ(value(22, empty, "PROFINET_NB_IN"), "512");
+    EXPECT_EQ(value(22, empty, "DMX_TYPE"), "1");
+}
+
+TEST_F(LoadedFile, MissingKeyAndNoFileDefaultsDiffer)
+{
+    const auto empty = write("<Par_Gen><PROFINET_NAME_STA></PROFINET_NAME_STA></Par_Gen>");
+    const auto none = settings::ParGenFile::load(dir.filePath("none.xml"));
+    EXPECT_EQ(value(5, empty, "MODBUS_SLAVE_READ_INPUT_REG"), "0");
+    EXPECT_EQ(value(5, none, "MODBUS_SLAVE_READ_INPUT_REG"), "1");
+    EXPECT_EQ(value(13, empty, "EtherNetIP_IP4"), "5");
+    EXPECT_EQ(value(13, none, "EtherNetIP_IP4"), "10");
+    EXPECT_EQ(value(18, empty, "SNMP_MapType"), "0");
+    EXPECT_EQ(value(18, none, "SNMP_MapType"), "1");
+    // An empty element reads back as an empty field, not as the default.
+    EXPECT_EQ(value(5, empty, "PROFINET_NAME_STA"), "");
+    EXPECT_EQ(value(5, none, "PROFINET_NAME_STA"), "devicename1");
+}
+
+TEST_F(LoadedFile, LeadingDeclarationReadsAsEveryKeyMissing)
+{
+    const auto f = write("<?xml version=\"1.0\"?><Par_Gen><PROFINET_IP4>9</PROFINET_IP4></Par_Gen>");
+    EXPECT_EQ(value(3004, f, "PROFINET_IP4"), "5");
+    EXPECT_EQ(value(12, f, "Modbus_TCP_Slave_READ_INPUT_REG"), "0");
+}
+
+TEST_F(LoadedFile, RoundTripKeepsTextsAndDropsForeignKeys)
+{
+    const auto f = write("<Par_Gen><PROFINET_IP1>10</PROFINET_IP1><PROFINET_EN_GAT>1</PROFINET_EN_GAT>"
+                         "<PROFINET_NAME_STA> name </PROFINET_NAME_STA><CAN_BAUDRATE>2</CAN_BAUDRATE>"
+                         "<MODBUS_MASTER_TIMEOUT>abc</MODBUS_MASTER_TIMEOUT></Par_Gen><!--x-->");
+    const auto keys = settings::keyTexts(3004, settings::loadControls(3004, f));
+    EXPECT_EQ(keys.size(), 30u);
+    const QString all = joined(keys);
+    EXPECT_TRUE(all.startsWith("PROFINET_IP1=10;"));
+    EXPECT_TRUE(all.contains(";PROFINET_EN_GAT=1;"));
+    EXPECT_TRUE(all.contains(";PROFINET_NAME_STA= name ;"));
+    EXPECT_TRUE(all.contains(";MODBUS_MASTER_TIMEOUT=abc;"));
+    EXPECT_FALSE(all.contains("CAN_BAUDRATE"));
+}
+
+TEST_F(LoadedFile, SaveReplacesWholeFile)
+{
+    const QString path = dir.filePath("ParGen.xml");
+    ASSERT_TRUE(common::writeFileAtomic(path, "<Par_Gen><Old>1</Old></Par_Gen>"));
+    ASSERT_TRUE(settings::saveParGen(path, 22, {{"PROFINET_NB_IN", "100"}, {"PROFINET_NB_OUT", ""}}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "<Par_Gen><PROFINET_NB_IN>100</PROFINET_NB_IN><PROFINET_NB_OUT/></Par_Gen>"
+                              "<!--SW_VERSION = 1.002-->");
+    QString error;
+    EXPECT_FALSE(settings::saveParGen(dir.filePath("missing/ParGen.xml"), 22, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
