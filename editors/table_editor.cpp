@@ -1,0 +1,102 @@
+#include "editors/table_editor.h"
+
+#include "settings/pargen_file.h"
+
+#include <algorithm>
+
+namespace editors {
+
+namespace {
+// A row count read from the project is kept within what a grid can sensibly hold.
+constexpr int kMaxRows = 65535;
+
+const QString kIncompleteAsk = QStringLiteral(
+    "The table file could not be read completely when this window opened. Saving replaces it, and the rows "
+    "that were not shown are lost. Do you want to save?");
+} // namespace
+
+TableEditor::TableEditor(const FileSpec& spec, shell::AppState& state) : spec_(spec), state_(state)
+{
+    env.productIndex = state.ProductIndex;
+    for (const TableSpec& t : spec.tables)
+        tables_.push_back(std::make_unique<TableModel>(t, state.Lang_Strings, state.ProductIndex));
+    copied_.assign(tables_.size(), false);
+}
+
+TableEditor::~TableEditor() = default;
+
+void TableEditor::prepare()
+{
+    std::optional<settings::ParGenFile> parGen;
+    for (auto& t : tables_) {
+        const RowCountSpec& rows = t->spec().rows;
+        if (rows.parGenKey) {
+            if (!parGen) parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
+            t->setRowCount(std::clamp(parGen->integer(rows.parGenKey, rows.parGenDefault), 0, kMaxRows));
+        }
+        t->prepare();
+    }
+    std::fill(copied_.begin(), copied_.end(), false);
+    load_ = {};
+}
+
+void TableEditor::show()
+{
+    prepare();
+    beforeLoad();
+    std::vector<TableModel*> tables;
+    for (auto& t : tables_) tables.push_back(t.get());
+    load_ = loadTables(spec_, tables, path());
+    if (!load_.error.isEmpty()) state_.ui.error(load_.error);
+}
+
+void TableEditor::insertRow(int t, int row) { Grid_Insert_Row(row, table(t)); }
+
+void TableEditor::deleteRow(int t, int row)
+{
+    const QString ask = state_.Lang_Strings[table(t).spec().deleteAskSlot] + QString::number(row);
+    if (state_.ui.yesNo(ask)) Grid_Delete_Row(row, table(t));
+}
+
+void TableEditor::copyRow(int t, int row)
+{
+    Grid_Copy_Row(table(t), row, state_.Row_Clipboard);
+    std::fill(copied_.begin(), copied_.end(), false);
+    copied_[size_t(t)] = true;
+}
+
+void TableEditor::pasteRow(int t, int row)
+{
+    Grid_Paste_Row(table(t), row, copied(t), state_.Row_Clipboard, state_.ui, state_.Lang_Strings);
+}
+
+void TableEditor::exportCsv(int t) { Grid_Export_CSV(table(t), state_.ui, state_.Lang_Strings, state_.Project_Path); }
+
+std::vector<const TableModel*> TableEditor::constTables() const
+{
+    std::vector<const TableModel*> out;
+    for (const auto& t : tables_) out.push_back(t.get());
+    return out;
+}
+
+std::optional<CheckFailure> TableEditor::check()
+{
+    failure_ = checkTables(spec_, constTables(), env, state_.Lang_Strings);
+    if (failure_) state_.ui.error(failure_->message);
+    return failure_;
+}
+
+bool TableEditor::ok()
+{
+    if (check()) return false;
+    if (!load_.complete && !state_.ui.yesNo(kIncompleteAsk, platform::BoxIcon::Warning)) return false;
+    QString error;
+    if (!saveTables(spec_, constTables(), state_.ProductIndex, path(), &error)) {
+        state_.ui.error(QStringLiteral("Cannot write %1: %2").arg(path(), error));
+        return false;
+    }
+    load_ = {};
+    return true;
+}
+
+} // namespace editors

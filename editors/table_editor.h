@@ -1,0 +1,66 @@
+#pragma once
+// One opening of an editor table file, without widgets: prepare and load on show, the row
+// operations, the check and the save on OK. Windows bind their grids and buttons to it.
+#include "editors/grid_rows.h"
+#include "editors/table_file.h"
+
+#include <memory>
+#include <vector>
+
+namespace editors {
+
+class TableEditor {
+public:
+    TableEditor(const FileSpec& spec, shell::AppState& state);
+    virtual ~TableEditor();
+    TableEditor(const TableEditor&) = delete;
+    TableEditor& operator=(const TableEditor&) = delete;
+
+    const FileSpec& spec() const { return spec_; }
+    shell::AppState& state() const { return state_; }
+    int tableCount() const { return int(tables_.size()); }
+    TableModel& table(int t) { return *tables_[size_t(t)]; }
+    const TableModel& table(int t) const { return *tables_[size_t(t)]; }
+    QString path() const { return state_.files.*spec_.path; }
+
+    // Limits the checks use (byte budgets, map type); the editor sets them at show.
+    CheckEnv env;
+
+    // Prepare every table, let the editor read its limits, then load the file.
+    void show();
+    const LoadResult& lastLoad() const { return load_; }
+
+    void insertRow(int t, int row);
+    // Asks first.
+    void deleteRow(int t, int row);
+    void copyRow(int t, int row);
+    void pasteRow(int t, int row);
+    bool copied(int t) const { return copied_[size_t(t)]; }
+    // Throws std::runtime_error when the file cannot be written.
+    void exportCsv(int t);
+
+    // Shows the error box of the first failing field.
+    std::optional<CheckFailure> check();
+    // Check, then save. After a load that could not show every row of the file, asks before
+    // replacing it. True when the file was written (the window closes with OK).
+    bool ok();
+    // The failure of the last check, for the window to point at the field.
+    const std::optional<CheckFailure>& failure() const { return failure_; }
+
+protected:
+    // Between the preparation and the load: byte budgets, list items, hidden columns.
+    virtual void beforeLoad() {}
+
+private:
+    void prepare();
+    std::vector<const TableModel*> constTables() const;
+
+    const FileSpec& spec_;
+    shell::AppState& state_;
+    std::vector<std::unique_ptr<TableModel>> tables_;
+    std::vector<bool> copied_;
+    LoadResult load_;
+    std::optional<CheckFailure> failure_;
+};
+
+} // namespace editors

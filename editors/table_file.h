@@ -1,0 +1,47 @@
+#pragma once
+// Loading, checking and saving an editor table file as its FileSpec describes it.
+#include "editors/table_model.h"
+
+#include <optional>
+#include <pugixml.hpp>
+#include <vector>
+
+namespace editors {
+
+struct LoadResult {
+    // Every row of the file is in the grids. False after a read error, a malformed file or more
+    // rows than a grid has: saving would then drop what could not be shown.
+    bool complete = true;
+    QString error;  // the error box's text; empty when there is none to show
+};
+
+// Fills the prepared tables (one per TableSpec, in file order) from the file. A missing file leaves
+// them as prepared. A required attribute that is absent stops the reading at that row; the rows read
+// before it stay.
+LoadResult loadTables(const FileSpec& spec, const std::vector<TableModel*>& tables, const QString& path);
+LoadResult loadTablesFromDocument(const FileSpec& spec, const std::vector<TableModel*>& tables,
+                                  const pugi::xml_document& doc);
+
+// Rows 1, 2, ... down to, not including, the first row whose key cell is empty.
+int usedRows(const TableModel& table);
+
+// Root, the version comment, then each group with one row element per used row, attributes in
+// column order, cell texts exactly as they stand.
+void buildDocument(const FileSpec& spec, const std::vector<const TableModel*>& tables, int productIndex,
+                   pugi::xml_document& doc);
+bool saveTables(const FileSpec& spec, const std::vector<const TableModel*>& tables, int productIndex,
+                const QString& path, QString* error = nullptr);
+
+struct CheckFailure {
+    int table;   // index into the FileSpec's tables
+    int row;     // grid row
+    int column;  // the failing field
+    QString message;
+};
+
+// Walks the used rows of each table in order, skipping rows not enabled, and stops at the first
+// failing field.
+std::optional<CheckFailure> checkTables(const FileSpec& spec, const std::vector<const TableModel*>& tables,
+                                        const CheckEnv& env, const shell::LangStrings& lang);
+
+} // namespace editors

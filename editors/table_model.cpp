@@ -1,0 +1,172 @@
+#include "editors/table_model.h"
+
+#include "common/text.h"
+
+#include <stdexcept>
+
+namespace editors {
+
+namespace {
+const QString kYes = QStringLiteral("Y");
+const QString kNo = QStringLiteral("N");
+const QString kNone;
+} // namespace
+
+bool listedFor(const std::vector<int>& products, int productIndex)
+{
+    for (int p : products)
+        if (p == productIndex) return true;
+    return false;
+}
+
+QString FileSpec::version(int productIndex) const
+{
+    for (const VersionSpec& v : versions)
+        if (listedFor(v.products, productIndex)) return QString::fromLatin1(v.version);
+    return QString::fromUtf8(shell::product(productIndex).SW_Version);
+}
+
+const QString& RowRef::text(int column) const { return model.cell(row, column); }
+
+int32_t RowRef::number(int column) const
+{
+    return common::strToIntDef(model.cell(row, column), model.spec().numberDefault);
+}
+
+TableModel::TableModel(const TableSpec& spec, const shell::LangStrings& lang, int productIndex, QObject* parent)
+    : QAbstractTableModel(parent), spec_(spec), lang_(lang), product_(productIndex),
+      columns_(int(spec.columns.size()))
+{
+    if (columns_ < 1 || spec.columns[0].kind != CellKind::RowNumber)
+        throw std::invalid_argument("a table's column 0 is the row number");
+    hidden_.resize(size_t(columns_));
+    items_.resize(size_t(columns_));
+    for (int c = 0; c < columns_; ++c) {
+        const ColumnSpec& col = spec.columns[size_t(c)];
+        hidden_[size_t(c)] = !inFile(c) || listedFor(col.hiddenFor, productIndex);
+        items_[size_t(c)] = col.items;
+    }
+    setRowCount(spec.rows.fixed);
+}
+
+const QString& TableModel::cell(int row, int column) const
+{
+    if (row < 1 || row > rows_ || column < 0 || column >= columns_) return kNone;
+    return cells_[size_t(row - 1) * size_t(columns_) + size_t(column)];
+}
+
+void TableModel::setCell(int row, int column, const QString& text)
+{
+    if (row < 1 || row > rows_ || column < 1 || column >= columns_) return;
+    at(row, column) = text;
+    const QModelIndex i = index(row - 1, column);
+    emit dataChanged(i, i);
+}
+
+void TableModel::setRowCount(int rows)
+{
+    if (rows < 0) rows = 0;
+    if (rows == rows_ && !cells_.empty()) return;
+    beginResetModel();
+    rows_ = rows;
+    cells_.assign(size_t(rows_) * size_t(columns_), QString());
+    endResetModel();
+}
+
+void TableModel::resetRow(int row)
+{
+    for (int c = 1; c < columns_; ++c) at(row, c) = spec_.columns[size_t(c)].initial;
+}
+
+void TableModel::clearRow(int row)
+{
+    for (int c = 1; c < columns_; ++c) at(row, c).clear();
+}
+
+void TableModel::prepare()
+{
+    beginResetModel();
+    for (int r = 1; r <= rows_; ++r) resetRow(r);
+    endResetModel();
+}
+
+bool TableModel::inFile(int column) const
+{
+    const ColumnSpec& col = spec_.columns[size_t(column)];
+    return col.kind != CellKind::RowNumber && (col.onlyFor.empty() || listedFor(col.onlyFor, product_));
+}
+
+void TableModel::setHidden(int column, bool hidden)
+{
+    if (column < 0 || column >= columns_ || hidden_[size_t(column)] == hidden) return;
+    hidden_[size_t(column)] = hidden;
+    emit columnHiddenChanged(column, hidden);
+}
+
+void TableModel::beginBulk() { beginResetModel(); }
+void TableModel::endBulk() { endResetModel(); }
+
+void TableModel::rowsChanged(int first, int last)
+{
+    if (rows_ == 0) return;
+    emit dataChanged(index(std::max(first, 1) - 1, 0), index(std::min(last, rows_) - 1, columns_ - 1));
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+
+QVariant TableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) return {};
+    const int row = index.row() + 1;
+    const int c = index.column();
+    const CellKind k = kind(c);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (k == CellKind::RowNumber) return QString::number(row);
+        if (k == CellKind::Check) return role == Qt::EditRole ? QVariant(cell(row, c)) : QVariant();
+        return cell(row, c);
+    case Qt::CheckStateRole:
+        if (k == CellKind::Check) return cell(row, c) == kYes ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case ItemsRole:
+        return items_[size_t(c)];
+    case KindRole:
+        return int(k);
+    default:
+        return {};
+    }
+}
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.column() == 0) return false;
+    const int c = index.column();
+    if (role == Qt::CheckStateRole && kind(c) == CellKind::Check) {
+        setCell(index.row() + 1, c, value.value<Qt::CheckState>() == Qt::Checked ? kYes : kNo);
+        return true;
+    }
+    if (role != Qt::EditRole) return false;
+    setCell(index.row() + 1, c, value.toString());
+    return true;
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    const CellKind k = kind(index.column());
+    if (k == CellKind::RowNumber) return Qt::ItemIsEnabled;
+    if (k == CellKind::Check) return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return QString::number(section + 1);
+    if (section < 0 || section >= columns_) return {};
+    return lang_[spec_.columns[size_t(section)].headerSlot];
+}
+
+} // namespace editors

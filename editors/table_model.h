@@ -1,0 +1,80 @@
+#pragma once
+// The cells of one editor table. Rows and columns are numbered as in the grid: data rows 1 .. rows(),
+// column 0 the row number, columns 1 .. the fields. Model index (r, c) is grid row r + 1, column c.
+// No item or widget per cell: a 1024-row table is one vector of texts.
+#include "editors/table_spec.h"
+
+#include <QAbstractTableModel>
+#include <vector>
+
+namespace editors {
+
+class TableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int ItemsRole = Qt::UserRole + 1;  // the drop-down items of a List cell
+    static constexpr int KindRole = Qt::UserRole + 2;   // the column's CellKind as int
+
+    TableModel(const TableSpec& spec, const shell::LangStrings& lang, int productIndex, QObject* parent = nullptr);
+
+    const TableSpec& spec() const { return spec_; }
+    int productIndex() const { return product_; }
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+
+    const QString& cell(int row, int column) const;
+    void setCell(int row, int column, const QString& text);
+    // The same without telling views; the caller ends with rowsChanged() or a bulk.
+    void setCellQuiet(int row, int column, const QString& text)
+    {
+        if (row >= 1 && row <= rows_ && column >= 1 && column < columns_) at(row, column) = text;
+    }
+    CellKind kind(int column) const { return spec_.columns[size_t(column)].kind; }
+
+    // The row count never changes while a table is open; only an editor whose row count comes
+    // from the project sets it at show.
+    void setRowCount(int rows);
+    // Every row empty, each column at its initial text.
+    void prepare();
+    // Row r's field columns to the initial texts.
+    void resetRow(int row);
+    void clearRow(int row);
+
+    // Whether the product's file has the column (read and saved).
+    bool inFile(int column) const;
+    bool isHidden(int column) const { return hidden_[size_t(column)]; }
+    void setHidden(int column, bool hidden);
+
+    QStringList items(int column) const { return items_[size_t(column)]; }
+    void setItems(int column, const QStringList& items) { items_[size_t(column)] = items; }
+
+    // Fills many cells without a signal per cell (load, row shifts); views are told once.
+    void beginBulk();
+    void endBulk();
+    void rowsChanged(int first, int last);
+    void headersChanged() { emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void columnHiddenChanged(int column, bool hidden);
+
+private:
+    QString& at(int row, int column) { return cells_[size_t(row - 1) * size_t(columns_) + size_t(column)]; }
+
+    const TableSpec& spec_;
+    const shell::LangStrings& lang_;
+    int product_;
+    int rows_ = 0;
+    int columns_ = 0;
+    std::vector<QString> cells_;
+    std::vector<bool> hidden_;
+    std::vector<QStringList> items_;
+};
+
+} // namespace editors

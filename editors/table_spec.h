@@ -1,0 +1,122 @@
+#pragma once
+// The description of an editor table file: what every grid editor is made of. An editor is a
+// FileSpec (root, version per product, one TableSpec per group) plus whatever it adds itself.
+#include "shell/app_state.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editors {
+
+class TableModel;
+
+enum class CellKind {
+    RowNumber,  // column 0: the row number, never saved
+    Text,       // free text (numbers are typed as text)
+    List,       // drop-down list; the cell holds the chosen item's text
+    Check,      // check box: "Y" ticked, "N" not; an empty cell shows unticked and stays empty
+};
+
+struct ColumnSpec {
+    const char* attribute = nullptr;  // attribute name in the row element
+    int headerSlot = 0;               // message-table slot of the column header
+    CellKind kind = CellKind::Text;
+    QStringList items;                // fixed drop-down items (lists that depend on the project are set at show)
+    QString initial;                  // text at each show and in an inserted row
+    std::optional<QString> absent;    // text taken when the attribute is absent; none: the attribute is required
+    std::vector<int> onlyFor;         // products whose file has this column (empty: all); others hide it,
+                                      // and neither read nor save it
+    std::vector<int> hiddenFor;       // products that hide the column but still read and save it
+};
+
+// Fixed row count, or taken from a ParGen.xml key (with its default).
+struct RowCountSpec {
+    int fixed = 0;
+    const char* parGenKey = nullptr;
+    int parGenDefault = 0;
+};
+
+// Values a check may use besides the row's cells: the product and the editor's named limits
+// (byte budgets, map type), set by the editor at each show.
+struct CheckEnv {
+    int productIndex = 0;
+    std::map<std::string, int32_t> vars;
+    int32_t var(const std::string& name) const
+    {
+        const auto it = vars.find(name);
+        return it == vars.end() ? 0 : it->second;
+    }
+};
+
+// One data row as the checks see it.
+struct RowRef {
+    const TableModel& model;
+    int row;  // grid row, 1 ..
+    const QString& text(int column) const;
+    // The cell as a 32-bit integer, or the table's number default.
+    int32_t number(int column) const;
+};
+
+enum class CheckKind {
+    Range,     // number within lo .. hi
+    NotEmpty,  // cell not empty
+    NotBlank,  // cell not empty after trimming
+    Custom,    // `passes` decides
+};
+
+struct Bound {
+    int32_t constant = 0;
+    const char* var = nullptr;  // when set: the named value plus `constant`
+    int32_t value(const CheckEnv& env) const { return var ? env.var(var) + constant : constant; }
+};
+
+using RowPredicate = std::function<bool(const RowRef&, const CheckEnv&)>;
+
+struct CheckSpec {
+    CheckKind kind = CheckKind::Range;
+    int column = 0;            // the field the error box points at
+    int slot = 0;              // message slot
+    Bound lo, hi;
+    bool appendBound = false;  // the message is followed by the upper bound in decimal
+    RowPredicate when;         // empty: every row
+    RowPredicate passes;       // Custom checks only
+};
+
+struct TableSpec {
+    const char* group = nullptr;  // group element under the root; nullptr: the rows lie under the root
+    const char* rowElement = "row";
+    std::vector<ColumnSpec> columns;  // column 0 is the row number
+    int keyColumn = 1;
+    bool keyTrimmed = false;  // a key made of blanks counts as empty
+    int enableColumn = -1;    // rows whose Enable cell is not "Y" are saved but not checked; -1: none
+    RowCountSpec rows;
+    int errorRowSlot = 0;     // "Error row "
+    int deleteAskSlot = 0;    // "Are you sure to delete the Row number "
+    int32_t numberDefault = -1;
+    std::vector<CheckSpec> checks;  // in the order the fields are checked
+};
+
+struct VersionSpec {
+    std::vector<int> products;
+    const char* version;
+};
+
+struct FileSpec {
+    const char* root = nullptr;
+    QString shell::ProjectFiles::* path = nullptr;  // the file's path in the project file set
+    std::vector<TableSpec> tables;                  // in file order
+    std::vector<VersionSpec> versions;
+
+    // The version text of the comment; a product missing from the table takes its software version.
+    QString version(int productIndex) const;
+};
+
+bool listedFor(const std::vector<int>& products, int productIndex);
+
+} // namespace editors
