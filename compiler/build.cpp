@@ -1,0 +1,236 @@
+#include "compiler/build.h"
+
+#include "compiler/build_context.h"
+#include "compiler/modbus_master.h"
+#include "platform/ui.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <initializer_list>
+#include <memory>
+
+namespace compiler {
+
+namespace {
+constexpr Width U8 = Width::U8;
+constexpr Width U16 = Width::U16;
+constexpr Width U32 = Width::U32;
+
+enum class Block { Main, Second };
+
+struct BlockValue {
+    Block block;
+    Field field;
+};
+
+struct BankSpec {
+    const char* name;
+    std::initializer_list<Table> parts;  // concatenated in this order, nothing between them
+};
+
+// One row per group of products that build and write alike. `before`: values the family sets ahead of
+// its readers; `after`: the table addresses the build step owns. `read`: the family's readers, none
+// until the family's tables are compiled.
+struct ProductBuild {
+    std::initializer_list<int> products;
+    void (*read)(BuildContext&);
+    std::initializer_list<BlockValue> before;
+    std::initializer_list<BlockValue> after;
+    std::initializer_list<BankSpec> banks;
+};
+
+constexpr Block M = Block::Main;
+constexpr Block S = Block::Second;
+using T = Table;
+
+const ProductBuild kBuilds[] = {
+    {{0}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}}, {{S, {200, U32, 0x80000}}},
+     {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanFrames}}, {"bank3.bin", {T::Second}}}},
+    {{27}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}}, {{S, {200, U32, 0x80000}}},
+     {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanFrames}}}},
+    {{15, 34}, nullptr, {{M, {52, U16, 10000}}}, {{S, {200, U32, 0x80000}}},
+     {{"bank1.bin", {T::Main, T::SnmpTables}}, {"bank2.bin", {T::CanFrames}}}},
+    {{1}, nullptr, {{M, {52, U16, 5000}}}, {}, {{"bank.bin", {T::DnetmTables, T::Main}}}},
+    {{2}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 192}}, {M, {99, U8, 4}}}, {}, {{"bank.bin", {T::Main}}}},
+    {{3}, nullptr, {}, {}, {{"bank.bin", {T::Profibus}}}},
+    {{4, 2004, 3004},
+     readModbusMaster,
+     {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {97, U8, 16}}, {S, {52, U16, 5000}}, {S, {96, U8, 2}}, {S, {97, U8, 16}}},
+     {{S, {196, U32, 0x80000}}},
+     {{"bank.bin", {T::Main, T::ModbusPolls}}, {"bank1.bin", {T::Second}}, {"bank2.bin", {T::ModbusPolls}}}},
+    {{25},
+     readModbusMaster,
+     {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {97, U8, 16}}, {S, {52, U16, 5000}}, {S, {96, U8, 2}}, {S, {97, U8, 16}}},
+     {},
+     {{"bank.bin", {T::Main, T::ModbusPolls}}}},
+    {{18, 1018},
+     readModbusMaster,
+     {{M, {52, U16, 10000}}},
+     {{S, {196, U32, 0x86000}}},
+     {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusPolls}},
+      {"bank1.bin", {T::Second}},
+      {"bank2.bin", {T::SnmpTables, T::ModbusPolls}}}},
+    {{30}, readModbusMaster, {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusPolls}}}},
+    {{5, 26}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {97, U8, 64}}}, {}, {{"bank.bin", {T::Main}}}},
+    {{16, 37}, nullptr, {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::Main, T::SnmpTables}}}},
+    {{6},
+     nullptr,
+     {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}},
+     {{S, {204, U32, 0x80000}}, {S, {208, U32, 0x84000}}},
+     {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}, {"bank3.bin", {T::Second}}}},
+    {{14}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}}, {},
+     {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}}},
+    {{32}, nullptr, {{M, {52, U16, 10000}}}, {{M, {204, U32, 0x58000}}, {M, {208, U32, 0x5C000}}},
+     {{"bank1.bin", {T::Main, T::SnmpTables}}, {"bank2.bin", {T::PgnTables}}}},
+    {{7, 28}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 48}}}, {},
+     {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}}},
+    {{8},
+     nullptr,
+     {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
+     {{S, {224, U32, 0x80000}}, {S, {228, U32, 0x84000}}, {S, {232, U32, 0x88000}}, {S, {236, U32, 0x8A000}},
+      {S, {240, U32, 0x8C000}}, {S, {244, U32, 0x8D000}}},
+     {{"bank1.bin", {T::Main, T::NodeGuard}},
+      {"bank2.bin", {T::CanopenTables}},
+      {"bank3.bin", {T::Second}},
+      {"bank4.bin", {T::CanopenTables, T::NodeGuard}}}},
+    {{24}, nullptr, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}}, {},
+     {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanopenTables}}}},
+    {{33},
+     nullptr,
+     {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
+     {{M, {224, U32, 0x56000}}, {M, {228, U32, 0x5A000}}, {M, {232, U32, 0x5E000}}, {M, {236, U32, 0x60000}},
+      {M, {240, U32, 0x62000}}, {M, {244, U32, 0x63000}}},
+     {{"bank1.bin", {T::Main, T::NodeGuard, T::SnmpTables}}, {"bank2.bin", {T::CanopenTables}}}},
+    {{9, 36}, nullptr, {{M, {96, U8, 2}}, {M, {97, U8, 8}}}, {}, {{"bank.bin", {T::Main}}, {"bank_K64.bin", {T::Second}}}},
+    {{10, 21}, nullptr, {}, {},
+     {{"bank.bin", {T::MBus0}}, {"bank1.bin", {T::MBus1}}, {"bank2.bin", {T::MBus2}}, {"bank3.bin", {T::MBus3}}}},
+    {{11}, nullptr, {{M, {52, U16, 5000}}}, {},
+     {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::ModbusTcpPolls}}, {"bank3.bin", {T::Second}}}},
+    {{19}, nullptr, {{M, {52, U16, 10000}}, {M, {96, U8, 3}}}, {}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusTcpPolls}}}},
+    {{12}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 66}}}, {}, {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
+    {{17}, nullptr, {{M, {52, U16, 10000}}}, {},
+     {{"bank.bin", {T::Main, T::SnmpTables}},
+      {"bank1.bin", {T::Second}},
+      {"bank1_K64.bin", {T::Second}},
+      {"bank2_K64.bin", {T::SnmpTables}}}},
+    {{13}, nullptr,
+     {{M, {52, U16, 5000}}, {M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
+     {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
+    {{35}, nullptr,
+     {{M, {52, U16, 10000}}, {M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
+     {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}, {"bank2.bin", {T::SnmpTables}}}},
+    {{20}, nullptr, {{M, {52, U16, 5000}}, {M, {54, U16, 44818}}, {M, {56, U16, 44818}}}, {},
+     {{"bank.bin", {T::Main, T::SnmpTables}}}},
+    {{22}, nullptr, {{S, {52, U16, 5000}}}, {}, {{"bank.bin", {T::Second, T::DmxTable}}}},
+    {{29}, nullptr, {{S, {52, U16, 5000}}}, {}, {{"bank1.bin", {T::Second}}, {"bank2.bin", {T::DmxTable}}}},
+    {{23}, nullptr, {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::Main}}}},
+    {{31}, nullptr, {}, {}, {{"bank.bin", {T::Ethernet}}}},
+};
+
+const ProductBuild* findBuild(int productIndex)
+{
+    for (const ProductBuild& b : kBuilds)
+        for (int p : b.products)
+            if (p == productIndex) return &b;
+    return nullptr;
+}
+
+// Tables of a fixed size that are written whole even when nothing fills them; the others are as long
+// as their records.
+qsizetype fixedSize(Table t)
+{
+    switch (t) {
+    case Table::SnmpTables: return 24576;
+    case Table::NodeGuard: return 512;
+    case Table::DmxTable: return 512;
+    case Table::ModbusTcpPolls: return 30720;
+    case Table::CanopenTables: return 57344;
+    default: return 0;
+    }
+}
+
+void apply(BuildContext& c, std::initializer_list<BlockValue> values)
+{
+    for (const BlockValue& v : values) (v.block == Block::Main ? c.main : c.second).set(v.field);
+}
+
+void appendTable(const BuildContext& c, Table t, QByteArray& out)
+{
+    switch (t) {
+    case Table::Main: c.main.appendTo(out); return;
+    case Table::Second: c.second.appendTo(out); return;
+    case Table::Ethernet: c.ethernet.appendTo(out); return;
+    case Table::Profibus: c.profibus.appendTo(out); return;
+    default: break;
+    }
+    const auto it = c.tables.find(t);
+    if (it != c.tables.end())
+        out.append(it->second);
+    else
+        out.append(QByteArray(fixedSize(t), '\0'));
+}
+} // namespace
+
+const BankFile* Banks::find(const QString& name) const
+{
+    for (const BankFile& f : files)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+Banks Build_Banks(int productIndex, const shell::ProjectFiles& files)
+{
+    Banks banks;
+    const ProductBuild* build = findBuild(productIndex);
+    if (!build) return banks;
+    BuildContext c(productIndex, files);
+    apply(c, build->before);
+    if (build->read) build->read(c);
+    apply(c, build->after);
+    for (const BankSpec& spec : build->banks) {
+        BankFile f{QString::fromLatin1(spec.name), {}};
+        for (Table t : spec.parts) appendTable(c, t, f.bytes);
+        banks.files.push_back(std::move(f));
+    }
+    return banks;
+}
+
+QString binFolder(const QString& projectPath)
+{
+    return projectPath + QStringLiteral("/bin");
+}
+
+QString bankPath(const QString& projectPath, const QString& bankName)
+{
+    return binFolder(projectPath) + u'/' + bankName;
+}
+
+void Write_Banks(const QString& projectPath, const Banks& banks)
+{
+    if (banks.files.empty()) return;
+    const QString folder = binFolder(projectPath);
+    if (!QDir().mkpath(folder)) throw BuildError(QStringLiteral("The folder %1 cannot be created").arg(folder));
+    // Every file is written in full beside its old one before any is renamed into place.
+    std::vector<std::unique_ptr<QSaveFile>> pending;
+    for (const BankFile& f : banks.files) {
+        auto file = std::make_unique<QSaveFile>(bankPath(projectPath, f.name));
+        if (!file->open(QIODevice::WriteOnly) || file->write(f.bytes) != f.bytes.size())
+            throw BuildError(QStringLiteral("%1 cannot be written: %2").arg(file->fileName(), file->errorString()));
+        pending.push_back(std::move(file));
+    }
+    for (auto& file : pending)
+        if (!file->commit())
+            throw BuildError(QStringLiteral("%1 cannot be written: %2").arg(file->fileName(), file->errorString()));
+}
+
+bool compileProject(shell::AppState& state)
+{
+    bool ok = false;
+    platform::guarded(state.ui, [&] {
+        Write_Banks(state.Project_Path, Build_Banks(state));
+        ok = true;
+    });
+    return ok;
+}
+
+} // namespace compiler

@@ -1,0 +1,46 @@
+#pragma once
+// "Update Device", first half: the open project compiled into the bank files of its product family.
+#include "shell/app_state.h"
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+#include <vector>
+
+namespace compiler {
+
+// A project file that cannot be parsed, or a used table row that misses a required attribute:
+// the step stops and no bank file of the build is written.
+struct BuildError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+    explicit BuildError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+struct BankFile {
+    QString name;  // "bank.bin", "bank1.bin", ...
+    QByteArray bytes;
+};
+
+struct Banks {
+    std::vector<BankFile> files;  // in the order they are written
+    const BankFile* find(const QString& name) const;
+};
+
+// Builds every image of the product from the project files; nothing of an earlier build carries over.
+// Throws BuildError.
+Banks Build_Banks(int productIndex, const shell::ProjectFiles& files);
+inline Banks Build_Banks(const shell::AppState& state) { return Build_Banks(state.ProductIndex, state.files); }
+
+// Writes the bank files into `projectPath`/bin (created when missing). Every file is written beside
+// its old one first and only then renamed over it, so a failure leaves the old set as it was.
+// Throws BuildError naming the file that could not be written.
+void Write_Banks(const QString& projectPath, const Banks& banks);
+
+// Build, then write, showing an error box and returning false when either fails.
+bool compileProject(shell::AppState& state);
+
+// The project's bin folder and a bank file in it, as the job file names them.
+QString binFolder(const QString& projectPath);
+QString bankPath(const QString& projectPath, const QString& bankName);
+
+} // namespace compiler
