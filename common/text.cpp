@@ -14,7 +14,15 @@ int digitValue(QChar c, int base)
 }
 } // namespace
 
-std::optional<int32_t> parseInt(QStringView text)
+namespace {
+struct NumberStart {
+    qsizetype digits;  // index of the first digit
+    bool negative;
+    int base;
+};
+
+// Leading blanks, sign and base prefix.
+NumberStart scanNumberStart(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -25,16 +33,22 @@ std::optional<int32_t> parseInt(QStringView text)
         ++i;
     }
     int base = 10;
-    if (i < n && text[i] == u'$') {
-        base = 16;
-        ++i;
-    } else if (i < n && (text[i] == u'x' || text[i] == u'X')) {
+    if (i < n && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
         base = 16;
         ++i;
     } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
         base = 16;
         i += 2;
     }
+    return {i, negative, base};
+}
+} // namespace
+
+std::optional<int32_t> parseInt(QStringView text)
+{
+    const auto [start, negative, base] = scanNumberStart(text);
+    qsizetype i = start;
+    const qsizetype n = text.size();
     if (i >= n) return std::nullopt;
     uint64_t value = 0;
     for (; i < n; ++i) {
@@ -55,6 +69,23 @@ std::optional<int32_t> parseInt(QStringView text)
 int32_t strToIntDef(QStringView text, int32_t def)
 {
     return parseInt(text).value_or(def);
+}
+
+std::optional<int64_t> parseInt64(QStringView text)
+{
+    const auto [start, negative, base] = scanNumberStart(text);
+    qsizetype i = start;
+    const qsizetype n = text.size();
+    if (i >= n) return std::nullopt;
+    const uint64_t limit = base == 16 ? ~0ull : (negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull);
+    uint64_t value = 0;
+    for (; i < n; ++i) {
+        const int d = digitValue(text[i], base);
+        if (d < 0) return std::nullopt;
+        if (value > (limit - uint64_t(d)) / uint64_t(base)) return std::nullopt;
+        value = value * base + d;
+    }
+    return static_cast<int64_t>(negative ? 0ull - value : value);
 }
 
 QString trim(QStringView text)

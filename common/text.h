@@ -11,6 +11,8 @@ namespace common {
 // Anything else (empty, trailing characters, beyond 32 bits) gives no value.
 std::optional<int32_t> parseInt(QStringView text);
 int32_t strToIntDef(QStringView text, int32_t def);
+// The same syntax for 64-bit values: decimal within the signed range, hexadecimal up to 64 bits.
+std::optional<int64_t> parseInt64(QStringView text);
 
 // Removes every character up to code 32 at both ends.
 QString trim(QStringView text);
