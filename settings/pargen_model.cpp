@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/xml.h"
+#include "shell/converters.h"
 #include "shell/products.h"
 
 #include <algorithm>
@@ -455,13 +456,21 @@ std::vector<KeySpec> buildKeys(int productIndex)
     return keys;
 }
 
+// Item-text keys go back to their index through the shared converters.
 int itemCode(const std::string& control, const QString& text)
 {
-    const QStringList& items = choiceItems(control);
-    const QString key = common::choiceKey(text);
-    for (qsizetype i = 0; i < items.size(); ++i)
-        if (common::choiceKey(items[i]) == key) return int(i);
-    return 0;
+    using Converter = int (*)(QStringView);
+    static const std::map<std::string, Converter> converters = {
+        {"CB_PROFI_SNMP_Secure_Lev", shell::SNMP_Security_Level_Code},
+        {"CB_SNMP_Secure_Lev", shell::SNMP_Security_Level_Code},
+        {"CB_PROFI_SNMP_Auth_Mode", shell::SNMP_Auth_Mode_Code},
+        {"CB_SNMP_Auth_Mode", shell::SNMP_Auth_Mode_Code},
+        {"CB_PROFI_SNMP_Priv_Mode", shell::SNMP_Priv_Mode_Code},
+        {"CB_SNMP_Priv_Mode", shell::SNMP_Priv_Mode_Code},
+        {"CB_PROFI_SNMP_Map", shell::SNMP_Map_Code},
+    };
+    const auto it = converters.find(control);
+    return it == converters.end() ? 0 : it->second(text);
 }
 
 // An index text selects its item; a text that is no number counts as missing, an index outside
