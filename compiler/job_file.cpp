@@ -1,0 +1,438 @@
+#include "compiler/job_file.h"
+
+#include "common/xml.h"
+#include "compiler/build.h"
+#include "settings/pargen_file.h"
+#include "shell/products.h"
+
+#include <initializer_list>
+#include <vector>
+
+#ifndef MEKANOR_3004_TITLE_URL
+#define MEKANOR_3004_TITLE_URL "www.solvanta.com"
+#endif
+
+namespace compiler {
+
+namespace {
+
+// ---- what a job holds
+
+struct Operation {
+    QString protection;  // product IDs the operation runs on; empty: any admitted device
+    QString fileName;
+    const char* startAddress;
+    bool firmware;  // bank type 1, closing record written; else a configuration image (bank type 2)
+    bool readBack;
+    const char* addressCss;
+    const char* commandCss;
+    bool internalData = true;  // the four internal-data elements are written
+    const char* writeInternalData = "0";
+    const char* widAddress = "0x78300";
+    const char* widCommand = "0x0B";
+    const char* widData = "";
+    bool goToAppAfter = false;
+};
+
+struct Job {
+    Job(QString title_, const char* port) : title(std::move(title_)), applicationPort(port) {}
+    QString title;
+    const char* applicationPort;
+    const char* addressProtection = "0x78000";
+    const char* addressProtectionSec = nullptr;  // only where a K64 generation exists
+    std::vector<const char*> protections;
+    std::vector<Operation> operations;
+    bool stm32 = false;
+    std::vector<Operation> stm32Operations;
+};
+
+// ---- the products of the standard writer: global values and operations F1, F2, C1 .. C5
+
+struct StandardProduct {
+    int product;
+    const char* applicationPort;
+    std::initializer_list<const char*> protections;
+    const char* standardId;  // nullptr: no standard generation; "": the operations run on any device
+    const char* k64Id;       // nullptr: no K64 generation
+    const char* f1;
+    const char* f1FixMap;  // the firmware of the fixed SNMP map, when the product has one
+    const char* f2;
+    const char* c1Bank;
+    const char* c1Start;
+    bool c1App;
+    const char* c2Bank;
+    bool c2App;
+    const char* c3Bank;
+    const char* c4Bank;
+    const char* c4Start;
+    const char* c5Bank;
+};
+
+constexpr const char* N = nullptr;
+
+const StandardProduct kStandard[] = {
+    {0, "5000", {"0x71", "0x49C"}, "0x71", "0x49C", "Sim48811.sim", N, "Sim48811_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x50000", "bank2.bin"},
+    {4, "5000", {"0x78", "0x49A"}, "0x78", "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
+    {6, "5000", {"0x7A", "0x49E"}, "0x7A", "0x49E", "Sim48817.sim", N, "Sim48817_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x58000", "bank2.bin"},
+    {8, "10000", {"0x7F", "0x49D"}, "0x7F", "0x49D", "Sim48812.sim", N, "Sim48812_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x56000", "bank4.bin"},
+    {9, "10000", {"0x80", "0x4B4"}, "0x80", "0x4B4", "Sim48803.sim", N, "Sim48803_K64.sim", "bank.bin", "0x68000", true, "bank_K64.bin", true, N, N, N, N},
+    {11, "5000", {"0xD5", "0x4AE"}, "0xD5", "0x4AE", "Sim48818.sim", N, "Sim48818_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x58000", "bank2.bin"},
+    {12, "5000", {"0xD6", "0x4B1"}, "0xD6", "0x4B1", "Sim48821.sim", N, "Sim48821_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", true, N, N, N, N},
+    {13, "5000", {"0xFD", "0x499"}, "0xFD", "0x499", "Sim48848.sim", N, "Sim48848_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", true, N, N, N, N},
+    {15, "10000", {"0xF8"}, "", N, "Sim48244.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
+    {16, "10000", {"0xFB"}, "", N, "Sim48267.sim", "Sim48267_FixMap.sim", N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {17, "10000", {"0xFC", "0x4BF"}, "0xFC", "0x4BF", "Sim48269.sim", "Sim48269_FixMap.sim", "Sim48269_K64.sim", "bank.bin", "0x68000", true, "bank1_K64.bin", false, "bank2_K64.bin", N, N, N},
+    {18, "10000", {"0xFF", "0x4B9"}, "0xFF", "0x4B9", "Sim48265.sim", "Sim48265_FixMap.sim", "Sim48265_K64.sim", "bank.bin", "0x62000", true, "bank1.bin", false, "bank2.bin", N, N, N},
+    {19, "10000", {"0x100"}, "", N, "Sim48268.sim", "Sim48268_FixMap.sim", N, "bank.bin", "0x62000", true, N, false, N, N, N, N},
+    {20, "5000", {"0xE8"}, "", N, "Sim48822.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {25, "5000", {"0x1AB"}, "", N, "Sim489-K911.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {26, "5000", {"0x1AC"}, "", N, "Sim489-K912.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {27, "5000", {"0x1BF"}, "", N, "Sim48323.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
+    {28, "5000", {"0x1E1"}, "", N, "Sim48353.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x58000", N},
+    {30, "10000", {"0x2BC"}, "", N, "Sim489-K914.sim", N, N, "bank.bin", "0x62000", true, N, false, N, N, N, N},
+    {31, "5000", {"0x247"}, "", N, "Sim48846.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {32, "10000", {"0x2D2"}, "", N, "Sim48263.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x58000", N},
+    {33, "10000", {"0x4A4"}, "", N, "Sim48246.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x56000", N},
+    {34, "10000", {"0x4A8"}, "", N, "Sim48327.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
+    {35, "10000", {"0x115"}, N, "0x115", N, N, "Sim48251_K64.sim", N, N, false, "bank1.bin", false, "bank2.bin", N, N, N},
+    {36, "10000", {"0x1C5"}, "", N, "Sim489-K933.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {37, "10000", {"0x4F5"}, "", N, "Sim489-K915.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {1018, "10000", {"0xFF", "0x4B9"}, "0xFF", "0x4B9", "Sim48265.sim", "Sim48265_FixMap.sim", "Sim48265_K64.sim", "bank.bin", "0x62000", true, "bank1.bin", false, "bank2.bin", N, N, N},
+    {2004, "5000", {"0x78", "0x49A"}, "0x78", "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
+    {3004, "5000", {"0x78", "0x49A"}, "0x78", "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
+};
+
+// An index without a row of its own.
+constexpr StandardProduct kStandardFallback = {
+    -1, "10000", {"0xFF"}, "", N, "Sim48265.sim", N, N, "bank.bin", "0x62000", true, N, false, N, N, N, N};
+
+const StandardProduct& standardProduct(int product)
+{
+    for (const StandardProduct& p : kStandard)
+        if (p.product == product) return p;
+    return kStandardFallback;
+}
+
+// ---- the nine products with an updater of their own
+
+struct ModelUpdater {
+    int product;
+    const char* program;
+    const char* image;
+    bool binFolder;  // the last argument is the bin folder, not bank.bin
+};
+
+constexpr ModelUpdater kModelUpdaters[] = {
+    {1, "TCP_48814_Update", "sim48814.sim", false}, {2, "TCP_48815_Update", "sim48815.sim", false},
+    {3, "TCP_48809_Update", "sim48809.sim", false}, {5, "TCP_48806_Update", "sim48806.sim", false},
+    {7, "TCP_48802_Update", "sim48802.sim", true},  {14, "TCP_48347_Update", "sim48347.sim", true},
+    {22, "TCP_48824_Update", "sim48824.sim", false}, {23, "TCP_48271_Update", "sim48271.sim", false},
+    {24, "TCP_48334_Update", "sim48334.sim", true},
+};
+
+const ModelUpdater* modelUpdater(int product)
+{
+    for (const ModelUpdater& m : kModelUpdaters)
+        if (m.product == product) return &m;
+    return nullptr;
+}
+
+struct Edition {
+    int product;
+    const char* updater;
+    const char* titlePrefix;  // before the software code
+    const char* titleSuffix;
+};
+
+constexpr Edition kEditions[] = {
+    {1018, "Ferrolift_BRH", "Brennholt - ", " Ferrolift Tool"},
+    {2004, "Ferrolift_DRK", "Dravik - ", " Ferrolift Tool"},
+    {3004, "Ferrolift_Solvanta", nullptr, " - Ferrolift Tool"},
+};
+
+const Edition* edition(int product)
+{
+    for (const Edition& e : kEditions)
+        if (e.product == product) return &e;
+    return nullptr;
+}
+
+QString title(const UpdateTarget& t)
+{
+    if (const Edition* e = edition(t.productIndex)) {
+        const QString prefix = e->titlePrefix ? QString::fromLatin1(e->titlePrefix) : solvantaTitleUrl() + QStringLiteral(" - ");
+        return prefix + t.SW_Code + QLatin1String(e->titleSuffix);
+    }
+    const shell::ProductRow* row = shell::findProduct(t.productIndex);
+    if (!row) return QStringLiteral("Velmor - Ferrolift Tool");
+    return QStringLiteral("Velmor - %1 Ferrolift Tool").arg(QString::fromUtf8(row->SW_Code));
+}
+
+QString master(const UpdateTarget& t, const char* image)
+{
+    return t.masterFolder + u'/' + QLatin1String(image);
+}
+
+QString bank(const UpdateTarget& t, const char* name)
+{
+    return bankPath(t.projectPath, QLatin1String(name));
+}
+
+Operation firmwareOp(QString protection, QString file, bool readBack, bool goToApp)
+{
+    return {std::move(protection), std::move(file), "0x8000", true, readBack, "0x78100", "0x0B",
+            true, "0", "0x78300", "0x0B", "", goToApp};
+}
+
+Operation configurationOp(QString protection, QString file, const char* start, bool readBack, bool goToApp)
+{
+    return {std::move(protection), std::move(file), start, false, readBack, "0x50100", "0x0B",
+            true, "0", "0x78300", "0x0B", "", goToApp};
+}
+
+Job standardJob(const UpdateTarget& t, const UpdateOptions& o)
+{
+    const StandardProduct& p = standardProduct(t.productIndex);
+    Job job(title(t), p.applicationPort);
+    if (p.k64Id) job.addressProtectionSec = "0x07800";
+    job.protections.assign(p.protections.begin(), p.protections.end());
+    const QString standard = QLatin1String(p.standardId ? p.standardId : "");
+    const QString k64 = QLatin1String(p.k64Id ? p.k64Id : "");
+    // Firmware restarts the device only when no configuration follows it.
+    const bool firmwareApp = !o.configuration;
+    auto& ops = job.operations;
+    if (o.firmware) {
+        if (p.f1) {
+            const char* image = p.f1FixMap && o.mapType265 != 1 ? p.f1FixMap : p.f1;
+            ops.push_back(firmwareOp(standard, master(t, image), o.readFirmware, firmwareApp));
+        }
+        if (p.f2) {
+            Operation f2 = firmwareOp(k64, master(t, p.f2), o.readFirmware, firmwareApp);
+            f2.addressCss = "0x7A00";
+            f2.commandCss = "0x02";
+            ops.push_back(f2);
+        }
+    }
+    if (o.configuration) {
+        const bool rb = o.readConfiguration;
+        if (p.c1Bank) ops.push_back(configurationOp(standard, bank(t, p.c1Bank), p.c1Start, rb, p.c1App));
+        if (p.c2Bank) ops.push_back(configurationOp(k64, bank(t, p.c2Bank), "0x07000", rb, p.c2App));
+        if (p.c3Bank) ops.push_back(configurationOp(k64, bank(t, p.c3Bank), "0x80000", rb, true));
+        if (p.c4Bank) ops.push_back(configurationOp(standard, bank(t, p.c4Bank), p.c4Start, rb, true));
+        if (p.c5Bank) ops.push_back(configurationOp(k64, bank(t, p.c5Bank), "0x80000", rb, true));
+    }
+    if (t.productIndex == 12) {
+        job.stm32 = true;
+        if (o.firmware) {
+            Operation f = firmwareOp({}, master(t, "Sim48821_STM32.sim"), o.readFirmware, firmwareApp);
+            f.startAddress = "0x08040000";
+            f.addressCss = "0x08020400";
+            f.commandCss = "0x02";
+            f.internalData = false;
+            job.stm32Operations.push_back(f);
+        }
+        if (o.configuration) {
+            Operation c = configurationOp({}, bank(t, "bank1.bin"), "0x08020800", o.readConfiguration, true);
+            c.widAddress = "0x07810";
+            c.widCommand = "0x02";
+            c.widData = "0x00, 0x00, 0x00, 0x01";
+            job.stm32Operations.push_back(c);
+        }
+    }
+    return job;
+}
+
+Job mbusJob(const UpdateTarget& t, const UpdateOptions& o)
+{
+    const bool p21 = t.productIndex == 21;
+    Job job(title(t), "10000");
+    job.protections = p21 ? std::vector<const char*>{"0x127", "0x288"} : std::vector<const char*>{"0x81", "0xDA", "0x19B"};
+    const QString older = QStringLiteral("0x81, 0xDA, 0x127");
+    const QString newer = QStringLiteral("0x19B, 0x288");
+    const bool firmwareApp = !o.configuration;
+    auto& ops = job.operations;
+    if (o.firmware) {
+        Operation m1 = firmwareOp(older, master(t, p21 ? "Sim48264.sim" : "Sim48226.sim"), o.readFirmware, firmwareApp);
+        m1.widAddress = "0x78200";
+        ops.push_back(m1);
+        ops.push_back(firmwareOp(newer, master(t, p21 ? "Sim48264_B244.sim" : "Sim48226_B244.sim"), o.readFirmware,
+                                 firmwareApp));
+    }
+    if (o.configuration) {
+        const bool rb = o.readConfiguration;
+        ops.push_back(configurationOp(older, bank(t, "bank.bin"), "0x50000", rb, true));
+        ops.push_back(configurationOp(newer, bank(t, "bank1.bin"), "0x68000", rb, false));
+        ops.push_back(configurationOp(newer, bank(t, "bank2.bin"), "0x50800", rb, !p21));
+        if (p21) ops.push_back(configurationOp(QStringLiteral("0x288"), bank(t, "bank3.bin"), "0x80000", rb, true));
+    }
+    return job;
+}
+
+Job newBootJob(const UpdateTarget& t, const UpdateOptions& o)
+{
+    const bool p31 = t.productIndex == 31;
+    Job job(title(t), "5000");
+    job.addressProtection = "0x07800";
+    job.protections = {p31 ? "0x247" : "0x28A"};
+    const auto newBoot = [](Operation op) {
+        op.addressCss = "0x07A00";
+        op.commandCss = "0x02";
+        op.widAddress = "0x07810";
+        op.widCommand = "0x02";
+        op.widData = "0x00, 0x00, 0x00, 0x01";
+        return op;
+    };
+    auto& ops = job.operations;
+    if (o.firmware)
+        ops.push_back(newBoot(firmwareOp({}, master(t, p31 ? "Sim48846.sim" : "Sim489-K939.sim"), o.readFirmware,
+                                         !o.configuration)));
+    if (o.configuration) {
+        ops.push_back(newBoot(configurationOp({}, bank(t, p31 ? "bank.bin" : "bank1.bin"), "0x07000",
+                                              o.readConfiguration, p31)));
+        if (!p31) ops.push_back(newBoot(configurationOp({}, bank(t, "bank2.bin"), "0x68800", o.readConfiguration, true)));
+    }
+    return job;
+}
+
+// ---- the document
+
+void text(pugi::xml_node parent, const char* name, const QString& value)
+{
+    common::appendTextElement(parent, name, value);
+}
+
+void text(pugi::xml_node parent, const char* name, const char* value)
+{
+    text(parent, name, QString::fromLatin1(value));
+}
+
+const char* flag(bool on)
+{
+    return on ? "1" : "0";
+}
+
+void appendOperations(pugi::xml_node parent, const std::vector<Operation>& ops)
+{
+    pugi::xml_node list = parent.append_child("Operations");
+    for (const Operation& op : ops) {
+        pugi::xml_node e = list.append_child("Operation");
+        text(e, "Ope_Protection_Enabled", op.protection);
+        text(e, "Ope_GoToBoot_Before", "0");
+        text(e, "Ope_GoToApp_Before", "0");
+        text(e, "Ope_IP_Address", "");
+        text(e, "Ope_Port", "2008");
+        text(e, "Ope_Port_Sec", "2007");
+        text(e, "Ope_Erase_Memory", "0");
+        text(e, "Ope_FileName", op.fileName);
+        text(e, "Ope_Start_Address", op.startAddress);
+        text(e, "Ope_Memory_Type", "0");
+        text(e, "Ope_Bank_Type", op.firmware ? "1" : "2");
+        text(e, "Ope_Read_Back", flag(op.readBack));
+        text(e, "Ope_Write_CSS", flag(op.firmware));
+        text(e, "Ope_Address_CSS", op.addressCss);
+        text(e, "Ope_Command_CSS", op.commandCss);
+        if (op.internalData) {
+            text(e, "Ope_Write_Internal_Data", op.writeInternalData);
+            text(e, "Ope_WID_Address", op.widAddress);
+            text(e, "Ope_WID_Command", op.widCommand);
+            text(e, "Ope_WID_Data", op.widData);
+        }
+        text(e, "Ope_GoToApp_After", flag(op.goToAppAfter));
+    }
+}
+
+QByteArray document(const Job& job, const UpdateOptions& o)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Ferrolift");
+    text(root, "Version", "1000");
+    text(root, "Title", job.title);
+    text(root, "IP_Address_Dev", o.ipAddress);
+    text(root, "Application_Port", job.applicationPort);
+    text(root, "Boot_Port", "2008");
+    text(root, "Boot_Port_Sec", "2007");
+    text(root, "Address_Protection", job.addressProtection);
+    if (job.addressProtectionSec) text(root, "Address_Protection_Sec", job.addressProtectionSec);
+    pugi::xml_node protections = root.append_child("Protections");
+    for (const char* id : job.protections) text(protections, "Protection", id);
+    appendOperations(root, job.operations);
+    if (job.stm32) {
+        pugi::xml_node stm32 = root.append_child("STM32");
+        text(stm32, "Address_Protection", "0x08020000");
+        appendOperations(stm32, job.stm32Operations);
+    }
+    return common::xmlBytes(doc);
+}
+
+enum class Writer { None, Standard, MBus, NewBoot };
+
+Writer writerOf(int product)
+{
+    if (modelUpdater(product)) return Writer::None;
+    if (product == 10 || product == 21) return Writer::MBus;
+    if (product == 29 || product == 31) return Writer::NewBoot;
+    return Writer::Standard;
+}
+
+QStringList modelArguments(const ModelUpdater& m, const UpdateTarget& t, const UpdateOptions& o)
+{
+    const auto word = [](bool on, const char* yes) { return QString::fromLatin1(on ? yes : "NO"); };
+    return {o.ipAddress,
+            QStringLiteral("2007"),
+            word(o.firmware, "FW"),
+            word(o.readFirmware, "FR"),
+            word(o.configuration, "PW"),
+            word(o.readConfiguration, "PR"),
+            master(t, m.image),
+            m.binFolder ? binFolder(t.projectPath) : bank(t, "bank.bin")};
+}
+} // namespace
+
+QString solvantaTitleUrl()
+{
+    return QStringLiteral(MEKANOR_3004_TITLE_URL);
+}
+
+std::optional<QByteArray> jobFileBytes(const UpdateTarget& target, const UpdateOptions& options)
+{
+    switch (writerOf(target.productIndex)) {
+    case Writer::None: return std::nullopt;
+    case Writer::Standard: return document(standardJob(target, options), options);
+    case Writer::MBus: return document(mbusJob(target, options), options);
+    case Writer::NewBoot: return document(newBootJob(target, options), options);
+    }
+    return std::nullopt;
+}
+
+UpdateLaunch planUpdate(const UpdateTarget& target, const UpdateOptions& options)
+{
+    UpdateLaunch launch;
+    if (const ModelUpdater* m = modelUpdater(target.productIndex)) {
+        launch.program = target.exeFolder + u'/' + QLatin1String(m->program);
+        launch.arguments = modelArguments(*m, target, options);
+        return launch;
+    }
+    const Edition* e = edition(target.productIndex);
+    launch.program = target.exeFolder + u'/' + QLatin1String(e ? e->updater : "Ferrolift");
+    launch.jobFile = jobFileBytes(target, options);
+    launch.jobPath = target.exeFolder + QStringLiteral("/Ferrolift.xml");
+    return launch;
+}
+
+bool needsMapType(int productIndex)
+{
+    for (int p : {16, 17, 18, 19, 30, 37, 1018})
+        if (p == productIndex) return true;
+    return false;
+}
+
+int Get_Map_Type_265(int productIndex, const QString& parGenPath)
+{
+    if (productIndex == 1018 || productIndex == 30) return 1;
+    const settings::ParGenFile f = settings::ParGenFile::load(parGenPath);
+    if (f.failed()) throw BuildError(QStringLiteral("ParGen.xml cannot be read: %1").arg(f.result.message));
+    if (!f.exists()) return 1;
+    return f.integer("SNMP_MapType", 0);
+}
+
+} // namespace compiler
