@@ -3,6 +3,9 @@
 namespace descriptions {
 
 namespace {
+// The schema current engineering tools check has no IOPS/IOCS lengths (1 is what they assume) and no
+// SupportedMibs, wants MayIssueProcessAlarm on every virtual submodule and the ports' MAU type as a
+// list (16: 100BASE-TX full duplex, the old default).
 // Flags: iocfg250 (the PROFIBUS slave's smaller I/O limits), ar2 (NumberOfAR "2"), four (the four
 // data-item texts), m2 (the Modbus TCP master's second module).
 constexpr const char* kDocument[] = {
@@ -50,8 +53,8 @@ constexpr const char* kDocument[] = {
     "@moduleRefs",
     "\t\t\t\t\t</UseableModules>",
     "\t\t\t\t\t<VirtualSubmoduleList>",
-    R"(						<VirtualSubmoduleItem ID="IDS_V1" SubmoduleIdentNumber="0x00000000">)",
-    R"(							<IOData IOPS_Length="1" IOCS_Length="1"/>)",
+    R"(						<VirtualSubmoduleItem ID="IDS_V1" SubmoduleIdentNumber="0x00000000" MayIssueProcessAlarm="false">)",
+    R"(							<IOData/>)",
     "\t\t\t\t\t\t\t<ModuleInfo>",
     R"(								<Name TextId="IDT_NAME_VS1"/>)",
     R"(								<InfoText TextId="IDT_INFO_VS1"/>)",
@@ -59,14 +62,18 @@ constexpr const char* kDocument[] = {
     "\t\t\t\t\t\t</VirtualSubmoduleItem>",
     "\t\t\t\t\t</VirtualSubmoduleList>",
     "\t\t\t\t\t<SystemDefinedSubmoduleList>",
-    R"(						<InterfaceSubmoduleItem ID="IDS_I" SubmoduleIdentNumber="0x00000001" SubslotNumber="32768" TextId="IDT_NAME_IS" SupportedRT_Classes="RT_CLASS_1" SupportedProtocols="SNMP;LLDP" SupportedMibs="MIB2">)",
+    R"(						<InterfaceSubmoduleItem ID="IDS_I" SubmoduleIdentNumber="0x00000001" SubslotNumber="32768" TextId="IDT_NAME_IS" SupportedRT_Classes="RT_CLASS_1" SupportedProtocols="SNMP;LLDP">)",
     R"([ar2]							<ApplicationRelations NumberOfAR="2">)",
     "[!ar2]\t\t\t\t\t\t\t<ApplicationRelations>",
     R"(								<TimingProperties SendClock="32" ReductionRatio="{REDUCTION_RATIO}"/>)",
     "\t\t\t\t\t\t\t</ApplicationRelations>",
     "\t\t\t\t\t\t</InterfaceSubmoduleItem>",
-    R"(						<PortSubmoduleItem ID="IDS_P1" SubmoduleIdentNumber="0x00000002" SubslotNumber="32769" TextId="IDT_NAME_PS1" MaxPortRxDelay="350" MaxPortTxDelay="160"/>)",
-    R"(						<PortSubmoduleItem ID="IDS_P2" SubmoduleIdentNumber="0x00000002" SubslotNumber="32770" TextId="IDT_NAME_PS2" MaxPortRxDelay="350" MaxPortTxDelay="160"/>)",
+    R"(						<PortSubmoduleItem ID="IDS_P1" SubmoduleIdentNumber="0x00000002" SubslotNumber="32769" TextId="IDT_NAME_PS1" MaxPortRxDelay="350" MaxPortTxDelay="160">)",
+    R"(							<MAUTypeList><MAUTypeItem Value="16"/></MAUTypeList>)",
+    "\t\t\t\t\t\t</PortSubmoduleItem>",
+    R"(						<PortSubmoduleItem ID="IDS_P2" SubmoduleIdentNumber="0x00000002" SubslotNumber="32770" TextId="IDT_NAME_PS2" MaxPortRxDelay="350" MaxPortTxDelay="160">)",
+    R"(							<MAUTypeList><MAUTypeItem Value="16"/></MAUTypeList>)",
+    "\t\t\t\t\t\t</PortSubmoduleItem>",
     "\t\t\t\t\t</SystemDefinedSubmoduleList>",
     "\t\t\t\t\t<!-- This element tells the engineering tool that the DAP supports fieldbus integration (slot clusters). -->",
     R"(					<!-- <FieldbusIntegrationSlots MaxSupported="127" Range="100..9999"/-->)",
@@ -165,8 +172,8 @@ constexpr const char* kModule[] = {
     R"(						<OrderNumber Value="12345-0040-M"/>)",
     "\t\t\t\t\t</ModuleInfo>",
     "\t\t\t\t\t<VirtualSubmoduleList>",
-    R"(						<VirtualSubmoduleItem ID="IDM_{N}" SubmoduleIdentNumber="0x0000000{N}">)",
-    R"(							<IOData IOPS_Length="1" IOCS_Length="1">)",
+    R"(						<VirtualSubmoduleItem ID="IDM_{N}" SubmoduleIdentNumber="0x0000000{N}" MayIssueProcessAlarm="false">)",
+    R"(							<IOData>)",
     R"([in]								<Input><DataItem DataType="OctetString" Length="{IN}" TextId="{IN_TEXT}"/></Input>)",
     R"([out]								<Output><DataItem DataType="OctetString" Length="{OUT}" TextId="{OUT_TEXT}"/></Output>)",
     "\t\t\t\t\t\t\t</IOData>",

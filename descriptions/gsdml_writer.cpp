@@ -25,11 +25,16 @@ std::vector<Module> modules(const GsdmlProduct& p, const GsdmlValues& v)
 {
     const int32_t in = v.GSDML_Input_Length;
     const int32_t out = v.GSDML_Output_Length;
-    if (!p.splitModules) return {{1, p.layout->moduleIdent, p.layout->allowedInSlots, in, out}};
-
-    auto first = [](int32_t n) -> std::optional<int32_t> {
+    // A data item of no bytes is not valid GSDML, so a length below 1 leaves its item out.
+    auto item = [](int32_t n) -> std::optional<int32_t> {
         if (n <= 0) return std::nullopt;
-        return std::min(n, kModuleLimit);
+        return n;
+    };
+    if (!p.splitModules) return {{1, p.layout->moduleIdent, p.layout->allowedInSlots, item(in), item(out)}};
+
+    auto first = [&](int32_t n) -> std::optional<int32_t> {
+        if (const auto bytes = item(n)) return std::min(*bytes, kModuleLimit);
+        return std::nullopt;
     };
     auto rest = [](int32_t n) -> std::optional<int32_t> {
         if (n <= kModuleLimit) return std::nullopt;

@@ -13,8 +13,9 @@ namespace {
 const GsdmlVendor kVendor{0x01A2, QStringLiteral("Velmor"), QStringLiteral("Velmor")};
 
 // Product 3004 with no ParGen.xml: Modbus master lengths 512 / 512, station "SERIAL", the OEM's name,
-// the four data-item texts, AllowedInSlots, the short reduction ratio. Indentation carries no meaning,
-// so lines are compared without their leading tabs.
+// the four data-item texts, AllowedInSlots, the short reduction ratio; and what the GSDML schema asks
+// beyond the original template: no IOPS/IOCS lengths, no SupportedMibs, MayIssueProcessAlarm, the
+// ports' MAU type list. Indentation carries no meaning, so lines are compared without their leading tabs.
 const char* const k3004[] = {
     R"(<?xml version="1.0" encoding="iso-8859-1"?>)",
     R"(<!-- A fieldbus integration example. -->)",
@@ -59,8 +60,8 @@ const char* const k3004[] = {
     R"(<ModuleItemRef ModuleItemTarget="IDM_1" AllowedInSlots="1"/>)",
     R"(</UseableModules>)",
     R"(<VirtualSubmoduleList>)",
-    R"(<VirtualSubmoduleItem ID="IDS_V1" SubmoduleIdentNumber="0x00000000">)",
-    R"(<IOData IOPS_Length="1" IOCS_Length="1"/>)",
+    R"(<VirtualSubmoduleItem ID="IDS_V1" SubmoduleIdentNumber="0x00000000" MayIssueProcessAlarm="false">)",
+    R"(<IOData/>)",
     R"(<ModuleInfo>)",
     R"(<Name TextId="IDT_NAME_VS1"/>)",
     R"(<InfoText TextId="IDT_INFO_VS1"/>)",
@@ -68,13 +69,17 @@ const char* const k3004[] = {
     R"(</VirtualSubmoduleItem>)",
     R"(</VirtualSubmoduleList>)",
     R"(<SystemDefinedSubmoduleList>)",
-    R"(<InterfaceSubmoduleItem ID="IDS_I" SubmoduleIdentNumber="0x00000001" SubslotNumber="32768" TextId="IDT_NAME_IS" SupportedRT_Classes="RT_CLASS_1" SupportedProtocols="SNMP;LLDP" SupportedMibs="MIB2">)",
+    R"(<InterfaceSubmoduleItem ID="IDS_I" SubmoduleIdentNumber="0x00000001" SubslotNumber="32768" TextId="IDT_NAME_IS" SupportedRT_Classes="RT_CLASS_1" SupportedProtocols="SNMP;LLDP">)",
     R"(<ApplicationRelations NumberOfAR="2">)",
     R"(<TimingProperties SendClock="32" ReductionRatio="1 2 4 8 16 32"/>)",
     R"(</ApplicationRelations>)",
     R"(</InterfaceSubmoduleItem>)",
-    R"(<PortSubmoduleItem ID="IDS_P1" SubmoduleIdentNumber="0x00000002" SubslotNumber="32769" TextId="IDT_NAME_PS1" MaxPortRxDelay="350" MaxPortTxDelay="160"/>)",
-    R"(<PortSubmoduleItem ID="IDS_P2" SubmoduleIdentNumber="0x00000002" SubslotNumber="32770" TextId="IDT_NAME_PS2" MaxPortRxDelay="350" MaxPortTxDelay="160"/>)",
+    R"(<PortSubmoduleItem ID="IDS_P1" SubmoduleIdentNumber="0x00000002" SubslotNumber="32769" TextId="IDT_NAME_PS1" MaxPortRxDelay="350" MaxPortTxDelay="160">)",
+    R"(<MAUTypeList><MAUTypeItem Value="16"/></MAUTypeList>)",
+    R"(</PortSubmoduleItem>)",
+    R"(<PortSubmoduleItem ID="IDS_P2" SubmoduleIdentNumber="0x00000002" SubslotNumber="32770" TextId="IDT_NAME_PS2" MaxPortRxDelay="350" MaxPortTxDelay="160">)",
+    R"(<MAUTypeList><MAUTypeItem Value="16"/></MAUTypeList>)",
+    R"(</PortSubmoduleItem>)",
     R"(</SystemDefinedSubmoduleList>)",
     R"(<!-- This element tells the engineering tool that the DAP supports fieldbus integration (slot clusters). -->)",
     R"(<!-- <FieldbusIntegrationSlots MaxSupported="127" Range="100..9999"/-->)",
@@ -89,8 +94,8 @@ const char* const k3004[] = {
     R"(<OrderNumber Value="12345-0040-M"/>)",
     R"(</ModuleInfo>)",
     R"(<VirtualSubmoduleList>)",
-    R"(<VirtualSubmoduleItem ID="IDM_1" SubmoduleIdentNumber="0x00000001">)",
-    R"(<IOData IOPS_Length="1" IOCS_Length="1">)",
+    R"(<VirtualSubmoduleItem ID="IDM_1" SubmoduleIdentNumber="0x00000001" MayIssueProcessAlarm="false">)",
+    R"(<IOData>)",
     R"(<Input><DataItem DataType="OctetString" Length="512" TextId="IDT_Input"/></Input>)",
     R"(<Output><DataItem DataType="OctetString" Length="512" TextId="IDT_Output"/></Output>)",
     R"(</IOData>)",

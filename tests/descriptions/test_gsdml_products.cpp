@@ -128,6 +128,8 @@ TEST_P(GsdmlProductFile, CarriesItsIdentityEncodingAndStructure)
     EXPECT_EQ(attrAt(doc, "//TimingProperties", "ReductionRatio"),
               e.shortRatio ? "1 2 4 8 16 32" : "1 2 4 8 16 32 64 128 256 512");
     EXPECT_EQ(attrAt(doc, "//ModuleItem[@ID='IDM_1']", "ModuleIdentNumber"), e.ident);
+    project.parGen("<PROFIBUS_SLAVE_NB_IN>1</PROFIBUS_SLAVE_NB_IN><PROFIBUS_SLAVE_NB_OUT>1</PROFIBUS_SLAVE_NB_OUT>");
+    ASSERT_TRUE(parse(project.document(e.index), doc));  // product 3 has no data items without it
     EXPECT_EQ(attrAt(doc, "//Input/DataItem", "TextId"), e.four ? "IDT_Input" : "IDT_Input_1");
     EXPECT_EQ(attrAt(doc, "//Output/DataItem", "TextId"), e.four ? "IDT_Output" : "IDT_Output_1");
     EXPECT_EQ(text(doc, e.four ? "IDT_Output" : "IDT_Output_1"), e.four ? "Output byte" : "Output word");
@@ -146,8 +148,9 @@ TEST_P(GsdmlProductFile, TakesDefaultsWithoutParGen)
     Project project;  // no ParGen.xml, no frame tables
     pugi::xml_document doc;
     ASSERT_TRUE(parse(project.document(e.index), doc));
-    EXPECT_EQ(attrAt(doc, "//Input/DataItem", "Length"), std::to_string(e.inBare));
-    EXPECT_EQ(attrAt(doc, "//Output/DataItem", "Length"), std::to_string(e.outBare));
+    // A length of 0 leaves its data item out.
+    EXPECT_EQ(attrAt(doc, "//Input/DataItem", "Length"), e.inBare ? std::to_string(e.inBare) : "");
+    EXPECT_EQ(attrAt(doc, "//Output/DataItem", "Length"), e.outBare ? std::to_string(e.outBare) : "");
     const std::string station = e.serial ? "SERIAL" : e.stationBare;
     EXPECT_EQ(attrAt(doc, "//DeviceAccessPointItem", "ImplementationType"), station);
     EXPECT_EQ(attrAt(doc, "//DeviceAccessPointItem", "DNS_CompatibleName"), station);

@@ -34,14 +34,19 @@ TEST(GsdmlValues, ATextThatIsNoIntegerGivesTheKeysDefaultAndZeroStaysZero)
     EXPECT_EQ(values(project, 10).GSDML_Output_Length, 4);
 }
 
-TEST(GsdmlValues, NegativeLengthsAreWrittenUnchanged)
+// GSDML has no data item of 0 bytes: such a length leaves its item out, the other stays.
+TEST(GsdmlValues, ALengthBelowOneLeavesItsDataItemOut)
 {
     Project project;
-    project.parGen("<MODBUS_MASTER_NB_OUT>-5</MODBUS_MASTER_NB_OUT>");
+    project.parGen("<MODBUS_MASTER_NB_OUT>-5</MODBUS_MASTER_NB_OUT><MODBUS_MASTER_NB_IN>0</MODBUS_MASTER_NB_IN>");
     pugi::xml_document doc;
     ASSERT_TRUE(parse(project.document(4), doc));
-    EXPECT_EQ(attrAt(doc, "//Input/DataItem", "Length"), "-5");
-    EXPECT_EQ(attrAt(doc, "//Output/DataItem", "Length"), "512");
+    EXPECT_FALSE(doc.select_node("//Input"));
+    EXPECT_FALSE(doc.select_node("//Output"));
+    project.parGen("<MODBUS_MASTER_NB_OUT>-5</MODBUS_MASTER_NB_OUT><MODBUS_MASTER_NB_IN>7</MODBUS_MASTER_NB_IN>");
+    ASSERT_TRUE(parse(project.document(25), doc));
+    EXPECT_FALSE(doc.select_node("//Input"));
+    EXPECT_EQ(attrAt(doc, "//Output/DataItem", "Length"), "7");
 }
 
 struct StationCase {
@@ -248,14 +253,14 @@ TEST(GsdmlModbusTcpMaster, Exactly1024BytesStayInOneModule)
     EXPECT_FALSE(doc.select_node("//ModuleItemRef[@ModuleItemTarget='IDM_2']"));
 }
 
-TEST(GsdmlModbusTcpMaster, OtherProductsWriteBothItemsForAnyLength)
+TEST(GsdmlModbusTcpMaster, OtherProductsKeepEveryByteInOneModule)
 {
     Project project;
-    project.parGen("<MODBUS_TCP_Slave_NB_OUT>2000</MODBUS_TCP_Slave_NB_OUT><MODBUS_TCP_Slave_NB_IN>0</MODBUS_TCP_Slave_NB_IN>");
+    project.parGen("<MODBUS_TCP_Slave_NB_OUT>2000</MODBUS_TCP_Slave_NB_OUT><MODBUS_TCP_Slave_NB_IN>1</MODBUS_TCP_Slave_NB_IN>");
     pugi::xml_document doc;
     ASSERT_TRUE(parse(project.document(12), doc));
     EXPECT_EQ(attrAt(doc, "//Input/DataItem", "Length"), "2000");
-    EXPECT_EQ(attrAt(doc, "//Output/DataItem", "Length"), "0");
+    EXPECT_EQ(attrAt(doc, "//Output/DataItem", "Length"), "1");
     EXPECT_FALSE(doc.select_node("//ModuleItem[@ID='IDM_2']"));
 }
 
