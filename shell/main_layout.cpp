@@ -151,6 +151,53 @@ const OemCaption kOemCaptions[] = {
     {3004, "Solvanta - SWQLT417 - PROFINET Converter "},
 };
 
+struct StepForm {
+    Step step;
+    Form form;
+};
+constexpr StepForm kStepForms[] = {
+    {S::Prm_Gen, Form::FParGen},
+    {S::CAN_Rec_Frame, Form::FCAN_Rec_Frames},
+    {S::CAN_Send_Frame, Form::FCAN_Send_Frame},
+    {S::CAN_Rec_Info, Form::F_Rec_Info},
+    {S::CAN_Send_Info, Form::F_Sen_Info},
+    {S::SNMP_Trap, Form::FSNMP_Trap_Access},
+    {S::DNet_Net, Form::FDNet},
+    {S::DNet_Offset, Form::FDefOffset},
+    {S::ModM_SetAccess, Form::FSetAccess},
+    {S::J1939_Rec_Frame, Form::FReceiveJ1939},
+    {S::J1939_Send_Frame, Form::FTransmitJ1939},
+    {S::NMEA_Rec_Frame, Form::FReceiveNMEA},
+    {S::NMEA_Send_Frame, Form::FTransmitNMEA},
+    {S::SDO_Server_CANopen, Form::FSet_SDO_Server_Access},
+    {S::SDO_Client_CANopen, Form::FSet_SDO_Client_Access},
+    {S::PDO_CANopen, Form::FSet_PDO_Access},
+    {S::ReStart_Devices_CANopen, Form::FReStart_Devices},
+    {S::NodeGuard_CANopen, Form::FNodeGuard},
+    {S::MBus, Form::FMeter_Bus},
+    {S::DMX_Default, Form::FDMXDefVal},
+    {S::Info, Form::FAbout},
+    {S::Opz, Form::FSoftOptions},
+};
+// The Modbus TCP master products open their own Set Access window.
+constexpr int kTcpMasterProducts[] = {11, 19};
+
+constexpr Form kChangeLanguageOrder[] = {
+    Form::FProfinetFileName, Form::FBootTCP, Form::FNew_Project, Form::FOpenConf, Form::FParGen,
+    Form::FSoftOptions, Form::FReceiveNMEA, Form::FTransmitNMEA, Form::FSetAccess, Form::FCAN_Rec_Frames,
+    Form::FCAN_Send_Frame, Form::F_Rec_Info, Form::F_Sen_Info, Form::FSet_PDO_Access,
+    Form::FSet_SDO_Client_Access, Form::FSet_SDO_Server_Access, Form::FReStart_Devices, Form::FNodeGuard,
+    Form::FDefOffset, Form::FDNet, Form::FReceiveJ1939, Form::FTransmitJ1939, Form::FMeter_Bus,
+    Form::FNewIDNode, Form::FAdvanceFunctions, Form::FModbus_TCP_Master_Set_Access, Form::FSNMP_Trap_Access,
+};
+static_assert(std::size(kChangeLanguageOrder) == 27);
+
+struct DeviceCode {
+    int product;
+    int code;
+};
+constexpr DeviceCode kScanDeviceCodes[] = {{10, 11}, {21, 20}};
+
 constexpr int kScanDecodeProducts[] = {10, 21};
 constexpr int kNoLinkProducts[] = {1018, 2004};
 constexpr int kOemLinkProduct = 3004;
@@ -235,6 +282,27 @@ QString stepLabelText(int row, const LangStrings& texts)
     return row <= 8 ? texts[row] : QStringLiteral("Step %1").arg(row);
 }
 
+std::optional<Form> stepForm(Step step, int productIndex)
+{
+    if (step == S::ModM_SetAccess && std::ranges::find(kTcpMasterProducts, productIndex) != std::end(kTcpMasterProducts))
+        return Form::FModbus_TCP_Master_Set_Access;
+    for (const StepForm& f : kStepForms)
+        if (f.step == step) return f.form;
+    return std::nullopt;
+}
+
+std::span<const Form> changeLanguageOrder()
+{
+    return kChangeLanguageOrder;
+}
+
+int Get_XML_Code_Dev(int productIndex)
+{
+    for (const DeviceCode& d : kScanDeviceCodes)
+        if (d.product == productIndex) return d.code;
+    return 0;
+}
+
 const char* gatingKey(SnmpGating gating)
 {
     switch (gating) {
@@ -244,13 +312,18 @@ const char* gatingKey(SnmpGating gating)
     }
 }
 
+int snmpMapType(const GatingInput& in)
+{
+    // Without a file, or with a document that has no root, the map type stays 1.
+    if (!in.fileExists || !in.hasRoot) return 1;
+    return in.keyText ? common::strToIntDef(*in.keyText, 0) : 0;
+}
+
 bool snmpStepsEnabled(SnmpGating gating, const GatingInput& in)
 {
     switch (gating) {
     case SnmpGating::MapType:
-        // Without a file, or with a document that has no root, the map type stays 1.
-        if (!in.fileExists || !in.hasRoot) return true;
-        return in.keyText && common::strToIntDef(*in.keyText, 0) == 1;
+        return snmpMapType(in) == 1;
     case SnmpGating::MapSnmp:
         return in.keyText && common::choiceKey(*in.keyText) == u"VARIABLE";
     default:

@@ -105,15 +105,65 @@ QString mainCaption(int productIndex);
 // Fixed texts of the step labels 9 and 10 (labels 1 to 8 take slots 1 to 8).
 QString stepLabelText(int row, const class LangStrings& texts);
 
+// The dialogs the program creates after the main window, in creation order.
+enum class Form {
+    FNew_Project,
+    FOpenConf,
+    FAbout,
+    FParGen,
+    FBootTCP,
+    F_Rec_Info,
+    F_Sen_Info,
+    FCAN_Rec_Frames,
+    FCAN_Send_Frame,
+    FDefOffset,
+    FDNet,
+    FProfinetFileName,
+    FSetAccess,
+    FReceiveNMEA,
+    FTransmitNMEA,
+    FReceiveJ1939,
+    FTransmitJ1939,
+    FSet_PDO_Access,
+    FSet_SDO_Client_Access,
+    FSet_SDO_Server_Access,
+    FMeter_Bus,
+    FNewIDNode,
+    FSoftOptions,
+    FModbus_TCP_Master_Set_Access,
+    FAdvanceFunctions,
+    FDMXDefVal,
+    FSNMP_Trap_Access,
+    FInsertKeyWireless,
+    FModbusStartAdd_SD,
+    FScanDecode,
+    FScanModbusStart,
+    FReStart_Devices,
+    FNodeGuard,
+    FSNMP_Trap_Access_MBus,
+};
+inline constexpr int kFormCount = int(Form::FSNMP_Trap_Access_MBus) + 1;
+
+// The dialog a step shows modally, for the steps that do only that; none for the others.
+std::optional<Form> stepForm(Step step, int productIndex);
+// The dialogs whose texts follow a language change, in the order they are relabelled (after the main window).
+std::span<const Form> changeLanguageOrder();
+
 // What ParGen.xml holds for the gating key, as the window found it.
 struct GatingInput {
     bool fileExists = false;
     bool hasRoot = false;                 // the document's first node is an element
     std::optional<QString> keyText;       // the key's element text; none when absent
 };
+// The map type Select_Type finds: 1 without a file or a root, 0 without the key, else the key's integer.
+int snmpMapType(const GatingInput& input);
 // Whether Btn_SNMP_Trap and Btn_SNMP_MIB are enabled, and the gating key's name (nullptr for none).
 bool snmpStepsEnabled(SnmpGating gating, const GatingInput& input);
 const char* gatingKey(SnmpGating gating);
+
+// The scan window's device code (11 for product 10, 20 for 21, else 0) and form type (always wired only).
+int Get_XML_Code_Dev(int productIndex);
+inline constexpr int Get_Form_Type() { return 0; }
 
 // The page the link label opens: the maker's product page for its own products, the OEM customer's
 // address for 3004, none for 1018 and 2004.

@@ -1,0 +1,447 @@
+#include "shell/ui/main_window.h"
+
+#include "platform/process.h"
+#include "settings/pargen_file.h"
+#include "shell/language_file.h"
+#include "shell/projects.h"
+#include "shell/settings_file.h"
+#include "shell/ui/open_conf.h"
+#include "shell/ui/web_sites.h"
+#include "shell/ui/window_style.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace shell {
+
+namespace {
+constexpr int kUpdateCheckDelayMs = 60000;
+constexpr int kIconSize = 50;
+constexpr int kIconTop = 8;
+constexpr int kScanDecodeExistsSlot = 973;
+constexpr int kBeginSlot = 0;
+const char* const kProjectNotValid = "Error! Project not Valid";
+
+struct IconButton {
+    Step step;
+    int left;
+    QStyle::StandardPixmap icon;
+};
+constexpr IconButton kIconButtons[] = {
+    {Step::Info, 516, QStyle::SP_MessageBoxInformation},
+    {Step::Opz, 574, QStyle::SP_FileDialogDetailedView},
+    {Step::Close, 632, QStyle::SP_DialogCloseButton},
+};
+
+bool isIconButton(Step step)
+{
+    return step == Step::Info || step == Step::Opz || step == Step::Close;
+}
+} // namespace
+
+TFMekanoreFirmWare::TFMekanoreFirmWare(int productIndex, const QString& exeFolder, platform::Ui& ui, QWidget* parent)
+    : QWidget(parent), state_(std::make_unique<AppState>(productIndex, ui)), layout_(mainLayout(productIndex))
+{
+    setObjectName(QStringLiteral("FMekanoreFirmWare"));
+    createControls();
+    applyLayout();
+
+    state_->setExeFolder(exeFolder);
+    createFolders();
+
+    loadSettings(*state_);
+    state_->Project_Path.clear();
+
+    Timer_Update.setInterval(kUpdateCheckDelayMs);
+    connect(&Timer_Update, &QTimer::timeout, this, &TFMekanoreFirmWare::Timer_UpdateTimer);
+    updateTimer();
+
+    state_->Main_Caption = mainCaption(productIndex);
+    setWindowTitle(state_->Main_Caption);
+    L_SW_Code->setText(state_->SW_Code);
+    L_SW_Code->adjustSize();
+    L_SW_Desc->setText(state_->SW_Desc);
+    L_SW_Desc->adjustSize();
+
+    loadLanguage();
+    reopenLastProject(*state_);
+    Set_Lang();
+    Set_Files();
+}
+
+TFMekanoreFirmWare::~TFMekanoreFirmWare() = default;
+
+void TFMekanoreFirmWare::createControls()
+{
+    styleWindow(this, true);
+
+    L_SW_Code = codeTitle(this, QString(), 24);
+    L_SW_Desc = placeLabel(this, "L_SW_Desc", 16, 42);
+    QFont bold = font();
+    bold.setBold(true);
+    L_SW_Desc->setFont(bold);
+    L_Begin = placeLabel(this, "L_Begin", 16, 84);
+
+    Shape2 = new QFrame(this);
+    Shape2->setObjectName(QStringLiteral("Shape2"));
+    Shape2->setFrameShape(QFrame::Box);
+    Shape2->setGeometry(80, 70, 348, 36);
+    L_Name_Conf = placeLabel(this, "L_Name_Conf", 87, 75);
+    L_Name_Conf_L2 = placeLabel(this, "L_Name_Conf_L2", 87, 88);
+
+    for (const StepButton& b : stepButtons()) {
+        auto* btn = new QPushButton(this);
+        btn->setObjectName(QString::fromLatin1(b.name));
+        btn->setFocusPolicy(Qt::TabFocus);
+        btn->resize(kStepWidth, kStepHeight);
+        btn->hide();
+        connect(btn, &QPushButton::clicked, this, [this, btn] { Btn_SNMP_MIB_Click(btn); });
+        buttons_[size_t(b.step)] = btn;
+    }
+    for (const IconButton& i : kIconButtons) {
+        QPushButton* btn = button(i.step);
+        btn->setGeometry(i.left, kIconTop, kIconSize, kIconSize);
+        btn->setIcon(style()->standardIcon(i.icon));
+        btn->setIconSize(QSize(32, 32));
+        btn->show();
+    }
+
+    for (int row = 1; row <= kMaxRows; ++row) {
+        QLabel* label = placeLabel(this, "", 16, stepLabelTop(row));
+        label->setObjectName(QStringLiteral("L_Step_%1").arg(row));
+        label->hide();
+        stepLabels_[size_t(row - 1)] = label;
+    }
+
+    L_Velmor = placeLabel(this, "L_Velmor", kLinkLeft, 0);
+    styleLinkLabel(L_Velmor);
+    L_Velmor->installEventFilter(this);
+    L_Velmor->hide();
+
+    LL_Update = placeLabel(this, "LL_Update", 16, 0);
+    LL_Update->hide();
+
+    Shape1 = new QFrame(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setFrameShape(QFrame::HLine);
+    Shape1->setFrameShadow(QFrame::Plain);
+}
+
+void TFMekanoreFirmWare::applyLayout()
+{
+    for (const Placement& p : layout_.buttons) {
+        QPushButton* btn = button(p.step);
+        btn->setGeometry(p.left, p.top(), kStepWidth, kStepHeight);
+        btn->show();
+    }
+    if (layout_.scanDecode) {
+        button(Step::ScanDecode)->setGeometry(kScanDecodeLeft, kScanDecodeTop, kStepWidth, kStepHeight);
+        button(Step::ScanDecode)->show();
+    }
+    for (int row = 1; row <= layout_.lastRow; ++row) stepLabel(row)->show();
+    if (layout_.link) {
+        L_Velmor->setText(shownAddress(layout_.oemLink ? oemSite() : makerSite()));
+        L_Velmor->adjustSize();
+        L_Velmor->move(kLinkLeft, layout_.linkTop());
+        L_Velmor->show();
+    }
+    Shape1->setGeometry(10, layout_.separatorTop(), 674, 1);
+    setFixedSize(kClientWidth, layout_.clientHeight());
+}
+
+void TFMekanoreFirmWare::createFolders()
+{
+    // A folder that cannot be created shows later, where it is used.
+    for (const QString& folder : {state_->Master_Folder, state_->Projects_Folder, state_->Language_Folder})
+        QDir().mkdir(folder);
+}
+
+void TFMekanoreFirmWare::loadLanguage()
+{
+    // A language file that cannot be read is reported; the built-in English texts stay.
+    platform::guarded(state_->ui, [this] { Load_Language(*state_); });
+}
+
+void TFMekanoreFirmWare::updateTimer()
+{
+    if (!(state_->Opt_Enable_Internet && state_->Opt_Enable_Update))
+        Timer_Update.stop();
+    else if (!Timer_Update.isActive())
+        Timer_Update.start();
+}
+
+void TFMekanoreFirmWare::setForm(Form f, QDialog* dialog, std::function<void()> setLang)
+{
+    forms_[size_t(f)] = dialog;
+    setLang_[size_t(f)] = std::move(setLang);
+}
+
+void TFMekanoreFirmWare::setStepAction(Step step, std::function<void()> action)
+{
+    actions_[size_t(step)] = std::move(action);
+}
+
+bool TFMekanoreFirmWare::hasStepAction(Step step) const
+{
+    return bool(actions_[size_t(step)]);
+}
+
+void TFMekanoreFirmWare::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TFMekanoreFirmWare::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+bool TFMekanoreFirmWare::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == L_Velmor && event->type() == QEvent::MouseButtonRelease) {
+        L_VelmorClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFMekanoreFirmWare::FormShow()
+{
+    runSnmpGating();
+}
+
+void TFMekanoreFirmWare::FormClose()
+{
+    // A failed write is reported inside; the program still ends.
+    Save_Setting();
+}
+
+void TFMekanoreFirmWare::Btn_SNMP_MIB_Click(QObject* Sender)
+{
+    for (const StepButton& b : stepButtons())
+        if (button(b.step) == Sender) return click(b.step);
+}
+
+void TFMekanoreFirmWare::click(Step step)
+{
+    platform::guarded(state_->ui, [&] {
+        if (stepButton(step).needsProject && !state_->projectOpen()) {
+            state_->ui.error(QString::fromLatin1(kProjectNotValid));
+            return;
+        }
+        if (const auto& action = actions_[size_t(step)])
+            action();
+        else
+            defaultAction(step);
+    });
+}
+
+void TFMekanoreFirmWare::defaultAction(Step step)
+{
+    switch (step) {
+    case Step::New: return Create_New_Project();
+    case Step::Open: return Open_Project();
+    case Step::Close: close(); return;
+    case Step::Opz: return showOptions();
+    case Step::Prm_Gen:
+        if (!form(Form::FParGen)) return;
+        showForm(Form::FParGen);
+        return runSnmpGating();
+    case Step::CANopen_EDS: return Build_EDS_File();
+    case Step::ScanDecode: return scanDecode();
+    default:
+        if (const std::optional<Form> f = stepForm(step, state_->ProductIndex)) showForm(*f);
+        return;
+    }
+}
+
+void TFMekanoreFirmWare::showForm(Form f)
+{
+    // Each editor loads its file when shown and saves it on OK itself; the result is not used here.
+    if (QDialog* d = form(f)) d->exec();
+}
+
+void TFMekanoreFirmWare::showOptions()
+{
+    QDialog* d = form(Form::FSoftOptions);
+    if (!d || d->exec() != QDialog::Accepted) return;
+    Save_Setting();
+    updateTimer();
+}
+
+void TFMekanoreFirmWare::scanDecode()
+{
+    if (!showScan_) return;
+    const QString& mbus = state_->files.FileName_M_Bus;
+    if (QFileInfo::exists(mbus) && !state_->ui.yesNo(state_->Lang_Strings[kScanDecodeExistsSlot], platform::BoxIcon::Warning))
+        return;
+    showScan_(Get_XML_Code_Dev(state_->ProductIndex), mbus, Get_Form_Type());
+}
+
+void TFMekanoreFirmWare::Create_New_Project()
+{
+    QDialog* d = form(Form::FNew_Project);
+    // The dialog makes the new project the open one before it closes.
+    if (d && d->exec() == QDialog::Accepted) Set_Project_Labels();
+}
+
+void TFMekanoreFirmWare::Open_Project()
+{
+    auto* d = qobject_cast<TFOpenConf*>(form(Form::FOpenConf));
+    if (!d || d->exec() != QDialog::Accepted) return;
+    openProject(*state_, d->Name_Conf);
+    Set_Project_Labels();
+}
+
+void TFMekanoreFirmWare::PROFINET_XML()
+{
+    click(Step::PROFINET_XML);
+}
+
+void TFMekanoreFirmWare::Update_Device()
+{
+    click(Step::CreateBin);
+}
+
+void TFMekanoreFirmWare::Build_EDS_File()
+{
+    if (!writeEds_) return;
+    platform::FileDialogRequest r;
+    r.folder = state_->Project_Path;
+    r.filter = QStringLiteral("Electronic Data Sheet (*.eds)|*.eds");
+    r.defaultExt = QStringLiteral("*.eds");
+    const QString fileName = state_->ui.saveFile(r);
+    if (!fileName.isEmpty()) writeEds_(fileName);
+}
+
+bool TFMekanoreFirmWare::Save_Setting()
+{
+    const QString path = settingsPath(*state_);
+    QString error;
+    if (writeSettings(path, currentSettings(*state_), &error)) return true;
+    state_->ui.error(QStringLiteral("Error! The settings could not be saved in %1: %2").arg(path, error));
+    return false;
+}
+
+namespace {
+// What ParGen.xml holds for `key`; none when the file cannot be parsed, which is reported.
+std::optional<GatingInput> readGating(AppState& state, const char* key)
+{
+    GatingInput in;
+    const QString& path = state.files.FileName_ParGen;
+    if (path.isEmpty()) return in;
+    const settings::ParGenFile f = settings::ParGenFile::load(path);
+    if (f.failed()) {
+        state.ui.error(QStringLiteral("%1: %2").arg(path, f.result.message));
+        return std::nullopt;
+    }
+    in.fileExists = f.exists();
+    in.hasRoot = bool(common::documentRoot(f.document()));
+    if (key) in.keyText = f.text(key);
+    return in;
+}
+} // namespace
+
+int TFMekanoreFirmWare::Select_Type()
+{
+    const std::optional<GatingInput> in = readGating(*state_, gatingKey(SnmpGating::MapType));
+    if (!in) return 1;
+    setSnmpSteps(snmpStepsEnabled(layout_.gating, *in));
+    return layout_.gating == SnmpGating::MapType ? snmpMapType(*in) : 1;
+}
+
+int TFMekanoreFirmWare::Select_Map_SNMP()
+{
+    const std::optional<GatingInput> in = readGating(*state_, gatingKey(SnmpGating::MapSnmp));
+    if (in) setSnmpSteps(snmpStepsEnabled(SnmpGating::MapSnmp, *in));
+    return 0;
+}
+
+void TFMekanoreFirmWare::runSnmpGating()
+{
+    switch (layout_.gating) {
+    case SnmpGating::MapType:
+    case SnmpGating::AlwaysOn: Select_Type(); return;
+    case SnmpGating::MapSnmp: Select_Map_SNMP(); return;
+    case SnmpGating::None: return;
+    }
+}
+
+void TFMekanoreFirmWare::setSnmpSteps(bool enabled)
+{
+    button(Step::SNMP_Trap)->setEnabled(enabled);
+    button(Step::SNMP_MIB)->setEnabled(enabled);
+}
+
+QString TFMekanoreFirmWare::linkTarget() const
+{
+    return productWebPage(state_->ProductIndex, makerSite(), oemSite());
+}
+
+void TFMekanoreFirmWare::L_VelmorClick()
+{
+    const QString url = linkTarget();
+    if (!url.isEmpty()) platform::openWebPage(url);
+}
+
+void TFMekanoreFirmWare::Timer_UpdateTimer()
+{
+    if (updateCheck_) updateCheck_();
+}
+
+void TFMekanoreFirmWare::Start_Program(const QString& NomeSW, const QStringList& Parameter, int tipo)
+{
+    // The show mode has no meaning for a program started here; the updater opens its own window.
+    Q_UNUSED(tipo);
+    platform::Start_Program(NomeSW, Parameter);
+}
+
+void TFMekanoreFirmWare::Set_Lang()
+{
+    const LangStrings& t = state_->Lang_Strings;
+    L_Begin->setText(t[kBeginSlot]);
+    L_Begin->adjustSize();
+    for (int row = 1; row <= kMaxRows; ++row) {
+        stepLabel(row)->setText(stepLabelText(row, t));
+        stepLabel(row)->adjustSize();
+    }
+    for (const StepButton& b : stepButtons()) {
+        const QString text = b.textSlot >= 0 ? t[b.textSlot] : QString::fromLatin1(b.fixedText);
+        if (isIconButton(b.step))
+            button(b.step)->setToolTip(text);
+        else
+            button(b.step)->setText(text);
+    }
+    Set_Project_Labels();
+}
+
+void TFMekanoreFirmWare::Set_Project_Labels()
+{
+    const ProjectLabels labels = projectLabels(*state_);
+    L_Name_Conf->setText(labels.line1);
+    L_Name_Conf->adjustSize();
+    L_Name_Conf_L2->setText(labels.line2);
+    L_Name_Conf_L2->adjustSize();
+}
+
+void TFMekanoreFirmWare::Change_Language()
+{
+    Set_Lang();
+    for (Form f : changeLanguageOrder())
+        if (const auto& setLang = setLang_[size_t(f)]) setLang();
+}
+
+} // namespace shell

@@ -1,0 +1,120 @@
+#pragma once
+// The wizard window: header, one button per step of the product, project frame, link, separator.
+// Every button goes to Btn_SNMP_MIB_Click, which refuses project steps without a project and then
+// runs the step's action from a table; a step whose window is not registered does nothing.
+#include "platform/ui.h"
+#include "shell/app_state.h"
+#include "shell/main_layout.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace shell {
+
+class TFMekanoreFirmWare : public QWidget {
+    Q_OBJECT
+public:
+    // Runs the whole creation sequence for `productIndex`, with MASTER, PROJECTS, LANGUAGE and
+    // Mekanor.xml beside `exeFolder`.
+    TFMekanoreFirmWare(int productIndex, const QString& exeFolder, platform::Ui& ui, QWidget* parent = nullptr);
+    ~TFMekanoreFirmWare() override;
+
+    AppState& state() { return *state_; }
+    const MainLayout& layout() const { return layout_; }
+
+    // Registration of the other windows. A registered dialog is what its step shows modally (see
+    // stepForm); `setLang` is what Change_Language calls for it, in the fixed relabelling order.
+    void setForm(Form form, QDialog* dialog, std::function<void()> setLang = {});
+    QDialog* form(Form form) const { return forms_[size_t(form)]; }
+    // Replaces a step's action, for the steps that do more than show one dialog (Update Device,
+    // PROFINET XML, PROFIBUS GSD, SNMP MIB). The project check still runs before it.
+    void setStepAction(Step step, std::function<void()> action);
+    bool hasStepAction(Step step) const;
+    // Write_EDS_File behind the EDS step's save dialog.
+    void setEdsWriter(std::function<void(const QString& fileName)> writer) { writeEds_ = std::move(writer); }
+    // The scan window of the Scan & Decode step, given its three fields.
+    void setScanWindow(std::function<void(int XML_Code_Dev, const QString& FileName_MBus, int Form_Type)> show)
+    {
+        showScan_ = std::move(show);
+    }
+    // Timer_UpdateTimer's check; the timer does nothing until one is set.
+    void setUpdateCheck(std::function<void()> check) { updateCheck_ = std::move(check); }
+
+    // Window events and handlers.
+    void FormShow();
+    void FormClose();
+    void Btn_SNMP_MIB_Click(QObject* Sender);
+    void click(Step step);  // the same, by step
+    void Create_New_Project();
+    void Open_Project();
+    void PROFINET_XML();
+    void Update_Device();
+    void Build_EDS_File();
+    bool Save_Setting();  // false after a failed write, which was reported
+    void Set_Files() { state_->Set_Files(); }
+    int Select_Type();
+    int Select_Map_SNMP();
+    void L_VelmorClick();
+    void Timer_UpdateTimer();
+    void Start_Program(const QString& NomeSW, const QStringList& Parameter, int tipo);
+    void Set_Lang();
+    void Change_Language();
+    void Set_Project_Labels();
+
+    // The page the link label opens; empty when it has none.
+    QString linkTarget() const;
+
+    // Controls, for the windows that read them and for tests.
+    QPushButton* button(Step step) const { return buttons_[size_t(step)]; }
+    QLabel* stepLabel(int row) const { return stepLabels_[size_t(row - 1)]; }
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QLabel* L_Begin = nullptr;
+    QLabel* L_Name_Conf = nullptr;
+    QLabel* L_Name_Conf_L2 = nullptr;
+    QLabel* L_Velmor = nullptr;
+    QLabel* LL_Update = nullptr;
+    QFrame* Shape1 = nullptr;
+    QFrame* Shape2 = nullptr;
+    QTimer Timer_Update;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void applyLayout();
+    void createFolders();
+    void loadLanguage();
+    void updateTimer();
+    void runSnmpGating();
+    void setSnmpSteps(bool enabled);
+    void defaultAction(Step step);
+    void showForm(Form form);
+    void showOptions();
+    void scanDecode();
+
+    std::unique_ptr<AppState> state_;
+    MainLayout layout_;
+    std::array<QPushButton*, kStepCount> buttons_{};
+    std::array<QLabel*, kMaxRows> stepLabels_{};
+    std::array<QDialog*, kFormCount> forms_{};
+    std::array<std::function<void()>, kFormCount> setLang_{};
+    std::array<std::function<void()>, kStepCount> actions_{};
+    std::function<void(const QString&)> writeEds_;
+    std::function<void(int, const QString&, int)> showScan_;
+    std::function<void()> updateCheck_;
+    bool shown_ = false;
+};
+
+} // namespace shell

@@ -1,0 +1,88 @@
+#include "shell/ui/window_style.h"
+
+#include "shell/lang_strings.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QWidget>
+
+namespace shell {
+
+QFont windowFont(int pointSize)
+{
+    QFont f;
+    // Verdana is not on every machine; the next family that is takes its place.
+    f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    f.setPointSize(pointSize);
+    return f;
+}
+
+void styleWindow(QWidget* window, bool mainWindow)
+{
+    // The main window is the one on the task bar; the others are its dialogs.
+    window->setWindowFlags((mainWindow ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    window->setFont(windowFont());
+    QPalette p = window->palette();
+    p.setColor(QPalette::Window, kWindowColor);
+    window->setPalette(p);
+    window->setAutoFillBackground(true);
+}
+
+QLabel* placeLabel(QWidget* parent, const char* name, int left, int top)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(left, top);
+    return label;
+}
+
+QPushButton* placeButton(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    b->setGeometry(left, top, width, height);
+    return b;
+}
+
+QLabel* codeTitle(QWidget* parent, const QString& code, int pointSize)
+{
+    QLabel* l = placeLabel(parent, "L_SW_Code", 16, 8);
+    l->setFont(windowFont(pointSize));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Qt::gray);
+    l->setPalette(p);
+    l->setText(code);
+    l->adjustSize();
+    return l;
+}
+
+void setTexts(QWidget* window, const LangStrings& texts, int titleSlot,
+              std::initializer_list<std::pair<QWidget*, int>> controls)
+{
+    window->setWindowTitle(texts[titleSlot]);
+    for (const auto& [control, slot] : controls) {
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            label->setText(texts[slot]);
+            label->adjustSize();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            button->setText(texts[slot]);
+        }
+    }
+}
+
+void styleLinkLabel(QLabel* label)
+{
+    label->setCursor(Qt::PointingHandCursor);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Qt::gray);
+    label->setPalette(p);
+}
+
+} // namespace shell

@@ -1,0 +1,34 @@
+#pragma once
+// The look every window of the shell shares: Verdana 8 pt where the machine has it, the pale
+// background, a fixed client size.
+#include <QColor>
+#include <QFont>
+#include <initializer_list>
+#include <utility>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace shell {
+
+class LangStrings;
+
+inline const QColor kWindowColor{0xF8, 0xF7, 0xED};
+
+QFont windowFont(int pointSize = 8);
+// Fixed single border, system menu only, the shell's font and background.
+void styleWindow(QWidget* window, bool mainWindow = false);
+// A label at its place, sized to its text.
+QLabel* placeLabel(QWidget* parent, const char* name, int left, int top);
+// A push button at its place; it never takes Enter for itself.
+QPushButton* placeButton(QWidget* parent, const char* name, int left, int top, int width, int height);
+// The grey software-code title of a window.
+QLabel* codeTitle(QWidget* parent, const QString& code, int pointSize);
+// Captions from the message table: the window title, then each label (sized to its text) or button.
+void setTexts(QWidget* window, const LangStrings& texts, int titleSlot,
+              std::initializer_list<std::pair<QWidget*, int>> controls);
+// A label that opens a link when clicked: hand cursor, bold grey.
+void styleLinkLabel(QLabel* label);
+
+} // namespace shell
