@@ -1,0 +1,139 @@
+#include "descriptions/ui/profinet_file_name.h"
+
+#include "descriptions/gsdml_file_name.h"
+#include "descriptions/profinet_xml.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace descriptions {
+
+namespace {
+// The longer A-series prefixes push the user part and the suffix 10 pixels to the right.
+bool widePrefix(int productIndex)
+{
+    for (int i : {25, 26, 29, 36})
+        if (i == productIndex) return true;
+    return false;
+}
+} // namespace
+
+TFProfinetFileName::TFProfinetFileName(shell::AppState& state_, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint),
+      state(state_)
+{
+    P_Title = new QFrame(this);
+    L_SW_Code = new QLabel(P_Title);
+    L_SW_Desc = new QLabel(P_Title);
+    L_Select_Name = new QLabel(this);
+    L_FixPart_1 = new QLabel(this);
+    L_UsedPart = new QLabel(this);
+    L_FixPart_2 = new QLabel(this);
+    L_XML_Fix1 = new QLabel(this);
+    E_XML_User = new QLineEdit(this);
+    L_XML_Fix2 = new QLabel(this);
+    P_Button = new QFrame(this);
+    Btn_OK = new QPushButton(P_Button);
+    Btn_Cancel = new QPushButton(P_Button);
+    connect(Btn_OK, &QPushButton::clicked, this, [this] { platform::guarded(state.ui, [this] { Btn_OK_Click(); }); });
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    FormCreate();
+}
+
+void TFProfinetFileName::FormCreate()
+{
+    const bool wide = widePrefix(state.ProductIndex);
+    const int width = wide ? 550 : 540;
+    const int userLeft = wide ? 189 : 179;
+    const int suffixLeft = wide ? 457 : 447;
+    setFixedSize(width, 205);
+
+    P_Title->setGeometry(0, 0, width, 69);
+    QFont codeFont = L_SW_Code->font();
+    codeFont.setPointSize(20);
+    L_SW_Code->setFont(codeFont);
+    L_SW_Code->setStyleSheet(QStringLiteral("color: grey"));
+    L_SW_Code->setGeometry(16, 4, width - 32, 36);
+    L_SW_Code->setText(state.SW_Code);
+    QFont descFont = L_SW_Desc->font();
+    descFont.setBold(true);
+    L_SW_Desc->setFont(descFont);
+    L_SW_Desc->setStyleSheet(QStringLiteral("color: grey"));
+    L_SW_Desc->setGeometry(16, 44, width - 32, 20);
+
+    L_Select_Name->move(16, 70);
+    L_FixPart_1->move(16, 107);
+    L_UsedPart->move(userLeft, 107);
+    L_FixPart_2->move(suffixLeft, 107);
+    L_XML_Fix1->move(16, 126);
+    E_XML_User->setGeometry(userLeft, 123, 267, E_XML_User->sizeHint().height());
+    L_XML_Fix2->move(suffixLeft, 126);
+
+    P_Button->setGeometry(0, 205 - 40, width, 40);
+    Btn_OK->setGeometry(16, 6, 110, 28);
+    Btn_Cancel->setGeometry(134, 6, 110, 28);
+
+    // Prefix and date are fixed when the window is made, as the name a user saw should not change.
+    L_XML_Fix1->setText(gsdmlFilePrefix(state.ProductIndex));
+    L_XML_Fix2->setText(gsdmlDateSuffix(QDate::currentDate()));
+    L_XML_Fix1->adjustSize();
+    L_XML_Fix2->adjustSize();
+    Set_Lang();
+}
+
+void TFProfinetFileName::Btn_OK_Click()
+{
+    const QString user = E_XML_User->text();
+    // The name is later joined to the chosen folder: no part of it may point elsewhere.
+    if (!gsdmlUserPartAllowed(user)) {
+        state.ui.error(gsdmlFileNameRefused());
+        return;
+    }
+    Name_File_XML = composeGsdmlFileName(L_XML_Fix1->text(), user, L_XML_Fix2->text());
+    accept();
+}
+
+void TFProfinetFileName::Set_Lang()
+{
+    const shell::LangStrings& t = state.Lang_Strings;
+    setWindowTitle(t[188]);
+    L_SW_Desc->setText(t[189]);
+    L_Select_Name->setText(t[190]);
+    L_FixPart_1->setText(t[191]);
+    L_UsedPart->setText(t[192]);
+    L_FixPart_2->setText(t[193]);
+    Btn_OK->setText(t[194]);
+    Btn_Cancel->setText(t[195]);
+    for (QLabel* l : {L_Select_Name, L_FixPart_1, L_UsedPart, L_FixPart_2}) l->adjustSize();
+}
+
+TFProfinetFileName& FProfinetFileName(shell::AppState& state)
+{
+    static QPointer<TFProfinetFileName> instance;
+    if (instance && &instance->state != &state) delete instance.data();
+    if (!instance) {
+        instance = new TFProfinetFileName(state);
+        // Gone before the application object, which a widget must not outlive.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, instance.data(), [] { delete instance.data(); });
+    }
+    return *instance;
+}
+
+void PROFINET_XML(shell::AppState& state, TFProfinetFileName& dialog)
+{
+    if (dialog.exec() == QDialog::Accepted) Save_PROFINET_XML(state, dialog.Name_File_XML);
+}
+
+void PROFINET_XML(shell::AppState& state)
+{
+    PROFINET_XML(state, FProfinetFileName(state));
+}
+
+} // namespace descriptions
