@@ -1,0 +1,260 @@
+// The update dialog driven through its handlers, with a scripted echo, clock and program start.
+#include "compiler/ui/boot_tcp.h"
+#include "compiler/ui/update_device.h"
+#include "tests/compiler/project_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <deque>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+using namespace compiler;
+using namespace compiler_test;
+
+namespace {
+// Answers from a script; every request moves the clock on by the time it would have taken.
+class ScriptedPinger : public platform::Pinger {
+public:
+    std::deque<platform::EchoStatus> script;  // when it runs out: no reply
+    qint64 clock = 0;
+    int requests = 0;
+    QStringList hosts;
+
+    platform::EchoResult echo(const QString& host, const QByteArray& payload, int timeoutMs) override
+    {
+        ++requests;
+        hosts << host;
+        platform::EchoResult r;
+        r.status = script.empty() ? platform::EchoStatus::NoReply : script.front();
+        if (!script.empty()) script.pop_front();
+        r.bytes = r.status == platform::EchoStatus::Reply ? int(payload.size()) : 0;
+        if (r.status == platform::EchoStatus::Error) r.error = "no such host";
+        clock += r.status == platform::EchoStatus::NoReply ? timeoutMs : 1;
+        return r;
+    }
+};
+
+struct Started {
+    QString program;
+    QStringList arguments;
+};
+
+struct DialogFixture : ProjectFixture {
+    explicit DialogFixture(int product = 3004) : ProjectFixture(product), dialog(state)
+    {
+        state.Last_IP_Address = "127.0.0.1";
+        dialog.setPinger(&pinger);
+        dialog.setClock([this] { return pinger.clock; });
+        dialog.setStarter([this](const QString& program, const QStringList& arguments, const QString&) {
+            started.push_back({program, arguments});
+            platform::StartResult r;
+            r.outcome = platform::StartOutcome::Finished;
+            return r;
+        });
+        dialog.FormShow();
+    }
+
+    void pingOk()
+    {
+        pinger.script = {platform::EchoStatus::Reply, platform::EchoStatus::Reply};
+        dialog.LbButton1Click();
+    }
+
+    ScriptedPinger pinger;
+    TFBootTCP dialog;
+    std::vector<Started> started;
+};
+} // namespace
+
+TEST(BootTcp, ShowFillsTheAddressFromTheLastOne)
+{
+    DialogFixture f;
+    EXPECT_EQ(f.dialog.E_IP1->text(), "127");
+    EXPECT_EQ(f.dialog.E_IP4->text(), "1");
+    EXPECT_EQ(f.dialog.L_IP_Address->text(), f.state.Lang_Strings[71] + "SWQLT417");
+    EXPECT_TRUE(f.dialog.CB_Firmware->isChecked());
+
+    f.state.Last_IP_Address = "10.0.0.300";  // not an address: the edits keep what they hold
+    f.dialog.FormShow();
+    EXPECT_EQ(f.dialog.E_IP4->text(), "1");
+}
+
+TEST(BootTcp, AnsweringDeviceStopsAfterTwoReplies)
+{
+    DialogFixture f;
+    f.pingOk();
+    EXPECT_EQ(f.pinger.requests, 2);
+    EXPECT_EQ(f.pinger.hosts[0], "127.0.0.1");
+    EXPECT_TRUE(f.dialog.Esegui_Ping);
+    EXPECT_EQ(f.dialog.LPing->text(), f.state.Lang_Strings[82]);
+}
+
+TEST(BootTcp, SilenceGivesDeviceNotFoundAfterTenSeconds)
+{
+    DialogFixture f;
+    f.dialog.LbButton1Click();
+    EXPECT_FALSE(f.dialog.Esegui_Ping);
+    EXPECT_EQ(f.dialog.LPing->text(), f.state.Lang_Strings[83]);
+    EXPECT_EQ(f.dialog.LPing->text(), "Device Not Found!");
+    EXPECT_GT(f.pinger.clock, 10000);
+    EXPECT_LE(f.pinger.clock, 10000 + 400);
+}
+
+TEST(BootTcp, PingErrorShowsCheckTheAddress)
+{
+    DialogFixture f;
+    f.pinger.script = {platform::EchoStatus::Error};
+    f.dialog.LbButton1Click();
+    EXPECT_FALSE(f.dialog.Esegui_Ping);
+    EXPECT_TRUE(f.dialog.LPing->text().startsWith(f.state.Lang_Strings[84]));
+    EXPECT_TRUE(f.dialog.LPing->text().contains("no such host"));
+}
+
+TEST(BootTcp, NextNeedsAnAnsweredPing)
+{
+    DialogFixture f;
+    f.dialog.LbButton2Click();
+    ASSERT_EQ(f.ui.errors().size(), 1);
+    EXPECT_EQ(f.ui.errors()[0], f.state.Lang_Strings[85]);
+    EXPECT_FALSE(f.dialog.CB_Firmware->isVisibleTo(&f.dialog));
+
+    f.pingOk();
+    f.state.Last_IP_Address.clear();
+    f.dialog.LbButton2Click();
+    EXPECT_EQ(f.ui.errors().size(), 1);
+    EXPECT_TRUE(f.dialog.CB_Firmware->isVisibleTo(&f.dialog));
+    EXPECT_FALSE(f.dialog.E_IP1->isVisibleTo(&f.dialog));
+    EXPECT_EQ(f.state.Last_IP_Address, "127.0.0.1");
+}
+
+TEST(BootTcp, NextAndExecuteRefuseAnInvalidAddress)
+{
+    DialogFixture f;
+    f.pingOk();
+    f.dialog.E_IP4->setText("256");
+    f.dialog.LbButton2Click();
+    f.dialog.LbButton4Click();
+    ASSERT_EQ(f.ui.errors().size(), 2);
+    EXPECT_EQ(f.ui.errors()[0], f.state.Lang_Strings[84]);
+    EXPECT_EQ(f.ui.errors()[1], f.state.Lang_Strings[84]);
+    EXPECT_TRUE(f.started.empty());
+    EXPECT_FALSE(QFile::exists(f.state.Exe_Folder + "/Ferrolift.xml"));
+    EXPECT_EQ(f.state.Last_IP_Address, "127.0.0.1");
+}
+
+TEST(BootTcp, DotMovesToTheNextField)
+{
+    DialogFixture f;
+    f.dialog.show();
+    f.dialog.E_IP1->setFocus();
+    f.dialog.E_IP1->setText("12");
+    QKeyEvent dot(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, ".");
+    QCoreApplication::sendEvent(f.dialog.E_IP1, &dot);
+    EXPECT_EQ(f.dialog.E_IP1->text(), "12");
+    EXPECT_EQ(f.dialog.focusWidget(), f.dialog.E_IP2);
+    f.dialog.hide();
+}
+
+TEST(BootTcp, ExecuteWritesTheJobAndStartsTheUpdater)
+{
+    DialogFixture f;
+    f.pingOk();
+    f.dialog.LbButton2Click();
+    f.dialog.CB_Read_Firm->setChecked(false);
+    f.dialog.LbButton4Click();
+    EXPECT_TRUE(f.ui.errors().isEmpty()) << f.ui.errors().join('\n').toStdString();
+    ASSERT_EQ(f.started.size(), 1u);
+    EXPECT_EQ(f.started[0].program, f.state.Exe_Folder + "/Ferrolift_Solvanta");
+    EXPECT_TRUE(f.started[0].arguments.isEmpty());
+
+    QFile job(f.state.Exe_Folder + "/Ferrolift.xml");
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    const QByteArray bytes = job.readAll();
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(bytes.constData(), size_t(bytes.size())));
+    const pugi::xml_node root = doc.first_child();
+    EXPECT_STREQ(root.child("IP_Address_Dev").text().get(), "127.0.0.1");
+    const pugi::xml_node first = root.child("Operations").first_child();
+    EXPECT_STREQ(first.child("Ope_Read_Back").text().get(), "0");
+    const QString bank = f.state.Project_Path + "/bin/bank.bin";
+    EXPECT_EQ(QString::fromUtf8(first.next_sibling().next_sibling().child("Ope_FileName").text().get()), bank);
+}
+
+TEST(BootTcp, PerModelUpdaterGetsItsCommandLine)
+{
+    DialogFixture f(7);
+    f.pingOk();
+    f.dialog.LbButton2Click();
+    for (QCheckBox* b : {f.dialog.CB_Firmware, f.dialog.CB_Read_Firm, f.dialog.CB_Conf, f.dialog.CB_Read_Conf})
+        b->setChecked(false);
+    f.dialog.LbButton4Click();
+    ASSERT_EQ(f.started.size(), 1u);
+    EXPECT_EQ(f.started[0].program, f.state.Exe_Folder + "/TCP_48802_Update");
+    EXPECT_EQ(f.started[0].arguments, (QStringList{"127.0.0.1", "2007", "NO", "NO", "NO", "NO",
+                                                   f.state.Master_Folder + "/sim48802.sim",
+                                                   f.state.Project_Path + "/bin"}));
+    EXPECT_FALSE(QFile::exists(f.state.Exe_Folder + "/Ferrolift.xml"));
+}
+
+TEST(BootTcp, AnUpdaterThatCannotStartIsReported)
+{
+    DialogFixture f;
+    f.pingOk();
+    f.dialog.LbButton2Click();
+    f.dialog.setStarter([](const QString&, const QStringList&, const QString&) {
+        platform::StartResult r;
+        r.error = "No such file";
+        return r;
+    });
+    f.dialog.LbButton4Click();
+    ASSERT_EQ(f.ui.errors().size(), 1);
+    EXPECT_TRUE(f.ui.errors()[0].contains("Ferrolift_Solvanta"));
+}
+
+TEST(BootTcp, UnparsableParGenStopsExecuteOfAnSnmpProduct)
+{
+    DialogFixture f(18);
+    f.write("ParGen.xml", "<Parametri_Generali>");
+    f.pingOk();
+    f.dialog.LbButton2Click();
+    f.dialog.LbButton4Click();
+    EXPECT_EQ(f.ui.errors().size(), 1);
+    EXPECT_TRUE(f.started.empty());
+}
+
+namespace {
+class CountingDialog : public TFBootTCP {
+public:
+    using TFBootTCP::TFBootTCP;
+    int shown = 0;
+    int exec() override
+    {
+        ++shown;
+        return QDialog::Rejected;
+    }
+};
+} // namespace
+
+TEST(UpdateDevice, BuildsWritesThenShowsTheDialog)
+{
+    ProjectFixture p;
+    CountingDialog dialog(p.state);
+    EXPECT_TRUE(Update_Device(p.state, dialog));
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_EQ(p.bank("bank1.bin").size(), 2048);
+}
+
+TEST(UpdateDevice, AFailedBuildDoesNotOpenTheDialog)
+{
+    ProjectFixture p;
+    p.write("ParGen.xml", "<Parametri_Generali><PROFINET_IP1>");
+    CountingDialog dialog(p.state);
+    EXPECT_FALSE(Update_Device(p.state, dialog));
+    EXPECT_EQ(dialog.shown, 0);
+    EXPECT_EQ(p.ui.errors().size(), 1);
+    EXPECT_FALSE(p.bankExists("bank.bin"));
+}
