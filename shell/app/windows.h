@@ -1,0 +1,19 @@
+#pragma once
+// The program's windows after the main window: created once, registered with the main window for
+// its steps and its language changes, owned by it.
+#include <QByteArray>
+#include <QString>
+
+namespace shell {
+class TFMekanoreFirmWare;
+}
+
+namespace configurator {
+
+void createWindows(shell::TFMekanoreFirmWare& main);
+
+// The product the program starts with: the build's, unless `override` (the environment's
+// PRODUCT_INDEX) names another product of the table. `problem` says why an override was refused.
+int startProductIndex(const QByteArray& override, int buildDefault, QString* problem = nullptr);
+
+} // namespace configurator

@@ -1,0 +1,83 @@
+#include "shell/app/windows.h"
+#include "shell/ui/main_window.h"
+#include "tests/support/scripted_ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Program, ProductIndexFromTheEnvironment)
+{
+    QString problem;
+    EXPECT_EQ(configurator::startProductIndex("", 3004, &problem), 3004);
+    EXPECT_EQ(configurator::startProductIndex("4", 3004, &problem), 4);
+    EXPECT_EQ(configurator::startProductIndex("1018", 3004, &problem), 1018);
+    EXPECT_TRUE(problem.isEmpty());
+    EXPECT_EQ(configurator::startProductIndex("38", 3004, &problem), 3004);
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_EQ(configurator::startProductIndex("four", 2004, nullptr), 2004);
+}
+
+TEST(Program, WindowsAreRegisteredWithTheMainWindow)
+{
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::TFMekanoreFirmWare main(3004, dir.path(), ui);
+    configurator::createWindows(main);
+    EXPECT_NE(main.form(shell::Form::FNew_Project), nullptr);
+    EXPECT_NE(main.form(shell::Form::FOpenConf), nullptr);
+    EXPECT_NE(main.form(shell::Form::FAbout), nullptr);
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    QByteArray errors;
+};
+
+// Starts a copy of the program in `folder` and lets it end as soon as its window is shown.
+ProgramRun runProgram(const QString& folder, const QByteArray& productIndex)
+{
+    const QString program = folder + "/Mekanor_PROFINET_CAN";
+    QFile::copy(QStringLiteral(MEKANOR_OUT_DIR) + "/Mekanor_PROFINET_CAN", program);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("MEKANOR_EXIT_WHEN_SHOWN", "1");
+    env.insert("PRODUCT_INDEX", QString::fromLatin1(productIndex));
+    p.setProcessEnvironment(env);
+    p.start(program, {});
+    ProgramRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.errors = p.readAllStandardError();
+    return r;
+}
+
+TEST(Program, StartsAndCreatesItsFoldersBesideItself)
+{
+    if (!QFileInfo::exists(QStringLiteral(MEKANOR_OUT_DIR) + "/Mekanor_PROFINET_CAN")) GTEST_SKIP() << "program not built";
+    QTemporaryDir dir;
+    const ProgramRun r = runProgram(dir.path(), "4");
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    for (const char* f : {"MASTER", "PROJECTS", "LANGUAGE"}) EXPECT_TRUE(QFileInfo(dir.path() + "/" + f).isDir()) << f;
+}
+
+TEST(Program, RefusedProductIndexIsReported)
+{
+    if (!QFileInfo::exists(QStringLiteral(MEKANOR_OUT_DIR) + "/Mekanor_PROFINET_CAN")) GTEST_SKIP() << "program not built";
+    QTemporaryDir dir;
+    const ProgramRun r = runProgram(dir.path(), "99");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.errors.contains("PRODUCT_INDEX=99 is not a product")) << r.errors.toStdString();
+}
+
+} // namespace
