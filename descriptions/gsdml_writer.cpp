@@ -4,6 +4,7 @@
 #include "descriptions/gsdml_template.h"
 #include "descriptions/line_template.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
