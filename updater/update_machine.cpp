@@ -1,0 +1,1107 @@
+#include "updater/update_machine.h"
+
+#include "common/bytes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <algorithm>
+#include <cmath>
+
+namespace updater {
+
+namespace {
+
+constexpr int kSecondToBoot = 90000;  // read-back-PLC job: the second restart request
+constexpr int64_t kSectorMask = 0x1FFFF;
+constexpr int64_t kPlcReadLimit = 0x100000;  // a PLC bank lies within the first MiB of flash
+constexpr uint32_t kNoPlcBank = 0xFFFFFFFFu;
+constexpr int kParameterSize = 2048;
+const QString kReadBackName = QStringLiteral("BankReadBack.brb");
+
+bool sameHost(const QString& a, const QString& b)
+{
+    const QHostAddress ha(a), hb(b);
+    if (!ha.isNull() && !hb.isNull()) return ha.isEqual(hb, QHostAddress::ConvertV4MappedToIPv4);
+    return a == b;
+}
+
+enum class ChunkForm { HexWithXor, Hex, Raw };
+
+} // namespace
+
+UpdateStatus Check_Operation_List(const Job& job)
+{
+    UpdateStatus s;
+    if (job.Read_Back_PLC_Bank && !job.Change_Parameters_In_Struct_2k) {
+        s.Firmware_State = line::NotUsed;
+        s.Project_State = line::Waiting;
+        return s;
+    }
+    for (const TOperation& op : job.Ope_List) {
+        if (op.Bank_Type == 1) s.Firmware_State = line::Waiting;
+        if (op.Bank_Type == 2) s.Project_State = line::Waiting;
+    }
+    return s;
+}
+
+uint32_t Get_PLC_Bank_Address(int32_t id)
+{
+    static const int32_t kSingle[] = {110, 122, 255, 439, 477, 654, 1182, 1209};
+    const bool listed = std::find(std::begin(kSingle), std::end(kSingle), id) != std::end(kSingle);
+    return listed || (id >= 773 && id <= 1026) ? 0xE0000u : kNoPlcBank;
+}
+
+bool Compare_Read_Back(const QString& image, const QString& readBack)
+{
+    QFile a(image), b(readBack);
+    bool equal = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly);
+    while (equal) {
+        const QByteArray blockA = a.read(200);
+        if (blockA.isEmpty()) break;
+        equal = b.read(blockA.size()) == blockA;
+    }
+    a.close();
+    b.close();
+    QFile::remove(readBack);
+    return equal;
+}
+
+UpdateMachine::UpdateMachine(Job job, Transport& transport, Clock& clock, EngineSettings settings,
+                             StatusCallback report, UpdateStatus initial)
+    : job_(std::move(job)), transport_(transport), clock_(clock), settings_(std::move(settings)),
+      reportCb_(std::move(report)), req_(Set_Request_Array(settings_.unlockText)), Update_Status(initial)
+{
+    Ope_List_Current = &job_.Ope_List;
+}
+
+// ---- driving ----
+
+void UpdateMachine::start()
+{
+    Need_Reset_SSC_7A00 = std::any_of(job_.Ope_List.begin(), job_.Ope_List.end(), [](const TOperation& o) {
+        return o.Bank_Type == 1 && o.Write_CSS && o.Address_CSS != 0x7A00;
+    });
+    NotExit = true;
+    Index_Operation = 0;
+    Step = 0;
+    run();
+}
+
+void UpdateMachine::stop()
+{
+    NotExit = false;
+    closeFile();
+}
+
+void UpdateMachine::onTimer()
+{
+    run();
+}
+
+void UpdateMachine::onDatagram(const QString& host, uint16_t, const QByteArray& data)
+{
+    if (!NotExit || pause_.active) return;
+    // Only the host the pending request went to can answer it.
+    if (!sameHost(host, lastHost_)) return;
+    UDPS1UDPRead(data);
+    run();
+}
+
+std::optional<uint32_t> UpdateMachine::wakeAt() const
+{
+    if (!NotExit || !waiting_) return std::nullopt;
+    return deadline_;
+}
+
+void UpdateMachine::run()
+{
+    while (NotExit) {
+        waiting_ = false;
+        if (pause_.active) {
+            if (clock_.nowMs() - pause_.start < pause_.ms) {
+                deadline_ = pause_.start + pause_.ms;
+                waiting_ = true;
+                return;
+            }
+            pause_.active = false;
+            Step = pause_.next;
+        }
+        const bool moved = job_.Change_Parameters_In_Struct_2k ? Step_Change_Parameters() : Step_Update();
+        if (!moved) return;
+    }
+}
+
+// ---- helpers ----
+
+uint32_t UpdateMachine::scaled(uint32_t ms) const
+{
+    if (settings_.timeScalePercent == 100 || ms == 0) return ms;
+    return std::max<uint32_t>(1, uint32_t(uint64_t(ms) * uint64_t(std::max(1, settings_.timeScalePercent)) / 100));
+}
+
+bool UpdateMachine::timedOut(uint32_t ms)
+{
+    const uint32_t limit = scaled(ms);
+    if (clock_.nowMs() - Time_Start > limit) return true;
+    deadline_ = Time_Start + limit + 1;
+    waiting_ = true;
+    return false;
+}
+
+void UpdateMachine::pauseThen(uint32_t ms, int next)
+{
+    pause_ = {true, clock_.nowMs(), scaled(ms), next};
+}
+
+void UpdateMachine::sendTo(const QString& host, uint16_t port, const QByteArray& data)
+{
+    lastHost_ = host;
+    Time_Start = clock_.nowMs();
+    transport_.send(host, port, data);
+}
+
+void UpdateMachine::sendTarget(const QByteArray& data)
+{
+    sendTo(Target_Host, Target_Port, data);
+}
+
+void UpdateMachine::report()
+{
+    if (reportCb_) reportCb_(Update_Status);
+}
+
+TOperation& UpdateMachine::op()
+{
+    return (*Ope_List_Current)[size_t(Index_Operation)];
+}
+
+void UpdateMachine::setLine(int state)
+{
+    (op().Bank_Type == 1 ? Update_Status.Firmware_State : Update_Status.Project_State) = state;
+}
+
+void UpdateMachine::closeFile()
+{
+    if (file_.isOpen()) file_.close();
+}
+
+void UpdateMachine::fail(int state)
+{
+    NotExit = false;
+    setLine(state);
+    report();
+    closeFile();
+    Extra_Timeout = 0;
+}
+
+void UpdateMachine::stopWith(int initState)
+{
+    Update_Status.Init_State = initState;
+    report();
+    NotExit = false;
+    closeFile();
+}
+
+void UpdateMachine::retry(int add, int fromStep)
+{
+    RW_Try_Count += add;
+    if (RW_Try_Count > 100) fail(line::Error);
+    else Step = fromStep;
+}
+
+void UpdateMachine::nextTask()
+{
+    ++Index_Ope_Task;
+    Step = 7;
+}
+
+uint16_t UpdateMachine::bootPortNow() const
+{
+    return First_Port ? job_.Boot_Port : job_.Boot_Port_Sec;
+}
+
+int32_t UpdateMachine::protectionAddress() const
+{
+    switch (kind_) {
+    case BootKind::ESP32: return job_.Address_Protection_ESP32;
+    case BootKind::STM32: return job_.Address_Protection_STM32;
+    case BootKind::IMXRT: return job_.Address_Protection_IMXRT;
+    default: return job_.Address_Protection;
+    }
+}
+
+void UpdateMachine::setTarget()
+{
+    const TOperation& o = op();
+    if (!o.IP_Address.isEmpty()) {
+        Target_Host = o.IP_Address;
+        Target_Port = First_Port || o.Port_Sec == 0 ? o.Port : o.Port_Sec;
+    } else {
+        Target_Host = job_.IP_Address_Dev;
+        Target_Port = bootPortNow();
+    }
+}
+
+int64_t UpdateMachine::chunkAddress() const
+{
+    return (*Ope_List_Current)[size_t(Index_Operation)].StartAddress_Bank + Index_Mem_RW;
+}
+
+bool UpdateMachine::takeChunk(int size, bool ascii, bool sum)
+{
+    if (!Need_Read) return true;
+    buf_rd.assign(size_t(size), 0);
+    const qint64 n = file_.isOpen() ? file_.read(reinterpret_cast<char*>(buf_rd.data()), size) : 0;
+    if (n <= 0) return false;
+    if (sum)
+        for (uint8_t b : buf_rd) Calc_CRC += b;
+    if (ascii) Data_Str = hexWithXor(buf_rd);
+    return true;
+}
+
+void UpdateMachine::acceptChunk(int size)
+{
+    Index_Mem_RW += size;
+    RW_Try_Count = 0;
+    Update_Status.Progress =
+        DimFile > 0 ? int(std::nearbyint(double(Index_Mem_RW) * 100.0 / double(DimFile))) : 100;
+    report();
+}
+
+bool UpdateMachine::acceptedText(const QByteArray& data) const
+{
+    return beginsWith(data, wideAddress(kind_) ? "PROGRAMMAZIONE O.K." : "O.K.");
+}
+
+bool UpdateMachine::Check_Product_ID()
+{
+    const auto listed = [this](int32_t id) {
+        return std::any_of(job_.Protections.begin(), job_.Protections.end(),
+                           [id](int32_t p) { return p >= 0 && uint32_t(p) == uint32_t(id); });
+    };
+    bool passed = listed(Product_ID);
+    if (job_.Address_Protection_Sec != -1 && listed(Product_ID_Sec)) {
+        Product_ID = Product_ID_Sec;
+        passed = true;
+    }
+    return passed;
+}
+
+bool UpdateMachine::Find_PLC_Bank()
+{
+    PLC_Bank_Address = Get_PLC_Bank_Address(Product_ID);
+    if (PLC_Bank_Address != kNoPlcBank) return true;
+    if (job_.Address_Protection_Sec == -1) return false;
+    PLC_Bank_Address = Get_PLC_Bank_Address(Product_ID_Sec);
+    return PLC_Bank_Address != kNoPlcBank;
+}
+
+bool UpdateMachine::openImage()
+{
+    TOperation& o = op();
+    file_.setFileName(o.FileName_Bank);
+    if (!file_.open(QIODevice::ReadOnly)) return false;
+    DimFile = file_.size();
+    Need_Read = true;
+    Index_Mem_RW = 0;
+    RW_Try_Count = 0;
+    o.STM_DimFileToWrite = int32_t(DimFile);
+    Update_Status.Progress = 0;
+    report();
+    if (o.Bank_Type == 1) {
+        Calc_CRC = 0;
+        Add_Start_FW = uint32_t(o.StartAddress_Bank);
+        Add_Stop_FW = o.Expansion ? uint32_t(DimFile) : Add_Start_FW + uint32_t(DimFile);
+    }
+    return true;
+}
+
+bool UpdateMachine::openReadBack(const QString& path)
+{
+    QFile::remove(path);
+    readBackFile_ = path;
+    file_.setFileName(path);
+    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+QString UpdateMachine::readBackPath() const
+{
+    return QFileInfo((*Ope_List_Current)[size_t(Index_Operation)].FileName_Bank).dir().filePath(kReadBackName);
+}
+
+void UpdateMachine::writeControlFile(uint8_t value)
+{
+    QFile f(job_.Control_FileName_Read_Back_PLC_Bank);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(reinterpret_cast<const char*>(&value), 1);
+}
+
+void UpdateMachine::readDone()
+{
+    closeFile();
+    if (job_.Change_Parameters_In_Struct_2k) {
+        ++Index_Ope_Task;
+        Step = isChip(kind_) && !Read_Pass ? 1004 : 1002;
+        return;
+    }
+    if (job_.Read_Back_PLC_Bank && job_.Control_File_Pending) {
+        writeControlFile(1);
+        job_.Control_File_Pending = false;
+    }
+    nextTask();
+}
+
+void UpdateMachine::writeDone()
+{
+    closeFile();
+    if (job_.Change_Parameters_In_Struct_2k) Step = isChip(kind_) ? 1006 : 1004;
+    else nextTask();
+}
+
+// ---- replies ----
+
+void UpdateMachine::handleHello(const QByteArray& data)
+{
+    const std::optional<HelloAnswer> h = parseHello(data);
+    if (!h) return;
+    const bool plc = job_.Read_Back_PLC_Bank;
+    struct Chip {
+        HelloAnswer::Tag tag;
+        BootKind kind;
+        bool Job::*enabled;
+        OperationList Job::*list;
+        int32_t plcAddress;
+    };
+    static const Chip kChips[] = {
+        {HelloAnswer::ESP32, BootKind::ESP32, &Job::ESP32_Enabled, &Job::Ope_List_ESP32, 0x7800},
+        {HelloAnswer::STM32, BootKind::STM32, &Job::STM32_Enabled, &Job::Ope_List_STM32, 0x8020000},
+        {HelloAnswer::IMXRT, BootKind::IMXRT, &Job::IMXRT_Enabled, &Job::Ope_List_IMXRT, 0x70030800},
+    };
+    const Chip* chip = nullptr;
+    for (const Chip& c : kChips)
+        if (c.tag == h->tag) chip = &c;
+    // A chip the job has no section for is not the device this job is meant for.
+    if (chip && !plc && !(job_.*chip->enabled)) return;
+
+    Chunk_Size = 256;
+    kind_ = BootKind::Plain;
+    Ope_List_Current = &job_.Ope_List;
+    New_Boot_Reset_SSC_7A00 = false;
+    if (h->tag == HelloAnswer::MK64 || h->tag == HelloAnswer::MK6X) {
+        New_Boot_Reset_SSC_7A00 = h->version >= 5 && Need_Reset_SSC_7A00;
+        kind_ = BootKind::NewBoot;
+        if (plc) {
+            job_.Address_Protection = 0x7800;
+            job_.Address_Protection_Sec = 0x78000;
+        }
+    } else if (chip && plc) {
+        job_.Address_Protection = chip->plcAddress;
+        job_.Address_Protection_Sec = -1;
+    } else if (chip) {
+        kind_ = chip->kind;
+        New_Boot_Reset_SSC_7A00 = true;
+        Chunk_Size = 512;
+        Ope_List_Current = &(job_.*chip->list);
+    } else {
+        kind_ = BootKind::Old;
+    }
+    Step = 200;
+}
+
+void UpdateMachine::UDPS1UDPRead(const QByteArray& data)
+{
+    switch (Step) {
+    case 2: handleHello(data); return;
+    case 4:
+        if (const auto id = parseProductId(data)) {
+            Product_ID = *id;
+            Step = isChip(kind_) || job_.Address_Protection_Sec == -1 ? 5 : 100003;
+        }
+        return;
+    case 100004:
+        if (const auto id = parseProductId(data)) {
+            Product_ID_Sec = *id;
+            Step = 5;
+        }
+        return;
+    case 121:
+        if (beginsWith(data, "O.K.")) {
+            RW_Try_Count = 0;
+            Step = 6;
+        } else {
+            retry(1, 120);
+        }
+        return;
+    case 10:
+        if (beginsWith(data, "BOOT_")) nextTask();
+        return;
+    case 13:
+        if (!data.isEmpty()) {
+            Time_Start = clock_.nowMs();
+            Step = 110;
+        }
+        return;
+    default: replyTransfer(data); return;
+    }
+}
+
+void UpdateMachine::replyTransfer(const QByteArray& data)
+{
+    const auto readData = [&](int again) {
+        const auto bytes = parseAsciiRead(data, Chunk_Size);
+        if (!bytes) return retry(1, again);
+        if (job_.Read_Back_PLC_Bank && PLC_Size_Pending && bytes->size() >= 16) {
+            const int64_t length = int64_t(common::getU32(*bytes, 8)) - int64_t(PLC_Bank_Address)
+                                   + 12 * int64_t(common::getU32(*bytes, 12));
+            DimFile = std::clamp<int64_t>(length, 0, kPlcReadLimit);
+            PLC_Size_Pending = false;
+        }
+        if (file_.write(reinterpret_cast<const char*>(bytes->data()), qint64(bytes->size())) != qint64(bytes->size()))
+            return fail(line::Error);
+        acceptChunk(Chunk_Size);
+        Step = again;
+    };
+    switch (Step) {
+    case 15:
+        if (beginsWith(data, "O.K.")) {
+            acceptChunk(Chunk_Size);
+            Need_Read = true;
+            Extra_Timeout = 0;
+            Step = Pause_After_First_Chunk ? 130 : 14;
+        } else {
+            Need_Read = false;
+            retry(1, 14);
+        }
+        return;
+    case 141:
+        if (acceptedText(data)) {
+            RW_Try_Count = 0;
+            Step = kind_ == BootKind::STM32 ? 150 : 14;
+        } else {
+            retry(1, 140);
+        }
+        return;
+    case 151:
+        if (beginsWith(data, "SETTORE COPIATO")) {
+            RW_Try_Count = 0;
+            op().STM_Sector_Loaded = true;
+            Step = 152;
+        } else {
+            retry(1, 150);
+        }
+        return;
+    case 153:
+        if (beginsWith(data, "O.K.")) {
+            acceptChunk(Chunk_Size);
+            Need_Read = true;
+            Step = (chunkAddress() & kSectorMask) == 0 ? 154 : 152;
+        } else {
+            Need_Read = false;
+            retry(1, 152);
+        }
+        return;
+    case 155:
+        if (beginsWith(data, "SETTORE SALVATO")) {
+            RW_Try_Count = 0;
+            op().STM_Sector_Loaded = false;
+            if (Index_Mem_RW < op().STM_DimFileToWrite) {
+                Step = 152;
+            } else {
+                closeFile();
+                nextTask();
+            }
+        } else {
+            retry(1, 154);
+        }
+        return;
+    case 17: readData(16); return;
+    case 30: readData(29); return;
+    case 19:
+    case 26:
+        if (beginsWith(data, "O.K.")) {
+            RW_Try_Count = 0;
+            nextTask();
+        } else {
+            retry(1, Step == 19 ? 18 : 25);
+        }
+        return;
+    case 161:
+        if (beginsWith(data, "SETTORE COPIATO")) {
+            RW_Try_Count = 0;
+            Step = 162;
+        } else {
+            retry(1, 160);
+        }
+        return;
+    case 163:
+        // A refusal is counted, but the record goes again only after the time-out.
+        if (beginsWith(data, "O.K.")) {
+            RW_Try_Count = 0;
+            Step = 164;
+        } else if (++RW_Try_Count > 100) {
+            fail(line::Error);
+        }
+        return;
+    case 165:
+        if (beginsWith(data, "SETTORE SALVATO")) {
+            RW_Try_Count = 0;
+            nextTask();
+        } else {
+            retry(1, 164);
+        }
+        return;
+    case 22:
+    case 28: {
+        const bool ok = Step == 22 ? binaryWriteAccepted(data) : beginsWith(data, "O.K.");
+        const int again = Step == 22 ? 21 : 27;
+        if (ok) {
+            acceptChunk(Step == 22 ? kBinaryChunk : kExpansionChunk);
+            Need_Read = true;
+            Step = again;
+        } else {
+            Need_Read = false;
+            retry(1, again);
+        }
+        return;
+    }
+    case 24:
+        if (const auto bytes = parseBinaryRead(data)) {
+            if (file_.write(reinterpret_cast<const char*>(bytes->data()), kBinaryChunk) != kBinaryChunk)
+                return fail(line::Error);
+            acceptChunk(kBinaryChunk);
+            Step = 23;
+        } else {
+            retry(1, 23);
+        }
+        return;
+    default: return;  // this step awaits no reply
+    }
+}
+
+// ---- steps ----
+
+bool UpdateMachine::commonStep(bool& handled)
+{
+    handled = true;
+    const QString& dev = job_.IP_Address_Dev;
+    switch (Step) {
+    case 0:
+        sendTo(dev, job_.Application_Port, req_.Req_To_Boot);
+        Repeat_Time = 0;
+        First_Port = true;
+        Current_Boot_Port = job_.Boot_Port;
+        if (job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k) pauseThen(10, kSecondToBoot);
+        else Step = 1;
+        return true;
+    case kSecondToBoot:
+        sendTo(dev, job_.Application_Port == 10000 ? 5000 : 10000, req_.Req_To_Boot);
+        Step = 1;
+        return true;
+    case 1:
+        Step = 2;
+        sendTo(dev, bootPortNow(), req_.Req_Hello);
+        return true;
+    case 2:
+        if (!timedOut(250)) return false;
+        if (++Repeat_Time <= 50) {
+            Step = 1;
+        } else if (First_Port && job_.Boot_Port_Sec != 0) {
+            First_Port = false;
+            Current_Boot_Port = job_.Boot_Port_Sec;
+            Repeat_Time = 0;
+            Step = 1;
+        } else {
+            stopWith(init::DeviceNotFound);
+        }
+        return true;
+    case 200:
+        // The hello's companion always goes to the first boot port.
+        sendTo(dev, job_.Boot_Port, req_.Req_Cmd_42);
+        Step = 100;
+        return true;
+    case 100:
+        if (!timedOut(2000)) return false;
+        Step = 3;
+        return true;
+    case 3:
+        Step = 4;
+        sendTo(dev, Current_Boot_Port, Make_Req_Ascii(kind_, 0, cmd::Read, {}, kProductIdRead, protectionAddress()));
+        return true;
+    case 4:
+        if (!timedOut(500)) return false;
+        stopWith(init::DeviceNotFound);
+        return true;
+    case 100003:
+        Step = 100004;
+        sendTo(dev, Current_Boot_Port,
+               Make_Req_Ascii(kind_, 0, cmd::Read, {}, kProductIdRead, job_.Address_Protection_Sec));
+        return true;
+    case 100004:
+        if (!timedOut(500)) return false;
+        Step = 5;
+        return true;
+    default: handled = false; return false;
+    }
+}
+
+bool UpdateMachine::transferStep(bool& handled)
+{
+    handled = true;
+    const auto ascii = [this](uint8_t command, const QByteArray& data, uint16_t length, int64_t address) {
+        return Make_Req_Ascii(kind_, op().Memory_Type, command, data, length, address);
+    };
+    switch (Step) {
+    case 14:
+        if (!takeChunk(Chunk_Size, true, op().Bank_Type == 1)) {
+            writeDone();
+            return true;
+        }
+        Step = 15;
+        sendTarget(ascii(cmd::Write, Data_Str, uint16_t(Chunk_Size), chunkAddress()));
+        return true;
+    case 15:
+        if (!timedOut(3000 + Extra_Timeout)) return false;
+        Need_Read = false;
+        retry(20, 14);
+        return true;
+    case 130:
+        Pause_After_First_Chunk = false;
+        pauseThen(10000, 14);
+        return true;
+    case 140:
+        Step = 141;
+        sendTo(job_.IP_Address_Dev, Current_Boot_Port, req_.Req_Unlock);
+        return true;
+    case 141:
+        if (!timedOut(3000 + Extra_Timeout)) return false;
+        retry(20, 140);
+        return true;
+    case 150:
+        Step = 151;
+        sendTarget(ascii(cmd::CopySector, {}, 0, chunkAddress() & ~kSectorMask));
+        return true;
+    case 151:
+    case 153:
+    case 161:
+        if (!timedOut(3000 + Extra_Timeout)) return false;
+        if (Step == 153) Need_Read = false;
+        retry(20, Step == 151 ? 150 : Step == 153 ? 152 : 160);
+        return true;
+    case 152:
+        if (!takeChunk(Chunk_Size, true, op().Bank_Type == 1)) {
+            closeFile();
+            if (op().STM_Sector_Loaded) Step = 154;
+            else writeDone();
+            return true;
+        }
+        if (op().STM_Sector_Loaded) {
+            Step = 153;
+            sendTarget(ascii(cmd::WriteSector, Data_Str, uint16_t(Chunk_Size), chunkAddress() & kSectorMask));
+        } else {
+            Need_Read = false;
+            Step = 150;
+        }
+        return true;
+    case 154: {
+        Step = 155;
+        const int64_t base = Index_Mem_RW < Chunk_Size ? op().StartAddress_Bank & ~kSectorMask
+                                                       : (chunkAddress() - Chunk_Size) & ~kSectorMask;
+        sendTarget(ascii(cmd::SaveSector, {}, 0, base));
+        return true;
+    }
+    case 155:
+    case 165:
+        if (!timedOut(6500 + Extra_Timeout)) return false;
+        retry(20, Step == 155 ? 154 : 164);
+        return true;
+    case 16:
+    case 29:
+        if (Index_Mem_RW >= DimFile) {
+            readDone();
+            return true;
+        }
+        Step = Step == 16 ? 17 : 30;
+        if (Step == 17) sendTarget(ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
+        else sendTo(Target_Host, op().Port, ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
+        return true;
+    case 17:
+    case 30:
+    case 24:
+        if (!timedOut(5000)) return false;
+        retry(20, Step == 17 ? 16 : Step == 30 ? 29 : 23);
+        return true;
+    case 18:
+        Step = 19;
+        if (op().Expansion)
+            sendTo(Target_Host, op().Port,
+                   Make_Req_IOW(2, uint8_t(op().Add_Expansion), Data_CSS, 12, cmd::IowClosing, op().Address_CSS, 0));
+        else
+            sendTarget(ascii(op().Command_CSS, Data_CSS, 12, op().Address_CSS));
+        return true;
+    case 19:
+    case 26:
+        if (!timedOut(3000)) return false;
+        retry(20, Step == 19 ? 18 : 25);
+        return true;
+    case 160:
+    case 164:
+        Step = Step == 160 ? 161 : 165;
+        sendTarget(ascii(Step == 161 ? cmd::CopySector : cmd::SaveSector, {}, 0, op().Address_CSS & ~kSectorMask));
+        return true;
+    case 162:
+        Step = 163;
+        sendTarget(ascii(cmd::WriteSector, Data_CSS, 12, op().Address_CSS & kSectorMask));
+        return true;
+    case 163:
+        if (!timedOut(3000)) return false;
+        retry(20, 162);
+        return true;
+    case 21:
+        if (!takeChunk(kBinaryChunk, false, false)) {
+            writeDone();
+            return true;
+        }
+        Step = 22;
+        sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Write, buf_rd, kBinaryChunk, chunkAddress()));
+        return true;
+    case 22:
+    case 28:
+        if (!timedOut(3000)) return false;
+        Need_Read = false;
+        retry(20, Step == 22 ? 21 : 27);
+        return true;
+    case 23:
+        if (Index_Mem_RW >= DimFile) {
+            readDone();
+            return true;
+        }
+        Step = 24;
+        sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Read, {}, kBinaryChunk, chunkAddress()));
+        return true;
+    case 25:
+        Step = 26;
+        sendTarget(ascii(op().WID_Command, Data_WID, uint16_t(op().WID_Data.size()), op().WID_Address));
+        return true;
+    case 27:
+        if (!takeChunk(kExpansionChunk, false, op().Bank_Type == 1)) {
+            writeDone();
+            return true;
+        }
+        Step = 28;
+        sendTo(Target_Host, op().Port,
+               Make_Req_IOW(2, uint8_t(op().Add_Expansion), hexBytes(buf_rd), kExpansionChunk, cmd::IowWrite,
+                            int32_t(chunkAddress()), 0));
+        return true;
+    default: handled = false; return false;
+    }
+}
+
+bool UpdateMachine::Step_Tasks()
+{
+    while (Step == 7 && NotExit) {
+        TOperation& o = op();
+        const bool plc = job_.Read_Back_PLC_Bank;
+        switch (Index_Ope_Task) {
+        case 0:
+            if (!o.Protections_Enabled.empty()
+                && std::find(o.Protections_Enabled.begin(), o.Protections_Enabled.end(), Product_ID)
+                       == o.Protections_Enabled.end()) {
+                ++Index_Operation;
+                Step = 6;
+                return true;
+            }
+            break;
+        case 1:
+            (o.Bank_Type == 2 ? Update_Status.Project_State : Update_Status.Firmware_State) = line::Waiting;
+            report();
+            if (o.GoToBoot_Before) return Step = 8, true;
+            break;
+        case 2:
+            if (o.GoToApp_Before) return Step = 11, true;
+            break;
+        case 3:
+            if (o.Expansion && o.Expansion_GoToBoot) {
+                job_.IP_Address_Dev = o.IP_Address;
+                return Step = 31, true;
+            }
+            break;
+        case 4: break;  // no boot-loader command erases; writing replaces the contents
+        case 5:
+            if (plc) break;
+            if (!openImage()) return fail(line::FileNotFound), true;
+            setLine(line::Writing);
+            report();
+            Extra_Timeout = kind_ == BootKind::ESP32 ? 10000 : 0;
+            Pause_After_First_Chunk = kind_ == BootKind::ESP32 && o.Bank_Type == 1;
+            Step = o.Expansion ? 27 : o.Memory_Type >= 2 ? 21 : isChip(kind_) ? 140 : 14;
+            return true;
+        case 6:
+            if (!o.ReadBack) {
+                setLine(line::Ok);
+                report();
+                break;
+            }
+            if (plc) {
+                DimFile = 4096;
+                PLC_Size_Pending = true;
+            }
+            if (!openReadBack(plc ? job_.FileName_Read_Back_PLC_Bank : readBackPath()))
+                return fail(line::Error), true;
+            Index_Mem_RW = 0;
+            RW_Try_Count = 0;
+            Update_Status.Progress = 0;
+            report();
+            setLine(line::Reading);
+            report();
+            if (plc) o.StartAddress_Bank = PLC_Bank_Address;
+            Step = o.Expansion ? 29 : o.Memory_Type >= 2 ? 23 : 16;
+            return true;
+        case 7:
+            if (plc) {
+                Update_Status.Project_State = line::Ok;
+            } else if (o.ReadBack && !Compare_Read_Back(o.FileName_Bank, readBackFile_)) {
+                return fail(line::ErrorAfterRead), true;
+            } else {
+                setLine(line::Ok);
+            }
+            report();
+            break;
+        case 8:
+            if (o.Write_CSS) {
+                Data_CSS = Calc_Data_CSS(Add_Start_FW, Add_Stop_FW, Calc_CRC, o.Expansion);
+                RW_Try_Count = 0;
+                return Step = kind_ == BootKind::STM32 ? 160 : 18, true;
+            }
+            break;
+        case 9:
+            if (o.Write_Internal_Data) {
+                Data_WID = Calc_Data_WID(o.WID_Data);
+                RW_Try_Count = 0;
+                return Step = 25, true;
+            }
+            break;
+        case 10:
+            if (o.GoToApp_After) return Step = job_.Any_Expansion ? 11 : 20, true;
+            break;
+        case 11:
+            if (o.Expansion_GoToRun) return Step = 33, true;
+            break;
+        default:
+            ++Index_Operation;
+            Step = 6;
+            return true;
+        }
+        ++Index_Ope_Task;
+    }
+    return true;
+}
+
+bool UpdateMachine::Step_Update()
+{
+    bool handled = false;
+    bool moved = commonStep(handled);
+    if (handled) return moved;
+    moved = transferStep(handled);
+    if (handled) return moved;
+
+    const QString& dev = job_.IP_Address_Dev;
+    const bool plc = job_.Read_Back_PLC_Bank;
+    switch (Step) {
+    case 5: {
+        const bool passed = plc ? Find_PLC_Bank() : Check_Product_ID();
+        if (!passed) {
+            stopWith(init::Protection);
+            return true;
+        }
+        Update_Status.Init_State = init::Ok;
+        const bool reset = !plc && !isChip(kind_) && New_Boot_Reset_SSC_7A00 && !job_.IO_Disable_Erase_7A00;
+        RW_Try_Count = 0;
+        Step = reset ? 120 : 6;
+        report();
+        return true;
+    }
+    case 120:
+        Step = 121;
+        // Twelve 0xFF bytes clear the old closing record; this write carries no XOR byte.
+        sendTo(dev, Current_Boot_Port, Make_Req_Ascii(kind_, 0, cmd::Write, QByteArray(24, 'F'), 12, 0x7A00));
+        return true;
+    case 121:
+        if (!timedOut(3000)) return false;
+        retry(20, 120);
+        return true;
+    case 6:
+        if (Index_Operation < int(Ope_List_Current->size())) {
+            Index_Ope_Task = 0;
+            setTarget();
+            Step = 7;
+        } else {
+            if (plc && job_.Control_File_Pending) writeControlFile(0);
+            NotExit = false;
+        }
+        return true;
+    case 7: return Step_Tasks();
+    case 8:
+        sendTo(dev, job_.Application_Port, req_.Req_To_Boot);
+        Repeat_Time = 0;
+        Step = 9;
+        return true;
+    case 9:
+        Step = 10;
+        sendTo(dev, Current_Boot_Port, req_.Req_Hello);
+        return true;
+    case 10:
+        if (!timedOut(250)) return false;
+        if (++Repeat_Time <= 50) Step = 9;
+        else fail(line::Error);
+        return true;
+    case 11:
+        sendTo(dev, Current_Boot_Port, req_.Req_Run);
+        Repeat_Time = 0;
+        pauseThen(10, 12);
+        return true;
+    case 12:
+        Step = 13;
+        sendTo(job_.IP_Address_Dev_After_Start, job_.Application_Port, req_.Req_Read_Status);
+        return true;
+    case 13:
+        if (!timedOut(50)) return false;
+        if (++Repeat_Time <= 250) Step = 12;
+        else if (dev == settings_.factoryAddress) nextTask();
+        else fail(line::Error);
+        return true;
+    case 110:
+        if (!timedOut(5000)) return false;
+        nextTask();
+        return true;
+    case 20:
+        sendTo(dev, Current_Boot_Port, req_.Req_Run);
+        ++Index_Ope_Task;
+        pauseThen(10, 7);
+        return true;
+    case 31:
+        sendTo(op().IP_Address, op().Port, req_.Req_IOW_Boot);
+        pauseThen(10, 35);
+        return true;
+    case 35:
+    case 37:
+        sendTo(dev, job_.Application_Port, Step == 35 ? req_.Req_IOD : req_.Req_IOE);
+        ++Index_Ope_Task;
+        pauseThen(10, 7);
+        return true;
+    case 33:
+        sendTo(dev, job_.Application_Port, req_.Req_IOW_Run);
+        pauseThen(10, 37);
+        return true;
+    default:
+        fail(line::Error);
+        return true;
+    }
+}
+
+bool UpdateMachine::prepareParameterRead()
+{
+    DimFile = kParameterSize;
+    if (!openReadBack(QDir(settings_.ownFolder).filePath(kReadBackName))) {
+        Update_Status.Project_State = line::Error;
+        report();
+        NotExit = false;
+        return false;
+    }
+    Index_Mem_RW = 0;
+    RW_Try_Count = 0;
+    Update_Status.Progress = 0;
+    report();
+    Target_Host = job_.IP_Address_Dev;
+    Target_Port = bootPortNow();
+    setLine(line::Reading);
+    report();
+    if (job_.Read_Back_PLC_Bank) op().StartAddress_Bank = PLC_Bank_Address;
+    return true;
+}
+
+bool UpdateMachine::patchParameterFile()
+{
+    QFile f(QDir(settings_.ownFolder).filePath(kReadBackName));
+    if (!f.exists()) return true;
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    std::vector<uint8_t> block(kParameterSize, 0);
+    f.read(reinterpret_cast<char*>(block.data()), kParameterSize);
+    for (int i = 0; i < 4; ++i) {
+        block[size_t(40 + i)] = job_.Change_IP[i];
+        block[size_t(44 + i)] = job_.Change_SM[i];
+        block[size_t(48 + i)] = job_.Change_GAT[i];
+    }
+    common::putU16(block, 54, job_.Change_TCP_Port);
+    common::putU16(block, 56, job_.Change_UDP_Port);
+    common::putU32(block, 2044, common::byteSum(std::span<const uint8_t>(block).first(2044)));
+    f.seek(0);
+    const bool ok = f.write(reinterpret_cast<const char*>(block.data()), kParameterSize) == kParameterSize;
+    f.close();
+    return ok;
+}
+
+bool UpdateMachine::Step_Change_Parameters()
+{
+    bool handled = false;
+    bool moved = commonStep(handled);
+    if (handled) return moved;
+    switch (Step) {
+    case 14: case 15: case 16: case 17: case 140: case 141:
+        return transferStep(handled);
+    case 5: {
+        const bool passed = job_.Read_Back_PLC_Bank ? Find_PLC_Bank() : Check_Product_ID();
+        if (!passed) {
+            stopWith(init::Protection);
+            return true;
+        }
+        Update_Status.Init_State = init::Ok;
+        report();
+        Step = 1001;
+        return true;
+    }
+    case 1001:
+    case 1006:
+        Index_Operation = 0;
+        Read_Pass = Step == 1001;
+        if (prepareParameterRead()) Step = 16;
+        return true;
+    case 1002:
+        if (!patchParameterFile()) return fail(line::Error), true;
+        Step = 1003;
+        return true;
+    case 1003:
+        Index_Operation = 0;
+        file_.setFileName(QDir(settings_.ownFolder).filePath(kReadBackName));
+        if (!file_.open(QIODevice::ReadOnly)) return fail(line::FileNotFound), true;
+        DimFile = file_.size();
+        Need_Read = true;
+        Index_Mem_RW = 0;
+        RW_Try_Count = 0;
+        op().STM_DimFileToWrite = int32_t(DimFile);
+        Update_Status.Progress = 0;
+        report();
+        Target_Host = job_.IP_Address_Dev;
+        Target_Port = bootPortNow();
+        setLine(line::Writing);
+        report();
+        Extra_Timeout = 0;
+        Pause_After_First_Chunk = false;
+        Step = isChip(kind_) ? 140 : 14;
+        return true;
+    case 1004:
+        setLine(line::Ok);
+        report();
+        sendTo(job_.IP_Address_Dev, Current_Boot_Port, req_.Req_Run);
+        Step = 1005;
+        return true;
+    case 1005:
+        if (!timedOut(1000)) return false;
+        NotExit = false;
+        return true;
+    default:
+        fail(line::Error);
+        return true;
+    }
+}
+
+} // namespace updater

@@ -1,0 +1,179 @@
+#pragma once
+// The update step machine: boot entry, product check, operations, transfers, parameter change and
+// PLC bank. It is fed with events (datagram, time-out, stop) and never waits itself: after each
+// event it says when it wants to be woken (wakeAt), so waiting costs nothing.
+#include "updater/boot_protocol.h"
+#include "updater/job_file.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace updater {
+
+// Status lines as the window shows them.
+struct UpdateStatus {
+    int Init_State = 0;
+    int Firmware_State = 0;
+    int Project_State = 0;
+    int Progress = 0;
+    bool operator==(const UpdateStatus&) const = default;
+};
+
+namespace line {
+constexpr int NotUsed = 0, Waiting = 1, Ok = 2, Writing = 3, Reading = 4, Error = 5, ErrorAfterRead = 6,
+              FileNotFound = 7;
+}
+namespace init {
+constexpr int Waiting = 0, Ok = 1, DeviceNotFound = 2, Protection = 3;
+}
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+    virtual void send(const QString& host, uint16_t port, const QByteArray& data) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual uint32_t nowMs() = 0;  // millisecond tick; wraps modulo 2^32
+};
+
+struct EngineSettings {
+    QByteArray unlockText = FERROLIFT_UNLOCK_TEXT;
+    // At this address a device whose application never answers the status request is taken as started.
+    QString factoryAddress = QStringLiteral(FERROLIFT_DEFAULT_DEVICE_ADDRESS);
+    QString ownFolder;         // the updater's folder: the parameter-change working file goes there
+    int timeScalePercent = 100;  // scales every time-out and prescribed wait (tests and benchmarks only)
+};
+
+// The initial lines before the worker starts.
+UpdateStatus Check_Operation_List(const Job& job);
+
+uint32_t Get_PLC_Bank_Address(int32_t productId);  // 0xFFFFFFFF: none
+bool Compare_Read_Back(const QString& image, const QString& readBack);
+
+class UpdateMachine {
+public:
+    using StatusCallback = std::function<void(const UpdateStatus&)>;
+
+    UpdateMachine(Job job, Transport& transport, Clock& clock, EngineSettings settings, StatusCallback report,
+                  UpdateStatus initial = {});
+
+    void start();
+    void onDatagram(const QString& host, uint16_t port, const QByteArray& data);
+    void onTimer();
+    void stop();
+
+    bool running() const { return NotExit; }
+    // Tick at which onTimer is due while the machine waits; none when stopped.
+    std::optional<uint32_t> wakeAt() const;
+    int step() const { return Step; }
+    const UpdateStatus& status() const { return Update_Status; }
+    const Job& job() const { return job_; }
+    int32_t productId() const { return Product_ID; }
+
+private:
+    struct Pause {
+        bool active = false;
+        uint32_t start = 0;
+        uint32_t ms = 0;
+        int next = 0;
+    };
+
+    void run();
+    bool pass();  // false while the current step waits
+    bool Step_Update();
+    bool Step_Change_Parameters();
+    bool commonStep(bool& handled);
+    bool transferStep(bool& handled);
+    bool Step_Tasks();
+    void UDPS1UDPRead(const QByteArray& data);
+    void replyTransfer(const QByteArray& data);
+
+    // helpers
+    uint32_t scaled(uint32_t ms) const;
+    bool timedOut(uint32_t ms);
+    void pauseThen(uint32_t ms, int next);
+    void sendTo(const QString& host, uint16_t port, const QByteArray& data);
+    void sendTarget(const QByteArray& data);
+    void report();
+    TOperation& op();
+    void setLine(int state);
+    void fail(int state);
+    void stopWith(int initState);
+    void retry(int add, int fromStep);
+    void nextTask();
+    void handleHello(const QByteArray& data);
+    void setTarget();
+    bool takeChunk(int size, bool ascii, bool sum);
+    void acceptChunk(int size);
+    int64_t chunkAddress() const;
+    bool Check_Product_ID();
+    bool Find_PLC_Bank();
+    bool openImage();
+    bool openReadBack(const QString& path);
+    QString readBackPath() const;
+    void writeControlFile(uint8_t value);
+    bool prepareParameterRead();
+    bool patchParameterFile();
+    bool acceptedText(const QByteArray& data) const;
+    void readDone();
+    void writeDone();
+    void closeFile();
+    int32_t protectionAddress() const;
+    uint16_t bootPortNow() const;
+
+    Job job_;
+    Transport& transport_;
+    Clock& clock_;
+    EngineSettings settings_;
+    StatusCallback reportCb_;
+    FixedRequests req_;
+
+    UpdateStatus Update_Status;
+    bool NotExit = false;
+    int Step = 0;
+    uint32_t Time_Start = 0;
+    uint32_t deadline_ = 0;
+    bool waiting_ = false;
+    Pause pause_;
+    int Repeat_Time = 0;
+    int Index_Operation = 0;
+    int Index_Ope_Task = 0;
+    QFile file_;
+    int64_t DimFile = 0;
+    bool Need_Read = true;
+    int64_t Index_Mem_RW = 0;
+    int RW_Try_Count = 0;
+    std::vector<uint8_t> buf_rd;
+    QByteArray Data_Str;
+    uint32_t Calc_CRC = 0;
+    uint32_t Add_Start_FW = 0, Add_Stop_FW = 0;
+    QByteArray Data_CSS, Data_WID;
+    bool First_Port = true;
+    bool Need_Reset_SSC_7A00 = false;
+    bool New_Boot_Reset_SSC_7A00 = false;
+    bool Read_Pass = true;
+
+    BootKind kind_ = BootKind::Plain;
+    OperationList* Ope_List_Current = nullptr;
+    int Chunk_Size = 256;
+    uint16_t Current_Boot_Port = 0;
+    QString Target_Host;
+    uint16_t Target_Port = 0;
+    int32_t Product_ID = -1;
+    int32_t Product_ID_Sec = -1;
+    uint32_t PLC_Bank_Address = 0xFFFFFFFFu;
+    uint32_t Extra_Timeout = 0;
+    bool Pause_After_First_Chunk = false;
+    bool PLC_Size_Pending = false;
+    QString lastHost_;
+    QString readBackFile_;
+};
+
+} // namespace updater
