@@ -1,0 +1,138 @@
+// Compiling the largest Modbus master project (1024 polls) against the floor of the same work:
+// parsing its two files with pugixml and writing as many bytes into as many files.
+#include "compiler/build.h"
+#include "shell/app_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+namespace {
+
+// The build shows no box on this project; nothing to answer.
+class SilentUi : public platform::Ui {
+public:
+    void message(platform::BoxIcon, const QString&, const QString&) override {}
+    platform::Answer ask(platform::BoxIcon, const QString&, bool, const QString&) override { return platform::Answer::No; }
+    QString openFile(const platform::FileDialogRequest&) override { return {}; }
+    QString saveFile(const platform::FileDialogRequest&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+};
+
+struct LargestProject {
+    LargestProject() : state(3004, ui)
+    {
+        state.Project_Path = dir.path() + "/P";
+        QDir().mkpath(state.Project_Path);
+        state.Set_Files();
+        write(state.files.FileName_ParGen,
+              "<Parametri_Generali><PROFINET_IP1>192</PROFINET_IP1><PROFINET_IP2>168</PROFINET_IP2>"
+              "<PROFINET_IP3>0</PROFINET_IP3><PROFINET_IP4>5</PROFINET_IP4><PROFINET_SM1>255</PROFINET_SM1>"
+              "<PROFINET_SM2>255</PROFINET_SM2><PROFINET_SM3>255</PROFINET_SM3><PROFINET_SM4>0</PROFINET_SM4>"
+              "<PROFINET_EN_GAT>1</PROFINET_EN_GAT><PROFINET_GAT1>192</PROFINET_GAT1><PROFINET_GAT2>168</PROFINET_GAT2>"
+              "<PROFINET_GAT3>0</PROFINET_GAT3><PROFINET_GAT4>1</PROFINET_GAT4><PROFINET_NAME_STA>station</PROFINET_NAME_STA>"
+              "<MODBUS_MASTER_BAUDRATE>7</MODBUS_MASTER_BAUDRATE><MODBUS_MASTER_PARITY>0</MODBUS_MASTER_PARITY>"
+              "<MODBUS_MASTER_STOPBITS>0</MODBUS_MASTER_STOPBITS><MODBUS_MASTER_TIMEOUT>1000</MODBUS_MASTER_TIMEOUT>"
+              "<MODBUS_MASTER_CYCLICDELAY>100</MODBUS_MASTER_CYCLICDELAY><MODBUS_MASTER_NB_IN>1440</MODBUS_MASTER_NB_IN>"
+              "<MODBUS_MASTER_NB_OUT>1440</MODBUS_MASTER_NB_OUT><MODBUS_MASTER_ENABLE_POLL>1</MODBUS_MASTER_ENABLE_POLL>"
+              "</Parametri_Generali><!--SW_VERSION = 1.001-->");
+        QByteArray polls = "<EtherNetIP_to_Modbus><Modbus_Read>";
+        for (int i = 0; i < 512; ++i)
+            polls += QStringLiteral("<row Enable=\"Y\" Slave_ID=\"%1\" Type=\"Holding Register\" Address=\"%2\" NPoint=\"2\" "
+                                    "PollTime=\"500\" MaxError=\"3\" Position=\"%3\" Bit=\"0\" Swap=\"N\" Swap_Word=\"N\" "
+                                    "Mnemonic=\"Read %1\"/>")
+                         .arg(i % 247 + 1)
+                         .arg(i * 2)
+                         .arg(i * 4)
+                         .toUtf8();
+        polls += "</Modbus_Read><Modbus_Write>";
+        for (int i = 0; i < 512; ++i)
+            polls += QStringLiteral("<row Enable=\"Y\" Slave_ID=\"%1\" Type=\"Holding Register\" Address=\"%2\" NPoint=\"2\" "
+                                    "PollTime=\"500\" MaxError=\"3\" Position=\"%3\" Bit=\"0\" OnChange=\"Y\" Swap=\"N\" "
+                                    "Swap_Word=\"N\" Force_F16=\"N\" Mnemonic=\"Write %1\"/>")
+                         .arg(i % 247 + 1)
+                         .arg(i * 2)
+                         .arg(i * 4)
+                         .toUtf8();
+        polls += "</Modbus_Write></EtherNetIP_to_Modbus><!--SW_VERSION = 1.001-->";
+        write(state.files.FileName_ModbusM_SetAccess, polls);
+        for (const compiler::BankFile& f : compiler::Build_Banks(state).files) sizes.push_back(f.bytes.size());
+        QDir().mkpath(dir.path() + "/floor");
+    }
+
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir;
+    SilentUi ui;
+    shell::AppState state;
+    std::vector<qsizetype> sizes;
+};
+
+LargestProject& project()
+{
+    static LargestProject p;
+    return p;
+}
+
+void BM_CompileLargestModbusMaster(benchmark::State& s)
+{
+    LargestProject& p = project();
+    for (auto _ : s) compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state));
+}
+BENCHMARK(BM_CompileLargestModbusMaster)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseBothFilesAndWriteTheSameBytes(benchmark::State& s)
+{
+    LargestProject& p = project();
+    const QByteArray parGen = p.state.files.FileName_ParGen.toUtf8();
+    const QByteArray polls = p.state.files.FileName_ModbusM_SetAccess.toUtf8();
+    constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+    for (auto _ : s) {
+        pugi::xml_document a;
+        pugi::xml_document b;
+        benchmark::DoNotOptimize(a.load_file(parGen.constData(), flags));
+        benchmark::DoNotOptimize(b.load_file(polls.constData(), flags));
+        for (size_t i = 0; i < p.sizes.size(); ++i) {
+            QSaveFile f(p.dir.path() + "/floor/" + QString::number(i));
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray(p.sizes[i], '\x5A'));
+            f.commit();
+        }
+    }
+}
+BENCHMARK(BM_ParseBothFilesAndWriteTheSameBytes)->Unit(benchmark::kMicrosecond);
+
+// The same two without the disk: what the compiler adds to parsing.
+void BM_BuildInMemory(benchmark::State& s)
+{
+    LargestProject& p = project();
+    for (auto _ : s) benchmark::DoNotOptimize(compiler::Build_Banks(p.state));
+}
+BENCHMARK(BM_BuildInMemory)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseBothFiles(benchmark::State& s)
+{
+    LargestProject& p = project();
+    const QByteArray parGen = p.state.files.FileName_ParGen.toUtf8();
+    const QByteArray polls = p.state.files.FileName_ModbusM_SetAccess.toUtf8();
+    constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+    for (auto _ : s) {
+        pugi::xml_document a;
+        pugi::xml_document b;
+        benchmark::DoNotOptimize(a.load_file(parGen.constData(), flags));
+        benchmark::DoNotOptimize(b.load_file(polls.constData(), flags));
+    }
+}
+BENCHMARK(BM_ParseBothFiles)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
