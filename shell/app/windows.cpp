@@ -1,15 +1,30 @@
 #include "shell/app/windows.h"
 
 #include "common/text.h"
+#include "compiler/ui/boot_tcp.h"
+#include "compiler/ui/update_device.h"
+#include "descriptions/ui/profinet_file_name.h"
 #include "shell/products.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/shell_dialogs.h"
 
 namespace configurator {
 
+using shell::Form;
+using shell::Step;
+
 void createWindows(shell::TFMekanoreFirmWare& main)
 {
+    shell::AppState& state = main.state();
     shell::createShellDialogs(main);
+
+    auto* bootTcp = new compiler::TFBootTCP(state, &main);
+    main.setForm(Form::FBootTCP, bootTcp, [bootTcp] { bootTcp->Set_Lang(); });
+    main.setStepAction(Step::CreateBin, [&state, bootTcp] { compiler::Update_Device(state, *bootTcp); });
+
+    auto* fileName = new descriptions::TFProfinetFileName(state, &main);
+    main.setForm(Form::FProfinetFileName, fileName, [fileName] { fileName->Set_Lang(); });
+    main.setStepAction(Step::PROFINET_XML, [&state, fileName] { descriptions::PROFINET_XML(state, *fileName); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)

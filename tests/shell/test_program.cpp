@@ -32,6 +32,13 @@ TEST(Program, WindowsAreRegisteredWithTheMainWindow)
     EXPECT_NE(main.form(shell::Form::FNew_Project), nullptr);
     EXPECT_NE(main.form(shell::Form::FOpenConf), nullptr);
     EXPECT_NE(main.form(shell::Form::FAbout), nullptr);
+    EXPECT_NE(main.form(shell::Form::FBootTCP), nullptr);
+    EXPECT_NE(main.form(shell::Form::FProfinetFileName), nullptr);
+    EXPECT_TRUE(main.hasStepAction(shell::Step::CreateBin));
+    EXPECT_TRUE(main.hasStepAction(shell::Step::PROFINET_XML));
+    // Without a project the steps refuse before their windows are reached.
+    main.click(shell::Step::PROFINET_XML);
+    EXPECT_EQ(ui.errors(), QStringList{"Error! Project not Valid"});
 }
 
 struct ProgramRun {
