@@ -1,0 +1,153 @@
+// Start-up of product 3004: every window the program creates plus showing the main window, against
+// the floor of the same work (one bare dialog holding as many plain widgets, shown), measured in the
+// same run; and the whole program from its start to its shown window.
+#include "shell/app/windows.h"
+#include "shell/ui/main_window.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class SilentUi : public platform::Ui {
+public:
+    void message(platform::BoxIcon, const QString&, const QString&) override {}
+    platform::Answer ask(platform::BoxIcon, const QString&, bool, const QString&) override { return platform::Answer::No; }
+    QString openFile(const platform::FileDialogRequest&) override { return {}; }
+    QString saveFile(const platform::FileDialogRequest&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+};
+
+constexpr int kProduct = 3004;
+
+struct Folder {
+    QTemporaryDir dir;
+    SilentUi ui;
+};
+
+// Every window of the program for the product, and the main window shown.
+qint64 windowsNs(Folder& f, int* widgets = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    {
+        shell::TFMekanoreFirmWare main(kProduct, f.dir.path(), f.ui);
+        configurator::createWindows(main);
+        main.show();
+        QCoreApplication::processEvents();
+        if (widgets) *widgets = int(main.findChildren<QWidget*>().size()) + 1;
+    }
+    return t.nsecsElapsed();
+}
+
+// One dialog holding `widgets` plain labels and buttons, shown.
+qint64 bareNs(int widgets)
+{
+    QElapsedTimer t;
+    t.start();
+    {
+        QDialog d;
+        for (int i = 1; i < widgets; ++i) {
+            QWidget* w = i % 2 ? static_cast<QWidget*>(new QLabel(QStringLiteral("Label"), &d))
+                               : new QPushButton(QStringLiteral("Button"), &d);
+            w->move(i % 40 * 10, i / 40 * 10);
+        }
+        d.resize(694, 396);
+        d.show();
+        QCoreApplication::processEvents();
+    }
+    return t.nsecsElapsed();
+}
+
+int widgetCount()
+{
+    static const int count = [] {
+        Folder f;
+        int n = 0;
+        windowsNs(f, &n);
+        return n;
+    }();
+    return count;
+}
+
+void BM_Windows3004(benchmark::State& state)
+{
+    Folder f;
+    for (auto _ : state) state.SetIterationTime(double(windowsNs(f)) / 1e9);
+    state.counters["widgets"] = widgetCount();
+}
+BENCHMARK(BM_Windows3004)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BareDialogSameWidgets(benchmark::State& state)
+{
+    const int widgets = widgetCount();
+    for (auto _ : state) state.SetIterationTime(double(bareNs(widgets)) / 1e9);
+    state.counters["widgets"] = widgets;
+}
+BENCHMARK(BM_BareDialogSameWidgets)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Both, one after the other in every iteration; the ratio is the figure that must stay at 1.5 or below.
+void BM_WindowsOverBareDialog(benchmark::State& state)
+{
+    Folder f;
+    const int widgets = widgetCount();
+    qint64 windows = 0, bare = 0;
+    for (auto _ : state) {
+        const qint64 w = windowsNs(f);
+        bare += bareNs(widgets);
+        windows += w;
+        state.SetIterationTime(double(w) / 1e9);
+    }
+    state.counters["ratio"] = double(windows) / double(bare);
+    state.counters["bare_ms"] = double(bare) / 1e6 / double(state.iterations());
+}
+BENCHMARK(BM_WindowsOverBareDialog)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The program from its start to its shown window, on the offscreen platform, in a folder of its own.
+void BM_ProgramStartToShownWindow(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("Mekanor_PROFINET_CAN"));
+    if (!QFile::copy(QStringLiteral(MEKANOR_OUT_DIR "/Mekanor_PROFINET_CAN"), program)) {
+        state.SkipWithError("program not built");
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("MEKANOR_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PRODUCT_INDEX"), QString::number(kProduct));
+    for (auto _ : state) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
+        p.start(program, {});
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            state.SkipWithError("program did not end");
+            return;
+        }
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_ProgramStartToShownWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
