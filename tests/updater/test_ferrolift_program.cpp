@@ -1,0 +1,340 @@
+// The real Ferrolift program against the simulator on loopback; each test has its own 127.0.0.x.
+#include "job_fixtures.h"
+#include "tools/devsim/device.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using updater_tests::job3004;
+
+namespace {
+
+QByteArray randomBytes(int n, uint32_t seed)
+{
+    QByteArray b(n, '\0');
+    uint32_t x = seed;
+    for (char& c : b) {
+        x = x * 1664525u + 1013904223u;
+        c = char(x >> 24);
+    }
+    return b;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class Simulator {
+public:
+    Simulator(const QTemporaryDir& dir, QString address) : address_(std::move(address))
+    {
+        log_ = dir.filePath("devsim.log");
+        dump_ = dir.filePath("devsim.dump");
+    }
+    ~Simulator()
+    {
+        if (p_.state() != QProcess::NotRunning) {
+            p_.kill();
+            p_.waitForFinished(3000);
+        }
+    }
+    bool start(QStringList args)
+    {
+        args << "--address" << address_ << "--log" << log_ << "--dump" << dump_ << "--lifetime" << "40000";
+        p_.start(DEVSIM_PATH, args);
+        QElapsedTimer t;
+        t.start();
+        QByteArray out;
+        while (t.elapsed() < 5000 && !out.contains("READY")) {
+            if (!p_.waitForReadyRead(200) && p_.state() == QProcess::NotRunning) break;
+            out += p_.readAllStandardOutput();
+        }
+        if (!out.contains("READY")) ADD_FAILURE() << p_.readAllStandardError().toStdString();
+        return out.contains("READY");
+    }
+    // Ends the simulator by its own id; it dumps its flash on the way out.
+    devsim::Flash stop()
+    {
+        p_.terminate();
+        p_.waitForFinished(5000);
+        QFile f(dump_);
+        return f.open(QIODevice::ReadOnly) ? devsim::Flash::parseDump(f.readAll()) : devsim::Flash{};
+    }
+    QList<QByteArray> log() const
+    {
+        QFile f(log_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QList<QByteArray> lines = f.readAll().split('\n');
+        lines.removeAll(QByteArray());
+        return lines;
+    }
+    const QString& address() const { return address_; }
+
+private:
+    QString address_, log_, dump_;
+    QProcess p_;
+};
+
+class Updater {
+public:
+    ~Updater()
+    {
+        if (p_.state() != QProcess::NotRunning) {
+            p_.terminate();
+            if (!p_.waitForFinished(3000)) {
+                p_.kill();
+                p_.waitForFinished(3000);
+            }
+        }
+    }
+    void start(const QString& job, int timeScale)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("FERROLIFT_TIME_SCALE", QString::number(timeScale));
+        p_.setProcessEnvironment(env);
+        p_.start(FERROLIFT_PATH, {job});
+    }
+    // Waits (bounded) until the worker has ended; the window stays open as it does for a user.
+    bool waitFinished(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && !out_.contains("Ferrolift: finished")) {
+            if (!p_.waitForReadyRead(100) && p_.state() == QProcess::NotRunning) break;
+            out_ += p_.readAllStandardOutput();
+        }
+        out_ += p_.readAllStandardOutput();
+        return out_.contains("Ferrolift: finished");
+    }
+    QByteArray lastStatus() const
+    {
+        QList<QByteArray> lines = out_.split('\n');
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->startsWith("INIT")) return *it;
+        return {};
+    }
+    QProcess& process() { return p_; }
+    const QByteArray& output() const { return out_; }
+
+private:
+    QProcess p_;
+    QByteArray out_;
+};
+
+QByteArray flashBytes(const devsim::Flash& f, uint64_t address, int n)
+{
+    const auto v = f.read(0, address, size_t(n));
+    return QByteArray(reinterpret_cast<const char*>(v.data()), n);
+}
+
+int countLog(const QList<QByteArray>& log, const QByteArray& needle)
+{
+    return int(std::count_if(log.begin(), log.end(), [&](const QByteArray& l) { return l.contains(needle); }));
+}
+
+struct Images {
+    QByteArray firmware, bank;
+};
+
+Images writeImages(const QTemporaryDir& dir, int firmwareSize, int bankSize)
+{
+    QDir().mkpath(dir.filePath("MASTER"));
+    QDir().mkpath(dir.filePath("bin"));
+    Images i{randomBytes(firmwareSize, 1), randomBytes(bankSize, 2)};
+    writeFile(dir.filePath("MASTER/Sim48805.sim"), i.firmware);
+    writeFile(dir.filePath("bin/bank.bin"), i.bank);
+    return i;
+}
+
+QString writeJob(const QTemporaryDir& dir, const QString& ip)
+{
+    const QString path = dir.filePath("Ferrolift.xml");
+    writeFile(path, job3004(ip, dir.filePath("MASTER"), dir.filePath("bin")));
+    return path;
+}
+
+} // namespace
+
+TEST(FerroliftProgram, ConfiguratorJobFor3004WritesVerifiesAndRestarts)
+{
+    QTemporaryDir dir;
+    const Images img = writeImages(dir, 20000, 6144);
+    Simulator sim(dir, "127.0.0.21");
+    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
+    Updater up;
+    up.start(writeJob(dir, sim.address()), 100);
+    ASSERT_TRUE(up.waitFinished(20000)) << up.output().toStdString();
+    EXPECT_EQ(up.lastStatus(), "INIT : OK | FIRMWARE : OK | PROJECT : OK | 100%");
+    EXPECT_TRUE(up.output().contains("FIRMWARE : Write in Progress..."));
+    EXPECT_TRUE(up.output().contains("FIRMWARE : Read in Progress..."));
+    const devsim::Flash flash = sim.stop();
+    EXPECT_EQ(flashBytes(flash, 0x8000, img.firmware.size()), img.firmware);
+    EXPECT_EQ(flashBytes(flash, 0x68000, img.bank.size()), img.bank);
+    // Closing record: 0x8000, 0x8000 + 20000 = 0xCE20, then the byte sum, little-endian.
+    uint32_t sum = 0;
+    for (char c : img.firmware) sum += uint8_t(c);
+    QByteArray css("\x00\x80\x00\x00\x20\xCE\x00\x00", 8);
+    for (int i = 0; i < 4; ++i) css += char(sum >> (8 * i));
+    EXPECT_EQ(flashBytes(flash, 0x78100, 12), css);
+    const auto log = sim.log();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().endsWith("00000000410000"));  // the application restarts last
+    EXPECT_EQ(countLog(log, "00078100") , 1);            // one closing record
+    EXPECT_FALSE(QFile::exists(dir.filePath("MASTER/BankReadBack.brb")));
+}
+
+TEST(FerroliftProgram, UnlistedProductIdIsProtection)
+{
+    QTemporaryDir dir;
+    writeImages(dir, 2000, 512);
+    Simulator sim(dir, "127.0.0.22");
+    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x55"}));
+    Updater up;
+    up.start(writeJob(dir, sim.address()), 10);
+    ASSERT_TRUE(up.waitFinished(15000));
+    EXPECT_TRUE(up.lastStatus().startsWith("INIT : PROTECTION | FIRMWARE : Waiting... | PROJECT : Waiting..."));
+    const devsim::Flash flash = sim.stop();
+    EXPECT_EQ(countLog(sim.log(), "020100"), 0);  // no chunk written
+    EXPECT_EQ(flash.get(0, 0x8000), 0xFF);
+}
+
+TEST(FerroliftProgram, NoBootLoaderIsDeviceNotFound)
+{
+    QTemporaryDir dir;
+    writeImages(dir, 2000, 512);
+    Simulator sim(dir, "127.0.0.23");
+    ASSERT_TRUE(sim.start({"--silent"}));
+    Updater up;
+    up.start(writeJob(dir, sim.address()), 10);
+    ASSERT_TRUE(up.waitFinished(20000));
+    EXPECT_TRUE(up.lastStatus().startsWith("INIT : Device Not Found"));
+    sim.stop();
+    const auto log = sim.log();
+    EXPECT_EQ(countLog(log, "2008 14 00000000500000"), 51);
+    EXPECT_EQ(countLog(log, "2007 14 00000000500000"), 51);
+}
+
+TEST(FerroliftProgram, MissingFirmwareImage)
+{
+    QTemporaryDir dir;
+    writeImages(dir, 2000, 512);
+    QFile::remove(dir.filePath("MASTER/Sim48805.sim"));
+    Simulator sim(dir, "127.0.0.24");
+    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
+    Updater up;
+    up.start(writeJob(dir, sim.address()), 10);
+    ASSERT_TRUE(up.waitFinished(15000));
+    EXPECT_TRUE(up.lastStatus().startsWith("INIT : OK | FIRMWARE : File Firmware not found | PROJECT : Waiting..."))
+        << up.lastStatus().toStdString();
+}
+
+TEST(FerroliftProgram, MissingProjectImage)
+{
+    QTemporaryDir dir;
+    writeImages(dir, 2000, 512);
+    QFile::remove(dir.filePath("bin/bank.bin"));
+    Simulator sim(dir, "127.0.0.25");
+    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
+    Updater up;
+    up.start(writeJob(dir, sim.address()), 10);
+    ASSERT_TRUE(up.waitFinished(15000));
+    EXPECT_TRUE(up.lastStatus().startsWith("INIT : OK | FIRMWARE : OK | PROJECT : File Project not found"))
+        << up.lastStatus().toStdString();
+}
+
+TEST(FerroliftProgram, TenthOfRepliesDroppedStillVerifies)
+{
+    QTemporaryDir dir;
+    const Images img = writeImages(dir, 8192, 2048);
+    Simulator sim(dir, "127.0.0.26");
+    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--drop", "10", "--seed", "5"}));
+    Updater up;
+    up.start(writeJob(dir, sim.address()), 10);
+    ASSERT_TRUE(up.waitFinished(40000));
+    EXPECT_TRUE(up.lastStatus().startsWith("INIT : OK | FIRMWARE : OK | PROJECT : OK")) << up.lastStatus().toStdString();
+    const devsim::Flash flash = sim.stop();
+    EXPECT_EQ(flashBytes(flash, 0x8000, img.firmware.size()), img.firmware);
+    EXPECT_EQ(flashBytes(flash, 0x68000, img.bank.size()), img.bank);
+    EXPECT_GT(countLog(sim.log(), " 528 "), (8192 + 2048) / 256);  // some chunks went again
+}
+
+TEST(FerroliftProgram, CorruptedReadBackIsNeverSuccess)
+{
+    QTemporaryDir dir;
+    writeImages(dir, 4096, 512);
+    Simulator sim(dir, "127.0.0.27");
+    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--corrupt-read", "0x8123"}));
+    Updater up;
+    up.start(writeJob(dir, sim.address()), 10);
+    ASSERT_TRUE(up.waitFinished(15000));
+    EXPECT_TRUE(up.lastStatus().startsWith("INIT : OK | FIRMWARE : Error After Read")) << up.lastStatus().toStdString();
+    EXPECT_FALSE(up.output().contains("FIRMWARE : OK"));
+}
+
+TEST(FerroliftProgram, RepliesFromAnotherAddressAreIgnored)
+{
+    QTemporaryDir dir;
+    writeImages(dir, 2000, 512);
+    Simulator sim(dir, "127.0.0.28");
+    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--reply-from", "127.0.0.29"}));
+    Updater up;
+    up.start(writeJob(dir, sim.address()), 10);
+    ASSERT_TRUE(up.waitFinished(20000));
+    EXPECT_TRUE(up.lastStatus().startsWith("INIT : Device Not Found"));
+    sim.stop();
+    EXPECT_EQ(countLog(sim.log(), "00000000420000"), 0);
+}
+
+TEST(FerroliftProgram, ShortRepliesDoNotCrash)
+{
+    QTemporaryDir dir;
+    writeImages(dir, 2000, 512);
+    Simulator sim(dir, "127.0.0.30");
+    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--short-replies"}));
+    Updater up;
+    up.start(writeJob(dir, sim.address()), 10);
+    ASSERT_TRUE(up.waitFinished(20000));
+    EXPECT_EQ(up.process().state(), QProcess::Running);
+    EXPECT_FALSE(up.lastStatus().contains("OK | PROJECT : OK"));
+}
+
+TEST(FerroliftProgram, MissingMandatoryKeyEndsWithoutTraffic)
+{
+    QTemporaryDir dir;
+    writeImages(dir, 2000, 512);
+    Simulator sim(dir, "127.0.0.31");
+    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
+    QByteArray job = job3004(sim.address(), dir.filePath("MASTER"), dir.filePath("bin"));
+    job.replace("<Boot_Port>2008</Boot_Port>", "");
+    const QString path = dir.filePath("broken.xml");
+    writeFile(path, job);
+    Updater up;
+    up.start(path, 100);
+    ASSERT_TRUE(up.process().waitForFinished(10000));
+    EXPECT_NE(up.process().exitCode(), 0);
+    EXPECT_TRUE(up.process().readAllStandardError().contains("Boot_Port"));
+    sim.stop();
+    EXPECT_TRUE(sim.log().isEmpty());
+}
+
+TEST(FerroliftProgram, ReadsFerroliftXmlBesideItselfWithoutArguments)
+{
+    // No job beside the program in the build tree: it ends at once without a window or traffic.
+    if (QFile::exists(QFileInfo(FERROLIFT_PATH).dir().filePath("Ferrolift.xml")))
+        GTEST_SKIP() << "a job file lies beside the program";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(FERROLIFT_PATH, {});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_NE(p.exitCode(), 0);
+}

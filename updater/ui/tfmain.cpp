@@ -1,0 +1,162 @@
+#include "updater/ui/tfmain.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <cstdio>
+
+namespace updater {
+
+namespace {
+
+const QColor kBlack(0x00, 0x00, 0x00), kLime(0x00, 0xFF, 0x00), kRed(0xFF, 0x00, 0x00), kGrey(0x80, 0x80, 0x80),
+    kGreen(0x00, 0x80, 0x00), kBlue(0x00, 0x00, 0xFF);
+
+QLabel* label(QWidget* parent, int x, int y, const QString& text, bool bold)
+{
+    auto* l = new QLabel(text, parent);
+    l->move(x, y);
+    QFont f = l->font();
+    f.setBold(bold);
+    l->setFont(f);
+    l->adjustSize();
+    return l;
+}
+
+void showLine(QLabel* l, const LineLook& look)
+{
+    l->setText(look.text);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, look.colour);
+    l->setPalette(p);
+    l->adjustSize();
+}
+
+} // namespace
+
+LineLook initLook(int state)
+{
+    static const LineLook kLooks[] = {
+        {"Waiting...", kBlack}, {"OK", kLime}, {"Device Not Found", kRed}, {"PROTECTION", kRed}};
+    return state >= 0 && state < int(std::size(kLooks)) ? kLooks[state] : LineLook{"Error", kGrey};
+}
+
+LineLook operationLook(int state, bool firmwareLine)
+{
+    static const LineLook kLooks[] = {{"Not Used", kGrey},
+                                      {"Waiting...", kBlack},
+                                      {"OK", kLime},
+                                      {"Write in Progress...", kGreen},
+                                      {"Read in Progress...", kBlue},
+                                      {"Error", kRed},
+                                      {"Error After Read", kRed}};
+    if (state == line::FileNotFound)
+        return {firmwareLine ? "File Firmware not found" : "File Project not found", kRed};
+    return state >= 0 && state < int(std::size(kLooks)) ? kLooks[state] : LineLook{"Error", kGrey};
+}
+
+TFmain::TFmain(platform::Ui& ui, QStringList arguments, QString programFolder, EngineSettings settings,
+               QWidget* parent)
+    : QDialog(parent), ui_(ui), arguments_(std::move(arguments)), programFolder_(std::move(programFolder)),
+      settings_(std::move(settings))
+{
+    setWindowTitle("Fmain");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(401, 161);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0xF8, 0xF7, 0xED));
+    setPalette(p);
+    setAutoFillBackground(true);
+    QFont f("Verdana");
+    f.setPixelSize(11);
+    setFont(f);
+
+    Label1 = label(this, 16, 16, "INIT :", false);
+    LInit = label(this, 56, 16, "Waiting...", true);
+    Label2 = label(this, 16, 48, "FIRMWARE :", false);
+    LFirm = label(this, 96, 48, "Waiting...", true);
+    Label3 = label(this, 16, 80, "PROJECT :", false);
+    LProj = label(this, 88, 80, "Waiting...", true);
+    L_Ver = label(this, 328, 8, "Ver. 1.807", false);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setGeometry(16, 120, 369, 17);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setTextVisible(false);
+    TimerStartUpdate = new QTimer(this);
+    TimerStartUpdate->setInterval(100);
+    TimerStartUpdate->setSingleShot(true);
+    connect(TimerStartUpdate, &QTimer::timeout, this, &TFmain::TimerStartUpdateTimer);
+    FormCreate();
+}
+
+TFmain::~TFmain() = default;
+
+void TFmain::FormCreate()
+{
+    const JobRead r = Read_Star_XML(jobPath(arguments_, programFolder_));
+    if (r.status == JobRead::Failed) ui_.error(r.error);
+    if (r.status != JobRead::Ok) return;
+    job_ = r.job;
+    jobRead_ = true;
+    setWindowTitle(job_.Title);
+    Show_Update_Status(Check_Operation_List(job_));
+}
+
+void TFmain::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFmain::FormShow()
+{
+    if (jobRead_ && !UDP_Update) TimerStartUpdate->start();
+}
+
+void TFmain::TimerStartUpdateTimer()
+{
+    TimerStartUpdate->stop();
+    Start_Auto_Update();
+}
+
+void TFmain::Start_Auto_Update()
+{
+    if (UDP_Update) return;
+    UDP_Update = std::make_unique<TThreadUpdateUDP>(job_, settings_, Update_Status);
+    connect(UDP_Update.get(), &TThreadUpdateUDP::statusChanged, this, &TFmain::Show_Update_Status);
+    connect(UDP_Update.get(), &TThreadUpdateUDP::workerFinished, this, [this] {
+        std::printf("Ferrolift: finished\n");
+        std::fflush(stdout);
+        emit workerFinished();
+    });
+}
+
+void TFmain::closeEvent(QCloseEvent* event)
+{
+    FormCloseQuery();
+    QDialog::closeEvent(event);
+}
+
+void TFmain::FormCloseQuery()
+{
+    TimerStartUpdate->stop();
+    if (UDP_Update) UDP_Update->stopAndJoin();
+}
+
+void TFmain::Show_Update_Status(const UpdateStatus& s)
+{
+    Update_Status = s;
+    const LineLook init = initLook(s.Init_State), firm = operationLook(s.Firmware_State, true),
+                   proj = operationLook(s.Project_State, false);
+    showLine(LInit, init);
+    showLine(LFirm, firm);
+    showLine(LProj, proj);
+    ProgressBar1->setValue(std::clamp(s.Progress, 0, 100));
+    // One line per change on the console, for whoever started the updater from a script.
+    std::printf("INIT : %s | FIRMWARE : %s | PROJECT : %s | %d%%\n", qPrintable(init.text), qPrintable(firm.text),
+                qPrintable(proj.text), s.Progress);
+    std::fflush(stdout);
+}
+
+} // namespace updater
