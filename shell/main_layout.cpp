@@ -1,6 +1,7 @@
 #include "shell/main_layout.h"
 
 #include "common/text.h"
+#include "shell/converters.h"
 #include "shell/lang_strings.h"
 #include "shell/products.h"
 
@@ -325,7 +326,7 @@ bool snmpStepsEnabled(SnmpGating gating, const GatingInput& in)
     case SnmpGating::MapType:
         return snmpMapType(in) == 1;
     case SnmpGating::MapSnmp:
-        return in.keyText && common::choiceKey(*in.keyText) == u"VARIABLE";
+        return in.keyText && SNMP_Map_Code(*in.keyText) == 1;
     default:
         return true;
     }
