@@ -42,11 +42,14 @@ void TableEditor::prepare()
 
 void TableEditor::show()
 {
-    prepare();
-    beforeLoad();
     std::vector<TableModel*> tables;
     for (auto& t : tables_) tables.push_back(t.get());
+    // One model reset per table for the whole show.
+    for (TableModel* t : tables) t->beginBulk();
+    prepare();
+    beforeLoad();
     load_ = loadTables(spec_, tables, path());
+    for (TableModel* t : tables) t->endBulk();
     if (!load_.error.isEmpty()) state_.ui.error(load_.error);
 }
 

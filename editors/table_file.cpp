@@ -4,6 +4,7 @@
 #include "common/xml.h"
 
 #include <QFileInfo>
+#include <cstring>
 
 namespace editors {
 
@@ -12,10 +13,27 @@ const QString kYes = QStringLiteral("Y");
 
 QString groupName(const TableSpec& t) { return t.group ? QString::fromLatin1(t.group) : QStringLiteral("the root"); }
 
+// The attribute of that name; files are written in column order, so the one after the previous
+// match is tried first.
+pugi::xml_attribute findAttr(pugi::xml_node node, pugi::xml_attribute& next, const char* name)
+{
+    if (next && std::strcmp(next.name(), name) == 0) {
+        const pugi::xml_attribute a = next;
+        next = next.next_attribute();
+        return a;
+    }
+    const pugi::xml_attribute a = node.attribute(name);
+    if (a) next = a.next_attribute();
+    return a;
+}
+
 // Reads the rows of one group into the table. Returns false when a required attribute stopped it.
 bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
 {
     const TableSpec& spec = table.spec();
+    std::vector<int> columns;
+    for (int c = 1; c < table.columns(); ++c)
+        if (table.inFile(c)) columns.push_back(c);
     int row = 0;
     for (pugi::xml_node node : holder.children()) {
         if (++row > table.rows()) {
@@ -25,10 +43,10 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
                                .arg(table.rows());
             return true;
         }
-        for (int c = 1; c < table.columns(); ++c) {
-            if (!table.inFile(c)) continue;
+        pugi::xml_attribute next = node.first_attribute();
+        for (int c : columns) {
             const ColumnSpec& col = spec.columns[size_t(c)];
-            const pugi::xml_attribute a = node.attribute(col.attribute);
+            const pugi::xml_attribute a = findAttr(node, next, col.attribute);
             if (a) {
                 table.setCellQuiet(row, c, QString::fromUtf8(a.value()));
             } else if (col.absent) {

@@ -51,7 +51,7 @@ TableModel::TableModel(const TableSpec& spec, const shell::LangStrings& lang, in
 
 const QString& TableModel::cell(int row, int column) const
 {
-    if (row < 1 || row > rows_ || column < 0 || column >= columns_) return kNone;
+    if (row < 1 || row > rows_ || column < 0 || column >= columns_ || cells_.empty()) return kNone;
     return cells_[size_t(row - 1) * size_t(columns_) + size_t(column)];
 }
 
@@ -66,11 +66,11 @@ void TableModel::setCell(int row, int column, const QString& text)
 void TableModel::setRowCount(int rows)
 {
     if (rows < 0) rows = 0;
-    if (rows == rows_ && !cells_.empty()) return;
-    beginResetModel();
+    if (rows == rows_) return;
+    beginBulk();
     rows_ = rows;
-    cells_.assign(size_t(rows_) * size_t(columns_), QString());
-    endResetModel();
+    cells_.clear();
+    endBulk();
 }
 
 void TableModel::resetRow(int row)
@@ -85,9 +85,14 @@ void TableModel::clearRow(int row)
 
 void TableModel::prepare()
 {
-    beginResetModel();
-    for (int r = 1; r <= rows_; ++r) resetRow(r);
-    endResetModel();
+    beginBulk();
+    cells_.assign(size_t(rows_) * size_t(columns_), QString());
+    for (int c = 1; c < columns_; ++c) {
+        const QString& initial = spec_.columns[size_t(c)].initial;
+        if (initial.isEmpty()) continue;
+        for (int r = 1; r <= rows_; ++r) at(r, c) = initial;
+    }
+    endBulk();
 }
 
 bool TableModel::inFile(int column) const
@@ -103,8 +108,15 @@ void TableModel::setHidden(int column, bool hidden)
     emit columnHiddenChanged(column, hidden);
 }
 
-void TableModel::beginBulk() { beginResetModel(); }
-void TableModel::endBulk() { endResetModel(); }
+void TableModel::beginBulk()
+{
+    if (bulk_++ == 0) beginResetModel();
+}
+
+void TableModel::endBulk()
+{
+    if (--bulk_ == 0) endResetModel();
+}
 
 void TableModel::rowsChanged(int first, int last)
 {

@@ -25,9 +25,9 @@ public:
     const QString& cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
     // The same without telling views; the caller ends with rowsChanged() or a bulk.
-    void setCellQuiet(int row, int column, const QString& text)
+    void setCellQuiet(int row, int column, QString text)
     {
-        if (row >= 1 && row <= rows_ && column >= 1 && column < columns_) at(row, column) = text;
+        if (row >= 1 && row <= rows_ && column >= 1 && column < columns_) at(row, column) = std::move(text);
     }
     CellKind kind(int column) const { return spec_.columns[size_t(column)].kind; }
 
@@ -48,7 +48,8 @@ public:
     QStringList items(int column) const { return items_[size_t(column)]; }
     void setItems(int column, const QStringList& items) { items_[size_t(column)] = items; }
 
-    // Fills many cells without a signal per cell (load, row shifts); views are told once.
+    // Fills many cells without a signal per cell (show, load); views are told once, at the
+    // outermost end.
     void beginBulk();
     void endBulk();
     void rowsChanged(int first, int last);
@@ -65,14 +66,19 @@ signals:
     void columnHiddenChanged(int column, bool hidden);
 
 private:
-    QString& at(int row, int column) { return cells_[size_t(row - 1) * size_t(columns_) + size_t(column)]; }
+    QString& at(int row, int column)
+    {
+        if (cells_.empty()) cells_.resize(size_t(rows_) * size_t(columns_));
+        return cells_[size_t(row - 1) * size_t(columns_) + size_t(column)];
+    }
 
     const TableSpec& spec_;
     const shell::LangStrings& lang_;
     int product_;
     int rows_ = 0;
+    int bulk_ = 0;
     int columns_ = 0;
-    std::vector<QString> cells_;
+    std::vector<QString> cells_;  // allocated at the first write, so a window costs nothing per row until shown
     std::vector<bool> hidden_;
     std::vector<QStringList> items_;
 };

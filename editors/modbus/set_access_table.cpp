@@ -254,8 +254,11 @@ void SetAccessEditor::beforeLoad()
     const ByteBudgets b = byteBudgets(env.productIndex, state().files.FileName_ParGen);
     env.vars[kNByteIn] = b.NByte_IN;
     env.vars[kNByteOut] = b.NByte_OUT;
-    table(kReadTable).setItems(R_Position, positions(b.NByte_IN));
-    table(kWriteTable).setItems(W_Position, positions(b.NByte_OUT));
+    // The lists are made anew only when a budget changed.
+    if (table(kReadTable).items(R_Position).size() != std::min(b.NByte_IN, kMaxPositionItems))
+        table(kReadTable).setItems(R_Position, positions(b.NByte_IN));
+    if (table(kWriteTable).items(W_Position).size() != std::min(b.NByte_OUT, kMaxPositionItems))
+        table(kWriteTable).setItems(W_Position, positions(b.NByte_OUT));
 }
 
 } // namespace editors::modbus

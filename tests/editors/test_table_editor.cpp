@@ -113,9 +113,16 @@ TEST(TableEditor, SaveAndReopenGivesBackTheCellTexts)
 TEST(TableEditor, AbsentAttributesTakeTheirDefaults)
 {
     Editor e;
-    e.write(e.path(), "<Sample><Polls><row Key=\"1\" Kind=\"Alpha\" Value=\"3\"/></Polls></Sample>");
+    e.write(e.path(), "<Sample><Polls><row Key=\"1\" Kind=\"Alpha\" Value=\"3\"/>"
+                      "<row Flag=\"Y\" Value=\"4\" Kind=\"Beta\" Key=\"2\" Enable=\"N\"/></Polls></Sample>");
     e.editor.show();
     EXPECT_TRUE(e.ui.shown.empty());
+    // Attributes are found by name, in whatever order they stand.
+    EXPECT_EQ(e.t().cell(2, Enable), "N");
+    EXPECT_EQ(e.t().cell(2, Key), "2");
+    EXPECT_EQ(e.t().cell(2, Kind), "Beta");
+    EXPECT_EQ(e.t().cell(2, Value), "4");
+    EXPECT_EQ(e.t().cell(2, Flag), "Y");
     EXPECT_EQ(e.t().cell(1, Enable), "Y");
     EXPECT_EQ(e.t().cell(1, Flag), "N");
     EXPECT_EQ(e.t().cell(1, Secret), "");

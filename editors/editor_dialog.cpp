@@ -1,0 +1,162 @@
+#include "editors/editor_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace editors {
+
+namespace {
+QPushButton* button(QWidget* panel, QHBoxLayout* row, const char* name)
+{
+    auto* b = new QPushButton(panel);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+}
+} // namespace
+
+EditorDialog::EditorDialog(shell::AppState& state, std::unique_ptr<TableEditor> editor, EditorLayout layout,
+                           QWidget* parent)
+    : QDialog(parent), state_(state), editor_(std::move(editor)), layout_(std::move(layout))
+{
+    setModal(true);
+    auto* main = new QVBoxLayout(this);
+
+    P_Title = new QWidget(this);
+    auto* title = new QHBoxLayout(P_Title);
+    L_SW_Code = new QLabel(state.SW_Code, P_Title);
+    L_SW_Desc = new QLabel(P_Title);
+    title->addWidget(L_SW_Code);
+    title->addStretch();
+    title->addWidget(L_SW_Desc);
+    main->addWidget(P_Title);
+
+    const bool tabs = !layout_.tabSlots.empty();
+    if (tabs) {
+        PageControl1 = new QTabWidget(this);
+        main->addWidget(PageControl1, 1);
+    }
+    for (int t = 0; t < editor_->tableCount(); ++t) {
+        QWidget* sheet = tabs ? new QWidget(PageControl1) : nullptr;
+        auto* grid = new EditorGrid(editor_->table(t), state, sheet ? sheet : this);
+        if (sheet) {
+            auto* l = new QVBoxLayout(sheet);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->addWidget(grid);
+            PageControl1->addTab(sheet, QString());
+        } else {
+            main->addWidget(grid, 1);
+        }
+        grids_.push_back(grid);
+        sheets_.push_back(sheet);
+    }
+
+    P_Button = new QWidget(this);
+    auto* buttons = new QHBoxLayout(P_Button);
+    Btn_DelRow = button(P_Button, buttons, "Btn_DelRow");
+    Btn_InsRow = button(P_Button, buttons, "Btn_InsRow");
+    if (layout_.copyRowSlot) Btn_CopyRow = button(P_Button, buttons, "Btn_CopyRow");
+    if (layout_.pasteRowSlot) Btn_PasteRow = button(P_Button, buttons, "Btn_PasteRow");
+    if (layout_.exportCsv) {
+        Btn_Export_CSV = button(P_Button, buttons, "Btn_Export_CSV");
+        Btn_Export_CSV->setText(QStringLiteral("Export CSV"));
+    }
+    buttons->addStretch();
+    Btn_OK = button(P_Button, buttons, "Btn_OK");
+    Btn_Cancel = button(P_Button, buttons, "Btn_Cancel");
+    main->addWidget(P_Button);
+
+    connect(Btn_OK, &QPushButton::clicked, this, &EditorDialog::Btn_OKClick);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_DelRow, &QPushButton::clicked, this, &EditorDialog::Btn_DelRowClick);
+    connect(Btn_InsRow, &QPushButton::clicked, this, &EditorDialog::Btn_InsRowClick);
+    if (Btn_CopyRow) connect(Btn_CopyRow, &QPushButton::clicked, this, &EditorDialog::Btn_CopyRowClick);
+    if (Btn_PasteRow) connect(Btn_PasteRow, &QPushButton::clicked, this, &EditorDialog::Btn_PasteRowClick);
+    if (Btn_Export_CSV) connect(Btn_Export_CSV, &QPushButton::clicked, this, &EditorDialog::Btn_Export_CSVClick);
+}
+
+EditorDialog::~EditorDialog()
+{
+    // The grids go before the models they show.
+    for (EditorGrid* g : grids_) delete g;
+}
+
+void EditorDialog::Set_Lang()
+{
+    const shell::LangStrings& lang = state_.Lang_Strings;
+    auto apply = [&](auto setter, int slot) {
+        if (slot) setter(lang[slot]);
+    };
+    apply([this](const QString& s) { setWindowTitle(s); }, layout_.captionSlot);
+    apply([this](const QString& s) { L_SW_Desc->setText(s); }, layout_.descSlot);
+    apply([this](const QString& s) { Btn_OK->setText(s); }, layout_.okSlot);
+    apply([this](const QString& s) { Btn_Cancel->setText(s); }, layout_.cancelSlot);
+    apply([this](const QString& s) { Btn_DelRow->setText(s); }, layout_.delRowSlot);
+    apply([this](const QString& s) { Btn_InsRow->setText(s); }, layout_.insRowSlot);
+    if (Btn_CopyRow) Btn_CopyRow->setText(lang[layout_.copyRowSlot]);
+    if (Btn_PasteRow) Btn_PasteRow->setText(lang[layout_.pasteRowSlot]);
+    for (size_t t = 0; t < layout_.tabSlots.size() && PageControl1 && int(t) < PageControl1->count(); ++t)
+        PageControl1->setTabText(int(t), lang[layout_.tabSlots[t]]);
+    for (int t = 0; t < editor_->tableCount(); ++t) editor_->table(t).headersChanged();
+}
+
+void EditorDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void EditorDialog::FormShow()
+{
+    platform::guarded(state_.ui, [this] {
+        if (PageControl1) PageControl1->setCurrentIndex(0);
+        editor_->show();
+        for (EditorGrid* g : grids_) g->selectCell(1, 1);
+    });
+}
+
+int EditorDialog::activeTable() const { return PageControl1 ? std::max(PageControl1->currentIndex(), 0) : 0; }
+
+void EditorDialog::onSelectedRow(void (TableEditor::*operation)(int, int))
+{
+    platform::guarded(state_.ui, [&] {
+        const int t = activeTable();
+        ((*editor_).*operation)(t, grid(t)->selectedRow());
+    });
+}
+
+void EditorDialog::Btn_InsRowClick() { onSelectedRow(&TableEditor::insertRow); }
+void EditorDialog::Btn_DelRowClick() { onSelectedRow(&TableEditor::deleteRow); }
+void EditorDialog::Btn_CopyRowClick() { onSelectedRow(&TableEditor::copyRow); }
+void EditorDialog::Btn_PasteRowClick() { onSelectedRow(&TableEditor::pasteRow); }
+
+void EditorDialog::Btn_Export_CSVClick()
+{
+    platform::guarded(state_.ui, [this] { editor_->exportCsv(activeTable()); });
+}
+
+void EditorDialog::Btn_OKClick()
+{
+    platform::guarded(state_.ui, [this] {
+        for (EditorGrid* g : grids_) g->commitEdit();
+        if (editor_->ok()) {
+            accept();
+            return;
+        }
+        if (editor_->failure()) pointAt(*editor_->failure());
+    });
+}
+
+void EditorDialog::pointAt(const CheckFailure& failure)
+{
+    if (PageControl1) PageControl1->setCurrentIndex(failure.table);
+    grid(failure.table)->selectCell(failure.row, failure.column);
+    grid(failure.table)->setFocus();
+}
+
+} // namespace editors

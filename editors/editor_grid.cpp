@@ -1,0 +1,129 @@
+#include "editors/editor_grid.h"
+
+#include "editors/grid_rows.h"
+#include "shell/app_state.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace editors {
+
+namespace {
+constexpr int kEnter = 13;
+
+CellKind kindOf(const QModelIndex& index) { return CellKind(index.data(TableModel::KindRole).toInt()); }
+} // namespace
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (kindOf(index) != CellKind::List) return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* combo = new QComboBox(parent);
+    combo->addItems(index.data(TableModel::ItemsRole).toStringList());
+    return combo;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        // Nothing chosen: the cell keeps its text, even one that is not an item.
+        if (combo->currentIndex() >= 0) model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (kindOf(index) == CellKind::Check) option->displayAlignment = Qt::AlignCenter;
+}
+
+EditorGrid::EditorGrid(TableModel& model, const shell::AppState& state, QWidget* parent)
+    : QTableView(parent), model_(model), state_(state)
+{
+    // Column 0 holds the row numbers; fixed row heights, set before the model arrives, keep a long
+    // table free of per-row work.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setModel(&model_);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    setWordWrap(false);
+    applyHidden();
+    connect(&model_, &TableModel::columnHiddenChanged, this, [this](int c, bool h) { setColumnHidden(c, h); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, &EditorGrid::applyHidden);
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int c) {
+        Grid_DblClick_AutoSize(*this, 0, c, state_.Opt_Double_Click_Auto_Size);
+    });
+}
+
+void EditorGrid::applyHidden()
+{
+    for (int c = 0; c < model_.columns(); ++c) setColumnHidden(c, model_.isHidden(c));
+}
+
+int EditorGrid::selectedRow() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + 1 : 1;
+}
+
+void EditorGrid::selectCell(int row, int column)
+{
+    const QModelIndex i = model_.index(row - 1, column);
+    if (!i.isValid()) return;
+    setCurrentIndex(i);
+    scrollTo(i);
+}
+
+void EditorGrid::commitEdit()
+{
+    if (QWidget* w = indexWidget(currentIndex())) {
+        commitData(w);
+        closeEditor(w, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void EditorGrid::keyPressEvent(QKeyEvent* event)
+{
+    int key = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) ? kEnter : 0;
+    if (key && Grid_Enter_Next_Cell(*this, key, state_.Opt_Jump_Field_Tables)) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void Grid_DblClick_AutoSize(EditorGrid& grid, int ARow, int ACol, bool Opt_Double_Click_Auto_Size)
+{
+    if (Opt_Double_Click_Auto_Size && ARow == 0) grid.resizeColumnToContents(ACol);
+}
+
+bool Grid_Enter_Next_Cell(EditorGrid& grid, int& Key, bool Opt_Jump_Field_Tables)
+{
+    if (!Opt_Jump_Field_Tables || Key != kEnter) return false;
+    const QModelIndex i = grid.currentIndex();
+    if (i.isValid()) {
+        const CellPos next = nextCell(grid.table(), {i.row() + 1, i.column()});
+        grid.selectCell(next.row, next.column);
+    }
+    Key = 0;
+    return true;
+}
+
+} // namespace editors

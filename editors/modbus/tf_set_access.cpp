@@ -1,0 +1,68 @@
+#include "editors/modbus/tf_set_access.h"
+
+#include <QTabWidget>
+
+namespace editors::modbus {
+
+namespace {
+constexpr int kClientHeight = 337;
+
+EditorLayout setAccessLayout()
+{
+    EditorLayout l;
+    l.captionSlot = 247;
+    l.descSlot = 248;
+    l.okSlot = 249;
+    l.cancelSlot = 250;
+    l.delRowSlot = 251;
+    l.insRowSlot = 252;
+    l.tabSlots = {253, 254};
+    l.copyRowSlot = 1825;
+    l.pasteRowSlot = 1826;
+    l.exportCsv = true;
+    return l;
+}
+} // namespace
+
+TFSetAccess::TFSetAccess(shell::AppState& state, QWidget* parent)
+    : EditorDialog(state, std::make_unique<SetAccessEditor>(state), setAccessLayout(), parent)
+{
+    setObjectName(QStringLiteral("FSetAccess"));
+    ACG_Modbus_Read = grid(kReadTable);
+    ACG_Modbus_Write = grid(kWriteTable);
+    TS_Modbus_Read = tabSheet(kReadTable);
+    TS_Modbus_Write = tabSheet(kWriteTable);
+    FormCreate();
+}
+
+void TFSetAccess::FormCreate()
+{
+    Hide_Columns();
+    Set_Lang();
+}
+
+void TFSetAccess::Set_Lang() { EditorDialog::Set_Lang(); }
+
+void TFSetAccess::Hide_Columns()
+{
+    editor().Hide_Columns();
+    setClientSize(editor().clientWidth(), kClientHeight);
+}
+
+void TFSetAccess::FormShow()
+{
+    EditorDialog::FormShow();
+    setClientSize(editor().clientWidth(), kClientHeight);
+}
+
+bool TFSetAccess::Controllo_dati() { return !editor().check(); }
+
+void TFSetAccess::Insert_Row(int Num_Row, int app_SGA, bool First_Enable)
+{
+    editor().insertRow(app_SGA, Num_Row);
+    if (!First_Enable) editor().table(app_SGA).setCell(Num_Row, R_Enable, QString());
+}
+
+void TFSetAccess::Delete_Row(int Num_Row, int SGA) { Grid_Delete_Row(Num_Row, editor().table(SGA)); }
+
+} // namespace editors::modbus
