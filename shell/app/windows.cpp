@@ -4,6 +4,7 @@
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
 #include "descriptions/ui/profinet_file_name.h"
+#include "editors/modbus/tf_set_access.h"
 #include "shell/products.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/shell_dialogs.h"
@@ -25,6 +26,9 @@ void createWindows(shell::TFMekanoreFirmWare& main)
     auto* fileName = new descriptions::TFProfinetFileName(state, &main);
     main.setForm(Form::FProfinetFileName, fileName, [fileName] { fileName->Set_Lang(); });
     main.setStepAction(Step::PROFINET_XML, [&state, fileName] { descriptions::PROFINET_XML(state, *fileName); });
+
+    auto* setAccess = new editors::modbus::TFSetAccess(state, &main);
+    main.setForm(Form::FSetAccess, setAccess, [setAccess] { setAccess->Set_Lang(); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)

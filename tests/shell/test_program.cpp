@@ -1,12 +1,16 @@
 #include "shell/app/windows.h"
+#include "shell/projects.h"
 #include "shell/ui/main_window.h"
 #include "tests/support/scripted_ui.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,11 +38,29 @@ TEST(Program, WindowsAreRegisteredWithTheMainWindow)
     EXPECT_NE(main.form(shell::Form::FAbout), nullptr);
     EXPECT_NE(main.form(shell::Form::FBootTCP), nullptr);
     EXPECT_NE(main.form(shell::Form::FProfinetFileName), nullptr);
+    EXPECT_NE(main.form(shell::Form::FSetAccess), nullptr);
     EXPECT_TRUE(main.hasStepAction(shell::Step::CreateBin));
     EXPECT_TRUE(main.hasStepAction(shell::Step::PROFINET_XML));
     // Without a project the steps refuse before their windows are reached.
     main.click(shell::Step::PROFINET_XML);
     EXPECT_EQ(ui.errors(), QStringList{"Error! Project not Valid"});
+}
+
+TEST(Program, SetAccessStepOpensTheModbusEditor)
+{
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::TFMekanoreFirmWare main(3004, dir.path(), ui);
+    configurator::createWindows(main);
+    QDir().mkpath(dir.path() + "/PROJECTS/Demo");
+    shell::openProject(main.state(), "Demo");
+    QWidget* seen = nullptr;
+    QTimer::singleShot(0, &main, [&] {
+        seen = QApplication::activeModalWidget();
+        if (seen) static_cast<QDialog*>(seen)->reject();
+    });
+    main.click(shell::Step::ModM_SetAccess);
+    EXPECT_EQ(seen, main.form(shell::Form::FSetAccess));
 }
 
 struct ProgramRun {
