@@ -222,32 +222,23 @@ TEST(FerroliftProgram, NoBootLoaderIsDeviceNotFound)
     EXPECT_EQ(countLog(log, "2007 14 00000000500000"), 51);
 }
 
-TEST(FerroliftProgram, MissingFirmwareImage)
+TEST(FerroliftProgram, MissingImages)
 {
-    QTemporaryDir dir;
-    writeImages(dir, 2000, 512);
-    QFile::remove(dir.filePath("MASTER/Sim48805.sim"));
-    Simulator sim(dir, "127.0.0.24");
-    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
-    Updater up;
-    up.start(writeJob(dir, sim.address()), 10);
-    ASSERT_TRUE(up.waitFinished(15000));
-    EXPECT_TRUE(up.lastStatus().startsWith("INIT : OK | FIRMWARE : File Firmware not found | PROJECT : Waiting..."))
-        << up.lastStatus().toStdString();
-}
-
-TEST(FerroliftProgram, MissingProjectImage)
-{
-    QTemporaryDir dir;
-    writeImages(dir, 2000, 512);
-    QFile::remove(dir.filePath("bin/bank.bin"));
-    Simulator sim(dir, "127.0.0.25");
-    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
-    Updater up;
-    up.start(writeJob(dir, sim.address()), 10);
-    ASSERT_TRUE(up.waitFinished(15000));
-    EXPECT_TRUE(up.lastStatus().startsWith("INIT : OK | FIRMWARE : OK | PROJECT : File Project not found"))
-        << up.lastStatus().toStdString();
+    struct Case { const char* file; const char* address; const char* status; } cases[] = {
+        {"MASTER/Sim48805.sim", "127.0.0.24", "INIT : OK | FIRMWARE : File Firmware not found | PROJECT : Waiting..."},
+        {"bin/bank.bin", "127.0.0.25", "INIT : OK | FIRMWARE : OK | PROJECT : File Project not found"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        writeImages(dir, 2000, 512);
+        QFile::remove(dir.filePath(c.file));
+        Simulator sim(dir, c.address);
+        ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
+        Updater up;
+        up.start(writeJob(dir, sim.address()), 10);
+        ASSERT_TRUE(up.waitFinished(15000));
+        EXPECT_TRUE(up.lastStatus().startsWith(c.status)) << up.lastStatus().toStdString();
+    }
 }
 
 TEST(FerroliftProgram, TenthOfRepliesDroppedStillVerifies)

@@ -1,0 +1,185 @@
+#include "job_fixtures.h"
+#include "tests/support/scripted_ui.h"
+#include "updater/ui/tfmain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace updater;
+using testing_support::ScriptedUi;
+
+namespace {
+
+QString writeJob(const QTemporaryDir& dir, const QString& name, const QByteArray& xml)
+{
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(xml);
+    return f.fileName();
+}
+
+QByteArray job(const QByteArray& extra, const QByteArray& ops)
+{
+    return "<Ferrolift>" + extra
+           + "<IP_Address_Dev>127.0.0.32</IP_Address_Dev><Application_Port>5000</Application_Port>"
+             "<Boot_Port>2008</Boot_Port><Boot_Port_Sec>2007</Boot_Port_Sec><Address_Protection>0x78000</Address_Protection>"
+             "<Protections><Protection>0x78</Protection></Protections>"
+           + ops + "</Ferrolift>";
+}
+
+QByteArray bankOps()
+{
+    return "<Operations>"
+           + updater_tests::operationXml({"", "/nonexistent/bank.bin", "0x68000", "2", "0", "0", "0", "0", "1"})
+           + "</Operations>";
+}
+
+QColor colourOf(const QLabel* l)
+{
+    return l->palette().color(QPalette::WindowText);
+}
+
+void processFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+TEST(TFmain, ProjectOnlyJobShowsFirmwareNotUsed)
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    TFmain w(ui, {writeJob(dir, "job.xml", job("<Title>My Title</Title>", bankOps()))}, dir.path(), {});
+    ASSERT_TRUE(w.jobRead());
+    EXPECT_EQ(w.windowTitle(), "My Title");
+    EXPECT_EQ(w.LInit->text(), "Waiting...");
+    EXPECT_EQ(w.LFirm->text(), "Not Used");
+    EXPECT_EQ(colourOf(w.LFirm), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(w.LProj->text(), "Waiting...");
+    EXPECT_EQ(colourOf(w.LProj), QColor(0, 0, 0));
+    EXPECT_EQ(w.L_Ver->text(), "Ver. 1.807");
+    EXPECT_EQ(w.size(), QSize(401, 161));
+    EXPECT_FALSE(w.UDP_Update);
+}
+
+TEST(TFmain, CaptionDefaultsAndSpecialModes)
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    TFmain plain(ui, {writeJob(dir, "a.xml", job({}, bankOps()))}, dir.path(), {});
+    EXPECT_EQ(plain.windowTitle(), "Velmor - Ferrolift Tool");
+
+    TFmain plc(ui, {writeJob(dir, "b.xml", job("<Read_Back_PLC_Bank>1</Read_Back_PLC_Bank>", {}))}, dir.path(), {});
+    EXPECT_EQ(plc.LFirm->text(), "Not Used");
+    EXPECT_EQ(plc.LProj->text(), "Waiting...");
+
+    const QByteArray chip = "<Operations/><STM32><Address_Protection>0x08020000</Address_Protection>" + bankOps()
+                            + "</STM32>";
+    TFmain chipOnly(ui, {writeJob(dir, "c.xml", job({}, chip))}, dir.path(), {});
+    EXPECT_EQ(chipOnly.LFirm->text(), "Not Used");
+    EXPECT_EQ(chipOnly.LProj->text(), "Not Used");
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST(TFmain, ArgumentWinsOverTheJobBesideTheProgram)
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    writeJob(dir, "Ferrolift.xml", job("<Title>Beside</Title>", bankOps()));
+    const QString other = writeJob(dir, "other.xml", job("<Title>Other</Title>", bankOps()));
+    EXPECT_EQ(TFmain(ui, {other}, dir.path(), {}).windowTitle(), "Other");
+    EXPECT_EQ(TFmain(ui, {}, dir.path(), {}).windowTitle(), "Beside");
+}
+
+TEST(TFmain, UnreadableJobShowsAnErrorAndStartsNothing)
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    QByteArray broken = job({}, bankOps());
+    broken.replace("<Application_Port>5000</Application_Port>", "");
+    TFmain w(ui, {writeJob(dir, "job.xml", broken)}, dir.path(), {});
+    EXPECT_FALSE(w.jobRead());
+    ASSERT_EQ(ui.errors().size(), 1);
+    EXPECT_TRUE(ui.errors()[0].contains("Application_Port"));
+    w.show();
+    processFor(200);
+    EXPECT_FALSE(w.UDP_Update);
+}
+
+TEST(TFmain, MissingJobEndsQuietly)
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    TFmain w(ui, {}, dir.path(), {});
+    EXPECT_FALSE(w.jobRead());
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST(TFmain, StatusLinesFollowTheTables)
+{
+    struct Case { int state; const char* firmware; const char* project; QColor colour; } cases[] = {
+        {0, "Not Used", "Not Used", QColor(0x80, 0x80, 0x80)},
+        {1, "Waiting...", "Waiting...", QColor(0, 0, 0)},
+        {2, "OK", "OK", QColor(0, 0xFF, 0)},
+        {3, "Write in Progress...", "Write in Progress...", QColor(0, 0x80, 0)},
+        {4, "Read in Progress...", "Read in Progress...", QColor(0, 0, 0xFF)},
+        {5, "Error", "Error", QColor(0xFF, 0, 0)},
+        {6, "Error After Read", "Error After Read", QColor(0xFF, 0, 0)},
+        {7, "File Firmware not found", "File Project not found", QColor(0xFF, 0, 0)},
+        {9, "Error", "Error", QColor(0x80, 0x80, 0x80)},
+    };
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    TFmain w(ui, {writeJob(dir, "job.xml", job({}, bankOps()))}, dir.path(), {});
+    for (const Case& c : cases) {
+        w.Show_Update_Status({c.state < 4 ? c.state : 9, c.state, c.state, 102});
+        EXPECT_EQ(w.LFirm->text(), c.firmware);
+        EXPECT_EQ(w.LProj->text(), c.project);
+        EXPECT_EQ(colourOf(w.LFirm), c.colour) << c.state;
+        EXPECT_EQ(w.ProgressBar1->value(), 100);
+    }
+    const char* init[] = {"Waiting...", "OK", "Device Not Found", "PROTECTION", "Error"};
+    for (int s = 0; s < 5; ++s) EXPECT_EQ(initLook(s).text, init[s]);
+    EXPECT_EQ(initLook(3).colour, QColor(0xFF, 0, 0));
+    EXPECT_EQ(initLook(1).colour, QColor(0, 0xFF, 0));
+}
+
+TEST(TFmain, ClosingWhileTheWorkerWaitsStopsItAtOnce)
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    TFmain w(ui, {writeJob(dir, "job.xml", job({}, bankOps()))}, dir.path(), {});
+    w.show();
+    QElapsedTimer t;
+    t.start();
+    while (!w.UDP_Update && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(w.UDP_Update);
+    EXPECT_GE(t.elapsed(), 90);  // 100 ms after showing
+    processFor(300);  // the worker is now sending hellos to nobody
+    EXPECT_FALSE(w.UDP_Update->finished());
+    t.restart();
+    w.close();
+    EXPECT_LT(t.elapsed(), 1200);
+    EXPECT_EQ(w.LInit->text(), "Waiting...");
+}
+
+TEST(TFmain, ClosingBeforeTheWorkerStartsTouchesNoWorker)
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    TFmain w(ui, {writeJob(dir, "job.xml", job({}, bankOps()))}, dir.path(), {});
+    w.show();
+    w.close();
+    processFor(250);
+    EXPECT_FALSE(w.UDP_Update);
+    EXPECT_FALSE(w.TimerStartUpdate->isActive());
+}
