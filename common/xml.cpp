@@ -9,7 +9,8 @@ namespace common {
 
 namespace {
 constexpr unsigned kParseFlags =
-    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi |
+    pugi::parse_ws_pcdata_single;  // a value made of blanks is a value, not nothing
 constexpr unsigned kFormatFlags = pugi::format_raw | pugi::format_no_declaration;
 } // namespace
 

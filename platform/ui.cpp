@@ -7,10 +7,12 @@ QString qtFilter(const QString& filter)
     const QStringList parts = filter.split(u'|');
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // Qt filters by the patterns in the description's parentheses, so they must be the real ones.
         QString name = parts[i];
+        const qsizetype paren = name.lastIndexOf(u'(');
+        if (paren >= 0) name = name.left(paren).trimmed();
         const QString patterns = QString(parts[i + 1]).replace(u';', u' ');
-        if (!name.contains(u'(')) name += QStringLiteral(" (%1)").arg(patterns);
-        out << name;
+        out << QStringLiteral("%1 (%2)").arg(name, patterns);
     }
     return out.join(QStringLiteral(";;"));
 }

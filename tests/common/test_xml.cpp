@@ -27,6 +27,13 @@ TEST(Xml, FirstNodeMustBeTheRoot)
     EXPECT_STREQ(common::documentRoot(doc).name(), "Par_Gen");
 }
 
+TEST(Xml, BlankValueIsKept)
+{
+    pugi::xml_document doc;
+    ASSERT_TRUE(common::loadXmlText("<R><Name>  </Name></R>", doc));
+    EXPECT_EQ(common::childText(common::documentRoot(doc), "Name"), QString("  "));
+}
+
 TEST(Xml, MalformedAndMissingAreTold)
 {
     pugi::xml_document doc;

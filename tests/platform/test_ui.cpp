@@ -17,6 +17,7 @@ TEST(QtFilter, TurnsPairsIntoQtForm)
 {
     EXPECT_EQ(platform::qtFilter("CSV File (*.csv)|*.csv"), QString("CSV File (*.csv)"));
     EXPECT_EQ(platform::qtFilter("A (*.a)|*.a|B|*.b;*.c"), QString("A (*.a);;B (*.b *.c)"));
+    EXPECT_EQ(platform::qtFilter("PROFINET XML (*.xml)|GSDML-x.xml"), QString("PROFINET XML (GSDML-x.xml)"));
 }
 
 } // namespace
