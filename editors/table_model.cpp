@@ -43,7 +43,8 @@ TableModel::TableModel(const TableSpec& spec, const shell::LangStrings& lang, in
     items_.resize(size_t(columns_));
     for (int c = 0; c < columns_; ++c) {
         const ColumnSpec& col = spec.columns[size_t(c)];
-        hidden_[size_t(c)] = !inFile(c) || listedFor(col.hiddenFor, productIndex);
+        const bool notInFile = col.kind != CellKind::RowNumber && !inFile(c);
+        hidden_[size_t(c)] = notInFile || listedFor(col.hiddenFor, productIndex);
         items_[size_t(c)] = col.items;
     }
     setRowCount(spec.rows.fixed);

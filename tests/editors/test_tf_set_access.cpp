@@ -71,6 +71,7 @@ TEST(TFSetAccess, ShowLoadsTheFileIntoBothGrids)
     EXPECT_EQ(win.read().cell(1, R_Slave_ID), "$0A");
     EXPECT_EQ(win.wr().cell(1, W_Force_F16), "Y");
     EXPECT_EQ(win.w.PageControl1->currentIndex(), 0);
+    EXPECT_FALSE(win.w.ACG_Modbus_Read->isColumnHidden(R_N));
     EXPECT_TRUE(win.w.ACG_Modbus_Read->isColumnHidden(R_Format_SNMP));
     EXPECT_TRUE(win.w.ACG_Modbus_Write->isColumnHidden(W_Format_SNMP));
     EXPECT_FALSE(win.w.ACG_Modbus_Write->isColumnHidden(W_Force_F16));
