@@ -1,0 +1,601 @@
+#include "settings/ui/tfpargen.h"
+
+#include "common/file.h"
+#include "common/xml.h"
+#include "tests/settings/new_project_cases.h"
+#include "tests/support/scripted_ui.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using namespace testing_support;
+using platform::Answer;
+
+class Window {
+public:
+    explicit Window(int product) : state(product, ui)
+    {
+        state.Project_Path = dir.path();
+        state.Set_Files();
+    }
+    void open()
+    {
+        w = std::make_unique<settings::TFParGen>(state);
+        w->FormShow();
+    }
+    QString path() const { return state.files.FileName_ParGen; }
+    QByteArray file() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+    void write(const QString& p, const QByteArray& body) { ASSERT_TRUE(common::writeFileAtomic(p, body)); }
+    QLineEdit* edit(const char* n) const { return w->as<QLineEdit>(n); }
+    QComboBox* combo(const char* n) const { return w->as<QComboBox>(n); }
+    QCheckBox* check(const char* n) const { return w->as<QCheckBox>(n); }
+    QRadioButton* radio(const char* n) const { return w->as<QRadioButton>(n); }
+    QWidget* at(const char* n) const { return w->control(n); }
+    int bottom(const char* n) const { return at(n)->y() + at(n)->height(); }
+    // The keys of the file written, "K=v;..." in order, with the comment after the root.
+    QString written() const
+    {
+        pugi::xml_document doc;
+        if (!common::loadXmlFile(path(), doc)) return "<unreadable>";
+        QStringList parts;
+        const pugi::xml_node root = common::documentRoot(doc);
+        if (!root || QString::fromUtf8(root.name()) != u"Par_Gen") return "<no root>";
+        for (pugi::xml_node k = root.first_child(); k; k = k.next_sibling())
+            parts << QString::fromUtf8(k.name()) + u'=' + QString::fromUtf8(k.text().get());
+        for (pugi::xml_node n = root.next_sibling(); n; n = n.next_sibling())
+            parts << QStringLiteral("<%1>").arg(QString::fromUtf8(n.value()));
+        return parts.join(u';');
+    }
+
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    shell::AppState state;
+    std::unique_ptr<settings::TFParGen> w;
+};
+
+// ---- new projects and round trips -----------------------------------------------------------
+
+TEST(TFParGen, New3004ProjectOkWithoutEdits)
+{
+    Window t(3004);
+    t.open();
+    t.w->Btn_OK_Click();
+    EXPECT_TRUE(t.ui.shown.empty()) << t.ui.texts().join('|').toStdString();
+    EXPECT_EQ(t.w->result(), QDialog::Accepted);
+    const QByteArray bytes = t.file();
+    EXPECT_TRUE(bytes.startsWith("<Par_Gen><PROFINET_IP1>192</PROFINET_IP1>"));
+    EXPECT_TRUE(bytes.endsWith("<MODBUS_MASTER_ENABLE_MODE>0</MODBUS_MASTER_ENABLE_MODE></Par_Gen>"
+                               "<!--SW_VERSION = 1.001-->"));
+    EXPECT_EQ(t.written(), newProjectCases()[0].keys + ";<SW_VERSION = 1.001>");
+    EXPECT_EQ(t.written().count(u';'), 30);
+}
+
+TEST(TFParGen, NewProjectOfEveryFamilyOkWithoutEdits)
+{
+    for (const NewProjectCase& c : newProjectCases()) {
+        SCOPED_TRACE(c.product);
+        Window t(c.product);
+        t.open();
+        if (c.product == 20) {
+            // Its new-project byte counts (1439) are beyond its own limit of 1023: OK refuses them.
+            t.w->Btn_OK_Click();
+            EXPECT_EQ(t.ui.errors(), QStringList{t.state.Lang_Strings[922]});
+            EXPECT_EQ(t.file(), "<none>");
+            continue;
+        }
+        t.w->Btn_OK_Click();
+        EXPECT_TRUE(t.ui.shown.empty()) << t.ui.texts().join('|').toStdString();
+        EXPECT_EQ(t.written(), c.keys + ";<SW_VERSION = " + c.version + ">");
+    }
+}
+
+// Valid values of every kind of control that differ from the defaults.
+void editSome(Window& t)
+{
+    t.edit("E_IP1")->setText("10");
+    t.check("CB_EN_GAT")->setChecked(true);
+    t.edit("E_Profinet_Name_Station")->setText(" station ");
+}
+
+TEST(TFParGen, LoadedFileWrittenBackUnchanged)
+{
+    for (int product : {0, 8, 10, 16, 18, 20, 21, 22, 31, 3004}) {
+        SCOPED_TRACE(product);
+        Window t(product);
+        t.open();
+        editSome(t);
+        if (product == 20) {
+            t.edit("E_NB_IN_PROFINET")->setText("1023");
+            t.edit("E_NB_OUT_PROFINET")->setText("100");
+            t.combo("CB_SNMP_Version")->setCurrentIndex(1);
+        }
+        if (product == 18 || product == 16) {
+            t.combo("CB_PROFI_SNMP_Secure_Lev")->setCurrentIndex(2);
+            t.edit("E_PROFI_SNMP_Auth_Pass")->setText("auth pass phrase");
+            t.edit("E_PROFI_SNMP_Priv_Pass")->setText("priv phrase");
+            t.combo("CB_PROFI_SNMP_Auth_Mode")->setCurrentIndex(1);
+        }
+        t.w->Btn_OK_Click();
+        ASSERT_TRUE(t.ui.shown.empty()) << t.ui.texts().join('|').toStdString();
+        const QByteArray first = t.file();
+        // A second window of the same project loads that file; OK without edits writes it again.
+        Window again(product);
+        again.state.Project_Path = t.dir.path();
+        again.state.Set_Files();
+        again.open();
+        EXPECT_FALSE(again.w->Is_Change);
+        again.w->Btn_OK_Click();
+        EXPECT_TRUE(again.ui.shown.empty()) << again.ui.texts().join('|').toStdString();
+        EXPECT_EQ(again.file(), first);
+    }
+}
+
+TEST(TFParGen, HandWrittenFileKeepsItsTexts)
+{
+    Window t(12);
+    t.write(t.path(), "<Par_Gen><PROFINET_IP1>010</PROFINET_IP1><PROFINET_NAME_STA>a b</PROFINET_NAME_STA>"
+                      "<MODBUS_TCP_Slave_NB_IN>$20</MODBUS_TCP_Slave_NB_IN><Modbus_TCP_Slave_Port>503</Modbus_TCP_Slave_Port>"
+                      "<Modbus_TCP_Slave_READ_INPUT_REG>0</Modbus_TCP_Slave_READ_INPUT_REG><CAN_BAUDRATE>3</CAN_BAUDRATE>"
+                      "</Par_Gen><!--SW_VERSION = 9-->");
+    t.open();
+    t.w->Btn_OK_Click();
+    ASSERT_TRUE(t.ui.shown.empty()) << t.ui.texts().join('|').toStdString();
+    const QString w = t.written();
+    EXPECT_TRUE(w.startsWith("PROFINET_IP1=010;"));
+    EXPECT_TRUE(w.contains(";PROFINET_NAME_STA=a b;"));
+    EXPECT_TRUE(w.contains(";MODBUS_TCP_Slave_NB_IN=$20;"));
+    EXPECT_TRUE(w.contains(";Modbus_TCP_Slave_Port=503;"));
+    EXPECT_TRUE(w.contains(";Modbus_TCP_Slave_READ_INPUT_REG=0"));
+    EXPECT_FALSE(w.contains("CAN_BAUDRATE"));
+    EXPECT_TRUE(w.endsWith(";<SW_VERSION = 1.301>"));
+}
+
+// ---- loading ----------------------------------------------------------------------------------
+
+TEST(TFParGen, NewProjectShowsDefaults)
+{
+    Window t(3004);
+    t.open();
+    EXPECT_EQ(t.edit("E_IP4")->text(), "5");
+    EXPECT_EQ(t.edit("E_PORT")->text(), "2000");
+    EXPECT_FALSE(t.check("CB_EN_GAT")->isChecked());
+    EXPECT_EQ(t.combo("CB_Baud_Modbus_Master")->currentText(), "115200");
+    Window s(20);
+    s.open();
+    EXPECT_EQ(s.edit("E_SNMP_IP4")->text(), "11");
+    EXPECT_EQ(s.edit("E_SNMP_Name_Of_Station")->text(), "snmpname1");
+    EXPECT_EQ(s.combo("CB_SNMP_Version")->currentIndex(), 2);
+    Window e(13);
+    e.open();
+    EXPECT_EQ(e.edit("E_EIP_IP4")->text(), "10");
+    EXPECT_EQ(e.edit("E_EIP_PORT")->text(), "44818");
+    EXPECT_FALSE(e.edit("E_EIP_PORT")->isEnabled());
+}
+
+TEST(TFParGen, PollCounts)
+{
+    Window m(4);
+    m.write(m.state.files.FileName_ModbusM_SetAccess,
+            "<ModbusM><Modbus_Read>" + QByteArray("<R/>").repeated(20) + "</Modbus_Read><Modbus_Write>" +
+                QByteArray("<W/>").repeated(5) + "</Modbus_Write></ModbusM>");
+    m.open();
+    EXPECT_EQ(m.w->Num_Modbus_Polls, 4);
+    Window c(0);
+    c.write(c.state.files.FileName_CAN_Rec_Frames, "<R><Receive_Frames>" + QByteArray("<F/>").repeated(8) + "</Receive_Frames></R>");
+    c.write(c.state.files.FileName_CAN_Send_Frames, "<S><Send_Frames><F/></Send_Frames></S>");
+    c.open();
+    EXPECT_EQ(c.w->Num_CAN_Polls, 2);
+    Window none(4);
+    none.open();
+    EXPECT_EQ(none.w->Num_Modbus_Polls, 0);
+}
+
+TEST(TFParGen, MalformedFileIsReportedAndNeverOverwritten)
+{
+    Window t(3004);
+    const QByteArray broken = "<Par_Gen><PROFINET_IP1>10</PROFINET_IP1>";
+    t.write(t.path(), broken);
+    t.w = std::make_unique<settings::TFParGen>(t.state);
+    t.edit("E_IP1")->setText("77");
+    t.w->FormShow();
+    ASSERT_EQ(t.ui.errors().size(), 1);
+    EXPECT_TRUE(t.ui.errors()[0].contains("ParGen.xml")) << t.ui.errors()[0].toStdString();
+    EXPECT_EQ(t.edit("E_IP1")->text(), "77");  // no defaults applied
+    t.w->Btn_OK_Click();
+    EXPECT_EQ(t.ui.errors().size(), 2);
+    EXPECT_EQ(t.file(), broken);
+    t.w->Btn_Cancel_Click();
+    EXPECT_EQ(t.w->result(), QDialog::Rejected);
+    EXPECT_EQ(t.file(), broken);
+}
+
+TEST(TFParGen, MalformedPollFileStopsLoading)
+{
+    Window t(4);
+    t.write(t.state.files.FileName_ModbusM_SetAccess, "<ModbusM>");
+    t.open();
+    EXPECT_EQ(t.ui.errors().size(), 1);
+    t.w->Btn_OK_Click();
+    EXPECT_EQ(t.file(), "<none>");
+}
+
+// ---- validation -------------------------------------------------------------------------------
+
+struct BadInput {
+    int product;
+    std::vector<std::pair<const char*, QString>> edits;  // edit fields, or lists as "#index"
+    int text;
+    std::optional<int> value;
+    const char* english;  // the built-in wording of that text
+};
+
+const BadInput kBadInputs[] = {
+    {3004, {{"E_IP2", ""}}, 153, {}, "Error PROFINET!! IP Address 2 must be between 0 and 255"},
+    {16, {{"CB_EN_GAT", "#1"}, {"E_GAT3", "300"}}, 875, {}, "Error SNMP!! GATEWAY IP 3 must be between 0 and 255"},
+    {0, {{"E_PORT", "34964"}}, 164, {},
+     "Error PROFINET!! Tunneling PORT must be different to 0 or 34962 or 34963 or 34964 or 10000 or 10001 or 5000"},
+    {0, {{"E_NB_OUT_PROFINET", "240"}, {"CB_PROFINET_En_Diagnostic", "#1"}, {"E_PROFINET_Diagnostic_Address", "233"}},
+     712, 232, "Error PROFINET!! Diagnosis Address must be between 0 and 232"},
+    {1, {{"E_ID_DNET_Master", "64"}}, 168, {}, "Error DeviceNet Master!! ID Device must be between 0 and 63"},
+    {2, {{"E_NB_IN_DNET_Slave", "456"}}, 170, {}, "Error DeviceNet Slave!! Number Byte IN must be between 0 and 455"},
+    {3, {{"E_ID_DEV_PROFI_Slave", "126"}}, 172, {}, "Error PROFIBUS Slave!! ID Device must be between 1 and 125"},
+    {4, {{"CB_Baud_Modbus_Master", "#9"}}, 967, {}, "Error Modbus Master!! Baudrate is not supported on RS232"},
+    {5, {{"E_ID_Modbus_Slave", "0"}}, 177, {}, "Error Modbus Slave!! ID Device must be between 1 and 247"},
+    {6, {{"E_TO_J1939", "100001"}}, 178, {}, "Error J1939!! TimeOut must be between 0 and 100000s"},
+    {7, {{"E_TO_NMEA2000", "-1"}}, 179, {}, "Error NMEA 2000!! TimeOut must be between 0 and 100000s"},
+    {8, {{"E_ID_CANopen", "128"}}, 180, {}, "Error CANopen!! Device ID must be between 1 and 127"},
+    {8, {{"E_NB_IN_PROFINET", "10"}, {"CB_CANopen_ID_BAUD_Profinet", "#1"}, {"E_CANopen_ID_BAUD_Profinet", "9"}}, 1848, 8,
+     "Error CANopen!! Address of ID Device and Baudrate must be between 0 and 8"},
+    {9, {{"CB_Baud_Serial", "#8"}}, 1862, {}, "Error Serial!! Baudrate 460800 and 921600 cannot be selected with RS232"},
+    {10, {{"E_NSE_MBus", "256"}}, 186, {},
+     "Error M-Bus!! Node State value when slave device is not present must be between 0 and 255"},
+    {11, {{"E_CD_Modbus_TCP_Master", "10001"}}, 652, {}, "Error Modbus TCP Master!! Cyclic Delay must be between 0 and 10000ms"},
+    {12, {{"E_Port_Modbus_TCP_Slave", "10000"}}, 653, {},
+     "Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000 and "},
+    {13, {{"E_EIP_SM1", "x"}}, 891, {}, "Error EtherNet/IP!! SUBNET Mask 1 must be between 0 and 255"},
+    {18, {{"E_PROFI_SNMP_Port_Trap", "161"}}, 1869, {}, "Error SNMP!! Port and Port Trap must be different"},
+    {20, {{"E_NB_IN_PROFINET", "1024"}}, 922, {}, "Error PROFINET!! Number Byte IN must be between 1 and 1023"},
+    {22, {{"E_DMX_Num_Channel", "513"}}, 939, {}, "Error DMX!! Number Channel must be between 1 and 512"},
+    {31, {{"E_Ethernet_TCP_Port", "36963"}}, 1823, {},
+     "Error Ethernet!! TCP PORT must be between 0 and 65535 and different from 5000, 36962, 36963, 36964, 49154 and 49155"},
+};
+
+TEST(TFParGen, BadInputShowsItsMessageAndSavesNothing)
+{
+    const bool english = !shell::LangStrings::builtIn(152).isEmpty();
+    for (const BadInput& c : kBadInputs) {
+        SCOPED_TRACE(std::string(c.english));
+        Window t(c.product);
+        const QByteArray before = "<Par_Gen><PROFINET_NAME_STA>kept</PROFINET_NAME_STA></Par_Gen>";
+        t.write(t.path(), before);
+        t.open();
+        for (const auto& [name, v] : c.edits) {
+            if (v.startsWith('#')) {
+                if (auto* k = t.check(name)) k->setChecked(v == "#1");
+                else t.combo(name)->setCurrentIndex(v.mid(1).toInt());
+            } else {
+                t.edit(name)->setText(v);
+            }
+        }
+        t.w->Btn_OK_Click();
+        const QString expected = t.state.Lang_Strings[c.text] + (c.value ? QString::number(*c.value) : QString());
+        EXPECT_EQ(t.ui.errors(), QStringList{c.text == 1848 && english ? QString::fromLatin1(c.english) : expected});
+        if (english) {
+            EXPECT_EQ(t.ui.errors().value(0), QString::fromLatin1(c.english));
+        }
+        EXPECT_EQ(t.file(), before);
+        EXPECT_NE(t.w->result(), QDialog::Accepted);
+    }
+}
+
+TEST(TFParGen, FailedSaveKeepsWindowOpen)
+{
+    Window t(3004);
+    t.state.files.FileName_ParGen = t.dir.filePath("missing/ParGen.xml");
+    t.open();
+    t.w->Btn_OK_Click();
+    EXPECT_EQ(t.ui.errors().size(), 1);
+    EXPECT_NE(t.w->result(), QDialog::Accepted);
+}
+
+// ---- SNMPv3 pass phrases ----------------------------------------------------------------------
+
+QStringList g_logged;
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_logged << text;
+}
+
+TEST(TFParGen, PassPhrasesMaskedKeptAndNeverLogged)
+{
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    Window t(18);
+    t.write(t.path(), "<Par_Gen><SNMP_VERSION3>1</SNMP_VERSION3><SNMP_VER3_SECURITY_LEVEL>Auth Priv</SNMP_VER3_SECURITY_LEVEL>"
+                      "<SNMP_VER3_AUTHORITY> secret-auth-1 </SNMP_VER3_AUTHORITY>"
+                      "<SNMP_VER3_PRIVACY>secret-priv</SNMP_VER3_PRIVACY><SNMP_MapType>1</SNMP_MapType></Par_Gen>");
+    t.open();
+    for (const char* n : {"E_PROFI_SNMP_Auth_Pass", "E_PROFI_SNMP_Priv_Pass", "E_SNMP_Auth_Pass", "E_SNMP_Priv_Pass"})
+        EXPECT_EQ(t.edit(n)->echoMode(), QLineEdit::Password) << n;
+    t.w->Btn_OK_Click();
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(t.ui.shown.empty()) << t.ui.texts().join('|').toStdString();
+    EXPECT_TRUE(t.written().contains(";SNMP_VER3_AUTHORITY= secret-auth-1 ;"));
+    EXPECT_TRUE(t.written().contains(";SNMP_VER3_PRIVACY=secret-priv;"));
+    for (const QString& line : g_logged) EXPECT_FALSE(line.contains("secret")) << line.toStdString();
+}
+
+// ---- layout -----------------------------------------------------------------------------------
+
+TEST(TFParGen, ClientSize3004)
+{
+    Window t(3004);
+    t.open();
+    EXPECT_EQ(t.w->size(), QSize(312, 370));
+    EXPECT_EQ(t.at("GB_PROFINET")->geometry(), QRect(8, 70, 296, 246));
+    EXPECT_EQ(t.at("Btn_OK")->pos(), QPoint(68, 329));
+    EXPECT_EQ(t.at("Btn_Cancel")->pos(), QPoint(192, 329));
+    t.w->Btn_GB_Collapse("GB_PROFINET");
+    EXPECT_EQ(t.w->size(), QSize(312, 150));
+    EXPECT_EQ(t.at("Btn_OK")->y(), 109);
+    EXPECT_TRUE(t.at("L_PROFINET_IP_Add")->isHidden());
+    EXPECT_FALSE(t.at("Btn_PROFINET_Expande")->isHidden());
+    EXPECT_TRUE(t.at("Btn_PROFINET_Collapse")->isHidden());
+    t.w->Btn_GB_Expande("GB_PROFINET");
+    EXPECT_EQ(t.w->size(), QSize(312, 370));
+    // The state outlives a new showing.
+    t.w->Btn_GB_Collapse("GB_PROFINET");
+    t.w->FormShow();
+    EXPECT_EQ(t.w->size(), QSize(312, 150));
+}
+
+TEST(TFParGen, ClientSizesOfOtherProducts)
+{
+    Window can(0);
+    can.open();
+    EXPECT_EQ(can.at("GB_PROFINET")->height(), 480);
+    EXPECT_EQ(can.at("GB_CAN")->geometry(), QRect(8, 556, 296, 58));
+    EXPECT_EQ(can.at("Btn_OK")->y(), 627);
+    EXPECT_EQ(can.w->size(), QSize(312, 668));
+    can.w->Btn_GB_Collapse("GB_PROFINET");
+    can.w->Btn_GB_Collapse("GB_CAN");
+    EXPECT_EQ(can.at("GB_CAN")->y(), 102);
+    EXPECT_EQ(can.at("Btn_OK")->y(), 141);
+    EXPECT_EQ(can.w->size(), QSize(312, 182));
+
+    Window mm(4);
+    mm.open();
+    EXPECT_EQ(mm.at("GB_PROFINET")->height(), 399 + 15);
+    EXPECT_EQ(mm.at("GB_Modbus_Master")->geometry(), QRect(8, 490, 296, 328));
+    EXPECT_EQ(mm.w->size(), QSize(312, 872));
+
+    Window agent(18);
+    agent.open();
+    EXPECT_EQ(agent.at("GB_Modbus_Master")->height(), 193);
+    EXPECT_TRUE(agent.at("CB_Stop_Modbus_Master")->isHidden());
+    EXPECT_FALSE(agent.at("GB_CAN")->isVisibleTo(agent.w.get()));
+}
+
+TEST(TFParGen, SnmpBoxOfIndex20)
+{
+    Window t(20);
+    t.open();
+    t.combo("CB_SNMP_Version")->setCurrentIndex(0);
+    t.w->Move_GroupBoxs();
+    EXPECT_EQ(t.at("L_SNMP_Port")->y(), 349);
+    EXPECT_EQ(t.at("L_SNMP_Port_Trap")->y(), 383);
+    EXPECT_EQ(t.at("E_SNMP_Port")->geometry().topLeft(), QPoint(184, 346));
+    t.combo("CB_SNMP_Version")->setCurrentIndex(2);
+    t.combo("CB_SNMP_Secure_Lev")->setCurrentIndex(2);
+    t.w->Move_GroupBoxs();
+    EXPECT_EQ(t.at("L_SNMP_Port")->y(), 553);
+    EXPECT_EQ(t.at("GB_SNMP")->height(), 553 + 31 + 21 + 15);
+    EXPECT_EQ(t.w->as<QGroupBox>("GB_PROFINET")->title(), t.state.Lang_Strings[88]);
+}
+
+TEST(TFParGen, MapTypeShowsVersionRows)
+{
+    Window t(16);
+    t.write(t.path(), "<Par_Gen><SNMP_MapType>0</SNMP_MapType></Par_Gen>");
+    t.open();
+    EXPECT_EQ(t.at("L_PROFI_SNMP_Port")->y(), 347);
+    EXPECT_TRUE(t.at("CB_PROFI_SNMP_Version")->isHidden());
+    t.combo("CB_SNMP_PROFINET_Map_Type")->setCurrentIndex(1);
+    emit t.combo("CB_SNMP_PROFINET_Map_Type")->activated(1);
+    EXPECT_TRUE(t.w->Is_Change);
+    EXPECT_EQ(t.at("L_PROFI_SNMP_Version")->y(), 347);
+    EXPECT_EQ(t.at("CB_PROFI_SNMP_Version")->y(), 346);
+    // Version "3", "NoAuth NoPriv": version, user and level rows, then the ports.
+    EXPECT_EQ(t.at("L_PROFI_SNMP_Port")->y(), 347 + 3 * 34);
+}
+
+TEST(TFParGen, HexOptionOfThePrivacyField)
+{
+    Window t(30);
+    t.open();
+    t.combo("CB_PROFI_SNMP_Secure_Lev")->setCurrentIndex(2);
+    t.combo("CB_PROFI_SNMP_Priv_Mode")->setCurrentIndex(1);
+    emit t.combo("CB_PROFI_SNMP_Priv_Mode")->activated(1);
+    EXPECT_FALSE(t.at("CB_PROFI_SNMP_Priv_Pass_Hex")->isHidden());
+    EXPECT_EQ(t.at("CB_PROFI_SNMP_Priv_Pass_Hex")->y(), t.at("L_PROFI_SNMP_Priv_Pass")->y() - 1);
+    EXPECT_EQ(t.at("E_PROFI_SNMP_Priv_Pass")->geometry().left(), 110);
+    EXPECT_EQ(t.at("E_PROFI_SNMP_Priv_Pass")->width(), 164);
+    EXPECT_EQ(t.w->maxLength("E_PROFI_SNMP_Priv_Pass"), 16);
+    t.check("CB_PROFI_SNMP_Priv_Pass_Hex")->setChecked(true);
+    EXPECT_EQ(t.w->maxLength("E_PROFI_SNMP_Priv_Pass"), 32);
+    t.combo("CB_PROFI_SNMP_Priv_Mode")->setCurrentIndex(0);
+    emit t.combo("CB_PROFI_SNMP_Priv_Mode")->activated(0);
+    EXPECT_TRUE(t.at("CB_PROFI_SNMP_Priv_Pass_Hex")->isHidden());
+    EXPECT_EQ(t.at("E_PROFI_SNMP_Priv_Pass")->width(), 192);
+    EXPECT_EQ(t.w->maxLength("E_PROFI_SNMP_Priv_Pass"), 16);
+}
+
+TEST(TFParGen, DotMovesToTheNextOctet)
+{
+    Window t(3004);
+    t.open();
+    t.w->show();
+    QApplication::setActiveWindow(t.w.get());
+    t.edit("E_IP1")->setFocus();
+    t.edit("E_IP1")->clear();
+    QApplication::processEvents();
+    for (const QString& key : {QString("1"), QString("9"), QString("2"), QString(".")}) {
+        QKeyEvent press(QEvent::KeyPress, key == "." ? Qt::Key_Period : Qt::Key_1, Qt::NoModifier, key);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    EXPECT_EQ(t.edit("E_IP1")->text(), "192");
+    EXPECT_EQ(QApplication::focusWidget(), t.edit("E_IP2"));
+    // The last field of the chain keeps the focus and drops the ".".
+    t.check("CB_EN_GAT")->setChecked(true);
+    t.edit("E_GAT4")->setFocus();
+    QKeyEvent dot(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, ".");
+    QApplication::sendEvent(t.edit("E_GAT4"), &dot);
+    EXPECT_EQ(t.edit("E_GAT4")->text(), "1");
+    EXPECT_EQ(QApplication::focusWidget(), t.edit("E_GAT4"));
+    t.w->hide();
+}
+
+TEST(TFParGen, CaptionsFromTheMessageTable)
+{
+    Window t(21);
+    t.state.Lang_Strings.set(863, " SNMP ");
+    t.state.Lang_Strings.set(864, "SNMP Name of Station");
+    t.state.Lang_Strings.set(149, "OK");
+    t.state.Lang_Strings.set(981, "1");
+    t.open();
+    EXPECT_EQ(t.w->as<QGroupBox>("GB_PROFINET")->title(), " SNMP ");
+    EXPECT_EQ(t.w->as<QLabel>("L_PROFINET_Name_Station")->text(), "SNMP Name of Station");
+    EXPECT_EQ(t.w->as<QPushButton>("Btn_OK")->text(), "OK");
+    EXPECT_EQ(t.combo("CB_PROFI_SNMP_Version")->itemText(0), "1");
+    EXPECT_EQ(t.check("CB_J1939_En_Not_Std_Cancel_Data")->text(), "Enable Not Standard Cancel Data");
+}
+
+// ---- change tracking --------------------------------------------------------------------------
+
+TEST(TFParGen, CancelAsksOnlyAfterEdits)
+{
+    Window t(3004);
+    t.open();
+    t.w->Btn_Cancel_Click();
+    EXPECT_TRUE(t.ui.shown.empty());
+    EXPECT_EQ(t.w->result(), QDialog::Rejected);
+
+    Window e(3004);
+    e.write(e.path(), "<Par_Gen/>");
+    const QByteArray before = e.file();
+    e.open();
+    e.w->setResult(-1);
+    e.edit("E_IP1")->setText("10");
+    EXPECT_TRUE(e.w->Is_Change);
+    e.ui.answers = {Answer::No};
+    e.w->Btn_Cancel_Click();
+    ASSERT_EQ(e.ui.shown.size(), 1);
+    EXPECT_TRUE(e.ui.shown[0].question);
+    EXPECT_EQ(e.ui.shown[0].text, e.state.Lang_Strings[187]);
+    EXPECT_EQ(e.w->result(), -1);
+    EXPECT_EQ(e.edit("E_IP1")->text(), "10");
+    // The title bar's close button asks the same question.
+    e.w->show();  // shown, so showing reloads: edit again
+    e.edit("E_IP1")->setText("11");
+    e.ui.shown.clear();
+    e.ui.answers = {Answer::No};
+    EXPECT_FALSE(e.w->close());
+    EXPECT_TRUE(e.w->isVisible());
+    e.ui.answers = {Answer::Yes};
+    EXPECT_TRUE(e.w->close());
+    EXPECT_EQ(e.ui.shown.size(), 2);
+    EXPECT_EQ(e.w->result(), QDialog::Rejected);
+    EXPECT_EQ(e.file(), before);
+}
+
+TEST(TFParGen, ChoicesAndWorkingModeCountAsEdits)
+{
+    Window t(10);
+    t.open();
+    t.w->setResult(-1);
+    t.radio("RB_WM_Single_Slave_Mbus")->setChecked(true);
+    EXPECT_TRUE(t.w->Is_Change);
+    t.w->Btn_Cancel_Click();
+    EXPECT_EQ(t.ui.shown.size(), 1);
+    Window c(3004);
+    c.open();
+    emit c.combo("CB_Baud_Modbus_Master")->activated(2);
+    EXPECT_TRUE(c.w->Is_Change);
+}
+
+// ---- M-Bus byte count -------------------------------------------------------------------------
+
+const QByteArray kMBus =
+    "<M_Bus><Nodo Node_State=\"1\" Ident_Num=\"1\" Var_List_Type=\"0\">"
+    "<Variabile Enable=\"1\" Dim=\"2\" Type=\"1\" Scale=\"1\"/>"
+    "<Variabile Enable=\"1\" Dim=\"7\" Length=\"12\" Type=\"20\" TP_Mod_Regs=\"1\"/>"
+    "<Variabile Enable=\"0\" Dim=\"3\"/></Nodo>"
+    "<Nodo Enable_Node=\"0\" Node_State=\"1\"/></M_Bus>";
+
+TEST(TFParGen, AutomaticByteCount)
+{
+    Window t(10);
+    t.write(t.state.files.FileName_M_Bus, kMBus);
+    t.open();
+    t.check("CB_Auto_Calc_Bytes")->setChecked(true);
+    EXPECT_FALSE(t.edit("E_NB_OUT_PROFINET")->isEnabled());
+    EXPECT_EQ(t.edit("E_NB_OUT_PROFINET")->text(), "15");
+    // Single Slave Mode is refused while the count is on.
+    t.radio("RB_WM_Single_Slave_Mbus")->setChecked(true);
+    EXPECT_EQ(t.ui.errors(), QStringList{t.state.Lang_Strings[858]});
+    EXPECT_TRUE(t.radio("RB_WM_Normal_Mbus")->isChecked());
+    t.check("CB_Auto_Calc_Bytes")->setChecked(false);
+    EXPECT_TRUE(t.edit("E_NB_OUT_PROFINET")->isEnabled());
+    EXPECT_EQ(t.edit("E_NB_OUT_PROFINET")->text(), "15");
+    // And the count is refused in Single Slave Mode.
+    t.ui.clear();
+    t.radio("RB_WM_Single_Slave_Mbus")->setChecked(true);
+    t.check("CB_Auto_Calc_Bytes")->setChecked(true);
+    EXPECT_EQ(t.ui.errors(), QStringList{t.state.Lang_Strings[859]});
+    EXPECT_FALSE(t.check("CB_Auto_Calc_Bytes")->isChecked());
+    EXPECT_TRUE(t.edit("E_NB_OUT_PROFINET")->isEnabled());
+}
+
+TEST(TFParGen, ByteCountOnLoadingAndMalformedNetwork)
+{
+    Window t(10);
+    t.write(t.state.files.FileName_M_Bus, kMBus);
+    t.write(t.path(), "<Par_Gen><PROFINET_NB_OUT>200</PROFINET_NB_OUT><PROFINET_AUTO_CALC_BYTE>1</PROFINET_AUTO_CALC_BYTE></Par_Gen>");
+    t.open();
+    EXPECT_EQ(t.edit("E_NB_OUT_PROFINET")->text(), "15");
+    EXPECT_FALSE(t.w->Is_Change);
+
+    Window bad(10);
+    bad.write(bad.state.files.FileName_M_Bus, "<M_Bus><Nodo>");
+    bad.open();
+    bad.edit("E_NB_OUT_PROFINET")->setText("33");
+    bad.check("CB_Auto_Calc_Bytes")->setChecked(true);
+    EXPECT_EQ(bad.ui.errors().size(), 1);
+    EXPECT_TRUE(bad.check("CB_Auto_Calc_Bytes")->isChecked());
+    EXPECT_FALSE(bad.edit("E_NB_OUT_PROFINET")->isEnabled());
+    EXPECT_EQ(bad.edit("E_NB_OUT_PROFINET")->text(), "33");
+
+    Window none(10);
+    none.open();
+    none.check("CB_Auto_Calc_Bytes")->setChecked(true);
+    EXPECT_EQ(none.edit("E_NB_OUT_PROFINET")->text(), "1");
+}
+
+} // namespace
