@@ -5,6 +5,7 @@
 #include "compiler/ui/update_device.h"
 #include "descriptions/ui/profinet_file_name.h"
 #include "editors/modbus/tf_set_access.h"
+#include "settings/ui/tfpargen.h"
 #include "shell/products.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/shell_dialogs.h"
@@ -18,6 +19,10 @@ void createWindows(shell::TFMekanoreFirmWare& main)
 {
     shell::AppState& state = main.state();
     shell::createShellDialogs(main);
+
+    // Set Communication shows it; the main window re-runs its SNMP rule afterwards.
+    auto* parGen = new settings::TFParGen(state, &main);
+    main.setForm(Form::FParGen, parGen, [parGen] { parGen->Set_Lang(); });
 
     auto* bootTcp = new compiler::TFBootTCP(state, &main);
     main.setForm(Form::FBootTCP, bootTcp, [bootTcp] { bootTcp->Set_Lang(); });

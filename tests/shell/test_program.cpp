@@ -39,6 +39,7 @@ TEST(Program, WindowsAreRegisteredWithTheMainWindow)
     EXPECT_NE(main.form(shell::Form::FBootTCP), nullptr);
     EXPECT_NE(main.form(shell::Form::FProfinetFileName), nullptr);
     EXPECT_NE(main.form(shell::Form::FSetAccess), nullptr);
+    EXPECT_NE(main.form(shell::Form::FParGen), nullptr);
     EXPECT_TRUE(main.hasStepAction(shell::Step::CreateBin));
     EXPECT_TRUE(main.hasStepAction(shell::Step::PROFINET_XML));
     // Without a project the steps refuse before their windows are reached.
@@ -46,7 +47,19 @@ TEST(Program, WindowsAreRegisteredWithTheMainWindow)
     EXPECT_EQ(ui.errors(), QStringList{"Error! Project not Valid"});
 }
 
-TEST(Program, SetAccessStepOpensTheModbusEditor)
+// The dialog that is modal while `step` runs, closed at once.
+QWidget* modalDuring(shell::TFMekanoreFirmWare& main, shell::Step step)
+{
+    QWidget* seen = nullptr;
+    QTimer::singleShot(0, &main, [&] {
+        seen = QApplication::activeModalWidget();
+        if (seen) static_cast<QDialog*>(seen)->reject();
+    });
+    main.click(step);
+    return seen;
+}
+
+TEST(Program, StepsOpenTheirWindows)
 {
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
@@ -54,13 +67,10 @@ TEST(Program, SetAccessStepOpensTheModbusEditor)
     configurator::createWindows(main);
     QDir().mkpath(dir.path() + "/PROJECTS/Demo");
     shell::openProject(main.state(), "Demo");
-    QWidget* seen = nullptr;
-    QTimer::singleShot(0, &main, [&] {
-        seen = QApplication::activeModalWidget();
-        if (seen) static_cast<QDialog*>(seen)->reject();
-    });
-    main.click(shell::Step::ModM_SetAccess);
-    EXPECT_EQ(seen, main.form(shell::Form::FSetAccess));
+    EXPECT_EQ(modalDuring(main, shell::Step::ModM_SetAccess), main.form(shell::Form::FSetAccess));
+    EXPECT_EQ(modalDuring(main, shell::Step::Prm_Gen), main.form(shell::Form::FParGen));
+    EXPECT_EQ(modalDuring(main, shell::Step::PROFINET_XML), main.form(shell::Form::FProfinetFileName));
+    EXPECT_EQ(modalDuring(main, shell::Step::Info), main.form(shell::Form::FAbout));
 }
 
 struct ProgramRun {
