@@ -620,6 +620,8 @@ int TFParGen::Show_SNMP_Ver3(bool visible, int startTop)
 void TFParGen::placeHexOption()
 {
     const SnmpRows& r = kMainSnmpRows;
+    // Only while the version rows are shown (an agent's fixed map hides them).
+    if (control(r.version)->isHidden()) return;
     if (as<QComboBox>(r.version)->currentIndex() != 2 || as<QComboBox>(r.level)->currentIndex() != 2) return;
     const int p = state_.ProductIndex;
     const bool agentLimits = !among({15, 34, 21}, p);

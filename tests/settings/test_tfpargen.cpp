@@ -447,6 +447,18 @@ TEST(TFParGen, HexOptionOfThePrivacyField)
     EXPECT_EQ(t.w->maxLength("E_PROFI_SNMP_Priv_Pass"), 16);
 }
 
+TEST(TFParGen, NoHexOptionWithAFixedMap)
+{
+    Window t(16);
+    t.write(t.path(), "<Par_Gen><SNMP_MapType>0</SNMP_MapType><SNMP_VER3_SECURITY_LEVEL>Auth Priv</SNMP_VER3_SECURITY_LEVEL>"
+                      "<SNMP_VER3_PRIVACY_MODE>AES</SNMP_VER3_PRIVACY_MODE></Par_Gen>");
+    t.open();
+    EXPECT_TRUE(t.at("CB_PROFI_SNMP_Priv_Pass_Hex")->isHidden());
+    t.combo("CB_SNMP_PROFINET_Map_Type")->setCurrentIndex(1);
+    emit t.combo("CB_SNMP_PROFINET_Map_Type")->activated(1);
+    EXPECT_FALSE(t.at("CB_PROFI_SNMP_Priv_Pass_Hex")->isHidden());
+}
+
 TEST(TFParGen, DotMovesToTheNextOctet)
 {
     Window t(3004);
