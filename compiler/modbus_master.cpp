@@ -241,16 +241,16 @@ namespace {
 enum class Group { Read, Write };
 
 // Function code from the row's type; the write functions also depend on the number of points.
-uint8_t functionCode(Group g, const QString& type, int32_t points)
+uint8_t functionCode(Group g, const Row& row, int32_t points)
 {
-    const QString key = common::choiceKey(type);
+    row.require("Type");
     if (g == Group::Read) {
-        if (key == QLatin1String("COIL STATUS")) return 1;
-        if (key == QLatin1String("INPUT STATUS")) return 2;
-        if (key == QLatin1String("HOLDING REGISTER")) return 3;
+        if (row.choiceIs("Type", "COIL STATUS")) return 1;
+        if (row.choiceIs("Type", "INPUT STATUS")) return 2;
+        if (row.choiceIs("Type", "HOLDING REGISTER")) return 3;
         return 4;
     }
-    if (key == QLatin1String("COIL STATUS")) return points == 1 ? 5 : 15;
+    if (row.choiceIs("Type", "COIL STATUS")) return points == 1 ? 5 : 15;
     return points == 1 ? 6 : 16;
 }
 
@@ -265,7 +265,7 @@ void putRecord(std::span<uint8_t> rec, Group g, const Row& row, int product, uin
     common::putU8(rec, 8, uint32_t(row.required("Slave_ID")));
     common::putU16(rec, 10, uint32_t(row.required("Address")));
     common::putU16(rec, 12, uint32_t(points));
-    uint8_t function = functionCode(g, row.requiredText("Type"), points);
+    uint8_t function = functionCode(g, row, points);
     common::putU32(rec, 4, uint32_t(row.required("PollTime")));
     common::putU32(rec, 24, uint32_t(row.required("MaxError")));
     common::putU16(rec, 0, uint32_t(row.required("Position")));
@@ -276,12 +276,12 @@ void putRecord(std::span<uint8_t> rec, Group g, const Row& row, int product, uin
         common::putU8(rec, 30, uint32_t(2 * points));
     }
     uint8_t flags = 0;
-    if (g == Group::Write && common::choiceKey(row.requiredText("OnChange")) == QLatin1String("Y")) flags |= 1;
+    if (g == Group::Write && row.requiredChoiceIs("OnChange", "Y")) flags |= 1;
     if (row.equals("Swap", "Y")) flags |= 1 << 2;
     if (row.equals("Swap_Word", "Y")) flags |= 1 << 3;
     common::putU8(rec, 31, flags);
     if (product == 18 && snmpMapType == 0) common::putU8(rec, 28, uint32_t(Data_Type_Code(row.text("Format_SNMP"))));
-    if (g == Group::Write && common::upperAZ(row.text("Force_F16")) == QLatin1String("Y")) {
+    if (g == Group::Write && row.upperIs("Force_F16", "Y")) {
         if (function == 5) function = 15;
         if (function == 6) function = 16;
     }
@@ -308,7 +308,7 @@ void Read_ModbusM_SetAccess(BuildContext& c)
                 if (enable && std::strcmp(enable.value(), "Y") != 0) continue;
                 if (count == kModbusPollRecords)
                     throw BuildError(QStringLiteral("%1 holds more than %2 polls").arg(fileName).arg(kModbusPollRecords));
-                image.append(QByteArray(kModbusPollRecordSize, '\0'));
+                image.resize(qsizetype(count + 1) * kModbusPollRecordSize, '\0');
                 auto rec = std::span(reinterpret_cast<uint8_t*>(image.data()) + count * kModbusPollRecordSize,
                                      kModbusPollRecordSize);
                 putRecord(rec, group, Row(node, fileName, groupName, number), c.product, c.SNMP_Map_Type);

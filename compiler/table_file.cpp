@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <cstring>
+#include <string_view>
 
 namespace compiler {
 
@@ -61,10 +62,9 @@ int32_t Row::required(const char* name) const
     return *v;
 }
 
-QString Row::requiredText(const char* name) const
+void Row::require(const char* name) const
 {
     if (!has(name)) fail(name, "is missing");
-    return text(name);
 }
 
 QString Row::text(const char* name) const
@@ -76,6 +76,45 @@ bool Row::equals(const char* name, const char* value) const
 {
     const pugi::xml_attribute a = node_.attribute(name);
     return a && std::strcmp(a.value(), value) == 0;
+}
+
+namespace {
+// a to z only, like the project files' upper-casing; every other byte as it is.
+bool sameUpper(std::string_view text, std::string_view word)
+{
+    if (text.size() != word.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'a' && text[i] <= 'z' ? char(text[i] - 'a' + 'A') : text[i];
+        if (c != word[i]) return false;
+    }
+    return true;
+}
+
+// Removes every character up to code 32 at both ends.
+std::string_view trimmed(std::string_view t)
+{
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32) t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32) t.remove_suffix(1);
+    return t;
+}
+} // namespace
+
+bool Row::upperIs(const char* name, const char* word) const
+{
+    const pugi::xml_attribute a = node_.attribute(name);
+    return a && sameUpper(a.value(), word);
+}
+
+bool Row::choiceIs(const char* name, const char* word) const
+{
+    const pugi::xml_attribute a = node_.attribute(name);
+    return a && sameUpper(trimmed(a.value()), word);
+}
+
+bool Row::requiredChoiceIs(const char* name, const char* word) const
+{
+    require(name);
+    return choiceIs(name, word);
 }
 
 void Row::fail(const char* name, const char* what) const

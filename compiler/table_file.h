@@ -29,10 +29,16 @@ public:
 
     int32_t required(const char* name) const;
     // A required text attribute: present, whatever it holds.
-    QString requiredText(const char* name) const;
+    void require(const char* name) const;
     QString text(const char* name) const;  // empty when missing
     bool has(const char* name) const { return bool(node_.attribute(name)); }
     bool equals(const char* name, const char* value) const;  // exact comparison; missing is false
+    // The text compared with an upper-case word after upper-casing a to z (and trimming, for a choice);
+    // a missing attribute matches nothing.
+    bool upperIs(const char* name, const char* word) const;
+    bool choiceIs(const char* name, const char* word) const;
+    // A required choice: present, then compared as choiceIs does.
+    bool requiredChoiceIs(const char* name, const char* word) const;
 
 private:
     [[noreturn]] void fail(const char* name, const char* what) const;

@@ -82,6 +82,16 @@ LargestProject& project()
     return p;
 }
 
+// The two project files parsed as the readers parse them.
+void parseBoth(const LargestProject& p)
+{
+    constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+    pugi::xml_document a;
+    pugi::xml_document b;
+    benchmark::DoNotOptimize(a.load_file(p.state.files.FileName_ParGen.toUtf8().constData(), flags));
+    benchmark::DoNotOptimize(b.load_file(p.state.files.FileName_ModbusM_SetAccess.toUtf8().constData(), flags));
+}
+
 void BM_CompileLargestModbusMaster(benchmark::State& s)
 {
     LargestProject& p = project();
@@ -92,14 +102,8 @@ BENCHMARK(BM_CompileLargestModbusMaster)->Unit(benchmark::kMicrosecond);
 void BM_ParseBothFilesAndWriteTheSameBytes(benchmark::State& s)
 {
     LargestProject& p = project();
-    const QByteArray parGen = p.state.files.FileName_ParGen.toUtf8();
-    const QByteArray polls = p.state.files.FileName_ModbusM_SetAccess.toUtf8();
-    constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
     for (auto _ : s) {
-        pugi::xml_document a;
-        pugi::xml_document b;
-        benchmark::DoNotOptimize(a.load_file(parGen.constData(), flags));
-        benchmark::DoNotOptimize(b.load_file(polls.constData(), flags));
+        parseBoth(p);
         for (size_t i = 0; i < p.sizes.size(); ++i) {
             QSaveFile f(p.dir.path() + "/floor/" + QString::number(i));
             f.open(QIODevice::WriteOnly);
@@ -121,15 +125,7 @@ BENCHMARK(BM_BuildInMemory)->Unit(benchmark::kMicrosecond);
 void BM_ParseBothFiles(benchmark::State& s)
 {
     LargestProject& p = project();
-    const QByteArray parGen = p.state.files.FileName_ParGen.toUtf8();
-    const QByteArray polls = p.state.files.FileName_ModbusM_SetAccess.toUtf8();
-    constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
-    for (auto _ : s) {
-        pugi::xml_document a;
-        pugi::xml_document b;
-        benchmark::DoNotOptimize(a.load_file(parGen.constData(), flags));
-        benchmark::DoNotOptimize(b.load_file(polls.constData(), flags));
-    }
+    for (auto _ : s) parseBoth(p);
 }
 BENCHMARK(BM_ParseBothFiles)->Unit(benchmark::kMicrosecond);
 
