@@ -4,7 +4,7 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "compiler/build.h"
-#include "compiler/codes.h"
+#include "shell/converters.h"
 #include "compiler/table_file.h"
 #include "settings/pargen_file.h"
 
@@ -13,6 +13,11 @@
 #include <cstring>
 
 namespace compiler {
+
+using shell::Data_Type_Code;
+using shell::SNMP_Auth_Mode_Code;
+using shell::SNMP_Priv_Mode_Code;
+using shell::SNMP_Security_Level_Code;
 
 namespace {
 constexpr Width U8 = Width::U8;
