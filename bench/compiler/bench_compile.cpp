@@ -1,5 +1,6 @@
 // Compiling the largest Modbus master project (1024 polls) against the floor of the same work:
 // parsing its two files with pugixml and writing as many bytes into as many files.
+#include "tests/support/scripted_ui.h"
 #include "compiler/build.h"
 #include "shell/app_state.h"
 
@@ -13,15 +14,6 @@
 namespace {
 
 // The build shows no box on this project; nothing to answer.
-class SilentUi : public platform::Ui {
-public:
-    void message(platform::BoxIcon, const QString&, const QString&) override {}
-    platform::Answer ask(platform::BoxIcon, const QString&, bool, const QString&) override { return platform::Answer::No; }
-    QString openFile(const platform::FileDialogRequest&) override { return {}; }
-    QString saveFile(const platform::FileDialogRequest&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-};
-
 struct LargestProject {
     LargestProject() : state(3004, ui)
     {
@@ -71,7 +63,7 @@ struct LargestProject {
     }
 
     QTemporaryDir dir;
-    SilentUi ui;
+    testing_support::ScriptedUi ui;
     shell::AppState state;
     std::vector<qsizetype> sizes;
 };

@@ -1,6 +1,7 @@
 // Showing the communication settings window of the product with the largest layout (CANopen,
 // index 8), loaded from its file, against showing a bare dialog holding as many widgets of the
 // same kinds.
+#include "tests/support/scripted_ui.h"
 #include "settings/ui/tfpargen.h"
 
 #include <QApplication>
@@ -17,20 +18,11 @@
 
 namespace {
 
-class NoBoxes : public platform::Ui {
-public:
-    void message(platform::BoxIcon, const QString&, const QString&) override {}
-    platform::Answer ask(platform::BoxIcon, const QString&, bool, const QString&) override { return platform::Answer::No; }
-    QString openFile(const platform::FileDialogRequest&) override { return {}; }
-    QString saveFile(const platform::FileDialogRequest&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-};
-
 constexpr int kProduct = 8;
 
 struct Project {
     QTemporaryDir dir;
-    NoBoxes ui;
+    testing_support::ScriptedUi ui;
     shell::AppState state{kProduct, ui};
     Project()
     {

@@ -1,6 +1,7 @@
 // Start-up of product 3004: every window the program creates plus showing the main window, against
 // the floor of the same work (one bare dialog holding as many plain widgets, shown), measured in the
 // same run; and the whole program from its start to its shown window.
+#include "tests/support/scripted_ui.h"
 #include "shell/app/windows.h"
 #include "shell/ui/main_window.h"
 
@@ -16,20 +17,11 @@
 
 namespace {
 
-class SilentUi : public platform::Ui {
-public:
-    void message(platform::BoxIcon, const QString&, const QString&) override {}
-    platform::Answer ask(platform::BoxIcon, const QString&, bool, const QString&) override { return platform::Answer::No; }
-    QString openFile(const platform::FileDialogRequest&) override { return {}; }
-    QString saveFile(const platform::FileDialogRequest&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-};
-
 constexpr int kProduct = 3004;
 
 struct Folder {
     QTemporaryDir dir;
-    SilentUi ui;
+    testing_support::ScriptedUi ui;
 };
 
 // Every window of the program for the product, and the main window shown.
