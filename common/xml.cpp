@@ -27,8 +27,17 @@ XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc)
     doc.reset();
     QFile f(path);
     if (!f.exists()) return {XmlLoad::Missing, QStringLiteral("file not found")};
-    if (!f.open(QIODevice::ReadOnly)) return {XmlLoad::Unreadable, f.errorString()};
-    return loadXmlText(f.readAll(), doc);
+    // pugixml reads the file itself, sparing a copy of every project file on each load.
+    const pugi::xml_parse_result r = doc.load_file(QFile::encodeName(path).constData(), kParseFlags);
+    if (r.status == pugi::status_file_not_found || r.status == pugi::status_io_error) {
+        doc.reset();
+        return {XmlLoad::Unreadable, f.open(QIODevice::ReadOnly) ? QStringLiteral("read error") : f.errorString()};
+    }
+    if (!r) {
+        doc.reset();
+        return {XmlLoad::Malformed, QString::fromUtf8(r.description()) + QStringLiteral(" (offset %1)").arg(r.offset)};
+    }
+    return {};
 }
 
 pugi::xml_node documentRoot(const pugi::xml_document& doc)
