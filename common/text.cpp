@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <limits>
+
 namespace common {
 
 namespace {
@@ -44,26 +46,59 @@ NumberStart scanNumberStart(QStringView text)
 }
 } // namespace
 
-std::optional<int32_t> parseInt(QStringView text)
+namespace {
+struct Scanned {
+    bool negative;
+    bool hex;
+    uint64_t magnitude;
+};
+
+// Blanks, sign, "$"/"x"/"0x" prefix and digits; the magnitude must fit `limit`.
+std::optional<Scanned> scanInt(QStringView text, uint64_t limit)
 {
-    const auto [start, negative, base] = scanNumberStart(text);
-    qsizetype i = start;
+    qsizetype i = 0;
     const qsizetype n = text.size();
+    while (i < n && text[i] == u' ') ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < n && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
     if (i >= n) return std::nullopt;
     uint64_t value = 0;
     for (; i < n; ++i) {
         const int d = digitValue(text[i], base);
         if (d < 0) return std::nullopt;
+        if (value > (limit - uint64_t(d)) / uint64_t(base)) return std::nullopt;
         value = value * base + d;
-        if (value > 0xFFFFFFFFull) return std::nullopt;
     }
-    if (base == 10) {
-        // Decimal texts must fit a signed 32-bit integer; hexadecimal ones may use all 32 bits.
-        if (!negative && value > 0x7FFFFFFFull) return std::nullopt;
-        if (negative && value > 0x80000000ull) return std::nullopt;
-    }
-    const auto bits = static_cast<uint32_t>(value);
-    return static_cast<int32_t>(negative ? 0u - bits : bits);
+    return Scanned{negative, base == 16, value};
+}
+
+// Decimal texts must fit the signed range; hexadecimal ones may use every bit.
+template <class Int, class UInt>
+std::optional<Int> parseSigned(QStringView text)
+{
+    const auto s = scanInt(text, std::numeric_limits<UInt>::max());
+    if (!s) return std::nullopt;
+    const UInt maxPositive = UInt(std::numeric_limits<Int>::max());
+    if (!s->hex && s->magnitude > maxPositive + (s->negative ? 1u : 0u)) return std::nullopt;
+    const UInt bits = UInt(s->magnitude);
+    return static_cast<Int>(s->negative ? UInt(0) - bits : bits);
+}
+} // namespace
+
+std::optional<int32_t> parseInt(QStringView text)
+{
+    return parseSigned<int32_t, uint32_t>(text);
 }
 
 int32_t strToIntDef(QStringView text, int32_t def)
@@ -73,19 +108,7 @@ int32_t strToIntDef(QStringView text, int32_t def)
 
 std::optional<int64_t> parseInt64(QStringView text)
 {
-    const auto [start, negative, base] = scanNumberStart(text);
-    qsizetype i = start;
-    const qsizetype n = text.size();
-    if (i >= n) return std::nullopt;
-    const uint64_t limit = base == 16 ? ~0ull : (negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull);
-    uint64_t value = 0;
-    for (; i < n; ++i) {
-        const int d = digitValue(text[i], base);
-        if (d < 0) return std::nullopt;
-        if (value > (limit - uint64_t(d)) / uint64_t(base)) return std::nullopt;
-        value = value * base + d;
-    }
-    return static_cast<int64_t>(negative ? 0ull - value : value);
+    return parseSigned<int64_t, uint64_t>(text);
 }
 
 QString trim(QStringView text)

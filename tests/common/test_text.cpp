@@ -24,6 +24,17 @@ TEST(ParseInt, TableOfCases)
         EXPECT_EQ(common::strToIntDef(QString::fromUtf8(c.text), -7), c.expected) << "text: '" << c.text << "'";
 }
 
+TEST(ParseInt64, SameSyntaxWiderRange)
+{
+    EXPECT_EQ(common::parseInt64(u"9223372036854775807"), INT64_MAX);
+    EXPECT_EQ(common::parseInt64(u"-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(common::parseInt64(u"9223372036854775808"), std::nullopt);
+    EXPECT_EQ(common::parseInt64(u"$FFFFFFFFFFFFFFFF"), -1);
+    EXPECT_EQ(common::parseInt64(u"0x10000000000000000"), std::nullopt);
+    EXPECT_EQ(common::parseInt64(u" 0x80000"), 0x80000);
+    EXPECT_EQ(common::parseInt64(u"12 "), std::nullopt);
+}
+
 TEST(Trim, RemovesControlsAndBlanksAtBothEnds)
 {
     EXPECT_EQ(common::trim(u"\t a b \r\n"), QStringLiteral("a b"));
