@@ -17,36 +17,6 @@ int digitValue(QChar c, int base)
 } // namespace
 
 namespace {
-struct NumberStart {
-    qsizetype digits;  // index of the first digit
-    bool negative;
-    int base;
-};
-
-// Leading blanks, sign and base prefix.
-NumberStart scanNumberStart(QStringView text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == u' ') ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    int base = 10;
-    if (i < n && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    return {i, negative, base};
-}
-} // namespace
-
-namespace {
 struct Scanned {
     bool negative;
     bool hex;

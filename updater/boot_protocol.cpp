@@ -44,9 +44,13 @@ bool tagAt(const QByteArray& reply, qsizetype at, const char* tag)
 
 QByteArray hexBytes(std::span<const uint8_t> bytes)
 {
-    QByteArray out;
-    out.reserve(qsizetype(bytes.size() * 2));
-    for (uint8_t b : bytes) out += hexField(b, 2);
+    static const char kDigits[] = "0123456789ABCDEF";
+    QByteArray out(qsizetype(bytes.size() * 2), Qt::Uninitialized);
+    char* p = out.data();
+    for (uint8_t b : bytes) {
+        *p++ = kDigits[b >> 4];
+        *p++ = kDigits[b & 0xF];
+    }
     return out;
 }
 

@@ -22,7 +22,11 @@ UpdateWorker::~UpdateWorker() = default;
 
 void UpdateWorker::send(const QString& host, uint16_t port, const QByteArray& data)
 {
-    UDPS1->writeDatagram(data, QHostAddress(host), port);
+    if (host != sendHostText_) {
+        sendHostText_ = host;
+        sendHost_ = QHostAddress(host);
+    }
+    UDPS1->writeDatagram(data, sendHost_, port);
 }
 
 void UpdateWorker::Execute()
@@ -57,11 +61,15 @@ void UpdateWorker::Execute()
 
 void UpdateWorker::readPending(QUdpSocket* socket)
 {
-    while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram d = socket->receiveDatagram(kReceiveBuffer);
-        if (machine_ && machine_->running())
-            machine_->onDatagram(d.senderAddress().toString(), uint16_t(d.senderPort()), d.data());
+    // One datagram per notification: the notifier fires again while more are queued, and no
+    // extra peek is spent per datagram.
+    const QNetworkDatagram d = socket->receiveDatagram(kReceiveBuffer);
+    if (!d.isValid() || !machine_ || !machine_->running()) return rearm();
+    if (d.senderAddress() != senderAddress_) {
+        senderAddress_ = d.senderAddress();
+        senderText_ = senderAddress_.toString();
     }
+    machine_->onDatagram(senderText_, uint16_t(d.senderPort()), d.data());
     rearm();
 }
 
@@ -71,15 +79,19 @@ void UpdateWorker::rearm()
     if (!machine_->running()) {
         timer_->stop();
         machine_.reset();
-        UDPS1.reset();
-        local2007_.reset();
+        // Often called from a socket's own readyRead: the sockets go once the handler has returned.
+        for (auto* s : {&UDPS1, &local2007_})
+            if (*s) s->release()->deleteLater();
         emit finished();
         return;
     }
     const auto wake = machine_->wakeAt();
     if (!wake) return;  // only a datagram can move it on
-    const int32_t delay = int32_t(*wake - clock_.nowMs());
-    timer_->start(std::max(0, delay));
+    // A timer that fires no later than needed stays: firing early only runs a pass with nothing
+    // due, and re-arming on every reply would cost more than the reply itself.
+    if (timer_->isActive() && int32_t(armedAt_ - *wake) <= 0) return;
+    armedAt_ = *wake;
+    timer_->start(std::max(0, int32_t(*wake - clock_.nowMs())));
 }
 
 void UpdateWorker::stop()

@@ -4,6 +4,7 @@
 #include "updater/update_machine.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QThread>
 #include <memory>
@@ -50,6 +51,11 @@ private:
     std::unique_ptr<QUdpSocket> local2007_;
     std::unique_ptr<QTimer> timer_;
     std::unique_ptr<UpdateMachine> machine_;
+    QString sendHostText_;
+    QHostAddress sendHost_;
+    QHostAddress senderAddress_;
+    QString senderText_;
+    uint32_t armedAt_ = 0;
 };
 
 // Owned by the window: starts the worker thread at once; destruction stops and joins it.

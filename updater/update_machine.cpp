@@ -21,6 +21,7 @@ const QString kReadBackName = QStringLiteral("BankReadBack.brb");
 
 bool sameHost(const QString& a, const QString& b)
 {
+    if (a == b) return true;
     const QHostAddress ha(a), hb(b);
     if (!ha.isNull() && !hb.isNull()) return ha.isEqual(hb, QHostAddress::ConvertV4MappedToIPv4);
     return a == b;
@@ -168,6 +169,9 @@ void UpdateMachine::sendTarget(const QByteArray& data)
 
 void UpdateMachine::report()
 {
+    // An unchanged status would only repaint the same lines.
+    if (reported_ && *reported_ == Update_Status) return;
+    reported_ = Update_Status;
     if (reportCb_) reportCb_(Update_Status);
 }
 

@@ -174,6 +174,7 @@ private:
     bool PLC_Size_Pending = false;
     QString lastHost_;
     QString readBackFile_;
+    std::optional<UpdateStatus> reported_;
 };
 
 } // namespace updater

@@ -30,18 +30,27 @@ std::optional<uint64_t> hexNumber(const QByteArray& text, qsizetype at, qsizetyp
 
 std::optional<std::vector<uint8_t>> hexBytes(const QByteArray& text, qsizetype at, size_t n)
 {
+    if (at + qsizetype(2 * n) > text.size()) return std::nullopt;
     std::vector<uint8_t> out(n);
+    const char* p = text.constData() + at;
     for (size_t i = 0; i < n; ++i) {
-        const auto v = hexNumber(text, at + qsizetype(2 * i), 2);
-        if (!v) return std::nullopt;
-        out[i] = uint8_t(*v);
+        const int hi = hexValue(p[2 * i]), lo = hexValue(p[2 * i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out[i] = uint8_t(hi * 16 + lo);
     }
     return out;
 }
 
 QByteArray toHex(const std::vector<uint8_t>& bytes)
 {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex().toUpper();
+    static const char kDigits[] = "0123456789ABCDEF";
+    QByteArray out(qsizetype(bytes.size() * 2), Qt::Uninitialized);
+    char* p = out.data();
+    for (uint8_t b : bytes) {
+        *p++ = kDigits[b >> 4];
+        *p++ = kDigits[b & 0xF];
+    }
+    return out;
 }
 
 const QByteArray kOk = "O.K.";
@@ -57,18 +66,26 @@ uint8_t Flash::get(int space, uint64_t address) const
 
 std::vector<uint8_t> Flash::read(int space, uint64_t address, size_t n) const
 {
-    std::vector<uint8_t> out(n);
-    for (size_t i = 0; i < n; ++i) out[i] = get(space, address + i);
+    std::vector<uint8_t> out(n, 0xFF);
+    for (size_t done = 0; done < n;) {
+        const uint64_t a = address + done;
+        const size_t run = std::min<size_t>(n - done, size_t(kPage - a % kPage));
+        const auto it = pages_.find({space, a / kPage});
+        if (it != pages_.end()) std::copy_n(it->second.begin() + qsizetype(a % kPage), run, out.begin() + qsizetype(done));
+        done += run;
+    }
     return out;
 }
 
 void Flash::write(int space, uint64_t address, const std::vector<uint8_t>& bytes)
 {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const uint64_t a = address + i;
+    for (size_t done = 0; done < bytes.size();) {
+        const uint64_t a = address + done;
+        const size_t run = std::min<size_t>(bytes.size() - done, size_t(kPage - a % kPage));
         auto [it, fresh] = pages_.try_emplace({space, a / kPage});
         if (fresh) it->second.fill(0xFF);
-        it->second[a % kPage] = bytes[i];
+        std::copy_n(bytes.begin() + qsizetype(done), run, it->second.begin() + qsizetype(a % kPage));
+        done += run;
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -133,12 +133,15 @@ void echo(int fd, int lifetimeMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs);
     std::vector<char> buf(65536), out(65536, 'E');
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
     while (!g_stop && std::chrono::steady_clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0) continue;
+        if (::epoll_wait(ep, &ev, 1, 200) <= 0) continue;
         sockaddr_in from{};
         socklen_t len = sizeof from;
-        const ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+        const ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 2) continue;
         const size_t want = size_t(uint8_t(buf[0]) << 8 | uint8_t(buf[1]));
         ::sendto(fd, out.data(), want, 0, reinterpret_cast<sockaddr*>(&from), len);
@@ -175,13 +178,17 @@ int main(int argc, char** argv)
         device.flash().write(0, address, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
 
-    std::vector<pollfd> fds;
-    std::vector<uint16_t> fdPort;
+    // epoll keeps the sockets registered, so each wait costs the same as on one socket.
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    std::vector<std::pair<int, uint16_t>> sockets;
     std::set<uint16_t> all = o.config.bootPorts;
     all.insert(o.config.appPorts.begin(), o.config.appPorts.end());
     for (uint16_t port : all) {
-        fds.push_back({bindUdp(o.address, port), POLLIN, 0});
-        fdPort.push_back(port);
+        sockets.emplace_back(bindUdp(o.address, port), port);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u32 = uint32_t(sockets.size() - 1);
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, sockets.back().first, &ev);
     }
     const int replyFd = o.replyFrom.isEmpty() ? -1 : bindUdp(o.replyFrom, 0);
     FILE* log = o.log.isEmpty() ? nullptr : std::fopen(o.log.toLocal8Bit().constData(), "w");
@@ -190,25 +197,26 @@ int main(int argc, char** argv)
 
     std::vector<char> buf(65536);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.lifetimeMs);
+    epoll_event events[8];
     while (!g_stop) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
-        if (::poll(fds.data(), fds.size(), int(std::min<int64_t>(left.count(), 200))) <= 0) continue;
-        for (size_t i = 0; i < fds.size(); ++i) {
-            if (!(fds[i].revents & POLLIN)) continue;
+        const int n = ::epoll_wait(ep, events, 8, int(std::min<int64_t>(left.count(), 200)));
+        for (int e = 0; e < n; ++e) {
+            const auto [fd, port] = sockets[events[e].data.u32];
             sockaddr_in from{};
             socklen_t len = sizeof from;
-            const ssize_t n = ::recvfrom(fds[i].fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (n < 0) continue;
-            const QByteArray request(buf.data(), qsizetype(n));
+            const ssize_t got = ::recvfrom(fd, buf.data(), buf.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
+            if (got < 0) continue;
+            const QByteArray request(buf.data(), qsizetype(got));
             if (log) {
                 const bool text = std::all_of(request.begin(), request.end(), [](char c) { return c >= 32 && c < 127; });
-                std::fprintf(log, "%u %zd %s\n", fdPort[i], n,
+                std::fprintf(log, "%u %zd %s\n", port, got,
                              (text ? request.left(40) : request.left(16).toHex()).constData());
             }
-            const std::optional<QByteArray> reply = device.handle(fdPort[i], request);
+            const std::optional<QByteArray> reply = device.handle(port, request);
             if (!reply) continue;
-            ::sendto(replyFd >= 0 ? replyFd : fds[i].fd, reply->constData(), size_t(reply->size()), 0,
+            ::sendto(replyFd >= 0 ? replyFd : fd, reply->constData(), size_t(reply->size()), 0,
                      reinterpret_cast<sockaddr*>(&from), len);
         }
     }
