@@ -187,9 +187,9 @@ Banks Build_Banks(int productIndex, const shell::ProjectFiles& files)
     apply(c, build->before);
     if (build->read) build->read(c);
     apply(c, build->after);
-    for (const BankSpec& spec : build->banks) {
-        BankFile f{QString::fromLatin1(spec.name), {}};
-        for (Table t : spec.parts) appendTable(c, t, f.bytes);
+    for (const BankSpec& desc : build->banks) {
+        BankFile f{QString::fromLatin1(desc.name), {}};
+        for (Table t : desc.parts) appendTable(c, t, f.bytes);
         banks.files.push_back(std::move(f));
     }
     return banks;

@@ -15,10 +15,10 @@ const QString kIncompleteAsk = QStringLiteral(
     "that were not shown are lost. Do you want to save?");
 } // namespace
 
-TableEditor::TableEditor(const FileSpec& spec, shell::AppState& state) : spec_(spec), state_(state)
+TableEditor::TableEditor(const FileSpec& desc, shell::AppState& state) : desc_(desc), state_(state)
 {
     env.productIndex = state.ProductIndex;
-    for (const TableSpec& t : spec.tables)
+    for (const TableSpec& t : desc.tables)
         tables_.push_back(std::make_unique<TableModel>(t, state.Lang_Strings, state.ProductIndex));
     copied_.assign(tables_.size(), false);
 }
@@ -29,7 +29,7 @@ void TableEditor::prepare()
 {
     std::optional<settings::ParGenFile> parGen;
     for (auto& t : tables_) {
-        const RowCountSpec& rows = t->spec().rows;
+        const RowCountSpec& rows = t->desc().rows;
         if (rows.parGenKey) {
             if (!parGen) parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
             t->setRowCount(std::clamp(parGen->integer(rows.parGenKey, rows.parGenDefault), 0, kMaxRows));
@@ -48,7 +48,7 @@ void TableEditor::show()
     for (TableModel* t : tables) t->beginBulk();
     prepare();
     beforeLoad();
-    load_ = loadTables(spec_, tables, path());
+    load_ = loadTables(desc_, tables, path());
     for (TableModel* t : tables) t->endBulk();
     if (!load_.error.isEmpty()) state_.ui.error(load_.error);
 }
@@ -57,7 +57,7 @@ void TableEditor::insertRow(int t, int row) { Grid_Insert_Row(row, table(t)); }
 
 void TableEditor::deleteRow(int t, int row)
 {
-    const QString ask = state_.Lang_Strings[table(t).spec().deleteAskSlot] + QString::number(row);
+    const QString ask = state_.Lang_Strings[table(t).desc().deleteAskSlot] + QString::number(row);
     if (state_.ui.yesNo(ask)) Grid_Delete_Row(row, table(t));
 }
 
@@ -84,7 +84,7 @@ std::vector<const TableModel*> TableEditor::constTables() const
 
 std::optional<CheckFailure> TableEditor::check()
 {
-    failure_ = checkTables(spec_, constTables(), env, state_.Lang_Strings);
+    failure_ = checkTables(desc_, constTables(), env, state_.Lang_Strings);
     if (failure_) state_.ui.error(failure_->message);
     return failure_;
 }
@@ -94,7 +94,7 @@ bool TableEditor::ok()
     if (check()) return false;
     if (!load_.complete && !state_.ui.yesNo(kIncompleteAsk, platform::BoxIcon::Warning)) return false;
     QString error;
-    if (!saveTables(spec_, constTables(), state_.ProductIndex, path(), &error)) {
+    if (!saveTables(desc_, constTables(), state_.ProductIndex, path(), &error)) {
         state_.ui.error(QStringLiteral("Cannot write %1: %2").arg(path(), error));
         return false;
     }

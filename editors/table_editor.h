@@ -11,17 +11,17 @@ namespace editors {
 
 class TableEditor {
 public:
-    TableEditor(const FileSpec& spec, shell::AppState& state);
+    TableEditor(const FileSpec& desc, shell::AppState& state);
     virtual ~TableEditor();
     TableEditor(const TableEditor&) = delete;
     TableEditor& operator=(const TableEditor&) = delete;
 
-    const FileSpec& spec() const { return spec_; }
+    const FileSpec& desc() const { return desc_; }
     shell::AppState& state() const { return state_; }
     int tableCount() const { return int(tables_.size()); }
     TableModel& table(int t) { return *tables_[size_t(t)]; }
     const TableModel& table(int t) const { return *tables_[size_t(t)]; }
-    QString path() const { return state_.files.*spec_.path; }
+    QString path() const { return state_.files.*desc_.path; }
 
     // Limits the checks use (byte budgets, map type); the editor sets them at show.
     CheckEnv env;
@@ -55,7 +55,7 @@ private:
     void prepare();
     std::vector<const TableModel*> constTables() const;
 
-    const FileSpec& spec_;
+    const FileSpec& desc_;
     shell::AppState& state_;
     std::vector<std::unique_ptr<TableModel>> tables_;
     std::vector<bool> copied_;

@@ -30,7 +30,7 @@ pugi::xml_attribute findAttr(pugi::xml_node node, pugi::xml_attribute& next, con
 // Reads the rows of one group into the table. Returns false when a required attribute stopped it.
 bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
 {
-    const TableSpec& spec = table.spec();
+    const TableSpec& desc = table.desc();
     std::vector<int> columns;
     for (int c = 1; c < table.columns(); ++c)
         if (table.inFile(c)) columns.push_back(c);
@@ -39,13 +39,13 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
         if (++row > table.rows()) {
             result.complete = false;
             result.error = QStringLiteral("%1 holds more than %2 rows; the rows after row %2 are not shown.")
-                               .arg(groupName(spec))
+                               .arg(groupName(desc))
                                .arg(table.rows());
             return true;
         }
         pugi::xml_attribute next = node.first_attribute();
         for (int c : columns) {
-            const ColumnSpec& col = spec.columns[size_t(c)];
+            const ColumnSpec& col = desc.columns[size_t(c)];
             const pugi::xml_attribute a = findAttr(node, next, col.attribute);
             if (a) {
                 table.setCellQuiet(row, c, QString::fromUtf8(a.value()));
@@ -56,7 +56,7 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
                 result.complete = false;
                 result.error = QStringLiteral("Row %1 of %2 has no attribute \"%3\"; the rows from it on are not loaded.")
                                    .arg(row)
-                                   .arg(groupName(spec), QString::fromLatin1(col.attribute));
+                                   .arg(groupName(desc), QString::fromLatin1(col.attribute));
                 return false;
             }
         }
@@ -65,15 +65,15 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
 }
 } // namespace
 
-LoadResult loadTablesFromDocument(const FileSpec& spec, const std::vector<TableModel*>& tables,
+LoadResult loadTablesFromDocument(const FileSpec& desc, const std::vector<TableModel*>& tables,
                                   const pugi::xml_document& doc)
 {
     LoadResult result;
     const pugi::xml_node root = common::documentRoot(doc);
     if (!root) return result;  // a declaration or comment first: no root as every reader sees it
     for (TableModel* t : tables) t->beginBulk();
-    for (size_t i = 0; i < tables.size() && i < spec.tables.size(); ++i) {
-        const TableSpec& ts = spec.tables[i];
+    for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
+        const TableSpec& ts = desc.tables[i];
         const pugi::xml_node holder = ts.group ? root.child(ts.group) : root;
         if (!holder) continue;
         if (!loadRows(holder, *tables[i], result)) break;
@@ -82,34 +82,34 @@ LoadResult loadTablesFromDocument(const FileSpec& spec, const std::vector<TableM
     return result;
 }
 
-LoadResult loadTables(const FileSpec& spec, const std::vector<TableModel*>& tables, const QString& path)
+LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tables, const QString& path)
 {
     pugi::xml_document doc;
     const common::XmlLoadResult r = common::loadXmlFile(path, doc);
     if (r.status == common::XmlLoad::Missing) return {};
     if (!r) return {false, QStringLiteral("Cannot read %1: %2").arg(path, r.message)};
-    LoadResult result = loadTablesFromDocument(spec, tables, doc);
+    LoadResult result = loadTablesFromDocument(desc, tables, doc);
     if (!result.error.isEmpty()) result.error = QFileInfo(path).fileName() + QStringLiteral(": ") + result.error;
     return result;
 }
 
 int usedRows(const TableModel& table)
 {
-    const TableSpec& spec = table.spec();
+    const TableSpec& desc = table.desc();
     int r = 1;
     for (; r <= table.rows(); ++r) {
-        const QString& key = table.cell(r, spec.keyColumn);
-        if (spec.keyTrimmed ? common::trim(key).isEmpty() : key.isEmpty()) break;
+        const QString& key = table.cell(r, desc.keyColumn);
+        if (desc.keyTrimmed ? common::trim(key).isEmpty() : key.isEmpty()) break;
     }
     return r - 1;
 }
 
-void buildDocument(const FileSpec& spec, const std::vector<const TableModel*>& tables, int productIndex,
+void buildDocument(const FileSpec& desc, const std::vector<const TableModel*>& tables, int productIndex,
                    pugi::xml_document& doc)
 {
-    pugi::xml_node root = common::newProjectDocument(doc, spec.root, spec.version(productIndex));
-    for (size_t i = 0; i < tables.size() && i < spec.tables.size(); ++i) {
-        const TableSpec& ts = spec.tables[i];
+    pugi::xml_node root = common::newProjectDocument(doc, desc.root, desc.version(productIndex));
+    for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
+        const TableSpec& ts = desc.tables[i];
         const TableModel& t = *tables[i];
         pugi::xml_node holder = ts.group ? root.append_child(ts.group) : root;
         const int used = usedRows(t);
@@ -122,11 +122,11 @@ void buildDocument(const FileSpec& spec, const std::vector<const TableModel*>& t
     }
 }
 
-bool saveTables(const FileSpec& spec, const std::vector<const TableModel*>& tables, int productIndex,
+bool saveTables(const FileSpec& desc, const std::vector<const TableModel*>& tables, int productIndex,
                 const QString& path, QString* error)
 {
     pugi::xml_document doc;
-    buildDocument(spec, tables, productIndex, doc);
+    buildDocument(desc, tables, productIndex, doc);
     return common::saveXmlFile(doc, path, error);
 }
 
@@ -149,11 +149,11 @@ bool passes(const CheckSpec& check, const RowRef& row, const CheckEnv& env)
 }
 } // namespace
 
-std::optional<CheckFailure> checkTables(const FileSpec& spec, const std::vector<const TableModel*>& tables,
+std::optional<CheckFailure> checkTables(const FileSpec& desc, const std::vector<const TableModel*>& tables,
                                         const CheckEnv& env, const shell::LangStrings& lang)
 {
-    for (size_t i = 0; i < tables.size() && i < spec.tables.size(); ++i) {
-        const TableSpec& ts = spec.tables[i];
+    for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
+        const TableSpec& ts = desc.tables[i];
         const TableModel& t = *tables[i];
         const int used = usedRows(t);
         for (int r = 1; r <= used; ++r) {

@@ -18,8 +18,8 @@ struct LoadResult {
 // Fills the prepared tables (one per TableSpec, in file order) from the file. A missing file leaves
 // them as prepared. A required attribute that is absent stops the reading at that row; the rows read
 // before it stay.
-LoadResult loadTables(const FileSpec& spec, const std::vector<TableModel*>& tables, const QString& path);
-LoadResult loadTablesFromDocument(const FileSpec& spec, const std::vector<TableModel*>& tables,
+LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tables, const QString& path);
+LoadResult loadTablesFromDocument(const FileSpec& desc, const std::vector<TableModel*>& tables,
                                   const pugi::xml_document& doc);
 
 // Rows 1, 2, ... down to, not including, the first row whose key cell is empty.
@@ -27,9 +27,9 @@ int usedRows(const TableModel& table);
 
 // Root, the version comment, then each group with one row element per used row, attributes in
 // column order, cell texts exactly as they stand.
-void buildDocument(const FileSpec& spec, const std::vector<const TableModel*>& tables, int productIndex,
+void buildDocument(const FileSpec& desc, const std::vector<const TableModel*>& tables, int productIndex,
                    pugi::xml_document& doc);
-bool saveTables(const FileSpec& spec, const std::vector<const TableModel*>& tables, int productIndex,
+bool saveTables(const FileSpec& desc, const std::vector<const TableModel*>& tables, int productIndex,
                 const QString& path, QString* error = nullptr);
 
 struct CheckFailure {
@@ -41,7 +41,7 @@ struct CheckFailure {
 
 // Walks the used rows of each table in order, skipping rows not enabled, and stops at the first
 // failing field.
-std::optional<CheckFailure> checkTables(const FileSpec& spec, const std::vector<const TableModel*>& tables,
+std::optional<CheckFailure> checkTables(const FileSpec& desc, const std::vector<const TableModel*>& tables,
                                         const CheckEnv& env, const shell::LangStrings& lang);
 
 } // namespace editors

@@ -30,24 +30,24 @@ const QString& RowRef::text(int column) const { return model.cell(row, column); 
 
 int32_t RowRef::number(int column) const
 {
-    return common::strToIntDef(model.cell(row, column), model.spec().numberDefault);
+    return common::strToIntDef(model.cell(row, column), model.desc().numberDefault);
 }
 
-TableModel::TableModel(const TableSpec& spec, const shell::LangStrings& lang, int productIndex, QObject* parent)
-    : QAbstractTableModel(parent), spec_(spec), lang_(lang), product_(productIndex),
-      columns_(int(spec.columns.size()))
+TableModel::TableModel(const TableSpec& desc, const shell::LangStrings& lang, int productIndex, QObject* parent)
+    : QAbstractTableModel(parent), desc_(desc), lang_(lang), product_(productIndex),
+      columns_(int(desc.columns.size()))
 {
-    if (columns_ < 1 || spec.columns[0].kind != CellKind::RowNumber)
+    if (columns_ < 1 || desc.columns[0].kind != CellKind::RowNumber)
         throw std::invalid_argument("a table's column 0 is the row number");
     hidden_.resize(size_t(columns_));
     items_.resize(size_t(columns_));
     for (int c = 0; c < columns_; ++c) {
-        const ColumnSpec& col = spec.columns[size_t(c)];
+        const ColumnSpec& col = desc.columns[size_t(c)];
         const bool notInFile = col.kind != CellKind::RowNumber && !inFile(c);
         hidden_[size_t(c)] = notInFile || listedFor(col.hiddenFor, productIndex);
         items_[size_t(c)] = col.items;
     }
-    setRowCount(spec.rows.fixed);
+    setRowCount(desc.rows.fixed);
 }
 
 const QString& TableModel::cell(int row, int column) const
@@ -76,7 +76,7 @@ void TableModel::setRowCount(int rows)
 
 void TableModel::resetRow(int row)
 {
-    for (int c = 1; c < columns_; ++c) at(row, c) = spec_.columns[size_t(c)].initial;
+    for (int c = 1; c < columns_; ++c) at(row, c) = desc_.columns[size_t(c)].initial;
 }
 
 void TableModel::clearRow(int row)
@@ -89,7 +89,7 @@ void TableModel::prepare()
     beginBulk();
     cells_.assign(size_t(rows_) * size_t(columns_), QString());
     for (int c = 1; c < columns_; ++c) {
-        const QString& initial = spec_.columns[size_t(c)].initial;
+        const QString& initial = desc_.columns[size_t(c)].initial;
         if (initial.isEmpty()) continue;
         for (int r = 1; r <= rows_; ++r) at(r, c) = initial;
     }
@@ -98,7 +98,7 @@ void TableModel::prepare()
 
 bool TableModel::inFile(int column) const
 {
-    const ColumnSpec& col = spec_.columns[size_t(column)];
+    const ColumnSpec& col = desc_.columns[size_t(column)];
     return col.kind != CellKind::RowNumber && (col.onlyFor.empty() || listedFor(col.onlyFor, product_));
 }
 
@@ -179,7 +179,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return QString::number(section + 1);
     if (section < 0 || section >= columns_) return {};
-    return lang_[spec_.columns[size_t(section)].headerSlot];
+    return lang_[desc_.columns[size_t(section)].headerSlot];
 }
 
 } // namespace editors

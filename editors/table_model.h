@@ -15,9 +15,9 @@ public:
     static constexpr int ItemsRole = Qt::UserRole + 1;  // the drop-down items of a List cell
     static constexpr int KindRole = Qt::UserRole + 2;   // the column's CellKind as int
 
-    TableModel(const TableSpec& spec, const shell::LangStrings& lang, int productIndex, QObject* parent = nullptr);
+    TableModel(const TableSpec& desc, const shell::LangStrings& lang, int productIndex, QObject* parent = nullptr);
 
-    const TableSpec& spec() const { return spec_; }
+    const TableSpec& desc() const { return desc_; }
     int productIndex() const { return product_; }
     int rows() const { return rows_; }
     int columns() const { return columns_; }
@@ -29,7 +29,7 @@ public:
     {
         if (row >= 1 && row <= rows_ && column >= 1 && column < columns_) at(row, column) = std::move(text);
     }
-    CellKind kind(int column) const { return spec_.columns[size_t(column)].kind; }
+    CellKind kind(int column) const { return desc_.columns[size_t(column)].kind; }
 
     // The row count never changes while a table is open; only an editor whose row count comes
     // from the project sets it at show.
@@ -72,7 +72,7 @@ private:
         return cells_[size_t(row - 1) * size_t(columns_) + size_t(column)];
     }
 
-    const TableSpec& spec_;
+    const TableSpec& desc_;
     const shell::LangStrings& lang_;
     int product_;
     int rows_ = 0;

@@ -17,7 +17,7 @@ struct FileDialogRequest {
     QString caption;
     QString folder;       // starting folder
     QString fileName;     // proposed name
-    QString filter;       // in the spec's form "Text (*.ext)|*.ext", several joined by "|"
+    QString filter;       // in the form "Text (*.ext)|*.ext", several joined by "|"
     QString defaultExt;   // "*.ext" or "ext"
     bool overwritePrompt = false;
 };
@@ -53,7 +53,7 @@ void guarded(Ui& ui, F&& handler)
     }
 }
 
-// Turns the spec-style filter "Text (*.a)|*.a|Other (*.b)|*.b" into Qt's "Text (*.a);;Other (*.b)".
+// Turns a filter "Text (*.a)|*.a|Other (*.b)|*.b" into Qt's "Text (*.a);;Other (*.b)".
 QString qtFilter(const QString& filter);
 
 } // namespace platform

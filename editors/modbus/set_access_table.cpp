@@ -201,13 +201,13 @@ QStringList positions(int count)
 
 const FileSpec& setAccessFile()
 {
-    static const FileSpec spec{
+    static const FileSpec desc{
         "EtherNetIP_to_Modbus",
         &shell::ProjectFiles::FileName_ModbusM_SetAccess,
         {readTable(), writeTable()},
         {{{4, 2004}, "1.817"}, {{18, 1018}, "1.701"}, {{25}, "1.003"}, {{30}, "1.002"}, {{3004}, "1.001"}},
     };
-    return spec;
+    return desc;
 }
 
 bool hasSnmpFormat(int productIndex) { return listedFor(kSnmpFormatProducts, productIndex); }

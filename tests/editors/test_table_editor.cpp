@@ -14,7 +14,7 @@ enum Col { N = 0, Enable, Key, Kind, Secret, Value, Flag, Extra };
 
 const FileSpec& sampleFile()
 {
-    static const FileSpec spec = [] {
+    static const FileSpec desc = [] {
         TableSpec t;
         t.group = "Polls";
         t.columns = {
@@ -39,7 +39,7 @@ const FileSpec& sampleFile()
         };
         return FileSpec{"Sample", &shell::ProjectFiles::FileName_ModbusM_SetAccess, {t}, {{{3004}, "1.001"}}};
     }();
-    return spec;
+    return desc;
 }
 
 struct Editor : Project {
@@ -413,10 +413,10 @@ TEST(TableEditor, SaveFailureKeepsTheWindowOpen)
 
 TEST(TableEditor, RowCountFromParGen)
 {
-    FileSpec spec = sampleFile();
-    spec.tables[0].rows = {0, "PROFINET_NB_IN", 6};
+    FileSpec desc = sampleFile();
+    desc.tables[0].rows = {0, "PROFINET_NB_IN", 6};
     Editor e;
-    TableEditor editor(spec, e.state);
+    TableEditor editor(desc, e.state);
     editor.show();
     EXPECT_EQ(editor.table(0).rows(), 6);
     e.write(e.state.files.FileName_ParGen, "<Par_Gen><PROFINET_NB_IN>3</PROFINET_NB_IN></Par_Gen>");
