@@ -90,7 +90,7 @@ bool Split_IP_Address(QStringView text, uint8_t& B1, uint8_t& B2, uint8_t& B3, u
     QStringView rest = text;
     for (int i = 0; i < 4; ++i) {
         const qsizetype dot = rest.indexOf(u'.');
-        // Parts 1 to 3 end at a "."; without one such a part is empty. Part 4 is what is left.
+        // The first three fields end at a "."; without one such a field is empty. The fourth is what is left.
         const QStringView part = i == 3 ? rest : rest.left(std::max<qsizetype>(dot, 0));
         const int32_t value = common::strToIntDef(part, -1);
         const bool valid = value >= 0 && value <= 255;
