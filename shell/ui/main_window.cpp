@@ -406,7 +406,10 @@ void TFMekanoreFirmWare::Start_Program(const QString& NomeSW, const QStringList&
 {
     // The show mode has no meaning for a program started here; the updater opens its own window.
     Q_UNUSED(tipo);
-    platform::Start_Program(NomeSW, Parameter);
+    // A program that does not start is reported: silence would look like a finished update.
+    const platform::StartResult r = platform::Start_Program(NomeSW, Parameter);
+    if (r.outcome == platform::StartOutcome::NotStarted)
+        state_->ui.error(QStringLiteral("Cannot start %1: %2").arg(NomeSW, r.error));
 }
 
 void TFMekanoreFirmWare::Set_Lang()

@@ -499,6 +499,36 @@ TEST(TFParGen, CaptionsFromTheMessageTable)
     EXPECT_EQ(t.check("CB_J1939_En_Not_Std_Cancel_Data")->text(), "Enable Not Standard Cancel Data");
 }
 
+TEST(TFParGen, MainBoxTitleFollowsTheAgentProducts)
+{
+    Window pn(20);
+    pn.open();
+    EXPECT_EQ(pn.w->as<QGroupBox>("GB_PROFINET")->title(), " PROFINET ");
+    EXPECT_EQ(pn.w->as<QLabel>("L_PROFINET_Name_Station")->text(), "PROFINET Name of Station");
+    Window agent(21);
+    agent.open();
+    EXPECT_EQ(agent.w->as<QGroupBox>("GB_PROFINET")->title(), " SNMP ");
+    EXPECT_EQ(agent.w->as<QLabel>("L_PROFINET_Name_Station")->text(), "SNMP Name of Station");
+}
+
+TEST(TFParGen, LanguageChangeRefillsTheTranslatedLists)
+{
+    Window t(21);
+    t.write(t.path(), "<Par_Gen><SNMP_VERSION1>1</SNMP_VERSION1><SNMP_AUX_INT_DIM>1</SNMP_AUX_INT_DIM></Par_Gen>");
+    t.open();
+    EXPECT_EQ(t.combo("CB_PROFI_SNMP_Version")->currentIndex(), 0);
+    EXPECT_EQ(t.combo("CB_Aux_Int_Dim")->currentIndex(), 1);
+    t.state.Lang_Strings.set(901, "2 Byte");
+    t.w->Set_Lang();
+    EXPECT_EQ(t.combo("CB_Aux_Int_Dim")->currentIndex(), -1);
+    EXPECT_EQ(t.combo("CB_Aux_Int_Dim")->itemText(0), "2 Byte");
+    EXPECT_EQ(t.combo("CB_PROFI_SNMP_Version")->currentIndex(), 2);
+    EXPECT_EQ(t.combo("CB_SNMP_Version")->currentIndex(), 2);
+    t.w->FormShow();  // the next showing selects the project's values again
+    EXPECT_EQ(t.combo("CB_PROFI_SNMP_Version")->currentIndex(), 0);
+    EXPECT_EQ(t.combo("CB_Aux_Int_Dim")->currentIndex(), 1);
+}
+
 // ---- change tracking --------------------------------------------------------------------------
 
 TEST(TFParGen, CancelAsksOnlyAfterEdits)

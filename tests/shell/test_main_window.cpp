@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -226,16 +227,17 @@ TEST_F(MainWindowTest, CreatesTheProgramFolders)
 
 TEST_F(MainWindowTest, ProjectStepsRefuseWithoutAProject)
 {
+    // Only New, Open, Close, Information and Options work without a project.
+    const std::set<Step> free = {Step::New, Step::Open, Step::Info, Step::Opz, Step::Close};
     TFMekanoreFirmWare& w = start(8);
     for (const shell::StepButton& b : shell::stepButtons()) {
         if (b.step == Step::Close) continue;  // would close the window
         ui.clear();
         w.click(b.step);
         const bool refused = ui.errors() == QStringList{kNotValid};
-        EXPECT_EQ(refused, b.needsProject) << b.name;
+        EXPECT_EQ(refused, !free.count(b.step)) << b.name;
     }
-    for (Step free : {Step::New, Step::Open, Step::Info, Step::Opz, Step::Close})
-        EXPECT_FALSE(shell::stepButton(free).needsProject);
+    for (Step s : free) EXPECT_FALSE(shell::stepButton(s).needsProject);
 }
 
 TEST_F(MainWindowTest, ClickOnAButtonDispatchesOnTheSender)
@@ -518,6 +520,17 @@ TEST_F(MainWindowTest, EdsStepAsksTheFileInTheProject)
     EXPECT_EQ(ui.fileRequests[1].folder, projectFolder("Demo"));
     EXPECT_EQ(ui.fileRequests[1].filter, "Electronic Data Sheet (*.eds)|*.eds");
     EXPECT_EQ(ui.fileRequests[1].defaultExt, "*.eds");
+}
+
+TEST_F(MainWindowTest, ProgramThatCannotStartIsReported)
+{
+    TFMekanoreFirmWare& w = start(3004);
+    w.Start_Program("/nonexistent/Ferrolift", {}, 1);
+    ASSERT_EQ(ui.errors().size(), 1);
+    EXPECT_TRUE(ui.errors()[0].contains("/nonexistent/Ferrolift"));
+    ui.clear();
+    w.Start_Program("/bin/sh", {"-c", "exit 0"}, 1);
+    EXPECT_TRUE(ui.shown.empty());
 }
 
 } // namespace
