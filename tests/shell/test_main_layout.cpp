@@ -1,4 +1,5 @@
 #include "shell/main_layout.h"
+#include "shell/products.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,58 @@ TEST(MainLayout, MapTypeOfSelectType)
     EXPECT_EQ(shell::snmpMapType(GatingInput{true, true, std::nullopt}), 0);
     EXPECT_EQ(shell::snmpMapType(GatingInput{true, true, QString("$2")}), 2);
     EXPECT_EQ(shell::snmpMapType(GatingInput{true, true, QString("abc")}), 0);
+}
+
+// The maker's products: "Velmor - Mekanor " + software code + " - " + the product's tail.
+TEST(MainLayout, CaptionOfEveryMakerProduct)
+{
+    const std::pair<int, const char*> tails[] = {
+        {0, "PROFINET / CAN "},
+        {27, "PROFINET / CAN "},
+        {1, "PROFINET / DeviceNet m "},
+        {2, "PROFINET / DeviceNet s "},
+        {3, "PROFINET / PROFIBUS s "},
+        {4, "PROFINET / Modbus m "},
+        {25, "PROFINET / Modbus m "},
+        {5, "PROFINET / Modbus s "},
+        {26, "PROFINET / Modbus s "},
+        {6, "PROFINET / J1939 "},
+        {14, "PROFINET / J1939 "},
+        {7, "PROFINET / NMEA 2000 "},
+        {28, "PROFINET / NMEA 2000 "},
+        {8, "PROFINET / CANopen "},
+        {24, "PROFINET / CANopen "},
+        {9, "PROFINET / Serial "},
+        {36, "PROFINET / Serial "},
+        {10, "PROFINET / M-Bus "},
+        {11, "PROFINET / Modbus TCP Master "},
+        {12, "PROFINET / Modbus TCP Slave "},
+        {13, "PROFINET / EtherNet/IP "},
+        {15, "CAN / SNMP "},
+        {16, "Modbus Slave / SNMP "},
+        {17, "Modbus TCP Slave / SNMP "},
+        {18, "Modbus Master / SNMP "},
+        {19, "Modbus TCP Master / SNMP "},
+        {20, "PROFINET Slave / SNMP "},
+        {21, "M-Bus Master / SNMP Agent "},
+        {22, "DMX / PROFINET "},
+        {29, "DMX / PROFINET "},
+        {23, "PROFIBUS slave / SNMP Agent "},
+        {30, "Modbus Master / SNMP Agent "},
+        {31, "Ethernet / PROFINET "},
+        {32, "J1939 / SNMP Agent "},
+        {33, "CANopen / SNMP Agent "},
+        {34, "CAN / SNMP Agent "},
+        {35, "SNMP Agent / EtherNet/IP Slave "},
+        {37, "Modbus Slave / SNMP Agent "},
+    };
+    ASSERT_EQ(std::size(tails), 38u);
+    for (const auto& [index, tail] : tails) {
+        EXPECT_EQ(mainCaption(index),
+                  QString("Velmor - Mekanor ") + shell::product(index).SW_Code + " - " + tail)
+            << index;
+    }
+    EXPECT_EQ(mainCaption(3004), "Solvanta - SWQLT417 - PROFINET Converter ");
 }
 
 } // namespace

@@ -533,4 +533,86 @@ TEST_F(MainWindowTest, ProgramThatCannotStartIsReported)
     EXPECT_TRUE(ui.shown.empty());
 }
 
+// Rows 3 and up of every product, as the table of steps places them; rows 1 and 2 and the
+// Update Device row N follow the common rule.
+TEST_F(MainWindowTest, EveryProductShowsExactlyItsSteps)
+{
+    using S = Step;
+    struct Place {
+        int row;
+        int left;
+        Step step;
+    };
+    struct Case {
+        int product;
+        int lastRow;
+        std::vector<Place> rows;
+    };
+    const Case cases[] = {
+        {0, 6, {{3, 80, S::CAN_Rec_Frame}, {3, 258, S::CAN_Rec_Info}, {4, 80, S::CAN_Send_Frame}, {4, 258, S::CAN_Send_Info}, {5, 80, S::PROFINET_XML}}},
+        {27, 6, {{3, 80, S::CAN_Rec_Frame}, {3, 258, S::CAN_Rec_Info}, {4, 80, S::CAN_Send_Frame}, {4, 258, S::CAN_Send_Info}, {5, 80, S::PROFINET_XML}}},
+        {1, 5, {{3, 80, S::DNet_Net}, {3, 258, S::DNet_Offset}, {4, 80, S::PROFINET_XML}}},
+        {2, 4, {{3, 80, S::PROFINET_XML}}},
+        {5, 4, {{3, 80, S::PROFINET_XML}}},
+        {9, 4, {{3, 80, S::PROFINET_XML}}},
+        {12, 4, {{3, 80, S::PROFINET_XML}}},
+        {13, 4, {{3, 80, S::PROFINET_XML}}},
+        {26, 4, {{3, 80, S::PROFINET_XML}}},
+        {31, 4, {{3, 80, S::PROFINET_XML}}},
+        {36, 4, {{3, 80, S::PROFINET_XML}}},
+        {3, 4, {{3, 80, S::PROFINET_XML}, {3, 258, S::PROFIBUS_GSD}}},
+        {4, 5, {{3, 80, S::ModM_SetAccess}, {4, 80, S::PROFINET_XML}}},
+        {11, 5, {{3, 80, S::ModM_SetAccess}, {4, 80, S::PROFINET_XML}}},
+        {25, 5, {{3, 80, S::ModM_SetAccess}, {4, 80, S::PROFINET_XML}}},
+        {6, 6, {{3, 80, S::J1939_Rec_Frame}, {4, 80, S::J1939_Send_Frame}, {5, 80, S::PROFINET_XML}}},
+        {14, 6, {{3, 80, S::J1939_Rec_Frame}, {4, 80, S::J1939_Send_Frame}, {5, 80, S::PROFINET_XML}}},
+        {7, 6, {{3, 80, S::NMEA_Rec_Frame}, {4, 80, S::NMEA_Send_Frame}, {5, 80, S::PROFINET_XML}}},
+        {28, 6, {{3, 80, S::NMEA_Rec_Frame}, {4, 80, S::NMEA_Send_Frame}, {5, 80, S::PROFINET_XML}}},
+        {8, 9, {{3, 80, S::SDO_Server_CANopen}, {4, 80, S::SDO_Client_CANopen}, {5, 80, S::PDO_CANopen}, {6, 80, S::NodeGuard_CANopen}, {7, 80, S::ReStart_Devices_CANopen}, {8, 80, S::PROFINET_XML}, {8, 258, S::CANopen_EDS}}},
+        {10, 5, {{3, 80, S::MBus}, {4, 80, S::PROFINET_XML}}},
+        {15, 7, {{3, 80, S::CAN_Rec_Frame}, {3, 258, S::CAN_Rec_Info}, {4, 80, S::CAN_Send_Frame}, {4, 258, S::CAN_Send_Info}, {5, 80, S::SNMP_Trap}, {6, 80, S::SNMP_MIB}}},
+        {34, 7, {{3, 80, S::CAN_Rec_Frame}, {3, 258, S::CAN_Rec_Info}, {4, 80, S::CAN_Send_Frame}, {4, 258, S::CAN_Send_Info}, {5, 80, S::SNMP_Trap}, {6, 80, S::SNMP_MIB}}},
+        {16, 5, {{3, 80, S::SNMP_Trap}, {4, 80, S::SNMP_MIB}}},
+        {17, 5, {{3, 80, S::SNMP_Trap}, {4, 80, S::SNMP_MIB}}},
+        {35, 5, {{3, 80, S::SNMP_Trap}, {4, 80, S::SNMP_MIB}}},
+        {37, 5, {{3, 80, S::SNMP_Trap}, {4, 80, S::SNMP_MIB}}},
+        {18, 6, {{3, 80, S::ModM_SetAccess}, {4, 80, S::SNMP_Trap}, {5, 80, S::SNMP_MIB}}},
+        {19, 6, {{3, 80, S::ModM_SetAccess}, {4, 80, S::SNMP_Trap}, {5, 80, S::SNMP_MIB}}},
+        {30, 6, {{3, 80, S::ModM_SetAccess}, {4, 80, S::SNMP_Trap}, {5, 80, S::SNMP_MIB}}},
+        {1018, 6, {{3, 80, S::ModM_SetAccess}, {4, 80, S::SNMP_Trap}, {5, 80, S::SNMP_MIB}}},
+        {20, 6, {{3, 80, S::SNMP_Trap}, {4, 80, S::PROFINET_XML}, {5, 80, S::SNMP_MIB}}},
+        {21, 6, {{3, 80, S::MBus}, {4, 80, S::SNMP_Trap}, {5, 80, S::SNMP_MIB}}},
+        {22, 5, {{3, 80, S::DMX_Default}, {4, 80, S::PROFINET_XML}}},
+        {29, 5, {{3, 80, S::DMX_Default}, {4, 80, S::PROFINET_XML}}},
+        {23, 4, {{3, 80, S::PROFIBUS_GSD}}},
+        {24, 7, {{3, 80, S::SDO_Server_CANopen}, {4, 80, S::SDO_Client_CANopen}, {5, 80, S::PDO_CANopen}, {6, 80, S::PROFINET_XML}, {6, 258, S::CANopen_EDS}}},
+        {32, 7, {{3, 80, S::J1939_Rec_Frame}, {4, 80, S::J1939_Send_Frame}, {5, 80, S::SNMP_Trap}, {6, 80, S::SNMP_MIB}}},
+        {33, 10, {{3, 80, S::SDO_Server_CANopen}, {4, 80, S::SDO_Client_CANopen}, {5, 80, S::PDO_CANopen}, {6, 80, S::NodeGuard_CANopen}, {7, 80, S::ReStart_Devices_CANopen}, {8, 80, S::SNMP_Trap}, {9, 80, S::SNMP_MIB}, {9, 258, S::CANopen_EDS}}},
+        {2004, 3, {}},
+        {3004, 4, {{3, 80, S::PROFINET_XML}}},
+    };
+    ASSERT_EQ(std::size(cases), 41u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        start(c.product);
+        std::vector<Place> expected = c.rows;
+        if (c.product == 2004 || c.product == 3004) {
+            expected.push_back({1, 80, S::Open});
+        } else {
+            expected.push_back({1, 80, S::New});
+            expected.push_back({1, 258, S::Open});
+        }
+        expected.push_back({2, 80, S::Prm_Gen});
+        expected.push_back({c.lastRow, 80, S::CreateBin});
+        std::map<std::string, QRect> want, got;
+        for (const Place& p : expected)
+            want[shell::stepButton(p.step).name] = QRect(p.left, 112 + 44 * (p.row - 1), 170, 36);
+        for (const shell::StepButton& b : shell::stepButtons()) {
+            if (b.step == S::Info || b.step == S::Opz || b.step == S::Close || b.step == S::ScanDecode) continue;
+            if (shownOn(b.step)) got[b.name] = geometry(b.step);
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
 } // namespace
