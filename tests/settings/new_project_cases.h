@@ -122,6 +122,43 @@ inline std::vector<NewProjectCase> newProjectCases()
         {31, p34964 + "PROFINET_NB_IN=1439;PROFINET_NB_OUT=1439;" + address("Ethernet_", "10") +
                  ";Ethernet_TCP_Port=2000;Ethernet_UDP_Port=2000",
          "1.005"},
+        {17, p34964 + kSnmpBlock + ";Modbus_TCP_Slave_Port=502;" + address("Modbus_TCP_Slave_", "5") +
+                 ";Modbus_TCP_Slave_READ_INPUT_REG=1;SNMP_Contact=;SNMP_Location=;SNMP_MapType=0;"
+                 "Modbus_TCP_Slave_SWAPBYTES=0",
+         "1.200"},
+        {19, p34964 + kSnmpBlock + ";SNMP_Contact=;SNMP_Location=;SNMP_MapType=0;Modbus_TCP_Master_TimeOut=1000;"
+                                   "Modbus_TCP_Master_Cyclic=100;" + address("Modbus_TCP_Master_", "5"),
+         "1.506"},
+        {23, p34964 + kSnmpBlock + ";PROFIBUS_SLAVE_ID_DEV=10;PROFIBUS_SLAVE_BAUDRATE=0;PROFIBUS_SLAVE_NB_IN=244;"
+                                   "PROFIBUS_SLAVE_NB_OUT=244",
+         "1.000"},
+        {24, p2000 + "PROFINET_NB_IN=1439;PROFINET_NB_OUT=1439;CANopen_IDDev=1;CANopen_BAUDRATE=5;"
+                     "CANopen_Set_Operational=0;CANopen_Network_Start=0;CANopen_Delay=0;CANopen_SDO_TimeOut=10000;"
+                     "CANopen_Sync_Enable=0;CANopen_Sync_Time=1000;CANopen_Triggered_SDO_Enable=0;"
+                     "CANopen_Triggered_SDO_Address_Input=0;CANopen_Triggered_SDO_Address_Output=0;"
+                     "CANopen_HeartBeat_Time=1000;CANopen_Reset_Data_PROFINET_Fault=0;CANopen_Enable_ID_Baud_ProfiNet=0;"
+                     "CANopen_ID_Baud_ProfiNet=0",
+         "1.000"},
+        {30, p34964 + kSnmpBlock + ";SNMP_Contact=;SNMP_Location=;SNMP_MapType=1;MODBUS_MASTER_SERIAL=0;"
+                                   "MODBUS_MASTER_BAUDRATE=7;MODBUS_MASTER_PARITY=0;MODBUS_MASTER_TIMEOUT=1000;"
+                                   "MODBUS_MASTER_CYCLICDELAY=100",
+         "1.002"},
+        {33, p34964 + kSnmpBlock + ";SNMP_Contact=;SNMP_Location=;PROFINET_NB_IN=1439;PROFINET_NB_OUT=1439;"
+                                   "CANopen_IDDev=1;CANopen_BAUDRATE=5;CANopen_Set_Operational=0;CANopen_Network_Start=0;"
+                                   "CANopen_Delay=0;CANopen_SDO_TimeOut=10000;CANopen_Sync_Enable=0;CANopen_Sync_Time=1000;"
+                                   "CANopen_Enable_Restart=0;CANopen_Enable_Reset_Data=0;CANopen_Triggered_SDO_Enable=0;"
+                                   "CANopen_Triggered_SDO_Address_Input=0;CANopen_Triggered_SDO_Address_Output=0;"
+                                   "CANopen_HeartBeat_Time=1000",
+         "1.002"},
+        {35, p34964 + kSnmpBlock + ";PROFINET_NB_IN=496;PROFINET_NB_OUT=496;" + address("EtherNetIP_", "10") +
+                 ";EtherNetIP_PORT=44818;EtherNetIP_Num_Byte_In=500;EtherNetIP_Num_Byte_Out=496",
+         "1.000"},
+        {2004, p2000 + "MODBUS_MASTER_NB_IN=512;MODBUS_MASTER_NB_OUT=512;PROFINET_ENABLE_DIAGNOSTIC=0;"
+                       "PROFINET_DIAGNOSTIC_ADDRESS=0;PROFINET_ENABLE_MODBUS_POLLS=0;PROFINET_MODBUS_POLLS_ADDRESS=0;"
+                       "MODBUS_MASTER_SERIAL=0;MODBUS_MASTER_BAUDRATE=7;MODBUS_MASTER_PARITY=0;MODBUS_MASTER_STOPBITS=0;"
+                       "MODBUS_MASTER_TIMEOUT=1000;MODBUS_MASTER_CYCLICDELAY=100;MODBUS_MASTER_ENABLE_POLL=0;"
+                       "MODBUS_MASTER_CLEAR_DATA=0;MODBUS_MASTER_ENABLE_MODE=0",
+         "1.817"},
     };
 }
 

@@ -38,6 +38,56 @@ TEST(ParGenModel, EveryProductHasKeysAndVersion)
     }
 }
 
+// The version comment of every product, from the table of versions.
+TEST(ParGenModel, VersionOfEveryProduct)
+{
+    const std::pair<int, const char*> versions[] = {
+        {23, "1.000"},
+        {24, "1.000"},
+        {26, "1.000"},
+        {27, "1.000"},
+        {29, "1.000"},
+        {34, "1.000"},
+        {35, "1.000"},
+        {36, "1.000"},
+        {37, "1.000"},
+        {32, "1.001"},
+        {3004, "1.001"},
+        {22, "1.002"},
+        {28, "1.002"},
+        {30, "1.002"},
+        {33, "1.002"},
+        {25, "1.003"},
+        {7, "1.004"},
+        {31, "1.005"},
+        {14, "1.100"},
+        {13, "1.101"},
+        {9, "1.102"},
+        {1, "1.103"},
+        {16, "1.103"},
+        {2, "1.104"},
+        {0, "1.115"},
+        {17, "1.200"},
+        {20, "1.200"},
+        {15, "1.202"},
+        {21, "1.202"},
+        {3, "1.205"},
+        {11, "1.205"},
+        {5, "1.207"},
+        {6, "1.209"},
+        {12, "1.301"},
+        {10, "1.310"},
+        {19, "1.506"},
+        {8, "1.512"},
+        {18, "1.701"},
+        {1018, "1.701"},
+        {4, "1.817"},
+        {2004, "1.817"},
+    };
+    ASSERT_EQ(std::size(versions), shell::productTable().size());
+    for (const auto& [product, version] : versions) EXPECT_EQ(settings::versionOf(product), version) << product;
+}
+
 TEST(ParGenModel, WrittenDocumentOf3004)
 {
     const settings::ParGenFile none = settings::ParGenFile::load("/nonexistent/ParGen.xml");
