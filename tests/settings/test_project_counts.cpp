@@ -1,0 +1,84 @@
+#include "settings/project_counts.h"
+
+#include "common/xml.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BytesCase {
+    const char* name;
+    const char* xml;
+    int bytes;
+};
+
+// Worked out from the counting rule: node state 1, ident 4, each enabled variable its width
+// (or 5 as registers), scale 1; at least 1.
+const BytesCase kCases[] = {
+    {"example", "<M_Bus><Nodo Node_State=\"1\" Ident_Num=\"1\" Var_List_Type=\"0\">"
+                "<Variabile Enable=\"1\" Dim=\"2\" Type=\"1\" Scale=\"1\"/>"
+                "<Variabile Enable=\"1\" Dim=\"7\" Length=\"12\" Type=\"20\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 15},
+    {"no nodes", "<M_Bus/>", 1},
+    {"all nodes disabled", "<M_Bus><Nodo Enable_Node=\"0\" Node_State=\"1\"><Variabile Enable=\"1\" Dim=\"3\"/></Nodo></M_Bus>", 1},
+    {"node without Enable_Node counts", "<M_Bus><Nodo Ident_Num=\"1\"/></M_Bus>", 4},
+    {"variable disabled or without Enable", "<M_Bus><Nodo><Variabile Enable=\"0\" Dim=\"3\"/><Variabile Dim=\"3\"/></Nodo></M_Bus>", 1},
+    // Dim 0..6: 1, 2, 4, 8, 3, 6, 4 = 28
+    {"widths", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"0\"/><Variabile Enable=\"1\" Dim=\"1\"/>"
+               "<Variabile Enable=\"1\" Dim=\"2\"/><Variabile Enable=\"1\" Dim=\"3\"/><Variabile Enable=\"1\" Dim=\"4\"/>"
+               "<Variabile Enable=\"1\" Dim=\"5\"/><Variabile Enable=\"1\" Dim=\"6\"/></Nodo></M_Bus>", 28},
+    {"Dim 9 and -1 are 2 wide", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"9\"/><Variabile Enable=\"1\" Dim=\"-1\"/></Nodo></M_Bus>", 4},
+    {"Dim 7 without Length, with scale", "<M_Bus><Nodo Ident_Num=\"1\" Node_State=\"2\"><Variabile Enable=\"1\" Dim=\"7\" Scale=\"1\"/></Nodo></M_Bus>", 5},
+    {"Dim 7 without Length alone", "<M_Bus><Nodo Ident_Num=\"1\"><Variabile Enable=\"1\" Dim=\"7\"/></Nodo></M_Bus>", 4},
+    {"list type 1: registers are 5", "<M_Bus><Nodo Var_List_Type=\"1\"><Variabile Enable=\"1\" Dim=\"3\" Type=\"1\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 5},
+    {"list type 0: registers only for type 20", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"3\" Type=\"1\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 8},
+    {"no upper bound", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"7\" Length=\"2000\"/></Nodo></M_Bus>", 2000},
+};
+
+TEST(MBusBytes, CountingRule)
+{
+    for (const BytesCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        pugi::xml_document doc;
+        ASSERT_TRUE(common::loadXmlText(c.xml, doc));
+        EXPECT_EQ(settings::mbusBytesUsed(doc), c.bytes);
+    }
+}
+
+TEST(MBusBytes, MissingFileIsOneAndBrokenFileAnError)
+{
+    QTemporaryDir dir;
+    const auto missing = settings::Calcolate_Byte_Used_in_MBus_Configuration(dir.filePath("M_Bus.xml"));
+    EXPECT_TRUE(missing.ok());
+    EXPECT_EQ(missing.value, 1);
+    QFile broken(dir.filePath("M_Bus.xml"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<M_Bus><Nodo>");
+    broken.close();
+    const auto bad = settings::Calcolate_Byte_Used_in_MBus_Configuration(broken.fileName());
+    EXPECT_FALSE(bad.ok());
+    EXPECT_TRUE(bad.error.contains("M_Bus.xml"));
+}
+
+TEST(PollCounts, StatusBytes)
+{
+    EXPECT_EQ(settings::statusBytes(0), 0);
+    EXPECT_EQ(settings::statusBytes(1), 1);
+    EXPECT_EQ(settings::statusBytes(8), 1);
+    EXPECT_EQ(settings::statusBytes(9), 2);
+    EXPECT_EQ(settings::statusBytes(25), 4);
+}
+
+TEST(PollCounts, OnlyTheirProducts)
+{
+    shell::ProjectFiles files;
+    files.FileName_ModbusM_SetAccess = "/nonexistent/ModbusM_SetAccess.xml";
+    files.FileName_CAN_Rec_Frames = "/nonexistent/CAN_Rec_Frames.xml";
+    EXPECT_EQ(settings::Read_Number_CAN_Polls(27, files).value, 0);
+    EXPECT_EQ(settings::Read_Number_Modbus_Polls(18, files).value, 0);
+    EXPECT_EQ(settings::Read_Number_Modbus_Polls(4, files).value, 0);
+    EXPECT_TRUE(settings::Read_Number_Modbus_Polls(4, files).ok());
+}
+
+} // namespace
