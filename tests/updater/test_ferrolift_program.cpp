@@ -255,6 +255,12 @@ TEST(FerroliftProgram, TenthOfRepliesDroppedStillVerifies)
     EXPECT_EQ(flashBytes(flash, 0x8000, img.firmware.size()), img.firmware);
     EXPECT_EQ(flashBytes(flash, 0x68000, img.bank.size()), img.bank);
     EXPECT_GT(countLog(sim.log(), " 528 "), (8192 + 2048) / 256);  // some chunks went again
+    // Chunks sent again are not summed twice: 0x8000, 0x8000 + 8192 = 0xA000, the byte sum, little-endian.
+    uint32_t sum = 0;
+    for (char c : img.firmware) sum += uint8_t(c);
+    QByteArray css("\x00\x80\x00\x00\x00\xA0\x00\x00", 8);
+    for (int i = 0; i < 4; ++i) css += char(sum >> (8 * i));
+    EXPECT_EQ(flashBytes(flash, 0x78100, 12), css);
 }
 
 TEST(FerroliftProgram, CorruptedReadBackIsNeverSuccess)

@@ -1,4 +1,5 @@
 #include "updater/job_file.h"
+#include "job_expectations.h"
 #include "job_fixtures.h"
 
 #include <QDir>
@@ -47,16 +48,8 @@ TEST(JobFile, ConfiguratorJobFor3004)
     const JobRead r = readJobText(job3004("192.168.2.205", "/m", "/p/bin"));
     ASSERT_EQ(r.status, JobRead::Ok) << r.error.toStdString();
     const Job& j = r.job;
-    EXPECT_EQ(j.Version, 1000);
     EXPECT_EQ(j.Title, "www.solvanta.example - SWQLT417 - Ferrolift Tool");
-    EXPECT_EQ(j.IP_Address_Dev, "192.168.2.205");
-    EXPECT_EQ(j.IP_Address_Dev_After_Start, "192.168.2.205");
-    EXPECT_EQ(j.Application_Port, 5000);
-    EXPECT_EQ(j.Boot_Port, 2008);
-    EXPECT_EQ(j.Boot_Port_Sec, 2007);
-    EXPECT_EQ(j.Address_Protection, 0x78000);
-    EXPECT_EQ(j.Address_Protection_Sec, 0x7800);
-    EXPECT_EQ(j.Protections, (std::vector<int32_t>{0x78, 0x49A}));
+    updater_tests::expect3004Globals(j);
     ASSERT_EQ(j.Ope_List.size(), 5u);
     const TOperation& f1 = j.Ope_List[0];
     EXPECT_EQ(f1.Protections_Enabled, std::vector<int32_t>{0x78});
