@@ -220,3 +220,97 @@ TEST(ModbusMasterImage, OtherModbusMasterProductsWriteTheirFiles)
     EXPECT_EQ(u32At(p18.bank("bank1.bin"), 196), 0x86000u);
     EXPECT_EQ(p18.bank("bank2.bin").size(), 24576);
 }
+
+TEST(ModbusMasterImage, ProjectBuiltAfterAnotherGivesItsOwnBytes)
+{
+    ProjectFixture p;
+    p.write("ParGen.xml", "<Parametri_Generali><MODBUS_MASTER_ENABLE_POLL>1</MODBUS_MASTER_ENABLE_POLL>"
+                          "<PROFINET_IP1>10</PROFINET_IP1></Parametri_Generali>");
+    p.write("ModbusM_SetAccess.xml", kPolls);
+    ASSERT_TRUE(compileProject(p.state));
+    p.openProject(QStringLiteral("Fresh"));
+    ASSERT_TRUE(compileProject(p.state));
+    const QByteArray bank = p.bank("bank.bin");
+    const QByteArray bank1 = p.bank("bank1.bin");
+    ASSERT_EQ(bank.size(), 2048);
+    ASSERT_EQ(bank1.size(), 2048);
+    EXPECT_EQ(p.bank("bank2.bin").size(), 0);
+    // The sums of the all-default blocks worked out above: nothing of the first project is left.
+    expectBytes(bank, 2044, {0xA7, 0x04, 0x00, 0x00}, "main checksum 1191");
+    expectBytes(bank1, 2044, {0x00, 0x0E, 0x00, 0x00}, "second checksum 3584");
+    expectBytes(bank, 40, {0, 0, 0, 0}, "no address of the first project");
+    expectBytes(bank, 72, {0, 0, 0, 0}, "no polls of the first project");
+}
+
+namespace {
+const QByteArray kSnmpPoll =
+    "<EtherNetIP_to_Modbus><Modbus_Read>"
+    "<row Slave_ID=\"1\" Type=\"Holding Register\" Address=\"0\" NPoint=\"1\" PollTime=\"1\" MaxError=\"0\""
+    " Position=\"0\" Format_SNMP=\"float to int 2 bytes\"/>"
+    "</Modbus_Read><Modbus_Write/></EtherNetIP_to_Modbus>";
+constexpr qsizetype kMain18 = 24576;         // main block after the SNMP tables in bank.bin
+constexpr qsizetype kPolls18 = 24576 + 2048;  // poll records after it
+
+// Builds the agent's project with one poll and returns its bank.bin.
+QByteArray buildAgent(ProjectFixture& p, const QByteArray& parGenKeys)
+{
+    p.write("ParGen.xml", "<Parametri_Generali>" + parGenKeys + "</Parametri_Generali>");
+    p.write("ModbusM_SetAccess.xml", kSnmpPoll);
+    EXPECT_TRUE(compileProject(p.state)) << p.ui.texts().join('\n').toStdString();
+    return p.bank("bank.bin");
+}
+} // namespace
+
+TEST(ModbusMasterImage, SnmpAgentKeysAndPollDataType)
+{
+    ProjectFixture p(18);
+    const QByteArray bank =
+        buildAgent(p, "<SNMP_MapType>0</SNMP_MapType><SNMP_VERSION3>1</SNMP_VERSION3>"
+                      "<SNMP_VER3_SECURITY_LEVEL> auth priv </SNMP_VER3_SECURITY_LEVEL>"
+                      "<SNMP_VER3_AUTHORITY_MODE>sha</SNMP_VER3_AUTHORITY_MODE>"
+                      "<SNMP_VER3_PRIVACY_MODE>DES</SNMP_VER3_PRIVACY_MODE><SNMP_VER3_PRIVACY_HEX>1</SNMP_VER3_PRIVACY_HEX>"
+                      "<SNMP_VER3_PRIVACY>4142</SNMP_VER3_PRIVACY><SNMP_Port_Trap>abc</SNMP_Port_Trap>"
+                      "<PROFINET_PORT>2000</PROFINET_PORT>");
+    const QByteArray bank1 = p.bank("bank1.bin");
+    ASSERT_EQ(bank.size(), kPolls18 + 32);
+    ASSERT_EQ(p.bank("bank2.bin").size(), 24576 + 32);
+
+    expectBytes(bank, kMain18 + 52, {0x10, 0x27}, "application port 10000");
+    expectBytes(bank, kMain18 + 104, {0, 0}, "PROFINET port not read");
+    expectBytes(bank, kMain18 + 116, {0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0}, "data areas 1024");
+    // v3 (4) + authentication (16) + privacy (32) + SHA (128) + DES (256) = 436 = 0x1B4
+    expectBytes(bank, kMain18 + 432, {0xB4, 0x01, 0, 0}, "SNMP option bits");
+    // Hex needs AES: with DES the pass phrase stays text.
+    expectBytes(bank, kMain18 + 524, {'4', '1', '4', '2', 0}, "privacy pass phrase as text");
+    expectBytes(bank, kMain18 + 440, {'d', 'e', 'v', 'i', 'c', 'e', 'n', 'a', 'm', 'e', '1', 0}, "SNMP station name");
+    expectBytes(bank, kMain18 + 680, {0}, "no PROFINET station name");
+    expectBytes(bank, kMain18 + 716, {0, 0, 0xA2, 0}, "SNMP port missing: 0; trap port not a number: 162");
+    EXPECT_EQ(u32At(bank, kMain18 + 2044), sumOf2044(bank, kMain18));
+
+    expectBytes(bank1, 1396, {'d', 'e', 'v', 'i', 'c', 'e', 'n', 'a', 'm', 'e', '1', 0}, "second SNMP name");
+    expectBytes(bank1, 1452, {0xB4, 0x01, 0, 0}, "second SNMP option bits");
+    expectBytes(bank1, 1768, {0, 0, 0xA2, 0}, "second SNMP ports");
+    expectBytes(bank1, 196, {0x00, 0x60, 0x08, 0x00}, "second offset 196: 0x86000");
+
+    // Record byte 28: the data type of "Float to Int 2 bytes", 7; byte 30: 2 bytes of one register.
+    expectBytes(bank, kPolls18 + 28, {7, 0, 2, 0}, "poll data type");
+    expectBytes(p.bank("bank2.bin"), 24576 + 28, {7, 0, 2, 0}, "poll data type in bank2.bin");
+}
+
+TEST(ModbusMasterImage, PrivacyPhraseInHexWithAes)
+{
+    ProjectFixture p(1018);
+    const QByteArray bank =
+        buildAgent(p, "<SNMP_VERSION3>1</SNMP_VERSION3><SNMP_VER3_SECURITY_LEVEL>Auth Priv</SNMP_VER3_SECURITY_LEVEL>"
+                      "<SNMP_VER3_PRIVACY_MODE>aes</SNMP_VER3_PRIVACY_MODE><SNMP_VER3_PRIVACY_HEX>1</SNMP_VER3_PRIVACY_HEX>"
+                      "<SNMP_VER3_PRIVACY>4142zz</SNMP_VER3_PRIVACY><SNMP_Port>0x10</SNMP_Port>");
+    ASSERT_EQ(bank.size(), kPolls18 + 32);
+    // v3 (4) + authentication (16) + privacy (32) + MD5 (64) + AES (512) = 628 = 0x274
+    expectBytes(bank, kMain18 + 432, {0x74, 0x02, 0, 0}, "SNMP option bits");
+    // "41", "42" as bytes, the invalid pair "zz" as 0.
+    expectBytes(bank, kMain18 + 524, {0x41, 0x42, 0, 0}, "privacy pass phrase from hex");
+    expectBytes(p.bank("bank1.bin"), 1492, {0x41, 0x42, 0, 0}, "second privacy pass phrase");
+    expectBytes(bank, kMain18 + 716, {0x10, 0}, "SNMP port 16");
+    // Only product 18 takes the data type from the poll table.
+    expectBytes(bank, kPolls18 + 28, {0}, "no poll data type for 1018");
+}

@@ -233,6 +233,11 @@ TEST(SetAccess, ReadTableChecks)
         {kReadTable, {{R_Slave_ID, "0"}}, "!! [Modbus Read] Slave ID must be between 1 and 247"},
         {kReadTable, {{R_Slave_ID, "248"}}, "!! [Modbus Read] Slave ID must be between 1 and 247"},
         {kReadTable, {{R_Slave_ID, "$F7"}}, ""},
+        // Hexadecimal is read with its value: 0xF8 is 248.
+        {kReadTable, {{R_Slave_ID, "0xF8"}}, "!! [Modbus Read] Slave ID must be between 1 and 247"},
+        {kReadTable, {{R_Slave_ID, "$f8"}}, "!! [Modbus Read] Slave ID must be between 1 and 247"},
+        {kReadTable, {{R_Slave_ID, "0XF7"}}, ""},
+        {kReadTable, {{R_Address, "$10000"}}, "!! [Modbus Read] Address must be between 0 and 65535"},
         {kReadTable, {{R_Slave_ID, "12 "}}, "!! [Modbus Read] Slave ID must be between 1 and 247"},
         {kReadTable, {{R_Type, ""}}, "!! [Modbus Read] Type must be Coil Status or Input Status or Holding Register or Input Register"},
         {kReadTable, {{R_Address, "65536"}}, "!! [Modbus Read] Address must be between 0 and 65535"},

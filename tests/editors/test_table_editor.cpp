@@ -360,7 +360,8 @@ TEST(TableEditor, NumbersReadHexAndTrailingBlankFailsLikeEmpty)
         bool passes;
     };
     const Case cases[] = {{"$1F", true}, {"0x1F", true}, {"x1f", true}, {" 12", true}, {"12 ", false},
-                          {"", false},   {"65536", false}, {"-1", false}, {"1e3", false}};
+                          {"", false},   {"65536", false}, {"-1", false}, {"1e3", false},
+                          {"0xFFFF", true}, {"$10000", false}, {"0x10000", false}};
     for (const Case& c : cases) {
         Editor e;
         e.editor.show();
