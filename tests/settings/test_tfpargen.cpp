@@ -393,6 +393,46 @@ TEST(TFParGen, ClientSizesOfOtherProducts)
     EXPECT_FALSE(agent.at("GB_CAN")->isVisibleTo(agent.w.get()));
 }
 
+// Stacking worked out by hand: main box height = its last row's bottom + 15, field box 6 below
+// it with height = its last control's bottom + 15, client height = field box bottom + 54.
+TEST(TFParGen, ClientSizesOfEveryFamilyBox)
+{
+    struct Case {
+        int product;
+        int mainHeight;
+        const char* box;
+        int boxHeight;
+    };
+    const Case cases[] = {
+        {1, 365 + 15, "GB_DNET_Master", 55 + 22 + 15},
+        {2, 263 + 15, "GB_DNET_Slave", 123 + 21 + 15},
+        {3, 263 + 15, "GB_PROFIBUS_Slave", 160 + 17 + 15},
+        {5, 331 + 15, "GB_Modbus_Slave", 194 + 17 + 15},
+        {6, 263 + 15, "GB_J1939", 194 + 17 + 15},
+        {7, 263 + 15, "GB_NMEA2000", 92 + 17 + 15},
+        {8, 501 + 15, "GB_CANopen", 464 + 21 + 15},
+        {9, 331 + 15, "GB_Serial", 123 + 22 + 15},
+        {10, 422 + 15, "GB_MBus", 142 + 21 + 15},
+        {11, 365 + 15, "GB_Modbus_TCP_Master", 222 + 21 + 15},
+        {12, 331 + 15, "GB_Modbus_TCP_Slave", 225 + 17 + 15},
+        {13, 331 + 15, "GB_EtherNetIP", 188 + 21 + 15},
+        {16, 378 + 21 + 15, "GB_Modbus_Slave", 194 + 17 + 15},  // fixed map: ports at 347 and 381
+        {22, 263 + 15, "GB_DMX", 55 + 21 + 15},
+        {23, 229 + 15, "GB_PROFIBUS_Slave", 160 + 17 + 15},
+        {31, 331 + 15, "GB_Ethernet", 222 + 21 + 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        Window t(c.product);
+        t.open();
+        EXPECT_EQ(t.at("GB_PROFINET")->geometry(), QRect(8, 70, 296, c.mainHeight));
+        const int boxTop = 70 + c.mainHeight + 6;
+        EXPECT_EQ(t.at(c.box)->geometry(), QRect(8, boxTop, 296, c.boxHeight));
+        EXPECT_EQ(t.at("Btn_OK")->y(), boxTop + c.boxHeight + 13);
+        EXPECT_EQ(t.w->size(), QSize(312, boxTop + c.boxHeight + 54));
+    }
+}
+
 TEST(TFParGen, SnmpBoxOfIndex20)
 {
     Window t(20);
