@@ -342,6 +342,13 @@ TEST_F(MainWindowTest, StepsShowTheirRegisteredWindow)
         {10, Step::MBus, Form::FMeter_Bus},                 {22, Step::DMX_Default, Form::FDMXDefVal},
         {16, Step::SNMP_Trap, Form::FSNMP_Trap_Access},     {3004, Step::Info, Form::FAbout},
         {3004, Step::Prm_Gen, Form::FParGen},
+        {0, Step::CAN_Send_Frame, Form::FCAN_Send_Frame}, {0, Step::CAN_Rec_Info, Form::F_Rec_Info},
+        {1, Step::DNet_Net, Form::FDNet},                   {1, Step::DNet_Offset, Form::FDefOffset},
+        {6, Step::J1939_Rec_Frame, Form::FReceiveJ1939},    {6, Step::J1939_Send_Frame, Form::FTransmitJ1939},
+        {7, Step::NMEA_Rec_Frame, Form::FReceiveNMEA},      {7, Step::NMEA_Send_Frame, Form::FTransmitNMEA},
+        {24, Step::SDO_Server_CANopen, Form::FSet_SDO_Server_Access},
+        {24, Step::SDO_Client_CANopen, Form::FSet_SDO_Client_Access},
+        {33, Step::PDO_CANopen, Form::FSet_PDO_Access},     {3004, Step::Opz, Form::FSoftOptions},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(shell::stepButton(c.step).name);
