@@ -122,9 +122,9 @@ TEST(SetAccess, LoadTakesDefaultsAndStopsAtAWriteRowWithoutOnChange)
     EXPECT_TRUE(p.ui.errors()[0].contains("OnChange"));
 }
 
-TEST(SetAccess, FormatSnmpReadWithItsDefaultForSnmpProducts)
+// A file of one read poll without Format_SNMP and without the write group, shown without a box.
+void showReadGroupOnly(Polls& p)
 {
-    Polls p(30);
     p.write(p.path(),
             "<EtherNetIP_to_Modbus><Modbus_Read>"
             "<row Slave_ID=\"1\" Type=\"Coil Status\" Address=\"0\" NPoint=\"8\" PollTime=\"1\" MaxError=\"0\" "
@@ -132,6 +132,24 @@ TEST(SetAccess, FormatSnmpReadWithItsDefaultForSnmpProducts)
             "</Modbus_Read></EtherNetIP_to_Modbus>");
     p.editor->show();
     EXPECT_TRUE(p.ui.shown.empty());
+}
+
+TEST(SetAccess, AbsentGroupLeavesItsTablePreparedAndOkWritesBothGroups)
+{
+    Polls p(3004);
+    showReadGroupOnly(p);
+    EXPECT_EQ(p.read().cell(1, R_Slave_ID), "1");
+    EXPECT_EQ(p.wr().cell(1, W_Slave_ID), "");
+    EXPECT_EQ(p.wr().cell(1, W_Enable), "Y");
+    ASSERT_TRUE(p.editor->ok());
+    const QByteArray file = Project::read(p.path());
+    EXPECT_TRUE(file.contains("</Modbus_Read><Modbus_Write/></EtherNetIP_to_Modbus>"));
+}
+
+TEST(SetAccess, FormatSnmpReadWithItsDefaultForSnmpProducts)
+{
+    Polls p(30);
+    showReadGroupOnly(p);
     EXPECT_EQ(p.read().cell(1, R_Format_SNMP), "Byte");
 }
 
