@@ -1,6 +1,9 @@
 #include "platform/process.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -12,13 +15,17 @@ StartResult Start_Program(const QString& program, const QStringList& arguments, 
     process->setProgram(program);
     process->setArguments(arguments);
     if (!workingFolder.isEmpty()) process->setWorkingDirectory(workingFolder);
+    QElapsedTimer clock;
+    clock.start();
     process->start();
     if (!process->waitForStarted(timeoutMs)) {
         r.error = process->errorString();
         delete process;
         return r;
     }
-    if (process->waitForFinished(timeoutMs)) {
+    // The bound covers starting and running together.
+    const int left = int(std::max<qint64>(0, timeoutMs - clock.elapsed()));
+    if (process->waitForFinished(left)) {
         r.outcome = StartOutcome::Finished;
         r.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
         delete process;
