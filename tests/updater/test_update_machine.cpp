@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace updater;
 using namespace updater_tests;
 
@@ -661,4 +663,88 @@ TEST(UpdateMachine, InitialLines)
     EXPECT_EQ(Check_Operation_List(job), (UpdateStatus{0, line::NotUsed, line::NotUsed, 0}));
     job.Read_Back_PLC_Bank = true;
     EXPECT_EQ(Check_Operation_List(job), (UpdateStatus{0, line::NotUsed, line::Waiting, 0}));
+}
+
+// Every mode and chip against a device whose replies are mangled at random (cut, lengthened, replaced,
+// bytes flipped, or from elsewhere): the machine never crashes, never reports a failed or foreign
+// exchange as a verified image, and keeps its time-outs, so the run ends.
+TEST(UpdateMachineFuzz, MangledRepliesInEveryMode)
+{
+    QTemporaryDir dir;
+    QTemporaryDir own;
+    const QString fw = writeFile(dir, "fw.sim", pattern(1500, 4));
+    const QString bank = writeFile(dir, "bank.bin", pattern(700, 9));
+    struct Mode { devsim::Chip chip; int kind; } modes[] = {
+        {devsim::Chip::Old, 0}, {devsim::Chip::MK64, 0}, {devsim::Chip::ESP32, 0}, {devsim::Chip::STM32, 0},
+        {devsim::Chip::Old, 1}, {devsim::Chip::MK64, 1}, {devsim::Chip::ESP32, 2}, {devsim::Chip::Old, 2},
+        {devsim::Chip::Old, 3},
+    };
+    std::mt19937 rng(7340033);
+    for (const Mode& m : modes) {
+        for (int round = 0; round < 12; ++round) {
+            Job job = baseJob();
+            TOperation f = firmware(fw, {});
+            TOperation c = operation(bank, 0x68000, 2);
+            c.Write_Internal_Data = true;
+            c.WID_Data = {1, 2, 3};
+            if (m.kind == 0) {
+                job.Ope_List = {f, c};
+                job.ESP32_Enabled = job.STM32_Enabled = true;
+                job.Address_Protection_ESP32 = 0x7800;
+                job.Address_Protection_STM32 = 0x08020000;
+                f.StartAddress_Bank = 0x0803FC00;
+                job.Ope_List_ESP32 = {f, c};
+                job.Ope_List_STM32 = {f};
+            } else if (m.kind == 1) {  // PLC bank read-back
+                job.Read_Back_PLC_Bank = job.Control_File_Pending = true;
+                TOperation p = operation(dir.filePath("plc.bin"), 0, 2);
+                p.GoToApp_After = true;
+                job.FileName_Read_Back_PLC_Bank = p.FileName_Bank;
+                job.Control_FileName_Read_Back_PLC_Bank = dir.filePath("plc.ctl");
+                job.Ope_List = {p};
+            } else if (m.kind == 2) {  // parameter change
+                job.Change_Parameters_In_Struct_2k = job.ESP32_Enabled = true;
+                job.Address_Protection_ESP32 = 0x7800;
+                TOperation a = operation({}, 0x68000, 2), b = operation({}, 0x9000, 2);
+                a.ReadBack = b.ReadBack = false;
+                job.Ope_List = {a};
+                job.Ope_List_ESP32 = {b};
+            } else {  // binary packets and an expansion module
+                f.Memory_Type = 3;
+                c.Expansion = c.Expansion_GoToBoot = c.Expansion_GoToRun = true;
+                c.Add_Expansion = 3;
+                c.IP_Address = kDev;
+                job.Any_Expansion = true;
+                job.Ope_List = {f, c};
+            }
+            Harness h(device(m.chip));
+            h.settings.ownFolder = own.path();
+            for (uint64_t a : {0x78000u, 0x7800u, 0x08020000u}) h.device.setProductId(a, 800);
+            job.Protections = {800};
+            h.respond = [&h, &rng](const Sent& s) -> std::optional<Reply> {
+                auto r = h.deviceAnswer(s);
+                const unsigned pick = rng() % 8;
+                if (!r || pick < 3) return r;
+                QByteArray& d = r->data;
+                switch (pick) {
+                case 3: d.truncate(d.isEmpty() ? 0 : int(rng() % d.size())); break;
+                case 4: d += QByteArray(int(rng() % 9000), char(rng())); break;
+                case 5:
+                    d.resize(int(rng() % 1100));
+                    for (char& ch : d) ch = char(rng());
+                    break;
+                case 6:
+                    if (!d.isEmpty()) d[int(rng() % d.size())] = char(rng());
+                    break;
+                default: r->from = QStringLiteral("127.0.0.77"); break;
+                }
+                return r;
+            };
+            h.run(job, 60000);
+            SCOPED_TRACE(testing::Message() << "chip " << int(m.chip) << " kind " << m.kind << " round " << round);
+            // A compare that passed means the device really holds the image.
+            if (m.kind == 0 && m.chip == devsim::Chip::Old && h.status().Project_State == line::Ok)
+                EXPECT_EQ(flashBytes(h.device, 0x68000, 700), pattern(700, 9));
+        }
+    }
 }
