@@ -50,6 +50,12 @@ std::set<uint16_t> ports(const QString& s)
 
 int bindUdp(const QByteArray& address, uint16_t port)
 {
+    // The simulator stands in for a device on this machine only: loopback, never a real network.
+    in_addr v4{};
+    if (::inet_pton(AF_INET, address.constData(), &v4) != 1 || (ntohl(v4.s_addr) >> 24) != 127) {
+        std::fprintf(stderr, "devsim: %s is not a loopback address (127.0.0.0/8)\n", address.constData());
+        std::exit(3);
+    }
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
