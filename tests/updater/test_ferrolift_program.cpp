@@ -1,6 +1,6 @@
 // The real Ferrolift program against the simulator on loopback; each test has its own 127.0.0.x.
 #include "job_fixtures.h"
-#include "tools/devsim/device.h"
+#include "tests/support/program_harness.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using testing_support::flashBytes;
+using testing_support::Simulator;
+using testing_support::Updater;
 using updater_tests::job3004;
 
 namespace {
@@ -29,110 +32,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-class Simulator {
-public:
-    Simulator(const QTemporaryDir& dir, QString address) : address_(std::move(address))
-    {
-        log_ = dir.filePath("devsim.log");
-        dump_ = dir.filePath("devsim.dump");
-    }
-    ~Simulator()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.kill();
-            p_.waitForFinished(3000);
-        }
-    }
-    bool start(QStringList args)
-    {
-        args << "--address" << address_ << "--log" << log_ << "--dump" << dump_ << "--lifetime" << "40000";
-        p_.start(DEVSIM_PATH, args);
-        QElapsedTimer t;
-        t.start();
-        QByteArray out;
-        while (t.elapsed() < 5000 && !out.contains("READY")) {
-            if (!p_.waitForReadyRead(200) && p_.state() == QProcess::NotRunning) break;
-            out += p_.readAllStandardOutput();
-        }
-        if (!out.contains("READY")) ADD_FAILURE() << p_.readAllStandardError().toStdString();
-        return out.contains("READY");
-    }
-    // Ends the simulator by its own id; it dumps its flash on the way out.
-    devsim::Flash stop()
-    {
-        p_.terminate();
-        p_.waitForFinished(5000);
-        QFile f(dump_);
-        return f.open(QIODevice::ReadOnly) ? devsim::Flash::parseDump(f.readAll()) : devsim::Flash{};
-    }
-    QList<QByteArray> log() const
-    {
-        QFile f(log_);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        QList<QByteArray> lines = f.readAll().split('\n');
-        lines.removeAll(QByteArray());
-        return lines;
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QString address_, log_, dump_;
-    QProcess p_;
-};
-
-class Updater {
-public:
-    ~Updater()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.terminate();
-            if (!p_.waitForFinished(3000)) {
-                p_.kill();
-                p_.waitForFinished(3000);
-            }
-        }
-    }
-    void start(const QString& job, int timeScale)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("FERROLIFT_TIME_SCALE", QString::number(timeScale));
-        p_.setProcessEnvironment(env);
-        p_.start(FERROLIFT_PATH, {job});
-    }
-    // Waits (bounded) until the worker has ended; the window stays open as it does for a user.
-    bool waitFinished(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && !out_.contains("Ferrolift: finished")) {
-            if (!p_.waitForReadyRead(100) && p_.state() == QProcess::NotRunning) break;
-            out_ += p_.readAllStandardOutput();
-        }
-        out_ += p_.readAllStandardOutput();
-        return out_.contains("Ferrolift: finished");
-    }
-    QByteArray lastStatus() const
-    {
-        QList<QByteArray> lines = out_.split('\n');
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-            if (it->startsWith("INIT")) return *it;
-        return {};
-    }
-    QProcess& process() { return p_; }
-    const QByteArray& output() const { return out_; }
-
-private:
-    QProcess p_;
-    QByteArray out_;
-};
-
-QByteArray flashBytes(const devsim::Flash& f, uint64_t address, int n)
-{
-    const auto v = f.read(0, address, size_t(n));
-    return QByteArray(reinterpret_cast<const char*>(v.data()), n);
 }
 
 int countLog(const QList<QByteArray>& log, const QByteArray& needle)
