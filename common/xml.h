@@ -37,7 +37,4 @@ bool hasAttr(pugi::xml_node node, const char* name);
 void setAttr(pugi::xml_node node, const char* name, const QString& value);
 void appendTextElement(pugi::xml_node parent, const char* name, const QString& value);
 
-inline QString fromUtf8(const char* s) { return QString::fromUtf8(s); }
-inline QByteArray toUtf8(const QString& s) { return s.toUtf8(); }
-
 } // namespace common
