@@ -1,7 +1,7 @@
 // Loading and showing a full Modbus poll table against parsing the file with pugixml and filling a
 // plain table model with the same texts; creating the window at growing row counts.
 #include "common/file.h"
-#include "editors/modbus/tf_set_access.h"
+#include "editors/ui/modbus/tf_set_access.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QAbstractTableModel>

@@ -2,7 +2,7 @@
 // the floor of the same work (one bare dialog holding as many plain widgets, shown), measured in the
 // same run; and the whole program from its start to its shown window.
 #include "tests/support/scripted_ui.h"
-#include "shell/app/windows.h"
+#include "apps/configurator/windows.h"
 #include "shell/ui/main_window.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "shell/app_state.h"
 #include "shell/main_layout.h"
 #include "shell/ui/web_sites.h"
-#include "shell/ui/window_style.h"
+#include "widgets/window_style.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "shell/settings_file.h"
 #include "shell/ui/open_conf.h"
 #include "shell/ui/web_sites.h"
-#include "shell/ui/window_style.h"
+#include "widgets/window_style.h"
 
 #include <QCloseEvent>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "shell/ui/project_dialog.h"
 
 #include "shell/app_state.h"
-#include "shell/ui/window_style.h"
+#include "widgets/window_style.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 // The Modbus master poll window offscreen: captions, grids, buttons on the active sheet, OK.
-#include "editors/modbus/tf_set_access.h"
+#include "editors/ui/modbus/tf_set_access.h"
 
 #include "tests/editors/editor_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "shell/app/windows.h"
+#include "apps/configurator/windows.h"
 #include "shell/projects.h"
 #include "shell/ui/main_window.h"
 #include "tests/support/scripted_ui.h"

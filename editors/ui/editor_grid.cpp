@@ -1,4 +1,4 @@
-#include "editors/editor_grid.h"
+#include "editors/ui/editor_grid.h"
 
 #include "editors/grid_rows.h"
 #include "shell/app_state.h"

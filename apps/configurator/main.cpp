@@ -1,6 +1,6 @@
 // The configurator: the main window first (it builds the shared state), then every other window.
 #include "platform/widget_ui.h"
-#include "shell/app/windows.h"
+#include "apps/configurator/windows.h"
 #include "shell/ui/main_window.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/ui/window_style.h"
+#include "widgets/window_style.h"
 
 #include "shell/lang_strings.h"
 

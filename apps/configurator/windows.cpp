@@ -1,10 +1,10 @@
-#include "shell/app/windows.h"
+#include "apps/configurator/windows.h"
 
 #include "common/text.h"
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
 #include "descriptions/ui/profinet_file_name.h"
-#include "editors/modbus/tf_set_access.h"
+#include "editors/ui/modbus/tf_set_access.h"
 #include "settings/ui/tfpargen.h"
 #include "shell/products.h"
 #include "shell/ui/main_window.h"

@@ -1,4 +1,4 @@
-#include "editors/editor_dialog.h"
+#include "editors/ui/editor_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

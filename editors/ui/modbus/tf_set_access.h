@@ -1,6 +1,6 @@
 #pragma once
 // The Modbus master poll editor: read and write polls on two tab sheets, saved to ModbusM_SetAccess.xml.
-#include "editors/editor_dialog.h"
+#include "editors/ui/editor_dialog.h"
 #include "editors/modbus/set_access_table.h"
 
 namespace editors::modbus {

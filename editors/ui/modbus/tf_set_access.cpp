@@ -1,4 +1,4 @@
-#include "editors/modbus/tf_set_access.h"
+#include "editors/ui/modbus/tf_set_access.h"
 
 #include <QTabWidget>
 

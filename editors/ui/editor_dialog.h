@@ -1,7 +1,7 @@
 #pragma once
 // The window every grid editor is: title panel, one grid per table (on tab sheets when there are
 // several), button panel. It binds the buttons to the TableEditor; editors add their own layout.
-#include "editors/editor_grid.h"
+#include "editors/ui/editor_grid.h"
 #include "editors/table_editor.h"
 
 #include <QDialog>
