@@ -27,6 +27,7 @@ XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc)
     doc.reset();
     QFile f(path);
     if (!f.exists()) return {XmlLoad::Missing, QStringLiteral("file not found")};
+    if (!isRegularFile(path)) return {XmlLoad::Unreadable, QStringLiteral("not a regular file")};
     // pugixml reads the file itself, sparing a copy of every project file on each load.
     const pugi::xml_parse_result r = doc.load_file(QFile::encodeName(path).constData(), kParseFlags);
     if (r.status == pugi::status_file_not_found || r.status == pugi::status_io_error) {

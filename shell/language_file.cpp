@@ -1,5 +1,6 @@
 #include "shell/language_file.h"
 
+#include "common/file.h"
 #include "common/text.h"
 #include "shell/app_state.h"
 
@@ -95,6 +96,8 @@ void applyLanguageText(LangStrings& table, QStringView fileText)
 void Load_Language_File(LangStrings& table, const QString& fileName)
 {
     QFile file(fileName);
+    if (file.exists() && !common::isRegularFile(fileName))
+        throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". Not a regular file").arg(fileName).toStdString());
     if (!file.open(QIODevice::ReadOnly)) throw fileError(fileName, file);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) throw fileError(fileName, file);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,6 +26,29 @@ TEST(Xml, FirstNodeMustBeTheRoot)
     ASSERT_TRUE(common::loadXmlText("<Par_Gen><A>1</A></Par_Gen><!--SW_VERSION = 1.001-->", doc));
     ASSERT_TRUE(common::documentRoot(doc));
     EXPECT_STREQ(common::documentRoot(doc).name(), "Par_Gen");
+}
+
+// A folder, FIFO or device where a file belongs is unreadable at once: opening a FIFO would block
+// until a writer came, and a folder made the parser ask for an absurd size.
+TEST(Xml, OnlyRegularFilesAreRead)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("ParGen.xml");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fifo = dir.filePath("Mekanor.xml");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {folder, fifo, QStringLiteral("/dev/null")}) {
+        pugi::xml_document doc;
+        EXPECT_EQ(common::loadXmlFile(path, doc).status, common::XmlLoad::Unreadable) << qPrintable(path);
+        EXPECT_FALSE(common::isRegularFile(path));
+    }
+    const QString file = dir.filePath("real.xml");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), dir.filePath("link.xml")));
+    EXPECT_FALSE(common::isRegularFile(dir.filePath("link.xml")));
+    ASSERT_TRUE(common::writeFileAtomic(file, "<A/>"));
+    ASSERT_TRUE(QFile::link(file, dir.filePath("to-real.xml")));
+    pugi::xml_document doc;
+    EXPECT_TRUE(common::loadXmlFile(dir.filePath("to-real.xml"), doc));
 }
 
 TEST(Xml, BlankValueIsKept)

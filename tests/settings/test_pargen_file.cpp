@@ -2,6 +2,7 @@
 
 #include "common/file.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@ TEST(ParGenFile, MissingAndMalformed)
     const QString bad = dir.filePath("bad.xml");
     ASSERT_TRUE(common::writeFileAtomic(bad, "<Par_Gen><A>1</Par_Gen>"));
     EXPECT_TRUE(settings::ParGenFile::load(bad).failed());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder.xml")));
+    EXPECT_TRUE(settings::ParGenFile::load(dir.filePath("folder.xml")).failed());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,6 +37,15 @@ void expectDefaults(const Settings& s)
 TEST(SettingsFile, MissingFileGivesDefaults)
 {
     QTemporaryDir dir;
+    expectDefaults(readSettings(dir.filePath("Mekanor.xml")));
+}
+
+TEST(SettingsFile, FolderOrFifoGivesDefaultsAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("a/Mekanor.xml")));
+    expectDefaults(readSettings(dir.filePath("a/Mekanor.xml")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("Mekanor.xml")).constData(), 0600), 0);
     expectDefaults(readSettings(dir.filePath("Mekanor.xml")));
 }
 
