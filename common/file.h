@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <vector>
 
 namespace common {
 
@@ -11,5 +13,19 @@ namespace common {
 bool isRegularFile(const QString& path);
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+struct NamedBytes {
+    QString name;
+    QByteArray bytes;
+};
+
+// Where replaceFileSet stands; a test stops it there to play a kill.
+enum class FileSetStage { Staged, Swapped };
+
+// Replaces the files of `folder` named in `files` as one set, so that a reader (or a kill at any
+// moment) finds either the whole old set or the whole new one, never files of two writes. Other
+// files of the folder are kept. On failure the old set is untouched and `error` says why.
+bool replaceFileSet(const QString& folder, const std::vector<NamedBytes>& files, QString* error = nullptr,
+                    const std::function<void(FileSetStage)>& stage = {});
 
 } // namespace common

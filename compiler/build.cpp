@@ -2,12 +2,11 @@
 
 #include "compiler/build_context.h"
 #include "compiler/modbus_master.h"
+#include "common/file.h"
 #include "platform/ui.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <initializer_list>
-#include <memory>
 
 namespace compiler {
 
@@ -210,17 +209,11 @@ void Write_Banks(const QString& projectPath, const Banks& banks)
     if (banks.files.empty()) return;
     const QString folder = binFolder(projectPath);
     if (!QDir().mkpath(folder)) throw BuildError(QStringLiteral("The folder %1 cannot be created").arg(folder));
-    // Every file is written in full beside its old one before any is renamed into place.
-    std::vector<std::unique_ptr<QSaveFile>> pending;
-    for (const BankFile& f : banks.files) {
-        auto file = std::make_unique<QSaveFile>(bankPath(projectPath, f.name));
-        if (!file->open(QIODevice::WriteOnly) || file->write(f.bytes) != f.bytes.size())
-            throw BuildError(QStringLiteral("%1 cannot be written: %2").arg(file->fileName(), file->errorString()));
-        pending.push_back(std::move(file));
-    }
-    for (auto& file : pending)
-        if (!file->commit())
-            throw BuildError(QStringLiteral("%1 cannot be written: %2").arg(file->fileName(), file->errorString()));
+    // The updater flashes the files together, so they are replaced as one set.
+    std::vector<common::NamedBytes> set;
+    for (const BankFile& f : banks.files) set.push_back({f.name, f.bytes});
+    QString error;
+    if (!common::replaceFileSet(folder, set, &error)) throw BuildError(error);
 }
 
 bool compileProject(shell::AppState& state)
