@@ -1,5 +1,7 @@
 #pragma once
 // Starting another program and waiting for it, bounded.
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -11,12 +13,15 @@ struct StartResult {
     StartOutcome outcome = StartOutcome::NotStarted;
     int exitCode = -1;
     QString error;  // why it did not start
+    // TimedOut: the program still running past the bound; the object is destroyed when it ends.
+    QPointer<QObject> running;
 };
 
 inline constexpr int kStartProgramTimeoutMs = 150000;
 
-// Starts `program` with `arguments` (an argument list, never a shell line) and blocks until it ends
-// or `timeoutMs` pass; a program still running then is left running.
+// Starts `program` with `arguments` (an argument list, never a shell line) and waits until it ends
+// or `timeoutMs` pass; a program still running then is left running. While it waits, the program's
+// windows go on painting but take no input.
 StartResult Start_Program(const QString& program, const QStringList& arguments, const QString& workingFolder = {},
                           int timeoutMs = kStartProgramTimeoutMs);
 

@@ -196,7 +196,16 @@ void TFBootTCP::LbButton2Click()
 
 void TFBootTCP::LbButton4Click()
 {
+    // One updater per device at a time: Execute waits for the one it started.
+    if (updater_) return;
     platform::guarded(state_.ui, [this] { execute(); });
+}
+
+void TFBootTCP::updaterStillRuns(QObject* updater)
+{
+    updater_ = updater;
+    Btn_Update->setEnabled(false);
+    connect(updater, &QObject::destroyed, this, [this] { Btn_Update->setEnabled(true); });
 }
 
 void TFBootTCP::execute()
@@ -218,7 +227,10 @@ void TFBootTCP::execute()
         if (!common::writeFileAtomic(launch.jobPath, *launch.jobFile, &error))
             throw BuildError(QStringLiteral("%1 cannot be written: %2").arg(launch.jobPath, error));
     }
+    Btn_Update->setEnabled(false);
     const platform::StartResult r = starter_(launch.program, launch.arguments, state_.Exe_Folder);
+    Btn_Update->setEnabled(true);
+    if (r.outcome == platform::StartOutcome::TimedOut && r.running) updaterStillRuns(r.running);
     if (r.outcome == platform::StartOutcome::NotStarted)
         state_.ui.error(QStringLiteral("%1 cannot be started: %2").arg(launch.program, r.error));
 }

@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -69,6 +70,7 @@ private:
     void showAddressPage(bool on);
     void showPingText(int slot, const QString& color, const QString& detail = {});
     void execute();
+    void updaterStillRuns(QObject* updater);
 
     shell::AppState& state_;
     std::unique_ptr<platform::Pinger> ownPinger_;
@@ -77,6 +79,7 @@ private:
     Starter starter_;
     QList<QWidget*> addressPage_;
     QList<QWidget*> optionsPage_;
+    QPointer<QObject> updater_;  // an updater started here that outlived the wait
 };
 
 } // namespace compiler

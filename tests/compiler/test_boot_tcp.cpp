@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <deque>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -213,6 +214,31 @@ TEST(BootTcp, AnUpdaterThatCannotStartIsReported)
     f.dialog.LbButton4Click();
     ASSERT_EQ(f.ui.errors().size(), 1);
     EXPECT_TRUE(f.ui.errors()[0].contains("Ferrolift_Solvanta"));
+}
+
+TEST(BootTcp, ExecuteWaitsForAnUpdaterThatOutlivedTheWait)
+{
+    DialogFixture f;
+    f.pingOk();
+    f.dialog.LbButton2Click();
+    QObject* stillRunning = nullptr;
+    int starts = 0;
+    f.dialog.setStarter([&](const QString&, const QStringList&, const QString&) {
+        ++starts;
+        platform::StartResult r;
+        r.outcome = platform::StartOutcome::TimedOut;
+        r.running = stillRunning = new QObject;
+        return r;
+    });
+    f.dialog.LbButton4Click();
+    EXPECT_FALSE(f.dialog.Btn_Update->isEnabled());
+    f.dialog.LbButton4Click();  // a second updater on the same device is not started
+    EXPECT_EQ(starts, 1);
+    delete stillRunning;  // the first updater ends
+    EXPECT_TRUE(f.dialog.Btn_Update->isEnabled());
+    f.dialog.LbButton4Click();
+    EXPECT_EQ(starts, 2);
+    delete stillRunning;
 }
 
 TEST(BootTcp, UnparsableParGenStopsExecuteOfAnSnmpProduct)
