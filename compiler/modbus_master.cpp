@@ -1,23 +1,21 @@
 #include "compiler/modbus_master.h"
 
 #include "common/bytes.h"
-#include "common/text.h"
 #include "common/xml.h"
-#include "compiler/build.h"
-#include "shell/converters.h"
+#include "compiler/kit/baud_rates.h"
+#include "compiler/kit/network_fields.h"
+#include "compiler/kit/pargen_keys.h"
+#include "compiler/kit/record_table.h"
+#include "compiler/kit/snmp_fields.h"
 #include "compiler/table_file.h"
-#include "settings/pargen_file.h"
+#include "shell/converters.h"
 
 #include <QFileInfo>
-#include <algorithm>
 #include <cstring>
 
 namespace compiler {
 
 using shell::Data_Type_Code;
-using shell::SNMP_Auth_Mode_Code;
-using shell::SNMP_Priv_Mode_Code;
-using shell::SNMP_Security_Level_Code;
 
 namespace {
 constexpr Width U8 = Width::U8;
@@ -29,105 +27,15 @@ bool snmpAgent805(int product)
     return product == 18 || product == 30 || product == 1018;
 }
 
-// Bit rates by the index the settings window stores.
-constexpr uint32_t kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 500000, 625000};
-
-uint32_t baudRate(int32_t index)
+void readSnmpAgentTail(BuildContext& c, const ParGenKeys& k)
 {
-    return index >= 0 && index < int32_t(std::size(kBaudRates)) ? kBaudRates[index] : 9600;
-}
-
-class Keys {
-public:
-    explicit Keys(const settings::ParGenFile& f) : f_(f) {}
-
-    int32_t integer(const char* key, int32_t def) const { return f_.integer(key, def); }
-    QString text(const char* key) const { return f_.textOr(key, {}); }
-    QString textOr(const char* key, const QString& def) const { return f_.textOr(key, def); }
-    bool flag(const char* key) const { return f_.text(key) == QStringLiteral("1"); }
-
-    std::array<uint8_t, 4> octets(const char* prefix, std::array<uint8_t, 4> defaults) const
-    {
-        std::array<uint8_t, 4> out{};
-        for (int i = 0; i < 4; ++i) {
-            const QByteArray key = QByteArray(prefix) + QByteArray::number(i + 1);
-            out[i] = uint8_t(integer(key.constData(), defaults[i]));
-        }
-        return out;
-    }
-
-    // A port key: `def` when the text is not a number, 0 when the element is missing.
-    uint32_t port(const char* key, int32_t def) const
-    {
-        const auto t = f_.text(key);
-        return t ? uint32_t(common::strToIntDef(*t, def)) : 0;
-    }
-
-private:
-    const settings::ParGenFile& f_;
-};
-
-// The pass phrase as bytes written in hex, two characters a byte; an invalid pair gives 0.
-QByteArray hexBytes(const QString& text)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i + 1 < text.size(); i += 2)
-        out.append(char(common::strToIntDef(QStringLiteral("0x") + text.mid(i, 2), 0)));
-    return out;
-}
-
-void readSnmpV3(BuildContext& c, const Keys& k)
-{
-    ParameterBlock& m = c.main;
-    ParameterBlock& s = c.second;
-    if (k.flag("SNMP_VERSION1")) m.setBits(432, U32, 1u << 0);
-    if (k.flag("SNMP_VERSION2")) m.setBits(432, U32, 1u << 1);
-    if (k.flag("SNMP_VERSION3")) m.setBits(432, U32, 1u << 2);
-    const auto bit = [&](int n) { return (m.get(432, U32) >> n) & 1u; };
-    if (!bit(2)) return;
-    const QString user = k.text("SNMP_VER3_USER");
-    m.text(488, 20, user);
-    s.text(1456, 20, user);
-    const int level = SNMP_Security_Level_Code(k.text("SNMP_VER3_SECURITY_LEVEL"));
-    if (level >= 1) m.setBits(432, U32, 1u << 4);
-    if (level == 2) m.setBits(432, U32, 1u << 5);
-    if (bit(4)) {
-        const QString authority = k.text("SNMP_VER3_AUTHORITY");
-        m.text(508, 16, authority);
-        s.text(1476, 16, authority);
-        m.setBits(432, U32, SNMP_Auth_Mode_Code(k.text("SNMP_VER3_AUTHORITY_MODE")) == 1 ? 1u << 7 : 1u << 6);
-    }
-    if (bit(5)) {
-        m.setBits(432, U32, SNMP_Priv_Mode_Code(k.text("SNMP_VER3_PRIVACY_MODE")) == 1 ? 1u << 9 : 1u << 8);
-        const QString privacy = k.text("SNMP_VER3_PRIVACY");
-        if (bit(9) && k.flag("SNMP_VER3_PRIVACY_HEX")) {
-            const QByteArray raw = hexBytes(privacy);
-            const auto bytes = std::span(reinterpret_cast<const uint8_t*>(raw.constData()), size_t(raw.size()));
-            m.bytes(524, 16, bytes);
-            s.bytes(1492, 16, bytes);
-        } else {
-            m.text(524, 16, privacy);
-            s.text(1492, 16, privacy);
-        }
-    }
-}
-
-void readSnmpAgentTail(BuildContext& c, const Keys& k)
-{
-    ParameterBlock& m = c.main;
-    ParameterBlock& s = c.second;
-    m.set({{116, U32, 1024}, {120, U32, 1024}, {300, U16, 0}});
-    s.set({{116, U32, 1024}, {120, U32, 1024}, {384, U16, 0}});
-    const QString contact = k.text("SNMP_Contact");
-    const QString location = k.text("SNMP_Location");
-    m.text(456, 16, contact);
-    s.text(1856, 16, contact);
-    m.text(472, 16, location);
-    s.text(1872, 16, location);
+    c.main.set({{116, U32, 1024}, {120, U32, 1024}, {300, U16, 0}});
+    c.second.set({{116, U32, 1024}, {120, U32, 1024}, {384, U16, 0}});
+    writeSnmpTexts(k, c.main, &c.second);
     c.SNMP_Map_Type = c.product == 18 ? uint32_t(k.integer("SNMP_MapType", 0)) : 1u;
 }
 
-void readModbusMasterTail(BuildContext& c, const Keys& k)
+void readModbusMasterTail(BuildContext& c, const ParGenKeys& k)
 {
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
@@ -159,51 +67,25 @@ void readModbusMasterTail(BuildContext& c, const Keys& k)
 
 void Read_ParGen_805(BuildContext& c)
 {
-    const settings::ParGenFile f = settings::ParGenFile::load(c.files.FileName_ParGen);
-    if (f.failed()) throw BuildError(QStringLiteral("ParGen.xml cannot be read: %1").arg(f.result.message));
-    if (!f.exists()) {
+    const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
+    if (!k.exists()) {
         c.SNMP_Map_Type = 1;
         return;
     }
-    const Keys k(f);
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
     const bool snmp = snmpAgent805(c.product);
 
-    const auto address = k.octets("PROFINET_IP", {192, 168, 0, 5});
-    m.ip(40, address);
-    s.ip(40, address);
-    const auto mask = k.octets("PROFINET_SM", {255, 255, 255, 0});
-    m.ip(44, mask);
-    s.ip(44, mask);
-    const auto gateway = k.flag("PROFINET_EN_GAT") ? k.octets("PROFINET_GAT", {192, 168, 0, 1})
-                                                   : std::array<uint8_t, 4>{255, 255, 255, 255};
-    m.ip(48, gateway);
-    s.ip(48, gateway);
-
+    const Addresses addresses = readAddresses(k);
+    writeAddresses(m, addresses);
+    writeAddresses(s, addresses);
+    const uint32_t port = snmp ? 0 : profinetPort(k, 10001);
+    m.u16(104, port);
+    s.u16(104, port);
+    writeStationName(k, snmp ? StationField::Agent : StationField::Profinet, m, &s);
     if (snmp) {
-        m.u16(104, 0);
-        s.u16(104, 0);
-    } else {
-        int32_t port = k.integer("PROFINET_PORT", 10001);
-        // The PROFINET and application ports are the device's own.
-        if (port == 34962 || port == 34963 || port == 34964 || port == 10000) port = 10001;
-        m.u16(104, uint32_t(port));
-        s.u16(104, uint32_t(port));
-    }
-
-    const QString station = k.textOr("PROFINET_NAME_STA", QStringLiteral("devicename1"));
-    if (snmp) {
-        m.text(440, 16, station);
-        s.text(1396, 16, station);
-        readSnmpV3(c, k);
-        m.u16(716, k.port("SNMP_Port", 161));
-        s.u16(1768, m.get(716, U16));
-        m.u16(718, k.port("SNMP_Port_Trap", 162));
-        s.u16(1770, m.get(718, U16));
-    } else {
-        m.text(680, 32, station);
-        s.text(1012, 32, station);
+        writeSnmpV3(k, m, &s);
+        writeSnmpPorts(k, m, &s);
     }
     s.u32(1452, m.get(432, U32));
 
@@ -212,7 +94,7 @@ void Read_ParGen_805(BuildContext& c)
     m.u8(97, serial);
     s.u32(1520, serial);
 
-    const uint32_t baud = baudRate(k.integer("MODBUS_MASTER_BAUDRATE", 7));
+    const uint32_t baud = kSerialBaud.at(k.integer("MODBUS_MASTER_BAUDRATE", 7));
     for (size_t off : {12, 60}) m.u32(off, baud);
     for (size_t off : {400, 412, 416}) s.u32(off, baud);
 
@@ -296,14 +178,12 @@ void putRecord(std::span<uint8_t> rec, Group g, const Row& row, int product, uin
 
 void Read_ModbusM_SetAccess(BuildContext& c)
 {
-    QByteArray& image = c.tables[Table::ModbusPolls];
-    image.clear();
-    uint32_t count = 0;
+    const QString fileName = QFileInfo(c.files.FileName_ModbusM_SetAccess).fileName();
+    RecordTable polls(c.tables[Table::ModbusPolls], kModbusPollRecordSize, kModbusPollRecords, fileName,
+                      QStringLiteral("polls"));
     pugi::xml_document doc;
     if (loadTableFile(c.files.FileName_ModbusM_SetAccess, doc)) {
-        const QString fileName = QFileInfo(c.files.FileName_ModbusM_SetAccess).fileName();
         const pugi::xml_node root = common::documentRoot(doc);
-        image.reserve(kModbusPollRecords * kModbusPollRecordSize);
         for (const auto& [groupName, group] : {std::pair{"Modbus_Read", Group::Read}, {"Modbus_Write", Group::Write}}) {
             int number = 0;
             for (pugi::xml_node node : requiredGroup(root, groupName, fileName).children()) {
@@ -311,18 +191,12 @@ void Read_ModbusM_SetAccess(BuildContext& c)
                 ++number;
                 const pugi::xml_attribute enable = node.attribute("Enable");
                 if (enable && std::strcmp(enable.value(), "Y") != 0) continue;
-                if (count == kModbusPollRecords)
-                    throw BuildError(QStringLiteral("%1 holds more than %2 polls").arg(fileName).arg(kModbusPollRecords));
-                image.resize(qsizetype(count + 1) * kModbusPollRecordSize, '\0');
-                auto rec = std::span(reinterpret_cast<uint8_t*>(image.data()) + count * kModbusPollRecordSize,
-                                     kModbusPollRecordSize);
-                putRecord(rec, group, Row(node, fileName, groupName, number), c.product, c.SNMP_Map_Type);
-                ++count;
+                putRecord(polls.next(), group, Row(node, fileName, groupName, number), c.product, c.SNMP_Map_Type);
             }
         }
     }
-    c.main.u32(72, count);
-    c.second.u32(72, count);
+    c.main.u32(72, polls.count());
+    c.second.u32(72, polls.count());
 }
 
 void readModbusMaster(BuildContext& c)

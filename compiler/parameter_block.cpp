@@ -39,6 +39,12 @@ constexpr Field kProfibusDefaults[] = {
 };
 } // namespace
 
+void sealBlock(std::span<uint8_t> block)
+{
+    if (block.size() != kBlockSize) throw common::BoundsError("a parameter block is 2048 bytes");
+    common::putU32(block, kChecksumOffset, common::byteSum(block.first(kChecksumOffset)));
+}
+
 ParameterBlock::ParameterBlock(std::span<const Field> defaults, size_t fieldsEnd) : fieldsEnd_(fieldsEnd)
 {
     set(defaults);
@@ -106,7 +112,7 @@ uint32_t ParameterBlock::checksum() const
 std::array<uint8_t, kBlockSize> ParameterBlock::image() const
 {
     std::array<uint8_t, kBlockSize> out = bytes_;
-    common::putU32(out, kChecksumOffset, checksum());
+    sealBlock(out);
     return out;
 }
 

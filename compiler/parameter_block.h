@@ -18,6 +18,10 @@ inline constexpr size_t kBlockFieldsEnd = 1912;
 // The main block's fields stop at 720; the rest of its image is zero.
 inline constexpr size_t kMainFieldsEnd = 720;
 
+// Writes the byte sum of bytes 0..2043 at 2044 of a 2048-byte block; any other size is a BoundsError.
+// The updater seals the block it patches with this, so the device sees the compiler's checksum.
+void sealBlock(std::span<uint8_t> block);
+
 enum class Width : uint8_t { U8 = 1, U16 = 2, U32 = 4 };
 
 // A field with its value: one row of a block's defaults or of the values a build step sets.

@@ -1,6 +1,7 @@
 #include "updater/update_machine.h"
 
 #include "common/bytes.h"
+#include "compiler/parameter_block.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -1037,7 +1038,7 @@ bool UpdateMachine::patchParameterFile()
     }
     common::putU16(block, 54, job_.Change_TCP_Port);
     common::putU16(block, 56, job_.Change_UDP_Port);
-    common::putU32(block, 2044, common::byteSum(std::span<const uint8_t>(block).first(2044)));
+    compiler::sealBlock(block);
     f.seek(0);
     const bool ok = f.write(reinterpret_cast<const char*>(block.data()), kParameterSize) == kParameterSize;
     f.close();

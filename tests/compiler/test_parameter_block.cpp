@@ -3,6 +3,7 @@
 #include "common/bytes.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace compiler;
 
@@ -89,4 +90,16 @@ TEST(ParameterBlock, MainBlockFieldsStopAt720)
     EXPECT_THROW(b.u32(720, 1), common::BoundsError);
     ParameterBlock s = Init_Second_Block();
     EXPECT_THROW(s.u32(2044, 1), common::BoundsError);  // the checksum is the block's own
+}
+
+TEST(ParameterBlock, SealWritesTheSumOfTheFirst2044BytesOverTheOldOne)
+{
+    std::vector<uint8_t> block(kBlockSize, 0);
+    block[0] = 0xFF;
+    block[2043] = 2;
+    block[2044] = 0x55;  // an old checksum is not summed
+    sealBlock(block);
+    EXPECT_EQ(common::getU32(block, 2044), 0x101u);
+    std::vector<uint8_t> shorter(kBlockSize - 1, 0);
+    EXPECT_THROW(sealBlock(shorter), common::BoundsError);
 }

@@ -1,0 +1,23 @@
+#pragma once
+// Bit rates by the index the settings window stores. Lenient: an index outside the table gives the
+// table's fallback rate.
+#include <cstdint>
+#include <span>
+
+namespace compiler {
+
+struct RateTable {
+    std::span<const uint32_t> rates;
+    uint32_t fallback;
+
+    uint32_t at(int32_t index) const
+    {
+        return index >= 0 && size_t(index) < rates.size() ? rates[size_t(index)] : fallback;
+    }
+};
+
+inline constexpr uint32_t kSerialRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 500000, 625000};
+// The serial ports' rates (Modbus master and the other serial families).
+inline constexpr RateTable kSerialBaud{kSerialRates, 9600};
+
+} // namespace compiler

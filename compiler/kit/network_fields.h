@@ -1,0 +1,33 @@
+#pragma once
+// The converter's own network settings as every family writes them: address, mask and gateway at 40,
+// 44 and 48 of the main and second blocks, and the PROFINET_PORT key.
+#include "compiler/kit/pargen_keys.h"
+#include "compiler/parameter_block.h"
+
+#include <array>
+#include <cstdint>
+
+namespace compiler {
+
+struct Addresses {
+    std::array<uint8_t, 4> ip;
+    std::array<uint8_t, 4> mask;
+    std::array<uint8_t, 4> gateway;
+};
+
+// PROFINET_IP1..4 (default 192.168.0.5), PROFINET_SM1..4 (255.255.255.0), PROFINET_GAT1..4
+// (192.168.0.1); the gateway is 255.255.255.255 unless PROFINET_EN_GAT is "1".
+Addresses readAddresses(const ParGenKeys& k);
+// Twelve bytes from offset 40, the first octet of each at the lowest offset.
+void writeAddresses(ParameterBlock& block, const Addresses& a);
+
+// Where PROFINET_NAME_STA (default "devicename1") goes: 16 bytes at 440 (second 1396) in an SNMP
+// agent's block, else 32 bytes at 680 (second 1012).
+enum class StationField { Agent, Profinet };
+void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& main, ParameterBlock* second);
+
+// PROFINET_PORT with the family's default, which also replaces the ports the device keeps for itself
+// (34962, 34963, 34964 and 10000).
+uint32_t profinetPort(const ParGenKeys& k, int32_t def);
+
+} // namespace compiler

@@ -1,0 +1,31 @@
+#include "compiler/kit/pargen_keys.h"
+
+#include "common/text.h"
+#include "compiler/build.h"
+
+namespace compiler {
+
+ParGenKeys ParGenKeys::load(const QString& path)
+{
+    settings::ParGenFile f = settings::ParGenFile::load(path);
+    if (f.failed()) throw BuildError(QStringLiteral("ParGen.xml cannot be read: %1").arg(f.result.message));
+    return ParGenKeys(std::move(f));
+}
+
+std::array<uint8_t, 4> ParGenKeys::octets(const char* prefix, std::array<uint8_t, 4> defaults) const
+{
+    std::array<uint8_t, 4> out{};
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray key = QByteArray(prefix) + QByteArray::number(i + 1);
+        out[i] = uint8_t(integer(key.constData(), defaults[i]));
+    }
+    return out;
+}
+
+uint32_t ParGenKeys::port(const char* key, int32_t def) const
+{
+    const auto t = f_.text(key);
+    return t ? uint32_t(common::strToIntDef(*t, def)) : 0;
+}
+
+} // namespace compiler

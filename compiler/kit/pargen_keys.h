@@ -1,0 +1,33 @@
+#pragma once
+// ParGen.xml as every family's image reader takes it. Lenient, key by key: a missing element or a text
+// that does not convert gives the caller's default; a flag is set only by the exact text "1".
+#include "settings/pargen_file.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace compiler {
+
+class ParGenKeys {
+public:
+    // Throws BuildError when the file is there but cannot be read or parsed; a missing file is no error.
+    static ParGenKeys load(const QString& path);
+
+    // False: no ParGen.xml, every key takes its default.
+    bool exists() const { return f_.exists(); }
+    int32_t integer(const char* key, int32_t def) const { return f_.integer(key, def); }
+    QString text(const char* key) const { return f_.textOr(key, {}); }  // empty when missing
+    QString textOr(const char* key, const QString& def) const { return f_.textOr(key, def); }
+    bool flag(const char* key) const { return f_.text(key) == QStringLiteral("1"); }
+    // The keys `prefix`1 .. `prefix`4, the low byte of each, each with its own default.
+    std::array<uint8_t, 4> octets(const char* prefix, std::array<uint8_t, 4> defaults) const;
+    // A port key: `def` when the text is not a number, 0 when the element is missing.
+    uint32_t port(const char* key, int32_t def) const;
+
+private:
+    explicit ParGenKeys(settings::ParGenFile f) : f_(std::move(f)) {}
+    settings::ParGenFile f_;
+};
+
+} // namespace compiler
