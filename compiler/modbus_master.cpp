@@ -2,14 +2,12 @@
 
 #include "common/bytes.h"
 #include "common/text.h"
-#include "common/xml.h"
 #include "compiler/build.h"
 #include "shell/converters.h"
 #include "settings/pargen_file.h"
 #include "tables/row_reader.h"
 #include "tables/set_access.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
