@@ -41,7 +41,11 @@ const Schema& schema()
         .root = "EtherNetIP_to_Modbus",
         .path = &shell::ProjectFiles::FileName_ModbusM_SetAccess,
         .groups = {readGroup(), writeGroup()},
-        .versions = {{{4, 2004}, "1.817"}, {{18, 1018}, "1.701"}, {{25}, "1.003"}, {{30}, "1.002"}, {{3004}, "1.001"}},
+        .versions = {{.products = {4, 2004}, .version = "1.817"},
+                     {.products = {18, 1018}, .version = "1.701"},
+                     {.products = {25}, .version = "1.003"},
+                     {.products = {30}, .version = "1.002"},
+                     {.products = {3004}, .version = "1.001"}},
     };
     return s;
 }

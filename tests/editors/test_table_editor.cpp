@@ -24,7 +24,7 @@ const tables::Schema& sampleSchema()
                            {.name = "Extra", .absent = "", .onlyFor = {18}}},  // not in 3004's file
             .rows = {.fixed = 4},
         }},
-        .versions = {{{3004}, "1.001"}},
+        .versions = {{.products = {3004}, .version = "1.001"}},
     };
     return schema;
 }
