@@ -15,6 +15,8 @@ struct BuildError : std::runtime_error {
     using std::runtime_error::runtime_error;
     explicit BuildError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
+// How the table readers stop the build.
+[[noreturn]] inline void raiseBuildError(const QString& text) { throw BuildError(text); }
 
 struct BankFile {
     QString name;  // "bank.bin", "bank1.bin", ...

@@ -1,16 +1,16 @@
 #include "compiler/modbus_master.h"
 
 #include "common/bytes.h"
-#include "common/xml.h"
+#include "compiler/build.h"
 #include "compiler/kit/baud_rates.h"
 #include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/record_table.h"
 #include "compiler/kit/snmp_fields.h"
-#include "compiler/table_file.h"
 #include "shell/converters.h"
+#include "tables/row_reader.h"
+#include "tables/set_access.h"
 
-#include <QFileInfo>
 #include <cstring>
 
 namespace compiler {
@@ -125,19 +125,22 @@ void Read_ParGen_805(BuildContext& c)
 }
 
 namespace {
+namespace sa = tables::set_access;
+using tables::Row;
+
 enum class Group { Read, Write };
 
 // Function code from the row's type; the write functions also depend on the number of points.
 uint8_t functionCode(Group g, const Row& row, int32_t points)
 {
-    row.require("Type");
+    row.require(sa::Type);
     if (g == Group::Read) {
-        if (row.choiceIs("Type", "COIL STATUS")) return 1;
-        if (row.choiceIs("Type", "INPUT STATUS")) return 2;
-        if (row.choiceIs("Type", "HOLDING REGISTER")) return 3;
+        if (row.choiceIs(sa::Type, "COIL STATUS")) return 1;
+        if (row.choiceIs(sa::Type, "INPUT STATUS")) return 2;
+        if (row.choiceIs(sa::Type, "HOLDING REGISTER")) return 3;
         return 4;
     }
-    if (row.choiceIs("Type", "COIL STATUS")) return points == 1 ? 5 : 15;
+    if (row.choiceIs(sa::Type, "COIL STATUS")) return points == 1 ? 5 : 15;
     return points == 1 ? 6 : 16;
 }
 
@@ -148,27 +151,27 @@ bool bitFunction(uint8_t f)
 
 void putRecord(std::span<uint8_t> rec, Group g, const Row& row, int product, uint32_t snmpMapType)
 {
-    const int32_t points = row.required("NPoint");
-    common::putU8(rec, 8, uint32_t(row.required("Slave_ID")));
-    common::putU16(rec, 10, uint32_t(row.required("Address")));
+    const int32_t points = row.required(sa::NPoint);
+    common::putU8(rec, 8, uint32_t(row.required(sa::Slave_ID)));
+    common::putU16(rec, 10, uint32_t(row.required(sa::Address)));
     common::putU16(rec, 12, uint32_t(points));
     uint8_t function = functionCode(g, row, points);
-    common::putU32(rec, 4, uint32_t(row.required("PollTime")));
-    common::putU32(rec, 24, uint32_t(row.required("MaxError")));
-    common::putU16(rec, 0, uint32_t(row.required("Position")));
+    common::putU32(rec, 4, uint32_t(row.required(sa::PollTime)));
+    common::putU32(rec, 24, uint32_t(row.required(sa::MaxError)));
+    common::putU16(rec, 0, uint32_t(row.required(sa::Position)));
     if (bitFunction(function)) {
-        common::putU16(rec, 2, uint32_t(row.required("Bit")));
+        common::putU16(rec, 2, uint32_t(row.required(sa::Bit)));
         common::putU8(rec, 30, uint32_t((points + 7) / 8));
     } else {
         common::putU8(rec, 30, uint32_t(2 * points));
     }
     uint8_t flags = 0;
-    if (g == Group::Write && row.requiredChoiceIs("OnChange", "Y")) flags |= 1;
-    if (row.equals("Swap", "Y")) flags |= 1 << 2;
-    if (row.equals("Swap_Word", "Y")) flags |= 1 << 3;
+    if (g == Group::Write && row.requiredChoiceIs(sa::OnChange, "Y")) flags |= 1;
+    if (row.equals(sa::Swap, "Y")) flags |= 1 << 2;
+    if (row.equals(sa::Swap_Word, "Y")) flags |= 1 << 3;
     common::putU8(rec, 31, flags);
-    if (product == 18 && snmpMapType == 0) common::putU8(rec, 28, uint32_t(Data_Type_Code(row.text("Format_SNMP"))));
-    if (g == Group::Write && row.upperIs("Force_F16", "Y")) {
+    if (product == 18 && snmpMapType == 0) common::putU8(rec, 28, uint32_t(Data_Type_Code(row.text(sa::Format_SNMP))));
+    if (g == Group::Write && row.upperIs(sa::Force_F16, "Y")) {
         if (function == 5) function = 15;
         if (function == 6) function = 16;
     }
@@ -178,20 +181,18 @@ void putRecord(std::span<uint8_t> rec, Group g, const Row& row, int product, uin
 
 void Read_ModbusM_SetAccess(BuildContext& c)
 {
-    const QString fileName = QFileInfo(c.files.FileName_ModbusM_SetAccess).fileName();
-    RecordTable polls(c.tables[Table::ModbusPolls], kModbusPollRecordSize, kModbusPollRecords, fileName,
+    const tables::StrictFile file(sa::schema(), c.files, raiseBuildError);
+    RecordTable polls(c.tables[Table::ModbusPolls], kModbusPollRecordSize, kModbusPollRecords, file.fileName(),
                       QStringLiteral("polls"));
-    pugi::xml_document doc;
-    if (loadTableFile(c.files.FileName_ModbusM_SetAccess, doc)) {
-        const pugi::xml_node root = common::documentRoot(doc);
-        for (const auto& [groupName, group] : {std::pair{"Modbus_Read", Group::Read}, {"Modbus_Write", Group::Write}}) {
+    if (file.exists()) {
+        for (const auto& [g, group] : {std::pair{sa::kRead, Group::Read}, {sa::kWrite, Group::Write}}) {
             int number = 0;
-            for (pugi::xml_node node : requiredGroup(root, groupName, fileName).children()) {
+            for (pugi::xml_node node : file.group(g).children()) {
                 if (node.type() != pugi::node_element) continue;
                 ++number;
-                const pugi::xml_attribute enable = node.attribute("Enable");
+                const pugi::xml_attribute enable = node.attribute(sa::Enable);
                 if (enable && std::strcmp(enable.value(), "Y") != 0) continue;
-                putRecord(polls.next(), group, Row(node, fileName, groupName, number), c.product, c.SNMP_Map_Type);
+                putRecord(polls.next(), group, file.row(g, node, number), c.product, c.SNMP_Map_Type);
             }
         }
     }

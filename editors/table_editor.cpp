@@ -3,6 +3,7 @@
 #include "settings/pargen_file.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace editors {
 
@@ -17,9 +18,12 @@ const QString kIncompleteAsk = QStringLiteral(
 
 TableEditor::TableEditor(const FileSpec& desc, shell::AppState& state) : desc_(desc), state_(state)
 {
+    if (!desc.schema || desc.schema->groups.size() != desc.tables.size())
+        throw std::invalid_argument("an editor has one table per schema group");
     env.productIndex = state.ProductIndex;
-    for (const TableSpec& t : desc.tables)
-        tables_.push_back(std::make_unique<TableModel>(t, state.Lang_Strings, state.ProductIndex));
+    for (size_t i = 0; i < desc.tables.size(); ++i)
+        tables_.push_back(std::make_unique<TableModel>(desc.schema->groups[i], desc.tables[i], state.Lang_Strings,
+                                                       state.ProductIndex));
     copied_.assign(tables_.size(), false);
 }
 
@@ -29,7 +33,7 @@ void TableEditor::prepare()
 {
     std::optional<settings::ParGenFile> parGen;
     for (auto& t : tables_) {
-        const RowCountSpec& rows = t->desc().rows;
+        const tables::RowCount& rows = t->group().rows;
         if (rows.parGenKey) {
             if (!parGen) parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
             t->setRowCount(std::clamp(parGen->integer(rows.parGenKey, rows.parGenDefault), 0, kMaxRows));

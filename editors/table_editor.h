@@ -21,7 +21,7 @@ public:
     int tableCount() const { return int(tables_.size()); }
     TableModel& table(int t) { return *tables_[size_t(t)]; }
     const TableModel& table(int t) const { return *tables_[size_t(t)]; }
-    QString path() const { return state_.files.*desc_.path; }
+    QString path() const { return state_.files.*desc_.schema->path; }
 
     // Limits the checks use (byte budgets, map type); the editor sets them at show.
     CheckEnv env;

@@ -1,36 +1,19 @@
 #include "editors/table_file.h"
 
 #include "common/text.h"
-#include "common/xml.h"
+#include "tables/table_file.h"
 
 #include <QFileInfo>
-#include <cstring>
 
 namespace editors {
 
 namespace {
 const QString kYes = QStringLiteral("Y");
 
-QString groupName(const TableSpec& t) { return t.group ? QString::fromLatin1(t.group) : QStringLiteral("the root"); }
-
-// The attribute of that name; files are written in column order, so the one after the previous
-// match is tried first.
-pugi::xml_attribute findAttr(pugi::xml_node node, pugi::xml_attribute& next, const char* name)
-{
-    if (next && std::strcmp(next.name(), name) == 0) {
-        const pugi::xml_attribute a = next;
-        next = next.next_attribute();
-        return a;
-    }
-    const pugi::xml_attribute a = node.attribute(name);
-    if (a) next = a.next_attribute();
-    return a;
-}
-
 // Reads the rows of one group into the table. Returns false when a required attribute stopped it.
 bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
 {
-    const TableSpec& desc = table.desc();
+    const tables::Group& group = table.group();
     std::vector<int> columns;
     for (int c = 1; c < table.columns(); ++c)
         if (table.inFile(c)) columns.push_back(c);
@@ -39,24 +22,24 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
         if (++row > table.rows()) {
             result.complete = false;
             result.error = QStringLiteral("%1 holds more than %2 rows; the rows after row %2 are not shown.")
-                               .arg(groupName(desc))
+                               .arg(group.label())
                                .arg(table.rows());
             return true;
         }
-        pugi::xml_attribute next = node.first_attribute();
+        tables::AttributeCursor cursor(node);
         for (int c : columns) {
-            const ColumnSpec& col = desc.columns[size_t(c)];
-            const pugi::xml_attribute a = findAttr(node, next, col.attribute);
+            const tables::Attribute& attribute = table.attribute(c);
+            const pugi::xml_attribute a = cursor.find(attribute.name);
             if (a) {
                 table.setCellQuiet(row, c, QString::fromUtf8(a.value()));
-            } else if (col.absent) {
-                table.setCellQuiet(row, c, *col.absent);
+            } else if (attribute.absent) {
+                table.setCellQuiet(row, c, *attribute.absent);
             } else {
                 table.resetRow(row);
                 result.complete = false;
                 result.error = QStringLiteral("Row %1 of %2 has no attribute \"%3\"; the rows from it on are not loaded.")
                                    .arg(row)
-                                   .arg(groupName(desc), QString::fromLatin1(col.attribute));
+                                   .arg(group.label(), QString::fromLatin1(attribute.name));
                 return false;
             }
         }
@@ -69,12 +52,11 @@ LoadResult loadTablesFromDocument(const FileSpec& desc, const std::vector<TableM
                                   const pugi::xml_document& doc)
 {
     LoadResult result;
-    const pugi::xml_node root = common::documentRoot(doc);
+    const pugi::xml_node root = tables::root(doc);
     if (!root) return result;  // a declaration or comment first: no root as every reader sees it
     for (TableModel* t : tables) t->beginBulk();
     for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
-        const TableSpec& ts = desc.tables[i];
-        const pugi::xml_node holder = ts.group ? root.child(ts.group) : root;
+        const pugi::xml_node holder = tables::holder(root, tables[i]->group());
         if (!holder) continue;
         if (!loadRows(holder, *tables[i], result)) break;
     }
@@ -85,7 +67,7 @@ LoadResult loadTablesFromDocument(const FileSpec& desc, const std::vector<TableM
 LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tables, const QString& path)
 {
     pugi::xml_document doc;
-    const common::XmlLoadResult r = common::loadXmlFile(path, doc);
+    const common::XmlLoadResult r = tables::load(path, doc);
     if (r.status == common::XmlLoad::Missing) return {};
     if (!r) return {false, QStringLiteral("Cannot read %1: %2").arg(path, r.message)};
     LoadResult result = loadTablesFromDocument(desc, tables, doc);
@@ -107,17 +89,15 @@ int usedRows(const TableModel& table)
 void buildDocument(const FileSpec& desc, const std::vector<const TableModel*>& tables, int productIndex,
                    pugi::xml_document& doc)
 {
-    pugi::xml_node root = common::newProjectDocument(doc, desc.root, desc.version(productIndex));
+    const pugi::xml_node root = tables::newDocument(*desc.schema, productIndex, doc);
     for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
-        const TableSpec& ts = desc.tables[i];
         const TableModel& t = *tables[i];
-        pugi::xml_node holder = ts.group ? root.append_child(ts.group) : root;
+        const pugi::xml_node holder = tables::appendHolder(root, t.group());
         const int used = usedRows(t);
         for (int r = 1; r <= used; ++r) {
-            pugi::xml_node row = holder.append_child(ts.rowElement);
+            pugi::xml_node row = tables::appendRow(holder, t.group());
             for (int c = 1; c < t.columns(); ++c)
-                if (t.inFile(c))
-                    row.append_attribute(ts.columns[size_t(c)].attribute).set_value(t.cell(r, c).toUtf8().constData());
+                if (t.inFile(c)) row.append_attribute(t.attribute(c).name).set_value(t.cell(r, c).toUtf8().constData());
         }
     }
 }

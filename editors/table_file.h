@@ -1,5 +1,6 @@
 #pragma once
-// Loading, checking and saving an editor table file as its FileSpec describes it.
+// Loading, checking and saving an editor table file as its FileSpec describes it, on the table-file
+// module of tables/.
 #include "editors/table_model.h"
 
 #include <optional>

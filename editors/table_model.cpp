@@ -12,20 +12,6 @@ const QString kNo = QStringLiteral("N");
 const QString kNone;
 } // namespace
 
-bool listedFor(const std::vector<int>& products, int productIndex)
-{
-    for (int p : products)
-        if (p == productIndex) return true;
-    return false;
-}
-
-QString FileSpec::version(int productIndex) const
-{
-    for (const VersionSpec& v : versions)
-        if (listedFor(v.products, productIndex)) return QString::fromLatin1(v.version);
-    return QString::fromUtf8(shell::product(productIndex).SW_Version);
-}
-
 const QString& RowRef::text(int column) const { return model.cell(row, column); }
 
 int32_t RowRef::number(int column) const
@@ -33,21 +19,24 @@ int32_t RowRef::number(int column) const
     return common::strToIntDef(model.cell(row, column), model.desc().numberDefault);
 }
 
-TableModel::TableModel(const TableSpec& desc, const shell::LangStrings& lang, int productIndex, QObject* parent)
-    : QAbstractTableModel(parent), desc_(desc), lang_(lang), product_(productIndex),
+TableModel::TableModel(const tables::Group& group, const TableSpec& desc, const shell::LangStrings& lang,
+                       int productIndex, QObject* parent)
+    : QAbstractTableModel(parent), group_(group), desc_(desc), lang_(lang), product_(productIndex),
       columns_(int(desc.columns.size()))
 {
     if (columns_ < 1 || desc.columns[0].kind != CellKind::RowNumber)
         throw std::invalid_argument("a table's column 0 is the row number");
+    attributes_.resize(size_t(columns_));
     hidden_.resize(size_t(columns_));
     items_.resize(size_t(columns_));
     for (int c = 0; c < columns_; ++c) {
         const ColumnSpec& col = desc.columns[size_t(c)];
+        if (col.kind != CellKind::RowNumber) attributes_[size_t(c)] = &group.attribute(col.attribute);
         const bool notInFile = col.kind != CellKind::RowNumber && !inFile(c);
-        hidden_[size_t(c)] = notInFile || listedFor(col.hiddenFor, productIndex);
+        hidden_[size_t(c)] = notInFile || tables::listedFor(col.hiddenFor, productIndex);
         items_[size_t(c)] = col.items;
     }
-    setRowCount(desc.rows.fixed);
+    setRowCount(group.rows.fixed);
 }
 
 const QString& TableModel::cell(int row, int column) const
@@ -98,8 +87,8 @@ void TableModel::prepare()
 
 bool TableModel::inFile(int column) const
 {
-    const ColumnSpec& col = desc_.columns[size_t(column)];
-    return col.kind != CellKind::RowNumber && (col.onlyFor.empty() || listedFor(col.onlyFor, product_));
+    const tables::Attribute* a = attributes_[size_t(column)];
+    return a && a->inFile(product_);
 }
 
 void TableModel::setHidden(int column, bool hidden)

@@ -15,9 +15,15 @@ public:
     static constexpr int ItemsRole = Qt::UserRole + 1;  // the drop-down items of a List cell
     static constexpr int KindRole = Qt::UserRole + 2;   // the column's CellKind as int
 
-    TableModel(const TableSpec& desc, const shell::LangStrings& lang, int productIndex, QObject* parent = nullptr);
+    // Throws std::invalid_argument when column 0 is not the row number, std::out_of_range when a
+    // column names an attribute the group does not have.
+    TableModel(const tables::Group& group, const TableSpec& desc, const shell::LangStrings& lang, int productIndex,
+               QObject* parent = nullptr);
 
+    const tables::Group& group() const { return group_; }
     const TableSpec& desc() const { return desc_; }
+    // The schema attribute of a field column.
+    const tables::Attribute& attribute(int column) const { return *attributes_[size_t(column)]; }
     int productIndex() const { return product_; }
     int rows() const { return rows_; }
     int columns() const { return columns_; }
@@ -72,7 +78,9 @@ private:
         return cells_[size_t(row - 1) * size_t(columns_) + size_t(column)];
     }
 
+    const tables::Group& group_;
     const TableSpec& desc_;
+    std::vector<const tables::Attribute*> attributes_;  // none for the row number
     const shell::LangStrings& lang_;
     int product_;
     int rows_ = 0;

@@ -1,14 +1,15 @@
 #pragma once
 // The description of an editor table file: what every grid editor is made of. An editor is a
-// FileSpec (root, version per product, one TableSpec per group) plus whatever it adds itself.
+// FileSpec (the file's schema and one TableSpec per schema group) plus whatever it adds itself.
+// Build columns and checks with editors/columns.h or designated initialisers.
 #include "shell/app_state.h"
+#include "tables/schema.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,23 +24,16 @@ enum class CellKind {
     Check,      // check box: "Y" ticked, "N" not; an empty cell shows unticked and stays empty
 };
 
+// A grid column over one attribute of the group's schema; the schema says whether it is required,
+// its text when absent and the products whose file has it (the others hide the column and neither
+// read nor save it).
 struct ColumnSpec {
-    const char* attribute = nullptr;  // attribute name in the row element
+    const char* attribute = nullptr;  // the schema attribute's name; nullptr for the row number
     int headerSlot = 0;               // message-table slot of the column header
     CellKind kind = CellKind::Text;
     QStringList items;                // fixed drop-down items (lists that depend on the project are set at show)
     QString initial;                  // text at each show and in an inserted row
-    std::optional<QString> absent;    // text taken when the attribute is absent; none: the attribute is required
-    std::vector<int> onlyFor;         // products whose file has this column (empty: all); others hide it,
-                                      // and neither read nor save it
     std::vector<int> hiddenFor;       // products that hide the column but still read and save it
-};
-
-// Fixed row count, or taken from a ParGen.xml key (with its default).
-struct RowCountSpec {
-    int fixed = 0;
-    const char* parGenKey = nullptr;
-    int parGenDefault = 0;
 };
 
 // Values a check may use besides the row's cells: the product and the editor's named limits
@@ -89,34 +83,19 @@ struct CheckSpec {
 };
 
 struct TableSpec {
-    const char* group = nullptr;  // group element under the root; nullptr: the rows lie under the root
-    const char* rowElement = "row";
     std::vector<ColumnSpec> columns;  // column 0 is the row number
     int keyColumn = 1;
     bool keyTrimmed = false;  // a key made of blanks counts as empty
     int enableColumn = -1;    // rows whose Enable cell is not "Y" are saved but not checked; -1: none
-    RowCountSpec rows;
     int errorRowSlot = 0;     // "Error row "
     int deleteAskSlot = 0;    // "Are you sure to delete the Row number "
     int32_t numberDefault = -1;
     std::vector<CheckSpec> checks;  // in the order the fields are checked
 };
 
-struct VersionSpec {
-    std::vector<int> products;
-    const char* version;
-};
-
 struct FileSpec {
-    const char* root = nullptr;
-    QString shell::ProjectFiles::* path = nullptr;  // the file's path in the project file set
-    std::vector<TableSpec> tables;                  // in file order
-    std::vector<VersionSpec> versions;
-
-    // The version text of the comment; a product missing from the table takes its software version.
-    QString version(int productIndex) const;
+    const tables::Schema* schema = nullptr;
+    std::vector<TableSpec> tables;  // one per schema group, in file order
 };
-
-bool listedFor(const std::vector<int>& products, int productIndex);
 
 } // namespace editors

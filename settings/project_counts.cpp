@@ -2,40 +2,36 @@
 
 #include "common/text.h"
 #include "common/xml.h"
+#include "tables/set_access.h"
+#include "tables/table_file.h"
 
 namespace settings {
 
 namespace {
 
-int childCount(pugi::xml_node node)
-{
-    int n = 0;
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) ++n;
-    return n;
-}
-
-// Adds the rows of the named groups of a file; a missing file adds nothing.
-bool addRows(const QString& path, std::initializer_list<const char*> groups, int& rows, QString& error)
+// Adds the rows the file's groups hold; a missing file adds nothing.
+bool addRows(const QString& path, const std::vector<tables::Group>& groups, int& rows, QString& error)
 {
     if (path.isEmpty()) return true;
     pugi::xml_document doc;
-    const common::XmlLoadResult r = common::loadXmlFile(path, doc);
+    const common::XmlLoadResult r = tables::load(path, doc);
     if (r.status == common::XmlLoad::Missing) return true;
     if (!r) {
         error = path + QStringLiteral(": ") + r.message;
         return false;
     }
-    const pugi::xml_node root = common::documentRoot(doc);
-    for (const char* g : groups) rows += childCount(root.child(g));
+    const pugi::xml_node root = tables::root(doc);
+    for (const tables::Group& g : groups) rows += tables::rowCount(tables::holder(root, g));
     return true;
 }
 
+// The CAN frame files have no schema yet: each is one group of that name under the root.
 CountResult countPolls(std::initializer_list<std::pair<QString, const char*>> files)
 {
     CountResult result;
     int rows = 0;
     for (const auto& [path, group] : files)
-        if (!addRows(path, {group}, rows, result.error)) return result;
+        if (!addRows(path, {{.element = group}}, rows, result.error)) return result;
     result.value = statusBytes(rows);
     return result;
 }
@@ -65,7 +61,8 @@ CountResult Read_Number_Modbus_Polls(int productIndex, const shell::ProjectFiles
     if (productIndex != 4 && productIndex != 25 && productIndex != 2004 && productIndex != 3004) return {};
     CountResult result;
     int rows = 0;
-    if (addRows(files.FileName_ModbusM_SetAccess, {"Modbus_Read", "Modbus_Write"}, rows, result.error))
+    const tables::Schema& polls = tables::set_access::schema();
+    if (addRows(files.*polls.path, polls.groups, rows, result.error))
         result.value = statusBytes(rows);
     return result;
 }

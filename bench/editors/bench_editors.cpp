@@ -156,10 +156,10 @@ BENCHMARK(BM_CreateSetAccessWindow)->Unit(benchmark::kMicrosecond);
 // A grid over a table of N rows: the creation time must not grow with N.
 void BM_CreateGrid(benchmark::State& st)
 {
-    static TableSpec desc = setAccessFile().tables[kReadTable];
-    desc.rows.fixed = int(st.range(0));
+    static tables::Group group = tables::set_access::schema().groups[kReadTable];
+    group.rows.fixed = int(st.range(0));
     for (auto _ : st) {
-        TableModel model(desc, fixture().state.Lang_Strings, 3004);
+        TableModel model(group, setAccessFile().tables[kReadTable], fixture().state.Lang_Strings, 3004);
         EditorGrid grid(model, fixture().state);
         benchmark::DoNotOptimize(&grid);
     }

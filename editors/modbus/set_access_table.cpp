@@ -1,17 +1,18 @@
 #include "editors/modbus/set_access_table.h"
 
 #include "common/text.h"
+#include "editors/columns.h"
 #include "settings/pargen_file.h"
+#include "tables/set_access.h"
 
 namespace editors::modbus {
 
 namespace {
-const std::vector<int> kSnmpFormatProducts = {18, 30, 1018};
-// Of these, only this one takes its map type from the project.
-constexpr int kMapTypeFromParGen = 18;
+namespace sa = tables::set_access;
+using namespace editors::columns;
 
-QString yes() { return QStringLiteral("Y"); }
-QString no() { return QStringLiteral("N"); }
+// Of the products with an SNMP format, only this one takes its map type from the project.
+constexpr int kMapTypeFromParGen = 18;
 
 QStringList startBits() { return {"0", "1", "2", "3", "4", "5", "6", "7"}; }
 QStringList snmpFormats()
@@ -20,23 +21,7 @@ QStringList snmpFormats()
             "Float to Int 2 bytes", "Float to Int 4 bytes"};
 }
 
-ColumnSpec rowNumber(int slot) { return {nullptr, slot, CellKind::RowNumber, {}, {}, {}, {}, {}}; }
-ColumnSpec text(const char* a, int slot) { return {a, slot, CellKind::Text, {}, {}, std::nullopt, {}, {}}; }
-ColumnSpec list(const char* a, int slot, QStringList items, std::optional<QString> absent = std::nullopt)
-{
-    return {a, slot, CellKind::List, std::move(items), {}, std::move(absent), {}, {}};
-}
-ColumnSpec check(const char* a, int slot, std::optional<QString> absent)
-{
-    return {a, slot, CellKind::Check, {}, {}, std::move(absent), {}, {}};
-}
-ColumnSpec enable(int slot) { return {"Enable", slot, CellKind::Check, {}, yes(), yes(), {}, {}}; }
-ColumnSpec format(int slot)
-{
-    ColumnSpec c = list("Format_SNMP", slot, snmpFormats(), QStringLiteral("Byte"));
-    c.onlyFor = kSnmpFormatProducts;
-    return c;
-}
+ColumnSpec format(int slot) { return list(sa::Format_SNMP, slot, snmpFormats()); }
 
 bool readBitType(const QString& type)
 {
@@ -52,19 +37,6 @@ RowPredicate bitType(int typeColumn, TypeTest test, bool want)
     return [=](const RowRef& r, const CheckEnv&) { return test(r.text(typeColumn)) == want; };
 }
 
-CheckSpec range(int column, int slot, int32_t lo, int32_t hi)
-{
-    return {CheckKind::Range, column, slot, {lo}, {hi}, false, {}, {}};
-}
-CheckSpec rangeWithBound(int column, int slot, int32_t lo, Bound hi, RowPredicate when = {})
-{
-    return {CheckKind::Range, column, slot, {lo}, hi, true, std::move(when), {}};
-}
-CheckSpec notEmpty(int column, int slot, RowPredicate when = {})
-{
-    return {CheckKind::NotEmpty, column, slot, {}, {}, false, std::move(when), {}};
-}
-
 // The last byte a poll uses must lie within the budget: registers take two bytes each, bits fill
 // bytes from the start bit on.
 CheckSpec lastByteFits(int slot, int typeColumn, int npColumn, int posColumn, int bitColumn, TypeTest test,
@@ -78,7 +50,7 @@ CheckSpec lastByteFits(int slot, int typeColumn, int npColumn, int posColumn, in
                                  : position + 2 * npoint - 1;
         return last < env.var(budget);
     };
-    return {CheckKind::Custom, posColumn, slot, {}, {}, false, {}, fits};
+    return {.kind = CheckKind::Custom, .column = posColumn, .slot = slot, .passes = fits};
 }
 
 CheckSpec formatChosen(int column, int slot)
@@ -86,44 +58,42 @@ CheckSpec formatChosen(int column, int slot)
     RowPredicate when = [](const RowRef&, const CheckEnv& env) {
         return hasSnmpFormat(env.productIndex) && env.var(kSelectTypeMap) == 0;
     };
-    return {CheckKind::NotBlank, column, slot, {}, {}, false, when, {}};
+    return {.kind = CheckKind::NotBlank, .column = column, .slot = slot, .when = when};
 }
 
 TableSpec readTable()
 {
     TableSpec t;
-    t.group = "Modbus_Read";
     t.columns = {
         rowNumber(255),
-        enable(1849),
-        text("Slave_ID", 256),
-        list("Type", 257, {"Coil Status", "Input Status", "Holding Register", "Input Register"}),
-        text("Address", 258),
-        text("NPoint", 259),
-        text("PollTime", 260),
-        text("MaxError", 261),
-        list("Position", 262, {}),
-        list("Bit", 263, startBits()),
-        check("Swap", 812, no()),
-        check("Swap_Word", 951, no()),
+        enable(sa::Enable, 1849),
+        text(sa::Slave_ID, 256),
+        list(sa::Type, 257, {"Coil Status", "Input Status", "Holding Register", "Input Register"}),
+        text(sa::Address, 258),
+        text(sa::NPoint, 259),
+        text(sa::PollTime, 260),
+        text(sa::MaxError, 261),
+        list(sa::Position, 262),
+        list(sa::Bit, 263, startBits()),
+        check(sa::Swap, 812),
+        check(sa::Swap_Word, 951),
         format(907),
-        text("Mnemonic", 264),
+        text(sa::Mnemonic, 264),
     };
     t.keyColumn = R_Slave_ID;
     t.keyTrimmed = true;
     t.enableColumn = R_Enable;
-    t.rows.fixed = 512;
     t.errorRowSlot = 276;
     t.deleteAskSlot = 295;
     t.checks = {
         range(R_Slave_ID, 277, 1, 247),
         notEmpty(R_Type, 278),
         range(R_Address, 279, 0, 65535),
-        rangeWithBound(R_NPoint, 280, 1, {2000}, bitType(R_Type, readBitType, true)),
-        rangeWithBound(R_NPoint, 280, 1, {125}, bitType(R_Type, readBitType, false)),
+        rangeWithBound(R_NPoint, 280, 1, {.constant = 2000}, bitType(R_Type, readBitType, true)),
+        rangeWithBound(R_NPoint, 280, 1, {.constant = 125}, bitType(R_Type, readBitType, false)),
         range(R_PollTime, 281, 1, 100000000),
         range(R_MaxError, 282, 0, 100000000),
-        rangeWithBound(R_Position, 283, 0, {-1, kNByteIn}),
+        rangeWithBound(R_Position, 283, 0, {.constant = -1, .var = kNByteIn}),
         notEmpty(R_Bit, 284, bitType(R_Type, readBitType, true)),
         lastByteFits(285, R_Type, R_NPoint, R_Position, R_Bit, readBitType, kNByteIn),
         formatChosen(R_Format_SNMP, 909),
@@ -134,40 +104,38 @@ TableSpec readTable()
 TableSpec writeTable()
 {
     TableSpec t;
-    t.group = "Modbus_Write";
     t.columns = {
         rowNumber(265),
-        enable(1850),
-        text("Slave_ID", 266),
-        list("Type", 267, {"Coil Status", "Holding Register"}),
-        text("Address", 268),
-        text("NPoint", 269),
-        text("PollTime", 270),
-        check("OnChange", 271, std::nullopt),
-        text("MaxError", 272),
-        list("Position", 273, {}),
-        list("Bit", 274, startBits()),
-        check("Swap", 813, no()),
-        check("Swap_Word", 952, no()),
+        enable(sa::Enable, 1850),
+        text(sa::Slave_ID, 266),
+        list(sa::Type, 267, {"Coil Status", "Holding Register"}),
+        text(sa::Address, 268),
+        text(sa::NPoint, 269),
+        text(sa::PollTime, 270),
+        check(sa::OnChange, 271),
+        text(sa::MaxError, 272),
+        list(sa::Position, 273),
+        list(sa::Bit, 274, startBits()),
+        check(sa::Swap, 813),
+        check(sa::Swap_Word, 952),
         format(908),
-        check("Force_F16", 1827, no()),
-        text("Mnemonic", 275),
+        check(sa::Force_F16, 1827),
+        text(sa::Mnemonic, 275),
     };
     t.keyColumn = W_Slave_ID;
     t.keyTrimmed = true;
     t.enableColumn = W_Enable;
-    t.rows.fixed = 512;
     t.errorRowSlot = 276;
     t.deleteAskSlot = 295;
     t.checks = {
         range(W_Slave_ID, 286, 0, 247),
         notEmpty(W_Type, 287),
         range(W_Address, 288, 0, 65535),
-        rangeWithBound(W_NPoint, 289, 1, {1968}, bitType(W_Type, writeBitType, true)),
-        rangeWithBound(W_NPoint, 289, 1, {123}, bitType(W_Type, writeBitType, false)),
+        rangeWithBound(W_NPoint, 289, 1, {.constant = 1968}, bitType(W_Type, writeBitType, true)),
+        rangeWithBound(W_NPoint, 289, 1, {.constant = 123}, bitType(W_Type, writeBitType, false)),
         range(W_PollTime, 290, 0, 100000000),
         range(W_MaxError, 291, 0, 100000000),
-        rangeWithBound(W_Position, 292, 0, {-1, kNByteOut}),
+        rangeWithBound(W_Position, 292, 0, {.constant = -1, .var = kNByteOut}),
         notEmpty(W_Bit, 293, bitType(W_Type, writeBitType, true)),
         lastByteFits(294, W_Type, W_NPoint, W_Position, W_Bit, writeBitType, kNByteOut),
         formatChosen(W_Format_SNMP, 910),
@@ -201,21 +169,19 @@ QStringList positions(int count)
 
 const FileSpec& setAccessFile()
 {
-    static const FileSpec desc{
-        "EtherNetIP_to_Modbus",
-        &shell::ProjectFiles::FileName_ModbusM_SetAccess,
-        {readTable(), writeTable()},
-        {{{4, 2004}, "1.817"}, {{18, 1018}, "1.701"}, {{25}, "1.003"}, {{30}, "1.002"}, {{3004}, "1.001"}},
-    };
+    static const FileSpec desc{.schema = &sa::schema(), .tables = {readTable(), writeTable()}};
     return desc;
 }
 
-bool hasSnmpFormat(int productIndex) { return listedFor(kSnmpFormatProducts, productIndex); }
+bool hasSnmpFormat(int productIndex)
+{
+    return sa::schema().groups[sa::kRead].attribute(sa::Format_SNMP).inFile(productIndex);
+}
 
 ByteBudgets byteBudgets(int productIndex, const QString& parGenPath)
 {
     for (const BudgetRow& row : kBudgetsFromParGen) {
-        if (!listedFor(row.products, productIndex)) continue;
+        if (!tables::listedFor(row.products, productIndex)) continue;
         const auto parGen = settings::ParGenFile::load(parGenPath);
         return {parGen.integer(row.readKey, row.def), parGen.integer(row.writeKey, row.def)};
     }

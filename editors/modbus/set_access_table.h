@@ -1,7 +1,9 @@
 #pragma once
 // The Modbus master poll tables (ModbusM_SetAccess.xml): read and write polls with their byte budgets.
-// The description is shared with every other reader of the file (image compiler, advanced functions).
+// The editor's part (columns, checks) on the file's schema in tables/set_access.h, which every other
+// reader of the file shares.
 #include "editors/table_editor.h"
+#include "tables/set_access.h"
 
 namespace editors::modbus {
 
@@ -15,10 +17,9 @@ enum WriteColumn {
     W_N = 0, W_Enable, W_Slave_ID, W_Type, W_Address, W_NPoint, W_PollTime, W_OnChange, W_MaxError, W_Position,
     W_Bit, W_Swap, W_Swap_Word, W_Format_SNMP, W_Force_F16, W_Mnemonic,
 };
-inline constexpr int kReadTable = 0;
-inline constexpr int kWriteTable = 1;
+inline constexpr int kReadTable = tables::set_access::kRead;
+inline constexpr int kWriteTable = tables::set_access::kWrite;
 
-// Root "EtherNetIP_to_Modbus", groups "Modbus_Read" then "Modbus_Write", rows "row".
 const FileSpec& setAccessFile();
 
 // The products whose polls carry an SNMP data format (the column is in their file).

@@ -12,32 +12,47 @@ using platform::BoxIcon;
 
 enum Col { N = 0, Enable, Key, Kind, Secret, Value, Flag, Extra };
 
+const tables::Schema& sampleSchema()
+{
+    static const tables::Schema schema{
+        .root = "Sample",
+        .path = &shell::ProjectFiles::FileName_ModbusM_SetAccess,
+        .groups = {{
+            .element = "Polls",
+            .attributes = {{.name = "Enable", .absent = "Y"}, {.name = "Key"}, {.name = "Kind"},
+                           {.name = "Secret", .absent = ""}, {.name = "Value"}, {.name = "Flag", .absent = "N"},
+                           {.name = "Extra", .absent = "", .onlyFor = {18}}},  // not in 3004's file
+            .rows = {.fixed = 4},
+        }},
+        .versions = {{.products = {3004}, .version = "1.001"}},
+    };
+    return schema;
+}
+
 const FileSpec& sampleFile()
 {
     static const FileSpec desc = [] {
         TableSpec t;
-        t.group = "Polls";
         t.columns = {
-            {nullptr, 255, CellKind::RowNumber, {}, {}, {}, {}, {}},
-            {"Enable", 1849, CellKind::Check, {}, "Y", QString("Y"), {}, {}},
-            {"Key", 256, CellKind::Text, {}, {}, std::nullopt, {}, {}},
-            {"Kind", 257, CellKind::List, {"Alpha", "Beta"}, {}, std::nullopt, {}, {}},
-            {"Secret", 258, CellKind::Text, {}, {}, QString(), {}, {3004}},  // hidden, still in the file
-            {"Value", 259, CellKind::Text, {}, {}, std::nullopt, {}, {}},
-            {"Flag", 812, CellKind::Check, {}, {}, QString("N"), {}, {}},
-            {"Extra", 907, CellKind::Text, {}, {}, QString(), {18}, {}},  // not in 3004's file
+            {.headerSlot = 255, .kind = CellKind::RowNumber},
+            {.attribute = "Enable", .headerSlot = 1849, .kind = CellKind::Check, .initial = "Y"},
+            {.attribute = "Key", .headerSlot = 256},
+            {.attribute = "Kind", .headerSlot = 257, .kind = CellKind::List, .items = {"Alpha", "Beta"}},
+            {.attribute = "Secret", .headerSlot = 258, .hiddenFor = {3004}},  // hidden, still in the file
+            {.attribute = "Value", .headerSlot = 259},
+            {.attribute = "Flag", .headerSlot = 812, .kind = CellKind::Check},
+            {.attribute = "Extra", .headerSlot = 907},
         };
         t.keyColumn = Key;
         t.keyTrimmed = true;
         t.enableColumn = Enable;
-        t.rows.fixed = 4;
         t.errorRowSlot = 276;
         t.deleteAskSlot = 295;
         t.checks = {
-            {CheckKind::NotEmpty, Kind, 278, {}, {}, false, {}, {}},
-            {CheckKind::Range, Value, 279, {0}, {65535}, false, {}, {}},
+            {.kind = CheckKind::NotEmpty, .column = Kind, .slot = 278},
+            {.kind = CheckKind::Range, .column = Value, .slot = 279, .lo = {0}, .hi = {65535}},
         };
-        return FileSpec{"Sample", &shell::ProjectFiles::FileName_ModbusM_SetAccess, {t}, {{{3004}, "1.001"}}};
+        return FileSpec{.schema = &sampleSchema(), .tables = {t}};
     }();
     return desc;
 }
@@ -142,9 +157,11 @@ TEST(TableEditor, FirstNodeNotTheRootGivesAnEmptyTable)
 
 TEST(TableEditor, RowsDirectlyUnderTheRootWhenThereIsNoGroup)
 {
+    tables::Schema flatSchema = sampleSchema();
+    flatSchema.groups[0].element = nullptr;
+    flatSchema.groups[0].rowElement = "Nodo";
     FileSpec flat = sampleFile();
-    flat.tables[0].group = nullptr;
-    flat.tables[0].rowElement = "Nodo";
+    flat.schema = &flatSchema;
     Editor e;
     e.write(e.path(), "<Sample><x Key=\"5\" Kind=\"Beta\" Value=\"1\"/></Sample>");
     TableEditor editor(flat, e.state);
@@ -414,8 +431,10 @@ TEST(TableEditor, SaveFailureKeepsTheWindowOpen)
 
 TEST(TableEditor, RowCountFromParGen)
 {
+    tables::Schema schema = sampleSchema();
+    schema.groups[0].rows = {.parGenKey = "PROFINET_NB_IN", .parGenDefault = 6};
     FileSpec desc = sampleFile();
-    desc.tables[0].rows = {0, "PROFINET_NB_IN", 6};
+    desc.schema = &schema;
     Editor e;
     TableEditor editor(desc, e.state);
     editor.show();

@@ -1,0 +1,28 @@
+#pragma once
+// Builders for the columns and checks of every editor table. A column names an attribute of its
+// group's schema (tables/); whether it is required, its text when absent and the products whose file
+// has it come from there. What the builders leave at its default (hiddenFor, items of project-wide
+// lists) is set on the result by name.
+#include "editors/table_spec.h"
+
+namespace editors::columns {
+
+// Column 0 of every table: the grid's row number, never saved.
+ColumnSpec rowNumber(int headerSlot);
+// Free text; numbers are typed as text.
+ColumnSpec text(const char* attribute, int headerSlot);
+// A drop-down list holding the chosen item's text. Lists that depend on the project get their items
+// at show (TableModel::setItems).
+ColumnSpec list(const char* attribute, int headerSlot, QStringList items = {});
+// A "Y"/"N" check box.
+ColumnSpec check(const char* attribute, int headerSlot);
+// The row's Enable check box, ticked at each show and in an inserted row.
+ColumnSpec enable(const char* attribute, int headerSlot);
+
+// The cell's number within constant bounds.
+CheckSpec range(int column, int slot, int32_t lo, int32_t hi);
+// The same with the upper bound appended to the message; `when` limits it to some rows.
+CheckSpec rangeWithBound(int column, int slot, int32_t lo, Bound hi, RowPredicate when = {});
+CheckSpec notEmpty(int column, int slot, RowPredicate when = {});
+
+} // namespace editors::columns

@@ -1,0 +1,124 @@
+#include "tables/row_reader.h"
+
+#include "common/text.h"
+
+#include <QFileInfo>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+namespace tables {
+
+namespace {
+[[noreturn]] void raiseWith(Raise raise, const QString& message)
+{
+    if (raise) raise(message);
+    throw std::runtime_error(message.toStdString());
+}
+
+// a to z only, like the project files' upper-casing; every other byte as it is.
+bool sameUpper(std::string_view text, std::string_view word)
+{
+    if (text.size() != word.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'a' && text[i] <= 'z' ? char(text[i] - 'a' + 'A') : text[i];
+        if (c != word[i]) return false;
+    }
+    return true;
+}
+
+// Removes every character up to code 32 at both ends.
+std::string_view trimmed(std::string_view t)
+{
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32) t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32) t.remove_suffix(1);
+    return t;
+}
+} // namespace
+
+std::optional<int32_t> attrInt(pugi::xml_attribute a)
+{
+    if (!a) return std::nullopt;
+    const char* v = a.value();
+    const size_t n = std::strlen(v);
+    char16_t buf[64];
+    if (n > std::size(buf)) return common::parseInt(QString::fromUtf8(v));
+    for (size_t i = 0; i < n; ++i) {
+        // Any byte outside ASCII cannot belong to a number.
+        if (static_cast<unsigned char>(v[i]) >= 0x80) return std::nullopt;
+        buf[i] = char16_t(v[i]);
+    }
+    return common::parseInt(QStringView(buf, qsizetype(n)));
+}
+
+int32_t Row::required(const char* name) const
+{
+    const pugi::xml_attribute a = node_.attribute(name);
+    if (!a) fail(name, "is missing");
+    const auto v = attrInt(a);
+    if (!v) fail(name, "is not a number");
+    return *v;
+}
+
+void Row::require(const char* name) const
+{
+    if (!has(name)) fail(name, "is missing");
+}
+
+QString Row::text(const char* name) const
+{
+    return QString::fromUtf8(node_.attribute(name).value());
+}
+
+bool Row::equals(const char* name, const char* value) const
+{
+    const pugi::xml_attribute a = node_.attribute(name);
+    return a && std::strcmp(a.value(), value) == 0;
+}
+
+bool Row::upperIs(const char* name, const char* word) const
+{
+    const pugi::xml_attribute a = node_.attribute(name);
+    return a && sameUpper(a.value(), word);
+}
+
+bool Row::choiceIs(const char* name, const char* word) const
+{
+    const pugi::xml_attribute a = node_.attribute(name);
+    return a && sameUpper(trimmed(a.value()), word);
+}
+
+bool Row::requiredChoiceIs(const char* name, const char* word) const
+{
+    require(name);
+    return choiceIs(name, word);
+}
+
+void Row::fail(const char* name, const char* what) const
+{
+    raiseWith(raise_, QStringLiteral("%1, %2 row %3: the attribute %4 %5")
+                          .arg(fileName_, group_.label())
+                          .arg(number_)
+                          .arg(QLatin1String(name), QLatin1String(what)));
+}
+
+StrictFile::StrictFile(const Schema& schema, const shell::ProjectFiles& files, Raise raise)
+    : schema_(schema), raise_(raise)
+{
+    const QString& path = files.*schema.path;
+    fileName_ = QFileInfo(path).fileName();
+    const common::XmlLoadResult r = load(path, doc_);
+    if (r.status == common::XmlLoad::Missing) return;
+    if (!r) raiseWith(raise_, QStringLiteral("%1 cannot be read: %2").arg(fileName_, r.message));
+    exists_ = true;
+}
+
+pugi::xml_node StrictFile::group(int g) const
+{
+    const Group& group = schema_.groups[size_t(g)];
+    const pugi::xml_node h = holder(root(doc_), group);
+    if (!h) raiseWith(raise_, QStringLiteral("%1: the group %2 is missing").arg(fileName_, group.label()));
+    return h;
+}
+
+} // namespace tables

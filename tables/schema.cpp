@@ -1,0 +1,33 @@
+#include "tables/schema.h"
+
+#include "shell/products.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace tables {
+
+bool listedFor(const std::vector<int>& products, int productIndex)
+{
+    for (int p : products)
+        if (p == productIndex) return true;
+    return false;
+}
+
+const Attribute& Group::attribute(std::string_view name) const
+{
+    for (const Attribute& a : attributes)
+        if (name == a.name) return a;
+    throw std::out_of_range("no attribute " + std::string(name) + " in " + label().toStdString());
+}
+
+QString Group::label() const { return element ? QString::fromLatin1(element) : QStringLiteral("the root"); }
+
+QString Schema::version(int productIndex) const
+{
+    for (const Version& v : versions)
+        if (listedFor(v.products, productIndex)) return QString::fromLatin1(v.version);
+    return QString::fromUtf8(shell::product(productIndex).SW_Version);
+}
+
+} // namespace tables

@@ -1,0 +1,59 @@
+#pragma once
+// The schema of a table file: root, groups of rows, the attributes of a row, the version comment per
+// product and the file's place in the project file set. Every reader (editor, compiler, byte counts)
+// takes names from here. Build schemas with designated initialisers.
+#include "shell/app_state.h"
+
+#include <QString>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tables {
+
+bool listedFor(const std::vector<int>& products, int productIndex);
+
+struct Attribute {
+    const char* name = nullptr;
+    std::optional<QString> absent;  // text taken when the attribute is missing; none: required
+    std::vector<int> onlyFor;       // products whose file has it (empty: all)
+
+    bool required() const { return !absent.has_value(); }
+    bool inFile(int productIndex) const { return onlyFor.empty() || listedFor(onlyFor, productIndex); }
+};
+
+// Fixed row count, or taken from a ParGen.xml key (with its default).
+struct RowCount {
+    int fixed = 0;
+    const char* parGenKey = nullptr;
+    int parGenDefault = 0;
+};
+
+struct Group {
+    const char* element = nullptr;  // group element under the root; nullptr: the rows lie under the root
+    const char* rowElement = "row";
+    std::vector<Attribute> attributes;  // in the order the file writes them
+    RowCount rows;
+
+    // The attribute of that name; throws std::out_of_range when the group has none.
+    const Attribute& attribute(std::string_view name) const;
+    // How messages name the group.
+    QString label() const;
+};
+
+struct Version {
+    std::vector<int> products;
+    const char* version = nullptr;
+};
+
+struct Schema {
+    const char* root = nullptr;
+    QString shell::ProjectFiles::* path = nullptr;  // the file's path in the project file set
+    std::vector<Group> groups;                      // in file order
+    std::vector<Version> versions;
+
+    // The version text of the comment; a product missing from the table takes its software version.
+    QString version(int productIndex) const;
+};
+
+} // namespace tables

@@ -1,0 +1,61 @@
+// Every table file survives load then save byte for byte, for every product its schema lists.
+#include "editors/modbus/set_access_table.h"
+
+#include "tests/editors/editor_fixture.h"
+
+namespace {
+
+using namespace editors;
+using editors_testing::Project;
+
+struct TableFile {
+    const char* name;
+    const FileSpec& (*desc)();
+};
+const TableFile kFiles[] = {
+    {"ModbusM_SetAccess", &modbus::setAccessFile},
+};
+
+// Two rows per group with every attribute the product's file has, each set to a text of its own
+// (with characters the writer must escape), in the saved form: no declaration, the comment last.
+QByteArray fullFile(const tables::Schema& schema, int product)
+{
+    QByteArray xml = QByteArray("<") + schema.root + ">";
+    for (const tables::Group& g : schema.groups) {
+        if (g.element) xml += QByteArray("<") + g.element + ">";
+        for (int r = 1; r <= 2; ++r) {
+            xml += QByteArray("<") + g.rowElement;
+            for (const tables::Attribute& a : g.attributes)
+                if (a.inFile(product)) xml += QByteArray(" ") + a.name + "=\"" + a.name + "&amp;&lt;" + QByteArray::number(r) + "\"";
+            xml += "/>";
+        }
+        if (g.element) xml += QByteArray("</") + g.element + ">";
+    }
+    return xml + "</" + schema.root + "><!--SW_VERSION = " + schema.version(product).toUtf8() + "-->";
+}
+
+TEST(TableFiles, LoadThenSaveKeepsEveryByte)
+{
+    for (const TableFile& f : kFiles) {
+        const FileSpec& desc = f.desc();
+        for (const tables::Version& v : desc.schema->versions) {
+            for (int product : v.products) {
+                SCOPED_TRACE(std::string(f.name) + " for product " + std::to_string(product));
+                Project p(product);
+                const QString path = p.state.files.*desc.schema->path;
+                const QByteArray original = fullFile(*desc.schema, product);
+                p.write(path, original);
+                TableEditor editor(desc, p.state);
+                editor.show();
+                ASSERT_TRUE(editor.lastLoad().complete) << editor.lastLoad().error.toStdString();
+                std::vector<const TableModel*> models;
+                for (int t = 0; t < editor.tableCount(); ++t) models.push_back(&editor.table(t));
+                const QString saved = p.file("saved.xml");
+                ASSERT_TRUE(saveTables(desc, models, product, saved));
+                EXPECT_EQ(Project::read(saved), original);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// The compiler's reading of a table file: what stops it, with which message, and what is lenient.
+#include "tables/row_reader.h"
+#include "tables/set_access.h"
+
+#include "common/file.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+namespace sa = tables::set_access;
+
+struct Stop : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+[[noreturn]] void raiseStop(const QString& text) { throw Stop(text.toStdString()); }
+
+struct PollFile {
+    explicit PollFile(const QByteArray& text)
+    {
+        files.FileName_ModbusM_SetAccess = dir.filePath("ModbusM_SetAccess.xml");
+        if (!text.isEmpty()) {
+            EXPECT_TRUE(common::writeFileAtomic(files.FileName_ModbusM_SetAccess, text));
+        }
+    }
+    QTemporaryDir dir;
+    shell::ProjectFiles files;
+};
+
+// The message of what the reader raises for the first row of the read group, or "" when nothing.
+std::string firstRowStop(const QByteArray& text, void (*read)(const tables::Row&))
+{
+    PollFile f(text);
+    try {
+        const tables::StrictFile file(sa::schema(), f.files, raiseStop);
+        const tables::Row row = file.row(sa::kRead, file.group(sa::kRead).first_child(), 1);
+        file.group(sa::kWrite);
+        read(row);
+    } catch (const Stop& e) {
+        return e.what();
+    }
+    return {};
+}
+
+struct StopCase {
+    const char* name;
+    QByteArray file;
+    void (*read)(const tables::Row&);
+    const char* message;  // prefix of the message; "" when nothing stops
+};
+
+void slaveId(const tables::Row& r) { r.required(sa::Slave_ID); }
+void type(const tables::Row& r) { r.require(sa::Type); }
+void onChange(const tables::Row& r) { r.requiredChoiceIs(sa::OnChange, "Y"); }
+
+const StopCase kStops[] = {
+    {"missing required number", "<R><Modbus_Read><row/></Modbus_Read><Modbus_Write/></R>", slaveId,
+     "ModbusM_SetAccess.xml, Modbus_Read row 1: the attribute Slave_ID is missing"},
+    {"not a number", "<R><Modbus_Read><row Slave_ID=\"1x\"/></Modbus_Read><Modbus_Write/></R>", slaveId,
+     "ModbusM_SetAccess.xml, Modbus_Read row 1: the attribute Slave_ID is not a number"},
+    {"hexadecimal number", "<R><Modbus_Read><row Slave_ID=\"$1F\"/></Modbus_Read><Modbus_Write/></R>", slaveId, ""},
+    {"missing required text", "<R><Modbus_Read><row/></Modbus_Read><Modbus_Write/></R>", type,
+     "ModbusM_SetAccess.xml, Modbus_Read row 1: the attribute Type is missing"},
+    {"empty required text", "<R><Modbus_Read><row Type=\"\"/></Modbus_Read><Modbus_Write/></R>", type, ""},
+    {"missing required choice", "<R><Modbus_Read><row/></Modbus_Read><Modbus_Write/></R>", onChange,
+     "ModbusM_SetAccess.xml, Modbus_Read row 1: the attribute OnChange is missing"},
+    {"missing group", "<R><Modbus_Read><row/></Modbus_Read></R>", slaveId,
+     "ModbusM_SetAccess.xml: the group Modbus_Write is missing"},
+    {"first node not the root", "<!-- x --><R><Modbus_Read/><Modbus_Write/></R>", slaveId,
+     "ModbusM_SetAccess.xml: the group Modbus_Read is missing"},
+    {"malformed", "<R><Modbus_Read>", slaveId, "ModbusM_SetAccess.xml cannot be read: "},
+};
+
+TEST(StrictFile, WhatStopsTheReader)
+{
+    for (const StopCase& c : kStops) {
+        SCOPED_TRACE(c.name);
+        const std::string message = firstRowStop(c.file, c.read);
+        if (*c.message == 0)
+            EXPECT_EQ(message, "");
+        else
+            EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    }
+}
+
+TEST(StrictFile, MissingFileIsNoError)
+{
+    PollFile f({});
+    EXPECT_FALSE(tables::StrictFile(sa::schema(), f.files, raiseStop).exists());
+}
+
+TEST(StrictFile, WithoutRaiseAStopIsARuntimeError)
+{
+    PollFile f("<R><Modbus_Read/></R>");
+    const tables::StrictFile file(sa::schema(), f.files, nullptr);
+    EXPECT_THROW(file.group(sa::kWrite), std::runtime_error);
+}
+
+TEST(Row, OptionalAttributesAreLenient)
+{
+    PollFile f("<R><Modbus_Read><row Swap=\"y\" Type=\" coil status \" Bit=\"Y \"/></Modbus_Read></R>");
+    const tables::StrictFile file(sa::schema(), f.files, raiseStop);
+    const tables::Row row = file.row(sa::kRead, file.group(sa::kRead).first_child(), 1);
+    EXPECT_EQ(row.text(sa::Mnemonic), "");
+    EXPECT_FALSE(row.has(sa::Mnemonic));
+    EXPECT_FALSE(row.equals(sa::Mnemonic, ""));
+    EXPECT_FALSE(row.equals(sa::Swap, "Y"));  // exact
+    EXPECT_TRUE(row.upperIs(sa::Swap, "Y"));
+    EXPECT_FALSE(row.upperIs(sa::Bit, "Y"));   // not trimmed
+    EXPECT_TRUE(row.choiceIs(sa::Bit, "Y"));   // trimmed
+    EXPECT_TRUE(row.choiceIs(sa::Type, "COIL STATUS"));
+    EXPECT_FALSE(row.choiceIs(sa::Mnemonic, ""));
+}
+
+TEST(Schema, AttributesByName)
+{
+    const tables::Group& write = sa::schema().groups[sa::kWrite];
+    EXPECT_FALSE(write.attribute(sa::OnChange).absent.has_value());
+    EXPECT_EQ(write.attribute(sa::Force_F16).absent, QString("N"));
+    EXPECT_TRUE(write.attribute(sa::Format_SNMP).inFile(18));
+    EXPECT_FALSE(write.attribute(sa::Format_SNMP).inFile(3004));
+    EXPECT_THROW(sa::schema().groups[sa::kRead].attribute(sa::OnChange), std::out_of_range);
+    EXPECT_EQ(sa::schema().version(25), "1.003");
+}
+
+} // namespace
