@@ -111,7 +111,7 @@ int titlePointSize(int productIndex)
 
 bool ProductSet::contains(int productIndex) const
 {
-    if (all_) return true;
+    if (all_ || (predicate_ && predicate_(productIndex))) return true;
     for (size_t i = 0; i < count_; ++i)
         if (indexes_[i] == productIndex) return true;
     const ProductRow* row = findProduct(productIndex);

@@ -70,7 +70,8 @@ bool hasTunnelPort(int productIndex);
 SnmpMapType snmpMapType(int productIndex);
 int titlePointSize(int productIndex);  // 24 for an index that is not in the table
 
-// A set of products, named by index, by family (optionally of one Ethernet side), or all of them.
+// A set of products, named by index, by family (optionally of one Ethernet side), by a predicate of
+// this table, or all of them.
 // The set holds exactly what was put in: an empty set holds no product; ProductSet::all() holds every
 // index, also one that is not in the table.
 class ProductSet {
@@ -81,6 +82,7 @@ public:
         if (indexes.size() > indexes_.size()) throw std::length_error("too many products in a set");
         for (int p : indexes) indexes_[count_++] = p;
     }
+    constexpr explicit ProductSet(bool (*predicate)(int)) : predicate_(predicate) {}
     static constexpr ProductSet all()
     {
         ProductSet s;
@@ -95,6 +97,8 @@ public:
         ProductSet s = *this;
         s.all_ = all_ || other.all_;
         s.kinds_ = kinds_ | other.kinds_;
+        if (predicate_ && other.predicate_) throw std::logic_error("one predicate per product set");
+        if (other.predicate_) s.predicate_ = other.predicate_;
         for (size_t i = 0; i < other.count_; ++i) {
             if (s.count_ == s.indexes_.size()) throw std::length_error("too many products in a set");
             s.indexes_[s.count_++] = other.indexes_[i];
@@ -115,6 +119,7 @@ private:
     std::array<int, 16> indexes_{};
     size_t count_ = 0;
     uint64_t kinds_ = 0;  // one bit per (family, side)
+    bool (*predicate_)(int) = nullptr;
     bool all_ = false;
 };
 

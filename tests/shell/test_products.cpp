@@ -95,12 +95,14 @@ TEST(ProductSet, MembershipRule)
     const shell::ProductSet none;
     const shell::ProductSet some{4, 38};
     const shell::ProductSet joined = shell::ProductSet::of(Family::DMX) | shell::ProductSet{31};
+    const shell::ProductSet oem = shell::ProductSet(shell::isOem) | shell::ProductSet{4};
     for (int p : {0, 4, 22, 29, 31, 38, 3004}) {
         SCOPED_TRACE(p);
         EXPECT_FALSE(none.contains(p));
         EXPECT_TRUE(shell::ProductSet::all().contains(p));
         EXPECT_EQ(some.contains(p), p == 4 || p == 38);
         EXPECT_EQ(joined.contains(p), p == 22 || p == 29 || p == 31);
+        EXPECT_EQ(oem.contains(p), p == 4 || p == 3004);
     }
     EXPECT_FALSE(shell::inFamily(38, Family::CAN));
     EXPECT_FALSE(shell::isSnmpAgent(38));
