@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/xml.h"
+#include "shell/products.h"
 
 namespace settings {
 
@@ -62,7 +63,7 @@ int statusBytes(int rows)
 
 CountResult Read_Number_Modbus_Polls(int productIndex, const shell::ProjectFiles& files)
 {
-    if (productIndex != 4 && productIndex != 25 && productIndex != 2004 && productIndex != 3004) return {};
+    if (!shell::inFamily(productIndex, shell::Family::ModbusMaster) || shell::isSnmpAgent(productIndex)) return {};
     CountResult result;
     int rows = 0;
     if (addRows(files.FileName_ModbusM_SetAccess, {"Modbus_Read", "Modbus_Write"}, rows, result.error))
