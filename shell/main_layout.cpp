@@ -214,7 +214,7 @@ struct DeviceCode {
 };
 constexpr DeviceCode kScanDeviceCodes[] = {{10, 11}, {21, 20}};
 
-constexpr int kNoLinkProducts[] = {1018, 2004};
+// Of the OEM editions only this one links to a site, its own.
 constexpr int kOemLinkProduct = 3004;
 
 const Tail* tailFor(int productIndex)
@@ -272,7 +272,7 @@ MainLayout mainLayout(int productIndex)
     l.buttons.push_back({S::CreateBin, row, kStepLeft});
     l.lastRow = row;
     l.scanDecode = item->family == F::MBus;
-    l.link = std::ranges::find(kNoLinkProducts, productIndex) == std::end(kNoLinkProducts);
+    l.link = item->edition == Edition::Maker || productIndex == kOemLinkProduct;
     l.oemLink = productIndex == kOemLinkProduct;
     l.gating = gatingOf(*item);
     return l;

@@ -106,7 +106,7 @@ SnmpMapType snmpMapType(int productIndex)
 int titlePointSize(int productIndex)
 {
     const ProductRow* row = findProduct(productIndex);
-    return row ? row->titlePointSize : ProductRow{}.titlePointSize;
+    return row ? row->titlePointSize : kTitlePointSize;
 }
 
 bool ProductSet::contains(int productIndex) const

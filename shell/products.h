@@ -41,6 +41,8 @@ enum class SnmpMapType {
     Fixed,   // always 1, whatever the file says
 };
 
+inline constexpr int kTitlePointSize = 24;
+
 struct ProductRow {
     int index;
     Family family;
@@ -48,7 +50,7 @@ struct ProductRow {
     Edition edition = Edition::Maker;
     SnmpMapType snmpMapType = SnmpMapType::None;
     bool tunnelPort = false;  // the Ethernet side listens on a tunnelling port (2000 by default)
-    int titlePointSize = 24;  // the software code in the dialogs' titles
+    int titlePointSize = kTitlePointSize;  // the software code in the dialogs' titles
     const char* SW_Code;
     const char* SW_Desc;
     const char* SW_Version;
@@ -68,7 +70,7 @@ bool isSnmpAgent(int productIndex);
 bool isOem(int productIndex);
 bool hasTunnelPort(int productIndex);
 SnmpMapType snmpMapType(int productIndex);
-int titlePointSize(int productIndex);  // 24 for an index that is not in the table
+int titlePointSize(int productIndex);  // kTitlePointSize for an index that is not in the table
 
 // A set of products, named by index, by family (optionally of one Ethernet side), by a predicate of
 // this table, or all of them.
