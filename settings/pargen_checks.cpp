@@ -200,10 +200,10 @@ std::vector<Block> familyBlocks()
               return bad ? fail(967) : Result{};
           },
           range("E_TO_Modbus_Master", 0, 100000, 175), range("E_CD_Modbus_Master", 0, 10000, 176),
-          onlyFor({4, 25}, profinetBytes),
-          onlyFor({4, 25}, upTo("E_PROFINET_Diagnostic_Address", outMinus(1), 712, diag)),
-          onlyFor({4, 25}, upTo("E_PROFINET_ModPolls_Address", modbusPolls, 958, "CB_PROFINET_En_Modbus_Poll")),
-          onlyFor({4, 25}, both("CB_Stop_Modbus_Master", 1, {1, 2}, "CB_Par_Modbus_Master", 960))}},
+          onlyFor(PS::of(Family::ModbusMaster, PN), profinetBytes),
+          onlyFor(PS::of(Family::ModbusMaster, PN), upTo("E_PROFINET_Diagnostic_Address", outMinus(1), 712, diag)),
+          onlyFor(PS::of(Family::ModbusMaster, PN), upTo("E_PROFINET_ModPolls_Address", modbusPolls, 958, "CB_PROFINET_En_Modbus_Poll")),
+          onlyFor(PS::of(Family::ModbusMaster, PN), both("CB_Stop_Modbus_Master", 1, {1, 2}, "CB_Par_Modbus_Master", 960))}},
         {PS::of(Family::ModbusSlave, PN),
          {both("CB_Stop_Modbus_Slave", 1, {1, 2}, "CB_Par_Modbus_Slave", 1830), range("E_ID_Modbus_Slave", 1, 247, 177),
           profinetBytes}},
@@ -225,7 +225,7 @@ std::vector<Block> familyBlocks()
           atLeast(out, 5, 995, "CB_CANopen_En_TSDO"),
           upTo("E_CANopen_TSDO_Add_Out", outMinus(5), 996, "CB_CANopen_En_TSDO"),
           range("E_CANopen_HeartBeatTime", 10, 30000, 1832),
-          onlyFor({8, 24}, upTo("E_CANopen_ID_BAUD_Profinet", inMinus(2), 1848, "CB_CANopen_ID_BAUD_Profinet"))}},
+          onlyFor(PS::of(Family::CANopen, PN), upTo("E_CANopen_ID_BAUD_Profinet", inMinus(2), 1848, "CB_CANopen_ID_BAUD_Profinet"))}},
         {PS::of(Family::Serial),
          {byteCounts(1, 500, 183, 184),
           [](const Ctx& c) {

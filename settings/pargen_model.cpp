@@ -162,6 +162,8 @@ const RowDef kProfibusSlave[] = {
 
 const PS kModbusM = PS::of(Family::ModbusMaster, PN);
 const PS kModbusS = PS::of(Family::ModbusMaster, SNMP);
+const PS kMapTypeChosen([](int p) { return shell::snmpMapType(p) == shell::SnmpMapType::Chosen; });
+const PS kMapTypeFixed([](int p) { return shell::snmpMapType(p) == shell::SnmpMapType::Fixed; });
 
 const RowDef kModbusMaster[] = {
     NB_ROWS("MODBUS_MASTER_NB_IN", "MODBUS_MASTER_NB_OUT", "512", {kModbusM}),
@@ -169,8 +171,8 @@ const RowDef kModbusMaster[] = {
     {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {kModbusM}},
     {"PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {kModbusM}},
     CONTACT_ROWS({kModbusS}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {{18}}, "1"},
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {{30, 1018}}},
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kMapTypeChosen}, "1"},
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {kMapTypeFixed}},
     {"MODBUS_MASTER_SERIAL", "CB_Serial_Modbus_Master", F::Index, "0"},
     {"MODBUS_MASTER_BAUDRATE", "CB_Baud_Modbus_Master", F::Index, "7"},
     {"MODBUS_MASTER_PARITY", "CB_Par_Modbus_Master", F::Index, "0"},
@@ -208,6 +210,8 @@ const RowDef kNmea2000[] = {
     {"NMEA2000_PEER_TO_PEER", "CB_En_Peer_NMEA2000", F::Flag, "0"},
 };
 
+const PS kCANopenOnProfinet = PS::of(Family::CANopen, PN);
+
 const RowDef kCANopen[] = {
     CONTACT_ROWS({{33}}),
     NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
@@ -233,9 +237,9 @@ const RowDef kCANopen[] = {
     {"CANopen_Triggered_SDO_Address_Input", "E_CANopen_TSDO_Add_In", F::Text, "0"},
     {"CANopen_Triggered_SDO_Address_Output", "E_CANopen_TSDO_Add_Out", F::Text, "0"},
     {"CANopen_HeartBeat_Time", "E_CANopen_HeartBeatTime", F::Text, "1000"},
-    {"CANopen_Reset_Data_PROFINET_Fault", "CB_CANopen_Reset_Data_PROFINET_Fault", F::Flag, "0", {{8, 24}}},
-    {"CANopen_Enable_ID_Baud_ProfiNet", "CB_CANopen_ID_BAUD_Profinet", F::Flag, "0", {{8, 24}}},
-    {"CANopen_ID_Baud_ProfiNet", "E_CANopen_ID_BAUD_Profinet", F::Text, "0", {{8, 24}}},
+    {"CANopen_Reset_Data_PROFINET_Fault", "CB_CANopen_Reset_Data_PROFINET_Fault", F::Flag, "0", {kCANopenOnProfinet}},
+    {"CANopen_Enable_ID_Baud_ProfiNet", "CB_CANopen_ID_BAUD_Profinet", F::Flag, "0", {kCANopenOnProfinet}},
+    {"CANopen_ID_Baud_ProfiNet", "E_CANopen_ID_BAUD_Profinet", F::Text, "0", {kCANopenOnProfinet}},
 };
 
 const RowDef kSerial[] = {
