@@ -296,6 +296,7 @@ QString stepLabelText(int row, const LangStrings& texts)
 
 std::optional<Form> stepForm(Step step, int productIndex)
 {
+    // The Modbus TCP masters open their own Set Access window.
     if (step == S::ModM_SetAccess && inFamily(productIndex, F::ModbusTcpMaster))
         return Form::FModbus_TCP_Master_Set_Access;
     for (const StepForm& f : kStepForms)
