@@ -4,6 +4,7 @@
 #include "compiler/modbus_master.h"
 #include "common/file.h"
 #include "platform/ui.h"
+#include "shell/products.h"
 
 #include <QDir>
 #include <initializer_list>
@@ -14,6 +15,11 @@ namespace {
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
+
+using shell::Family;
+using PS = shell::ProductSet;
+constexpr shell::EthernetSide PN = shell::EthernetSide::Profinet;
+constexpr shell::EthernetSide SNMP = shell::EthernetSide::SnmpAgent;
 
 enum class Block { Main, Second };
 
@@ -28,11 +34,9 @@ struct BankSpec {
 };
 
 // One row per group of products that build and write alike. `before`: values the family sets ahead of
-// its readers; `after`: the table addresses the build step owns. `read`: the family's readers, none
-// until the family's tables are compiled.
+// its readers; `after`: the table addresses the build step owns.
 struct ProductBuild {
-    std::initializer_list<int> products;
-    void (*read)(BuildContext&);
+    shell::ProductSet products;
     std::initializer_list<BlockValue> before;
     std::initializer_list<BlockValue> after;
     std::initializer_list<BankSpec> banks;
@@ -43,94 +47,89 @@ constexpr Block S = Block::Second;
 using T = Table;
 
 const ProductBuild kBuilds[] = {
-    {{0}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}}, {{S, {200, U32, 0x80000}}},
+    {{0}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}}, {{S, {200, U32, 0x80000}}},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanFrames}}, {"bank3.bin", {T::Second}}}},
-    {{27}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}}, {{S, {200, U32, 0x80000}}},
+    {{27}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}}, {{S, {200, U32, 0x80000}}},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanFrames}}}},
-    {{15, 34}, nullptr, {{M, {52, U16, 10000}}}, {{S, {200, U32, 0x80000}}},
+    {{15, 34}, {{M, {52, U16, 10000}}}, {{S, {200, U32, 0x80000}}},
      {{"bank1.bin", {T::Main, T::SnmpTables}}, {"bank2.bin", {T::CanFrames}}}},
-    {{1}, nullptr, {{M, {52, U16, 5000}}}, {}, {{"bank.bin", {T::DnetmTables, T::Main}}}},
-    {{2}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 192}}, {M, {99, U8, 4}}}, {}, {{"bank.bin", {T::Main}}}},
-    {{3}, nullptr, {}, {}, {{"bank.bin", {T::Profibus}}}},
+    {{1}, {{M, {52, U16, 5000}}}, {}, {{"bank.bin", {T::DnetmTables, T::Main}}}},
+    {{2}, {{M, {52, U16, 5000}}, {M, {96, U8, 192}}, {M, {99, U8, 4}}}, {}, {{"bank.bin", {T::Main}}}},
+    {{3}, {}, {}, {{"bank.bin", {T::Profibus}}}},
     {{4, 2004, 3004},
-     readModbusMaster,
      {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {97, U8, 16}}, {S, {52, U16, 5000}}, {S, {96, U8, 2}}, {S, {97, U8, 16}}},
      {{S, {196, U32, 0x80000}}},
      {{"bank.bin", {T::Main, T::ModbusPolls}}, {"bank1.bin", {T::Second}}, {"bank2.bin", {T::ModbusPolls}}}},
     {{25},
-     readModbusMaster,
      {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {97, U8, 16}}, {S, {52, U16, 5000}}, {S, {96, U8, 2}}, {S, {97, U8, 16}}},
      {},
      {{"bank.bin", {T::Main, T::ModbusPolls}}}},
     {{18, 1018},
-     readModbusMaster,
      {{M, {52, U16, 10000}}},
      {{S, {196, U32, 0x86000}}},
      {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusPolls}},
       {"bank1.bin", {T::Second}},
       {"bank2.bin", {T::SnmpTables, T::ModbusPolls}}}},
-    {{30}, readModbusMaster, {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusPolls}}}},
-    {{5, 26}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {97, U8, 64}}}, {}, {{"bank.bin", {T::Main}}}},
-    {{16, 37}, nullptr, {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::Main, T::SnmpTables}}}},
-    {{6},
-     nullptr,
-     {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}},
+    {{30}, {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusPolls}}}},
+    {PS::of(Family::ModbusSlave, PN), {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {97, U8, 64}}}, {}, {{"bank.bin", {T::Main}}}},
+    {PS::of(Family::ModbusSlave, SNMP), {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::Main, T::SnmpTables}}}},
+    {{6}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}},
      {{S, {204, U32, 0x80000}}, {S, {208, U32, 0x84000}}},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}, {"bank3.bin", {T::Second}}}},
-    {{14}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}}, {},
+    {{14}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}}, {},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}}},
-    {{32}, nullptr, {{M, {52, U16, 10000}}}, {{M, {204, U32, 0x58000}}, {M, {208, U32, 0x5C000}}},
+    {{32}, {{M, {52, U16, 10000}}}, {{M, {204, U32, 0x58000}}, {M, {208, U32, 0x5C000}}},
      {{"bank1.bin", {T::Main, T::SnmpTables}}, {"bank2.bin", {T::PgnTables}}}},
-    {{7, 28}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 48}}}, {},
+    {PS::of(Family::Nmea2000), {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 48}}}, {},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}}},
-    {{8},
-     nullptr,
-     {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
+    {{8}, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
      {{S, {224, U32, 0x80000}}, {S, {228, U32, 0x84000}}, {S, {232, U32, 0x88000}}, {S, {236, U32, 0x8A000}},
       {S, {240, U32, 0x8C000}}, {S, {244, U32, 0x8D000}}},
      {{"bank1.bin", {T::Main, T::NodeGuard}},
       {"bank2.bin", {T::CanopenTables}},
       {"bank3.bin", {T::Second}},
       {"bank4.bin", {T::CanopenTables, T::NodeGuard}}}},
-    {{24}, nullptr, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}}, {},
+    {{24}, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}}, {},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanopenTables}}}},
-    {{33},
-     nullptr,
-     {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
+    {{33}, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
      {{M, {224, U32, 0x56000}}, {M, {228, U32, 0x5A000}}, {M, {232, U32, 0x5E000}}, {M, {236, U32, 0x60000}},
       {M, {240, U32, 0x62000}}, {M, {244, U32, 0x63000}}},
      {{"bank1.bin", {T::Main, T::NodeGuard, T::SnmpTables}}, {"bank2.bin", {T::CanopenTables}}}},
-    {{9, 36}, nullptr, {{M, {96, U8, 2}}, {M, {97, U8, 8}}}, {}, {{"bank.bin", {T::Main}}, {"bank_K64.bin", {T::Second}}}},
-    {{10, 21}, nullptr, {}, {},
+    {PS::of(Family::Serial), {{M, {96, U8, 2}}, {M, {97, U8, 8}}}, {}, {{"bank.bin", {T::Main}}, {"bank_K64.bin", {T::Second}}}},
+    {PS::of(Family::MBus), {}, {},
      {{"bank.bin", {T::MBus0}}, {"bank1.bin", {T::MBus1}}, {"bank2.bin", {T::MBus2}}, {"bank3.bin", {T::MBus3}}}},
-    {{11}, nullptr, {{M, {52, U16, 5000}}}, {},
+    {{11}, {{M, {52, U16, 5000}}}, {},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::ModbusTcpPolls}}, {"bank3.bin", {T::Second}}}},
-    {{19}, nullptr, {{M, {52, U16, 10000}}, {M, {96, U8, 3}}}, {}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusTcpPolls}}}},
-    {{12}, nullptr, {{M, {52, U16, 5000}}, {M, {96, U8, 66}}}, {}, {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
-    {{17}, nullptr, {{M, {52, U16, 10000}}}, {},
+    {{19}, {{M, {52, U16, 10000}}, {M, {96, U8, 3}}}, {}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusTcpPolls}}}},
+    {{12}, {{M, {52, U16, 5000}}, {M, {96, U8, 66}}}, {}, {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
+    {{17}, {{M, {52, U16, 10000}}}, {},
      {{"bank.bin", {T::Main, T::SnmpTables}},
       {"bank1.bin", {T::Second}},
       {"bank1_K64.bin", {T::Second}},
       {"bank2_K64.bin", {T::SnmpTables}}}},
-    {{13}, nullptr,
-     {{M, {52, U16, 5000}}, {M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
+    {{13}, {{M, {52, U16, 5000}}, {M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
      {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
-    {{35}, nullptr,
-     {{M, {52, U16, 10000}}, {M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
+    {{35}, {{M, {52, U16, 10000}}, {M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
      {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}, {"bank2.bin", {T::SnmpTables}}}},
-    {{20}, nullptr, {{M, {52, U16, 5000}}, {M, {54, U16, 44818}}, {M, {56, U16, 44818}}}, {},
+    {{20}, {{M, {52, U16, 5000}}, {M, {54, U16, 44818}}, {M, {56, U16, 44818}}}, {},
      {{"bank.bin", {T::Main, T::SnmpTables}}}},
-    {{22}, nullptr, {{S, {52, U16, 5000}}}, {}, {{"bank.bin", {T::Second, T::DmxTable}}}},
-    {{29}, nullptr, {{S, {52, U16, 5000}}}, {}, {{"bank1.bin", {T::Second}}, {"bank2.bin", {T::DmxTable}}}},
-    {{23}, nullptr, {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::Main}}}},
-    {{31}, nullptr, {}, {}, {{"bank.bin", {T::Ethernet}}}},
+    {{22}, {{S, {52, U16, 5000}}}, {}, {{"bank.bin", {T::Second, T::DmxTable}}}},
+    {{29}, {{S, {52, U16, 5000}}}, {}, {{"bank1.bin", {T::Second}}, {"bank2.bin", {T::DmxTable}}}},
+    {{23}, {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::Main}}}},
+    {{31}, {}, {}, {{"bank.bin", {T::Ethernet}}}},
 };
+
+// The family's readers; a family without a row here has none until its tables are compiled.
+struct FamilyReader {
+    Family family;
+    void (*read)(BuildContext&);
+};
+constexpr FamilyReader kReaders[] = {{Family::ModbusMaster, readModbusMaster}};
 
 const ProductBuild* findBuild(int productIndex)
 {
     for (const ProductBuild& b : kBuilds)
-        for (int p : b.products)
-            if (p == productIndex) return &b;
+        if (b.products.contains(productIndex)) return &b;
     return nullptr;
 }
 
@@ -184,7 +183,8 @@ Banks Build_Banks(int productIndex, const shell::ProjectFiles& files)
     if (!build) return banks;
     BuildContext c(productIndex, files);
     apply(c, build->before);
-    if (build->read) build->read(c);
+    for (const FamilyReader& r : kReaders)
+        if (shell::inFamily(productIndex, r.family)) r.read(c);
     apply(c, build->after);
     for (const BankSpec& desc : build->banks) {
         BankFile f{QString::fromLatin1(desc.name), {}};

@@ -244,26 +244,26 @@ Job standardJob(const UpdateTarget& t, const UpdateOptions& o)
 
 Job mbusJob(const UpdateTarget& t, const UpdateOptions& o)
 {
-    const bool p21 = t.productIndex == 21;
+    const bool agent = shell::isSnmpAgent(t.productIndex);
     Job job(title(t), "10000");
-    job.protections = p21 ? std::vector<const char*>{"0x127", "0x288"} : std::vector<const char*>{"0x81", "0xDA", "0x19B"};
+    job.protections = agent ? std::vector<const char*>{"0x127", "0x288"} : std::vector<const char*>{"0x81", "0xDA", "0x19B"};
     const QString older = QStringLiteral("0x81, 0xDA, 0x127");
     const QString newer = QStringLiteral("0x19B, 0x288");
     const bool firmwareApp = !o.configuration;
     auto& ops = job.operations;
     if (o.firmware) {
-        Operation m1 = firmwareOp(older, master(t, p21 ? "Sim48264.sim" : "Sim48226.sim"), o.readFirmware, firmwareApp);
+        Operation m1 = firmwareOp(older, master(t, agent ? "Sim48264.sim" : "Sim48226.sim"), o.readFirmware, firmwareApp);
         m1.widAddress = "0x78200";
         ops.push_back(m1);
-        ops.push_back(firmwareOp(newer, master(t, p21 ? "Sim48264_B244.sim" : "Sim48226_B244.sim"), o.readFirmware,
+        ops.push_back(firmwareOp(newer, master(t, agent ? "Sim48264_B244.sim" : "Sim48226_B244.sim"), o.readFirmware,
                                  firmwareApp));
     }
     if (o.configuration) {
         const bool rb = o.readConfiguration;
         ops.push_back(configurationOp(older, bank(t, "bank.bin"), "0x50000", rb, true));
         ops.push_back(configurationOp(newer, bank(t, "bank1.bin"), "0x68000", rb, false));
-        ops.push_back(configurationOp(newer, bank(t, "bank2.bin"), "0x50800", rb, !p21));
-        if (p21) ops.push_back(configurationOp(QStringLiteral("0x288"), bank(t, "bank3.bin"), "0x80000", rb, true));
+        ops.push_back(configurationOp(newer, bank(t, "bank2.bin"), "0x50800", rb, !agent));
+        if (agent) ops.push_back(configurationOp(QStringLiteral("0x288"), bank(t, "bank3.bin"), "0x80000", rb, true));
     }
     return job;
 }
@@ -369,7 +369,7 @@ enum class Writer { None, Standard, MBus, NewBoot };
 Writer writerOf(int product)
 {
     if (modelUpdater(product)) return Writer::None;
-    if (product == 10 || product == 21) return Writer::MBus;
+    if (shell::inFamily(product, shell::Family::MBus)) return Writer::MBus;
     if (product == 29 || product == 31) return Writer::NewBoot;
     return Writer::Standard;
 }
@@ -421,14 +421,12 @@ UpdateLaunch planUpdate(const UpdateTarget& target, const UpdateOptions& options
 
 bool needsMapType(int productIndex)
 {
-    for (int p : {16, 17, 18, 19, 30, 37, 1018})
-        if (p == productIndex) return true;
-    return false;
+    return shell::snmpMapType(productIndex) != shell::SnmpMapType::None;
 }
 
 int Get_Map_Type_265(int productIndex, const QString& parGenPath)
 {
-    if (productIndex == 1018 || productIndex == 30) return 1;
+    if (shell::snmpMapType(productIndex) == shell::SnmpMapType::Fixed) return 1;
     const settings::ParGenFile f = settings::ParGenFile::load(parGenPath);
     if (f.failed()) throw BuildError(QStringLiteral("ParGen.xml cannot be read: %1").arg(f.result.message));
     if (!f.exists()) return 1;

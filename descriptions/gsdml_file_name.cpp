@@ -1,34 +1,21 @@
 #include "descriptions/gsdml_file_name.h"
 
 #include "common/text.h"
+#include "shell/products.h"
 
 namespace descriptions {
 
 namespace {
-struct Prefix {
-    int productIndex;
-    const char* prefix;
-};
-
-// The A-series codes drop the hyphen of the model code; 3004 names its own firm and software code.
-constexpr Prefix kPrefixes[] = {
-    {0, "GSDML-V2.31-Velmor-GX48811"}, {1, "GSDML-V2.31-Velmor-GX48814"}, {2, "GSDML-V2.31-Velmor-GX48815"},
-    {3, "GSDML-V2.31-Velmor-GX48809"}, {4, "GSDML-V2.31-Velmor-GX48805"}, {5, "GSDML-V2.31-Velmor-GX48806"},
-    {6, "GSDML-V2.31-Velmor-GX48817"}, {7, "GSDML-V2.31-Velmor-GX48802"}, {8, "GSDML-V2.31-Velmor-GX48812"},
-    {9, "GSDML-V2.31-Velmor-GX48803"}, {10, "GSDML-V2.31-Velmor-GX48226"}, {11, "GSDML-V2.31-Velmor-GX48818"},
-    {12, "GSDML-V2.31-Velmor-GX48821"}, {13, "GSDML-V2.31-Velmor-GX48848"}, {14, "GSDML-V2.31-Velmor-GX48347"},
-    {20, "GSDML-V2.31-Velmor-GX48822"}, {22, "GSDML-V2.31-Velmor-GX48824"}, {24, "GSDML-V2.31-Velmor-GX48334"},
-    {25, "GSDML-V2.31-Velmor-GX489K911"}, {26, "GSDML-V2.31-Velmor-GX489K912"}, {27, "GSDML-V2.31-Velmor-GX48323"},
-    {28, "GSDML-V2.31-Velmor-GX48353"}, {29, "GSDML-V2.31-Velmor-GX489K939"}, {31, "GSDML-V2.31-Velmor-GX48846"},
-    {36, "GSDML-V2.31-Velmor-GX489K933"}, {3004, "GSDML-V2.31-Solvanta-SWQLT417"},
-};
+constexpr int kSolvanta = 3004;  // names its own firm and software code
 } // namespace
 
+// The maker's PROFINET devices are named by their model code; the A-series codes drop its hyphen.
 QString gsdmlFilePrefix(int productIndex)
 {
-    for (const Prefix& p : kPrefixes)
-        if (p.productIndex == productIndex) return QString::fromLatin1(p.prefix);
-    return QStringLiteral("GSDML-V2.25-Velmor-");
+    if (productIndex == kSolvanta) return QStringLiteral("GSDML-V2.31-Solvanta-") + QString::fromLatin1(shell::product(kSolvanta).SW_Code);
+    const shell::ProductRow* row = shell::findProduct(productIndex);
+    if (!row || shell::isSnmpAgent(productIndex) || shell::isOem(productIndex)) return QStringLiteral("GSDML-V2.25-Velmor-");
+    return QStringLiteral("GSDML-V2.31-Velmor-") + QString::fromLatin1(row->Device_Code).remove(u'-');
 }
 
 QString gsdmlDateSuffix(const QDate& date)

@@ -11,6 +11,10 @@ namespace settings {
 namespace {
 
 using Result = std::optional<CheckFailure>;
+using shell::Family;
+using PS = shell::ProductSet;
+constexpr shell::EthernetSide PN = shell::EthernetSide::Profinet;
+constexpr shell::EthernetSide SNMP = shell::EthernetSide::SnmpAgent;
 
 struct Ctx {
     int product;
@@ -37,9 +41,9 @@ bool among(const std::vector<int>& list, int v)
     return std::find(list.begin(), list.end(), v) != list.end();
 }
 
-Check onlyFor(std::vector<int> products, Check check)
+Check onlyFor(PS products, Check check)
 {
-    return [=](const Ctx& c) { return among(products, c.product) ? check(c) : Result{}; };
+    return [=](const Ctx& c) { return products.contains(c.product) ? check(c) : Result{}; };
 }
 
 // lo..hi inclusive; with `when`, only while that check box is checked.
@@ -152,6 +156,7 @@ const SnmpControls kBoxSnmp{"CB_SNMP_Version", "CB_SNMP_Secure_Lev", nullptr, "E
                             "CB_SNMP_Priv_Pass_Hex", "E_SNMP_Port", "E_SNMP_Port_Trap", 1870, 1871, 1872};
 
 const std::vector<int> kTunnelRefused = {5000, 10000, 10001, 34962, 34963, 34964};
+constexpr int kUncheckedTunnelPort = 3004;
 
 Check byteCounts(int lo, int hi, int inText, int outText)
 {
@@ -163,7 +168,7 @@ Check byteCounts(int lo, int hi, int inText, int outText)
 }
 
 struct Block {
-    std::vector<int> products;
+    PS products;
     std::vector<Check> checks;
 };
 
@@ -176,37 +181,37 @@ std::vector<Block> familyBlocks()
     const BoundOf out = outMinus(0);
     const std::string diag = "CB_PROFINET_En_Diagnostic";
     return {
-        {{0, 27},
+        {PS::of(Family::CAN, PN),
          {profinetBytes, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag),
           onlyFor({0}, upTo("E_PROFINET_ModPolls_Address", canPolls, 1839, "CB_PROFINET_En_Modbus_Poll"))}},
-        {{1},
+        {PS::of(Family::DeviceNetMaster),
          {profinetBytes, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag),
           range("E_ID_DNET_Master", 0, 63, 168)}},
-        {{2},
+        {PS::of(Family::DeviceNetSlave),
          {range("E_ID_DNET_Slave", 0, 63, 169), range("E_NB_IN_DNET_Slave", 0, 455, 170),
           range("E_NB_OUT_DNET_Slave", 0, 455, 171)}},
-        {{3, 23},
+        {PS::of(Family::ProfibusSlave),
          {range("E_ID_DEV_PROFI_Slave", 1, 125, 172), range("E_B_IN_PROFI_Slave", 0, 244, 173),
           range("E_B_OUT_PROFI_Slave", 0, 244, 174)}},
-        {{4, 18, 25, 30, 1018},
+        {{4, 18, 25, 30, 1018},  // the OEM editions 2004 and 3004 have no block
          {[](const Ctx& c) {
               // "500000" and "625000" are refused on RS232.
               const bool bad = c.num("CB_Serial_Modbus_Master") == 0 && c.num("CB_Baud_Modbus_Master") >= 9;
               return bad ? fail(967) : Result{};
           },
           range("E_TO_Modbus_Master", 0, 100000, 175), range("E_CD_Modbus_Master", 0, 10000, 176),
-          onlyFor({4, 25}, profinetBytes),
-          onlyFor({4, 25}, upTo("E_PROFINET_Diagnostic_Address", outMinus(1), 712, diag)),
-          onlyFor({4, 25}, upTo("E_PROFINET_ModPolls_Address", modbusPolls, 958, "CB_PROFINET_En_Modbus_Poll")),
-          onlyFor({4, 25}, both("CB_Stop_Modbus_Master", 1, {1, 2}, "CB_Par_Modbus_Master", 960))}},
-        {{5, 26},
+          onlyFor(PS::of(Family::ModbusMaster, PN), profinetBytes),
+          onlyFor(PS::of(Family::ModbusMaster, PN), upTo("E_PROFINET_Diagnostic_Address", outMinus(1), 712, diag)),
+          onlyFor(PS::of(Family::ModbusMaster, PN), upTo("E_PROFINET_ModPolls_Address", modbusPolls, 958, "CB_PROFINET_En_Modbus_Poll")),
+          onlyFor(PS::of(Family::ModbusMaster, PN), both("CB_Stop_Modbus_Master", 1, {1, 2}, "CB_Par_Modbus_Master", 960))}},
+        {PS::of(Family::ModbusSlave, PN),
          {both("CB_Stop_Modbus_Slave", 1, {1, 2}, "CB_Par_Modbus_Slave", 1830), range("E_ID_Modbus_Slave", 1, 247, 177),
           profinetBytes}},
-        {{6, 14, 32},
+        {PS::of(Family::J1939),
          {range("E_TO_J1939", 0, 100000, 178), range("E_J1939_DeviceID", 0, 255, 998),
           range("E_J1939_En_Not_Std_Cancel_Data", 0, 255, 999, "CB_J1939_En_Not_Std_Cancel_Data")}},
-        {{7, 28}, {range("E_TO_NMEA2000", 0, 100000, 179)}},
-        {{8, 24, 33},
+        {PS::of(Family::Nmea2000), {range("E_TO_NMEA2000", 0, 100000, 179)}},
+        {PS::of(Family::CANopen),
          {profinetBytes, onlyFor({8}, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag)),
           onlyFor({8}, range("E_PROFINET_Node_Not_Present", 0, 255, 1859, diag)),
           onlyFor({8}, upTo("E_PROFINET_CANopen_CMD", outMinus(14), 976, "CB_PROFINET_CANopen_CMD")),
@@ -220,8 +225,8 @@ std::vector<Block> familyBlocks()
           atLeast(out, 5, 995, "CB_CANopen_En_TSDO"),
           upTo("E_CANopen_TSDO_Add_Out", outMinus(5), 996, "CB_CANopen_En_TSDO"),
           range("E_CANopen_HeartBeatTime", 10, 30000, 1832),
-          onlyFor({8, 24}, upTo("E_CANopen_ID_BAUD_Profinet", inMinus(2), 1848, "CB_CANopen_ID_BAUD_Profinet"))}},
-        {{9, 36},
+          onlyFor(PS::of(Family::CANopen, PN), upTo("E_CANopen_ID_BAUD_Profinet", inMinus(2), 1848, "CB_CANopen_ID_BAUD_Profinet"))}},
+        {PS::of(Family::Serial),
          {byteCounts(1, 500, 183, 184),
           [](const Ctx& c) {
               // 230400 is refused on RS232 too, although the text names only the two higher rates.
@@ -232,26 +237,26 @@ std::vector<Block> familyBlocks()
               return fast && c.num("CB_Serial_Serial") == 0 ? fail(1862) : Result{};
           },
           both("CB_Ser_DataBits", 1, {0}, "CB_Parity_Serial", 1834)}},
-        {{10, 21},
+        {PS::of(Family::MBus),
          {onlyFor({10}, range("E_NB_OUT_PROFINET", 1, 1439, 167)), range("E_CD_Mbus", 0, 864000, 185),
           range("E_NSE_MBus", 0, 255, 186)}},
-        {{11, 19},
+        {PS::of(Family::ModbusTcpMaster),
          {range("E_TO_Modbus_TCP_Master", 0, 100000, 651), range("E_CD_Modbus_TCP_Master", 0, 10000, 652),
           onlyFor({11}, profinetBytes), address(kModbusTcpMasterAddress, 719)}},
-        {{12, 17},
+        {PS::of(Family::ModbusTcpSlave),
          {[](const Ctx& c) {
               const int v = c.num("E_Port_Modbus_TCP_Slave");
               const bool ok = v >= 0 && v <= 65535 && v != 10000 && v != c.num("E_PORT");
               return ok ? Result{} : fail(653);
           },
           onlyFor({12}, profinetBytes), address(kModbusTcpSlaveAddress, 731)}},
-        {{13, 35},
+        {PS::of(Family::EtherNetIP),
          {onlyFor({13}, byteCounts(1, 496, 885, 886)), address(kEtherNetIpAddress, 887),
           onlyFor({35}, range("E_EIP_Byte_IN", 0, 500, 1842)), onlyFor({35}, range("E_EIP_Byte_OUT", 0, 496, 1843))}},
-        {{16, 37}, {range("E_ID_Modbus_Slave", 1, 247, 177)}},
-        {{20}, {byteCounts(1, 1023, 922, 923), address(kSnmpAddress, 924), snmp(kBoxSnmp)}},
-        {{22, 29}, {range("E_DMX_Num_Channel", 1, 512, 939)}},
-        {{31},
+        {PS::of(Family::ModbusSlave, SNMP), {range("E_ID_Modbus_Slave", 1, 247, 177)}},
+        {PS::of(Family::SnmpAgent), {byteCounts(1, 1023, 922, 923), address(kSnmpAddress, 924), snmp(kBoxSnmp)}},
+        {PS::of(Family::DMX), {range("E_DMX_Num_Channel", 1, 512, 939)}},
+        {PS::of(Family::Ethernet),
          {profinetBytes, address(kEthernetAddress, 1811),
           port("E_Ethernet_TCP_Port", {5000, 36962, 36963, 36964, 49154, 49155}, 0, 1823),
           port("E_Ethernet_UDP_Port", {5000, 36962, 36963, 36964, 49154, 49155}, 0, 1824)}},
@@ -260,9 +265,10 @@ std::vector<Block> familyBlocks()
 
 Result stage3(const Ctx& c)
 {
-    if (isTunnellingPortProduct(c.product)) return port("E_PORT", kTunnelRefused, 1, 164)(c);
-    if (c.product == 15 || c.product == 34) return port("E_PORT", kTunnelRefused, 1, 877)(c);
-    if (c.product == 3004 || shell::isSnmpAgent(c.product)) return {};
+    const bool agent = shell::isSnmpAgent(c.product);
+    if (shell::hasTunnelPort(c.product))
+        return c.product == kUncheckedTunnelPort ? Result{} : port("E_PORT", kTunnelRefused, 1, agent ? 877 : 164)(c);
+    if (agent) return {};
     return c.num("E_PORT") == 34964 ? Result{} : fail(165);
 }
 
@@ -286,7 +292,7 @@ std::optional<CheckFailure> checkSettings(int productIndex, const CheckInputs& i
     if (Result r = stage3(c)) return r;
     static const std::vector<Block> blocks = familyBlocks();
     for (const Block& b : blocks) {
-        if (!among(b.products, productIndex)) continue;
+        if (!b.products.contains(productIndex)) continue;
         for (const Check& check : b.checks)
             if (Result r = check(c)) return r;
     }

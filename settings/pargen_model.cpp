@@ -14,20 +14,16 @@ namespace settings {
 
 namespace {
 
-bool among(std::initializer_list<int> list, int productIndex)
-{
-    return std::find(list.begin(), list.end(), productIndex) != list.end();
-}
+using shell::Family;
+using PS = shell::ProductSet;
+constexpr shell::EthernetSide PN = shell::EthernetSide::Profinet;
+constexpr shell::EthernetSide SNMP = shell::EthernetSide::SnmpAgent;
 
 // Which products a row is written for: every product of its table, only some, or all but some.
 struct Only {
-    std::initializer_list<int> list{};
+    PS set = PS::all();
     bool except = false;
-    bool covers(int productIndex) const
-    {
-        if (list.size() == 0) return true;
-        return among(list, productIndex) != except;
-    }
+    bool covers(int productIndex) const { return set.contains(productIndex) != except; }
 };
 
 struct RowDef {
@@ -89,12 +85,12 @@ const ChoiceDef kChoices[] = {
 
 // ---- key tables -----------------------------------------------------------------------------
 
-const std::initializer_list<int> kPort2000 = {0, 4, 8, 15, 24, 25, 27, 34, 2004, 3004};
+const PS kTunnelPort(shell::hasTunnelPort);
 
 const RowDef kCommon[] = {
     addressRow(kMainAddress),
-    {"PROFINET_PORT", "E_PORT", F::Text, "2000", {kPort2000}},
-    {"PROFINET_PORT", "E_PORT", F::Text, "34964", {kPort2000, true}, nullptr, false},
+    {"PROFINET_PORT", "E_PORT", F::Text, "2000", {kTunnelPort}},
+    {"PROFINET_PORT", "E_PORT", F::Text, "34964", {kTunnelPort, true}, nullptr, false},
     {"PROFINET_NAME_STA", "E_Profinet_Name_Station", F::Text, "devicename1"},
 };
 
@@ -164,8 +160,10 @@ const RowDef kProfibusSlave[] = {
     {"PROFIBUS_SLAVE_RESET_DATA", "CB_PROFI_Slave_Reset_Data", F::Flag, "0", {{3}}},
 };
 
-const std::initializer_list<int> kModbusM = {4, 25, 2004, 3004};
-const std::initializer_list<int> kModbusS = {18, 30, 1018};
+const PS kModbusM = PS::of(Family::ModbusMaster, PN);
+const PS kModbusS = PS::of(Family::ModbusMaster, SNMP);
+const PS kMapTypeChosen([](int p) { return shell::snmpMapType(p) == shell::SnmpMapType::Chosen; });
+const PS kMapTypeFixed([](int p) { return shell::snmpMapType(p) == shell::SnmpMapType::Fixed; });
 
 const RowDef kModbusMaster[] = {
     NB_ROWS("MODBUS_MASTER_NB_IN", "MODBUS_MASTER_NB_OUT", "512", {kModbusM}),
@@ -173,8 +171,8 @@ const RowDef kModbusMaster[] = {
     {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {kModbusM}},
     {"PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {kModbusM}},
     CONTACT_ROWS({kModbusS}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {{18}}, "1"},
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {{30, 1018}}},
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kMapTypeChosen}, "1"},
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {kMapTypeFixed}},
     {"MODBUS_MASTER_SERIAL", "CB_Serial_Modbus_Master", F::Index, "0"},
     {"MODBUS_MASTER_BAUDRATE", "CB_Baud_Modbus_Master", F::Index, "7"},
     {"MODBUS_MASTER_PARITY", "CB_Par_Modbus_Master", F::Index, "0"},
@@ -212,6 +210,8 @@ const RowDef kNmea2000[] = {
     {"NMEA2000_PEER_TO_PEER", "CB_En_Peer_NMEA2000", F::Flag, "0"},
 };
 
+const PS kCANopenOnProfinet = PS::of(Family::CANopen, PN);
+
 const RowDef kCANopen[] = {
     CONTACT_ROWS({{33}}),
     NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
@@ -237,9 +237,9 @@ const RowDef kCANopen[] = {
     {"CANopen_Triggered_SDO_Address_Input", "E_CANopen_TSDO_Add_In", F::Text, "0"},
     {"CANopen_Triggered_SDO_Address_Output", "E_CANopen_TSDO_Add_Out", F::Text, "0"},
     {"CANopen_HeartBeat_Time", "E_CANopen_HeartBeatTime", F::Text, "1000"},
-    {"CANopen_Reset_Data_PROFINET_Fault", "CB_CANopen_Reset_Data_PROFINET_Fault", F::Flag, "0", {{8, 24}}},
-    {"CANopen_Enable_ID_Baud_ProfiNet", "CB_CANopen_ID_BAUD_Profinet", F::Flag, "0", {{8, 24}}},
-    {"CANopen_ID_Baud_ProfiNet", "E_CANopen_ID_BAUD_Profinet", F::Text, "0", {{8, 24}}},
+    {"CANopen_Reset_Data_PROFINET_Fault", "CB_CANopen_Reset_Data_PROFINET_Fault", F::Flag, "0", {kCANopenOnProfinet}},
+    {"CANopen_Enable_ID_Baud_ProfiNet", "CB_CANopen_ID_BAUD_Profinet", F::Flag, "0", {kCANopenOnProfinet}},
+    {"CANopen_ID_Baud_ProfiNet", "E_CANopen_ID_BAUD_Profinet", F::Text, "0", {kCANopenOnProfinet}},
 };
 
 const RowDef kSerial[] = {
@@ -346,61 +346,30 @@ const RowDef kEthernet[] = {
 #undef CONTACT_ROWS
 
 struct FamilyTable {
-    std::initializer_list<int> products;
+    PS products;
     std::span<const RowDef> rows;
 };
 
 const FamilyTable kFamilyTables[] = {
-    {{0, 27}, kCan},
-    {{1}, kDeviceNetMaster},
-    {{2}, kDeviceNetSlave},
-    {{3, 23}, kProfibusSlave},
-    {{4, 18, 25, 30, 1018, 2004, 3004}, kModbusMaster},
-    {{5, 26}, kModbusSlave},
-    {{6, 14, 32}, kJ1939},
-    {{7, 28}, kNmea2000},
-    {{8, 24, 33}, kCANopen},
-    {{9, 36}, kSerial},
-    {{10, 21}, kMBus},
-    {{11, 19}, kModbusTcpMaster},
-    {{12, 17}, kModbusTcpSlave},
-    {{13, 35}, kEtherNetIp},
-    {{15, 34}, kCanSnmp},
-    {{16, 37}, kModbusSlaveSnmp},
-    {{20}, kProfinetSnmp},
-    {{22, 29}, kDmx},
-    {{31}, kEthernet},
-};
-
-struct VersionRow {
-    const char* version;
-    std::initializer_list<int> products;
-};
-
-const VersionRow kVersions[] = {
-    {"1.000", {23, 24, 26, 27, 29, 34, 35, 36, 37}},
-    {"1.001", {32, 3004}},
-    {"1.002", {22, 28, 30, 33}},
-    {"1.003", {25}},
-    {"1.004", {7}},
-    {"1.005", {31}},
-    {"1.100", {14}},
-    {"1.101", {13}},
-    {"1.102", {9}},
-    {"1.103", {1, 16}},
-    {"1.104", {2}},
-    {"1.115", {0}},
-    {"1.200", {17, 20}},
-    {"1.202", {15, 21}},
-    {"1.205", {3, 11}},
-    {"1.207", {5}},
-    {"1.209", {6}},
-    {"1.301", {12}},
-    {"1.310", {10}},
-    {"1.506", {19}},
-    {"1.512", {8}},
-    {"1.701", {18, 1018}},
-    {"1.817", {4, 2004}},
+    {PS::of(Family::CAN, PN), kCan},
+    {PS::of(Family::DeviceNetMaster), kDeviceNetMaster},
+    {PS::of(Family::DeviceNetSlave), kDeviceNetSlave},
+    {PS::of(Family::ProfibusSlave), kProfibusSlave},
+    {PS::of(Family::ModbusMaster), kModbusMaster},
+    {PS::of(Family::ModbusSlave, PN), kModbusSlave},
+    {PS::of(Family::J1939), kJ1939},
+    {PS::of(Family::Nmea2000), kNmea2000},
+    {PS::of(Family::CANopen), kCANopen},
+    {PS::of(Family::Serial), kSerial},
+    {PS::of(Family::MBus), kMBus},
+    {PS::of(Family::ModbusTcpMaster), kModbusTcpMaster},
+    {PS::of(Family::ModbusTcpSlave), kModbusTcpSlave},
+    {PS::of(Family::EtherNetIP), kEtherNetIp},
+    {PS::of(Family::CAN, SNMP), kCanSnmp},
+    {PS::of(Family::ModbusSlave, SNMP), kModbusSlaveSnmp},
+    {PS::of(Family::SnmpAgent), kProfinetSnmp},
+    {PS::of(Family::DMX), kDmx},
+    {PS::of(Family::Ethernet), kEthernet},
 };
 
 void appendAddress(std::vector<KeySpec>& out, const AddressBlock& b)
@@ -452,7 +421,7 @@ std::vector<KeySpec> buildKeys(int productIndex)
     appendRows(keys, kCommon, productIndex);
     if (shell::isSnmpAgent(productIndex)) appendRows(keys, kSnmpAgentBlock, productIndex);
     for (const FamilyTable& t : kFamilyTables)
-        if (among(t.products, productIndex)) appendRows(keys, t.rows, productIndex);
+        if (t.products.contains(productIndex)) appendRows(keys, t.rows, productIndex);
     return keys;
 }
 
@@ -533,14 +502,8 @@ const std::vector<KeySpec>& productKeys(int productIndex)
 
 QString versionOf(int productIndex)
 {
-    for (const VersionRow& v : kVersions)
-        if (among(v.products, productIndex)) return QString::fromLatin1(v.version);
-    return {};
-}
-
-bool isTunnellingPortProduct(int productIndex)
-{
-    return among({0, 4, 8, 24, 25, 27, 2004}, productIndex);
+    const shell::ProductRow* row = shell::findProduct(productIndex);
+    return row ? QString::fromLatin1(row->SW_Version) : QString();
 }
 
 std::vector<Assignment> loadAssignments(int productIndex, const ParGenFile& file)

@@ -96,7 +96,4 @@ void buildDocument(pugi::xml_document& doc, int productIndex, const std::vector<
 // Replaces the file whole or not at all.
 bool saveParGen(const QString& path, int productIndex, const std::vector<KeyText>& keys, QString* error = nullptr);
 
-// Product groups the settings share.
-bool isTunnellingPortProduct(int productIndex);  // 0, 4, 8, 24, 25, 27, 2004
-
 } // namespace settings

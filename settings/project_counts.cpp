@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/xml.h"
+#include "shell/products.h"
 #include "tables/set_access.h"
 #include "tables/table_file.h"
 
@@ -58,7 +59,7 @@ int statusBytes(int rows)
 
 CountResult Read_Number_Modbus_Polls(int productIndex, const shell::ProjectFiles& files)
 {
-    if (productIndex != 4 && productIndex != 25 && productIndex != 2004 && productIndex != 3004) return {};
+    if (!shell::inFamily(productIndex, shell::Family::ModbusMaster) || shell::isSnmpAgent(productIndex)) return {};
     CountResult result;
     int rows = 0;
     const tables::Schema& polls = tables::set_access::schema();

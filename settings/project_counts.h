@@ -17,7 +17,7 @@ struct CountResult {
 // One status bit per poll: (rows + 7) div 8.
 int statusBytes(int rows);
 
-// Modbus master products 4, 25, 2004, 3004: the read and write polls of ModbusM_SetAccess.xml; else 0.
+// Modbus master products on PROFINET: the read and write polls of ModbusM_SetAccess.xml; else 0.
 CountResult Read_Number_Modbus_Polls(int productIndex, const shell::ProjectFiles& files);
 // Product 0: the receive and send frames of the CAN frame files; else 0.
 CountResult Read_Number_CAN_Polls(int productIndex, const shell::ProjectFiles& files);

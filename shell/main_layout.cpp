@@ -58,68 +58,85 @@ struct RowSpec {
 
 enum class FirstRow { NewAndOpen, OpenOnly };
 
+using F = Family;
+using PS = ProductSet;
+constexpr EthernetSide PN = EthernetSide::Profinet;
+
 // Rows from 3 up to the one before Update Device; rows 1 and 2 are New + Open and Set Communication.
+// A product's rows are its family's, then its Ethernet side's.
+struct FamilySteps {
+    Family family;
+    std::initializer_list<RowSpec> rows;
+};
+const FamilySteps kFamilySteps[] = {
+    {F::CAN, {{S::CAN_Rec_Frame, S::CAN_Rec_Info}, {S::CAN_Send_Frame, S::CAN_Send_Info}}},
+    {F::DeviceNetMaster, {{S::DNet_Net, S::DNet_Offset}}},
+    {F::ModbusMaster, {{S::ModM_SetAccess}}},
+    {F::ModbusTcpMaster, {{S::ModM_SetAccess}}},
+    {F::J1939, {{S::J1939_Rec_Frame}, {S::J1939_Send_Frame}}},
+    {F::Nmea2000, {{S::NMEA_Rec_Frame}, {S::NMEA_Send_Frame}}},
+    {F::MBus, {{S::MBus}}},
+    {F::DMX, {{S::DMX_Default}}},
+};
+constexpr RowSpec kProfinetRows[] = {{S::PROFINET_XML}};
+constexpr RowSpec kSnmpAgentRows[] = {{S::SNMP_Trap}, {S::SNMP_MIB}};
+
+// Products whose wizard is not their family's.
 struct ProductSteps {
-    std::initializer_list<int> products;
+    int product;
     std::initializer_list<RowSpec> rows;
     FirstRow first = FirstRow::NewAndOpen;
-    bool setCommunication = true;
 };
-
-const ProductSteps kSteps[] = {
-    {{0, 27}, {{S::CAN_Rec_Frame, S::CAN_Rec_Info}, {S::CAN_Send_Frame, S::CAN_Send_Info}, {S::PROFINET_XML}}},
-    {{1}, {{S::DNet_Net, S::DNet_Offset}, {S::PROFINET_XML}}},
-    {{2, 5, 9, 12, 13, 26, 31, 36}, {{S::PROFINET_XML}}},
-    {{3}, {{S::PROFINET_XML, S::PROFIBUS_GSD}}},
-    {{4, 11, 25}, {{S::ModM_SetAccess}, {S::PROFINET_XML}}},
-    {{6, 14}, {{S::J1939_Rec_Frame}, {S::J1939_Send_Frame}, {S::PROFINET_XML}}},
-    {{7, 28}, {{S::NMEA_Rec_Frame}, {S::NMEA_Send_Frame}, {S::PROFINET_XML}}},
-    {{8},
+const ProductSteps kStepExceptions[] = {
+    {3, {{S::PROFINET_XML, S::PROFIBUS_GSD}}},
+    {8,
      {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::NodeGuard_CANopen},
       {S::ReStart_Devices_CANopen}, {S::PROFINET_XML, S::CANopen_EDS}}},
-    {{10}, {{S::MBus}, {S::PROFINET_XML}}},
-    {{15, 34}, {{S::CAN_Rec_Frame, S::CAN_Rec_Info}, {S::CAN_Send_Frame, S::CAN_Send_Info}, {S::SNMP_Trap}, {S::SNMP_MIB}}},
-    {{16, 17, 35, 37}, {{S::SNMP_Trap}, {S::SNMP_MIB}}},
-    {{18, 19, 30, 1018}, {{S::ModM_SetAccess}, {S::SNMP_Trap}, {S::SNMP_MIB}}},
-    {{20}, {{S::SNMP_Trap}, {S::PROFINET_XML}, {S::SNMP_MIB}}},
-    {{21}, {{S::MBus}, {S::SNMP_Trap}, {S::SNMP_MIB}}},
-    {{22, 29}, {{S::DMX_Default}, {S::PROFINET_XML}}},
-    {{23}, {{S::PROFIBUS_GSD}}},
-    {{24}, {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::PROFINET_XML, S::CANopen_EDS}}},
-    {{32}, {{S::J1939_Rec_Frame}, {S::J1939_Send_Frame}, {S::SNMP_Trap}, {S::SNMP_MIB}}},
-    {{33},
+    {20, {{S::SNMP_Trap}, {S::PROFINET_XML}, {S::SNMP_MIB}}},
+    {23, {{S::PROFIBUS_GSD}}},
+    {24, {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::PROFINET_XML, S::CANopen_EDS}}},
+    {33,
      {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::NodeGuard_CANopen},
       {S::ReStart_Devices_CANopen}, {S::SNMP_Trap}, {S::SNMP_MIB, S::CANopen_EDS}}},
-    {{2004}, {}, FirstRow::OpenOnly},
-    {{3004}, {{S::PROFINET_XML}}, FirstRow::OpenOnly},
+    {2004, {}, FirstRow::OpenOnly},
+    {3004, {{S::PROFINET_XML}}, FirstRow::OpenOnly},
 };
 
-struct Gate {
-    std::initializer_list<int> products;
-    SnmpGating gating;
-};
-const Gate kGates[] = {
-    {{18, 19}, SnmpGating::MapType},
-    {{30, 1018}, SnmpGating::AlwaysOn},
-    {{21}, SnmpGating::MapSnmp},
-};
+std::vector<RowSpec> familyRows(const ProductRow& row)
+{
+    std::vector<RowSpec> rows;
+    for (const FamilySteps& f : kFamilySteps)
+        if (f.family == row.family) rows.assign(f.rows.begin(), f.rows.end());
+    const std::span<const RowSpec> side = row.side == PN ? std::span<const RowSpec>(kProfinetRows) : kSnmpAgentRows;
+    rows.insert(rows.end(), side.begin(), side.end());
+    return rows;
+}
+
+// Select_Type runs for the SNMP agents among the Modbus masters, Select_Map_SNMP for the M-Bus agent.
+SnmpGating gatingOf(const ProductRow& row)
+{
+    if (row.side == PN) return SnmpGating::None;
+    if (row.family == F::MBus) return SnmpGating::MapSnmp;
+    if (row.family != F::ModbusMaster && row.family != F::ModbusTcpMaster) return SnmpGating::None;
+    return row.snmpMapType == SnmpMapType::Fixed ? SnmpGating::AlwaysOn : SnmpGating::MapType;
+}
 
 struct Tail {
-    std::initializer_list<int> products;
+    ProductSet products;
     const char* tail;
 };
-// The maker's captions: "Velmor - Mekanor " + SW_Code + " - " + tail.
+// The maker's captions (the OEM editions have their own): "Velmor - Mekanor " + SW_Code + " - " + tail.
 const Tail kTails[] = {
-    {{0, 27}, "PROFINET / CAN "},
+    {PS::of(F::CAN, PN), "PROFINET / CAN "},
     {{1}, "PROFINET / DeviceNet m "},
     {{2}, "PROFINET / DeviceNet s "},
     {{3}, "PROFINET / PROFIBUS s "},
-    {{4, 25}, "PROFINET / Modbus m "},
-    {{5, 26}, "PROFINET / Modbus s "},
-    {{6, 14}, "PROFINET / J1939 "},
-    {{7, 28}, "PROFINET / NMEA 2000 "},
-    {{8, 24}, "PROFINET / CANopen "},
-    {{9, 36}, "PROFINET / Serial "},
+    {PS::of(F::ModbusMaster, PN), "PROFINET / Modbus m "},
+    {PS::of(F::ModbusSlave, PN), "PROFINET / Modbus s "},
+    {PS::of(F::J1939, PN), "PROFINET / J1939 "},
+    {PS::of(F::Nmea2000, PN), "PROFINET / NMEA 2000 "},
+    {PS::of(F::CANopen, PN), "PROFINET / CANopen "},
+    {PS::of(F::Serial, PN), "PROFINET / Serial "},
     {{10}, "PROFINET / M-Bus "},
     {{11}, "PROFINET / Modbus TCP Master "},
     {{12}, "PROFINET / Modbus TCP Slave "},
@@ -131,7 +148,7 @@ const Tail kTails[] = {
     {{19}, "Modbus TCP Master / SNMP "},
     {{20}, "PROFINET Slave / SNMP "},
     {{21}, "M-Bus Master / SNMP Agent "},
-    {{22, 29}, "DMX / PROFINET "},
+    {PS::of(F::DMX, PN), "DMX / PROFINET "},
     {{23}, "PROFIBUS slave / SNMP Agent "},
     {{30}, "Modbus Master / SNMP Agent "},
     {{31}, "Ethernet / PROFINET "},
@@ -180,8 +197,6 @@ constexpr StepForm kStepForms[] = {
     {S::Info, Form::FAbout},
     {S::Opz, Form::FSoftOptions},
 };
-// The Modbus TCP master products open their own Set Access window.
-constexpr int kTcpMasterProducts[] = {11, 19};
 
 constexpr Form kChangeLanguageOrder[] = {
     Form::FProfinetFileName, Form::FBootTCP, Form::FNew_Project, Form::FOpenConf, Form::FParGen,
@@ -199,20 +214,13 @@ struct DeviceCode {
 };
 constexpr DeviceCode kScanDeviceCodes[] = {{10, 11}, {21, 20}};
 
-constexpr int kScanDecodeProducts[] = {10, 21};
-constexpr int kNoLinkProducts[] = {1018, 2004};
+// Of the OEM editions only this one links to a site, its own.
 constexpr int kOemLinkProduct = 3004;
 
-bool listed(std::initializer_list<int> products, int productIndex)
+const Tail* tailFor(int productIndex)
 {
-    return std::find(products.begin(), products.end(), productIndex) != products.end();
-}
-
-template <class T>
-const T* entryFor(std::span<const T> table, int productIndex)
-{
-    for (const T& e : table)
-        if (listed(e.products, productIndex)) return &e;
+    for (const Tail& t : kTails)
+        if (t.products.contains(productIndex)) return &t;
     return nullptr;
 }
 
@@ -241,11 +249,14 @@ const Placement* MainLayout::find(Step step) const
 
 MainLayout mainLayout(int productIndex)
 {
-    const ProductSteps* steps = entryFor<ProductSteps>(kSteps, productIndex);
-    if (!steps) unknownProduct(productIndex);
+    const ProductRow* item = findProduct(productIndex);
+    if (!item) unknownProduct(productIndex);
+    const auto exception = std::ranges::find(kStepExceptions, productIndex, &ProductSteps::product);
+    const bool own = exception != std::end(kStepExceptions);
+    const std::vector<RowSpec> rows = own ? std::vector<RowSpec>(exception->rows) : familyRows(*item);
     MainLayout l;
     l.productIndex = productIndex;
-    if (steps->first == FirstRow::NewAndOpen) {
+    if (!own || exception->first == FirstRow::NewAndOpen) {
         l.buttons.push_back({S::New, 1, kStepLeft});
         l.buttons.push_back({S::Open, 1, kStepRightLeft});
     } else {
@@ -253,17 +264,17 @@ MainLayout mainLayout(int productIndex)
     }
     l.buttons.push_back({S::Prm_Gen, 2, kStepLeft});
     int row = 3;
-    for (const RowSpec& r : steps->rows) {
+    for (const RowSpec& r : rows) {
         l.buttons.push_back({r.left, row, kStepLeft});
         if (r.right) l.buttons.push_back({*r.right, row, kStepRightLeft});
         ++row;
     }
     l.buttons.push_back({S::CreateBin, row, kStepLeft});
     l.lastRow = row;
-    l.scanDecode = std::ranges::find(kScanDecodeProducts, productIndex) != std::end(kScanDecodeProducts);
-    l.link = std::ranges::find(kNoLinkProducts, productIndex) == std::end(kNoLinkProducts);
+    l.scanDecode = item->family == F::MBus;
+    l.link = item->edition == Edition::Maker || productIndex == kOemLinkProduct;
     l.oemLink = productIndex == kOemLinkProduct;
-    if (const Gate* g = entryFor<Gate>(kGates, productIndex)) l.gating = g->gating;
+    l.gating = gatingOf(*item);
     return l;
 }
 
@@ -271,7 +282,7 @@ QString mainCaption(int productIndex)
 {
     for (const OemCaption& c : kOemCaptions)
         if (c.product == productIndex) return QString::fromUtf8(c.caption);
-    const Tail* t = entryFor<Tail>(kTails, productIndex);
+    const Tail* t = tailFor(productIndex);
     if (!t) unknownProduct(productIndex);
     return QStringLiteral("Velmor - Mekanor ") + QString::fromUtf8(product(productIndex).SW_Code) + QStringLiteral(" - ") +
            QString::fromUtf8(t->tail);
@@ -285,7 +296,8 @@ QString stepLabelText(int row, const LangStrings& texts)
 
 std::optional<Form> stepForm(Step step, int productIndex)
 {
-    if (step == S::ModM_SetAccess && std::ranges::find(kTcpMasterProducts, productIndex) != std::end(kTcpMasterProducts))
+    // The Modbus TCP masters open their own Set Access window.
+    if (step == S::ModM_SetAccess && inFamily(productIndex, F::ModbusTcpMaster))
         return Form::FModbus_TCP_Master_Set_Access;
     for (const StepForm& f : kStepForms)
         if (f.step == step) return f.form;

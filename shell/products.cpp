@@ -7,52 +7,51 @@ namespace shell {
 
 namespace {
 using F = Family;
-constexpr bool S = true;   // SNMP agent on the Ethernet side
-constexpr bool P = false;  // PROFINET device on the Ethernet side
+constexpr EthernetSide SNMP = EthernetSide::SnmpAgent;
 
 // Product 35's manual code follows the model number like every other maker model.
 constexpr ProductRow kProducts[] = {
-    {0, F::CAN, P, "CAN", "GS48811", "PROFINET / CAN - Converter", "1.115", "GX48811", "GM48811"},
-    {1, F::DeviceNetMaster, P, "DeviceNet master", "GS48814", "PROFINET / DeviceNet Master - Converter", "1.103", "GX48814", "GM48814"},
-    {2, F::DeviceNetSlave, P, "DeviceNet slave", "GS48815", "PROFINET / DeviceNet Slave - Converter", "1.104", "GX48815", "GM48815"},
-    {3, F::ProfibusSlave, P, "PROFIBUS slave", "GS48809", "PROFINET / PROFIBUS Slave - Converter", "1.205", "GX48809", "GM48809"},
-    {4, F::ModbusMaster, P, "Modbus master", "GS48805", "PROFINET / Modbus Master - Converter", "1.817", "GX48805", "GM48805"},
-    {5, F::ModbusSlave, P, "Modbus slave", "GS48806", "PROFINET / Modbus Slave - Converter", "1.207", "GX48806", "GM48806"},
-    {6, F::J1939, P, "J1939", "GS48817", "PROFINET / J1939 - Converter", "1.209", "GX48817", "GM48817"},
-    {7, F::Nmea2000, P, "NMEA 2000", "GS48802", "PROFINET / NMEA 2000 - Converter", "1.004", "GX48802", "GM48802"},
-    {8, F::CANopen, P, "CANopen", "GS48812", "PROFINET / CANopen - Converter", "1.512", "GX48812", "GM48812"},
-    {9, F::Serial, P, "Serial", "GS48803", "PROFINET / Serial - Converter", "1.102", "GX48803", "GM48803"},
-    {10, F::MBus, P, "M-Bus", "GS48226", "PROFINET / M-Bus - Converter", "1.310", "GX48226", "GM48226"},
-    {11, F::ModbusTcpMaster, P, "Modbus TCP master", "GS48818", "PROFINET / Modbus TCP Master - Converter", "1.205", "GX48818", "GM48818"},
-    {12, F::ModbusTcpSlave, P, "Modbus TCP slave", "GS48821", "PROFINET / Modbus TCP Slave - Converter", "1.301", "GX48821", "GM48821"},
-    {13, F::EtherNetIP, P, "EtherNet/IP", "GS48848", "PROFINET / EtherNet/IP - Converter", "1.101", "GX48848", "GM48848"},
-    {14, F::J1939, P, "J1939", "GS48347", "PROFINET / J1939 - Converter", "1.100", "GX48347", "GM48347"},
-    {15, F::CAN, S, "CAN / SNMP", "GS48244", "CAN / SNMP - Converter", "1.202", "GX48244", "GM48244"},
-    {16, F::ModbusSlave, S, "Modbus slave / SNMP", "GS48267", "Modbus Slave / SNMP - Converter", "1.103", "GX48267", "GM48267"},
-    {17, F::ModbusTcpSlave, S, "Modbus TCP slave / SNMP", "GS48269", "Modbus TCP Slave / SNMP - Converter", "1.200", "GX48269", "GM48269"},
-    {18, F::ModbusMaster, S, "Modbus master / SNMP", "GS48265", "Modbus Master / SNMP - Converter", "1.701", "GX48265", "GM48265"},
-    {19, F::ModbusTcpMaster, S, "Modbus TCP master / SNMP", "GS48268", "Modbus TCP Master / SNMP - Converter", "1.506", "GX48268", "GM48268"},
-    {20, F::SnmpAgent, P, "PROFINET slave / SNMP", "GS48822", "PROFINET Slave / SNMP - Converter", "1.200", "GX48822", "GM48822"},
-    {21, F::MBus, S, "M-Bus / SNMP", "GS48264", "M-Bus Master / SNMP Agent - Converter", "1.202", "GX48264", "GM48264"},
-    {22, F::DMX, P, "DMX", "GS48824", "DMX / PROFINET - Converter", "1.002", "GX48824", "GM48824"},
-    {23, F::ProfibusSlave, S, "PROFIBUS slave / SNMP", "GS48271", "PROFIBUS slave / SNMP Agent - Converter", "1.000", "GX48271", "GM48271"},
-    {24, F::CANopen, P, "CANopen", "GS48334", "PROFINET / CANopen - Converter", "1.000", "GX48334", "GM48334"},
-    {25, F::ModbusMaster, P, "Modbus master", "GS489-K911", "PROFINET / Modbus Master - Converter", "1.003", "GX489-K911", "GM489-K911"},
-    {26, F::ModbusSlave, P, "Modbus slave", "GS489-K912", "PROFINET / Modbus Slave - Converter", "1.000", "GX489-K912", "GM489-K912"},
-    {27, F::CAN, P, "CAN", "GS48323", "PROFINET / CAN - Converter", "1.000", "GX48323", "GM48323"},
-    {28, F::Nmea2000, P, "NMEA 2000", "GS48353", "PROFINET / NMEA 2000 - Converter", "1.002", "GX48353", "GM48353"},
-    {29, F::DMX, P, "DMX", "GS489-K939", "DMX / PROFINET - Converter", "1.000", "GX489-K939", "GM489-K939"},
-    {30, F::ModbusMaster, S, "Modbus master / SNMP", "GS489-K914", "Modbus Master / SNMP Agent - Converter", "1.002", "GX489-K914", "GM489-K914"},
-    {31, F::Ethernet, P, "Ethernet", "GS48846", "Ethernet / PROFINET - Converter", "1.005", "GX48846", "GM48846"},
-    {32, F::J1939, S, "J1939 / SNMP", "GS48263", "J1939 / SNMP Agent - Converter", "1.001", "GX48263", "GM48263"},
-    {33, F::CANopen, S, "CANopen / SNMP", "GS48246", "CANopen / SNMP Agent - Converter", "1.002", "GX48246", "GM48246"},
-    {34, F::CAN, S, "CAN / SNMP", "GS48327", "CAN / SNMP Agent - Converter", "1.000", "GX48327", "GM48327"},
-    {35, F::EtherNetIP, S, "EtherNet/IP / SNMP", "GS48251", "SNMP Agent / EtherNet/IP Slave - Converter", "1.000", "GX48251", "GM48251"},
-    {36, F::Serial, P, "Serial", "GS489-K933", "PROFINET / Serial - Converter", "1.000", "GX489-K933", "GM489-K933"},
-    {37, F::ModbusSlave, S, "Modbus slave / SNMP", "GS489-K915", "Modbus Slave / SNMP Agent - Converter", "1.000", "GX489-K915", "GM489-K915"},
-    {1018, F::ModbusMaster, S, "Modbus master / SNMP (OEM)", "QVX-DLT Desktop", "Modbus Master / SNMP - Converter", "1.701", "", ""},
-    {2004, F::ModbusMaster, P, "Modbus master (OEM)", "DX-QM27VT-220817", "PROFINET / Modbus Master - Converter", "1.817", "", ""},
-    {3004, F::ModbusMaster, P, "Modbus master (OEM)", "SWQLT417", "Solvanta PROFINET Converter", "1.001", "", ""},
+    {.index = 0, .family = F::CAN, .tunnelPort = true, .SW_Code = "GS48811", .SW_Desc = "PROFINET / CAN - Converter", .SW_Version = "1.115", .Device_Code = "GX48811", .Document_Code = "GM48811"},
+    {.index = 1, .family = F::DeviceNetMaster, .SW_Code = "GS48814", .SW_Desc = "PROFINET / DeviceNet Master - Converter", .SW_Version = "1.103", .Device_Code = "GX48814", .Document_Code = "GM48814"},
+    {.index = 2, .family = F::DeviceNetSlave, .SW_Code = "GS48815", .SW_Desc = "PROFINET / DeviceNet Slave - Converter", .SW_Version = "1.104", .Device_Code = "GX48815", .Document_Code = "GM48815"},
+    {.index = 3, .family = F::ProfibusSlave, .SW_Code = "GS48809", .SW_Desc = "PROFINET / PROFIBUS Slave - Converter", .SW_Version = "1.205", .Device_Code = "GX48809", .Document_Code = "GM48809"},
+    {.index = 4, .family = F::ModbusMaster, .tunnelPort = true, .SW_Code = "GS48805", .SW_Desc = "PROFINET / Modbus Master - Converter", .SW_Version = "1.817", .Device_Code = "GX48805", .Document_Code = "GM48805"},
+    {.index = 5, .family = F::ModbusSlave, .SW_Code = "GS48806", .SW_Desc = "PROFINET / Modbus Slave - Converter", .SW_Version = "1.207", .Device_Code = "GX48806", .Document_Code = "GM48806"},
+    {.index = 6, .family = F::J1939, .SW_Code = "GS48817", .SW_Desc = "PROFINET / J1939 - Converter", .SW_Version = "1.209", .Device_Code = "GX48817", .Document_Code = "GM48817"},
+    {.index = 7, .family = F::Nmea2000, .SW_Code = "GS48802", .SW_Desc = "PROFINET / NMEA 2000 - Converter", .SW_Version = "1.004", .Device_Code = "GX48802", .Document_Code = "GM48802"},
+    {.index = 8, .family = F::CANopen, .tunnelPort = true, .SW_Code = "GS48812", .SW_Desc = "PROFINET / CANopen - Converter", .SW_Version = "1.512", .Device_Code = "GX48812", .Document_Code = "GM48812"},
+    {.index = 9, .family = F::Serial, .SW_Code = "GS48803", .SW_Desc = "PROFINET / Serial - Converter", .SW_Version = "1.102", .Device_Code = "GX48803", .Document_Code = "GM48803"},
+    {.index = 10, .family = F::MBus, .SW_Code = "GS48226", .SW_Desc = "PROFINET / M-Bus - Converter", .SW_Version = "1.310", .Device_Code = "GX48226", .Document_Code = "GM48226"},
+    {.index = 11, .family = F::ModbusTcpMaster, .SW_Code = "GS48818", .SW_Desc = "PROFINET / Modbus TCP Master - Converter", .SW_Version = "1.205", .Device_Code = "GX48818", .Document_Code = "GM48818"},
+    {.index = 12, .family = F::ModbusTcpSlave, .SW_Code = "GS48821", .SW_Desc = "PROFINET / Modbus TCP Slave - Converter", .SW_Version = "1.301", .Device_Code = "GX48821", .Document_Code = "GM48821"},
+    {.index = 13, .family = F::EtherNetIP, .SW_Code = "GS48848", .SW_Desc = "PROFINET / EtherNet/IP - Converter", .SW_Version = "1.101", .Device_Code = "GX48848", .Document_Code = "GM48848"},
+    {.index = 14, .family = F::J1939, .SW_Code = "GS48347", .SW_Desc = "PROFINET / J1939 - Converter", .SW_Version = "1.100", .Device_Code = "GX48347", .Document_Code = "GM48347"},
+    {.index = 15, .family = F::CAN, .side = SNMP, .tunnelPort = true, .SW_Code = "GS48244", .SW_Desc = "CAN / SNMP - Converter", .SW_Version = "1.202", .Device_Code = "GX48244", .Document_Code = "GM48244"},
+    {.index = 16, .family = F::ModbusSlave, .side = SNMP, .snmpMapType = SnmpMapType::Chosen, .SW_Code = "GS48267", .SW_Desc = "Modbus Slave / SNMP - Converter", .SW_Version = "1.103", .Device_Code = "GX48267", .Document_Code = "GM48267"},
+    {.index = 17, .family = F::ModbusTcpSlave, .side = SNMP, .snmpMapType = SnmpMapType::Chosen, .SW_Code = "GS48269", .SW_Desc = "Modbus TCP Slave / SNMP - Converter", .SW_Version = "1.200", .Device_Code = "GX48269", .Document_Code = "GM48269"},
+    {.index = 18, .family = F::ModbusMaster, .side = SNMP, .snmpMapType = SnmpMapType::Chosen, .SW_Code = "GS48265", .SW_Desc = "Modbus Master / SNMP - Converter", .SW_Version = "1.701", .Device_Code = "GX48265", .Document_Code = "GM48265"},
+    {.index = 19, .family = F::ModbusTcpMaster, .side = SNMP, .snmpMapType = SnmpMapType::Chosen, .SW_Code = "GS48268", .SW_Desc = "Modbus TCP Master / SNMP - Converter", .SW_Version = "1.506", .Device_Code = "GX48268", .Document_Code = "GM48268"},
+    {.index = 20, .family = F::SnmpAgent, .SW_Code = "GS48822", .SW_Desc = "PROFINET Slave / SNMP - Converter", .SW_Version = "1.200", .Device_Code = "GX48822", .Document_Code = "GM48822"},
+    {.index = 21, .family = F::MBus, .side = SNMP, .SW_Code = "GS48264", .SW_Desc = "M-Bus Master / SNMP Agent - Converter", .SW_Version = "1.202", .Device_Code = "GX48264", .Document_Code = "GM48264"},
+    {.index = 22, .family = F::DMX, .SW_Code = "GS48824", .SW_Desc = "DMX / PROFINET - Converter", .SW_Version = "1.002", .Device_Code = "GX48824", .Document_Code = "GM48824"},
+    {.index = 23, .family = F::ProfibusSlave, .side = SNMP, .SW_Code = "GS48271", .SW_Desc = "PROFIBUS slave / SNMP Agent - Converter", .SW_Version = "1.000", .Device_Code = "GX48271", .Document_Code = "GM48271"},
+    {.index = 24, .family = F::CANopen, .tunnelPort = true, .SW_Code = "GS48334", .SW_Desc = "PROFINET / CANopen - Converter", .SW_Version = "1.000", .Device_Code = "GX48334", .Document_Code = "GM48334"},
+    {.index = 25, .family = F::ModbusMaster, .tunnelPort = true, .SW_Code = "GS489-K911", .SW_Desc = "PROFINET / Modbus Master - Converter", .SW_Version = "1.003", .Device_Code = "GX489-K911", .Document_Code = "GM489-K911"},
+    {.index = 26, .family = F::ModbusSlave, .SW_Code = "GS489-K912", .SW_Desc = "PROFINET / Modbus Slave - Converter", .SW_Version = "1.000", .Device_Code = "GX489-K912", .Document_Code = "GM489-K912"},
+    {.index = 27, .family = F::CAN, .tunnelPort = true, .SW_Code = "GS48323", .SW_Desc = "PROFINET / CAN - Converter", .SW_Version = "1.000", .Device_Code = "GX48323", .Document_Code = "GM48323"},
+    {.index = 28, .family = F::Nmea2000, .SW_Code = "GS48353", .SW_Desc = "PROFINET / NMEA 2000 - Converter", .SW_Version = "1.002", .Device_Code = "GX48353", .Document_Code = "GM48353"},
+    {.index = 29, .family = F::DMX, .SW_Code = "GS489-K939", .SW_Desc = "DMX / PROFINET - Converter", .SW_Version = "1.000", .Device_Code = "GX489-K939", .Document_Code = "GM489-K939"},
+    {.index = 30, .family = F::ModbusMaster, .side = SNMP, .snmpMapType = SnmpMapType::Fixed, .SW_Code = "GS489-K914", .SW_Desc = "Modbus Master / SNMP Agent - Converter", .SW_Version = "1.002", .Device_Code = "GX489-K914", .Document_Code = "GM489-K914"},
+    {.index = 31, .family = F::Ethernet, .SW_Code = "GS48846", .SW_Desc = "Ethernet / PROFINET - Converter", .SW_Version = "1.005", .Device_Code = "GX48846", .Document_Code = "GM48846"},
+    {.index = 32, .family = F::J1939, .side = SNMP, .SW_Code = "GS48263", .SW_Desc = "J1939 / SNMP Agent - Converter", .SW_Version = "1.001", .Device_Code = "GX48263", .Document_Code = "GM48263"},
+    {.index = 33, .family = F::CANopen, .side = SNMP, .SW_Code = "GS48246", .SW_Desc = "CANopen / SNMP Agent - Converter", .SW_Version = "1.002", .Device_Code = "GX48246", .Document_Code = "GM48246"},
+    {.index = 34, .family = F::CAN, .side = SNMP, .tunnelPort = true, .SW_Code = "GS48327", .SW_Desc = "CAN / SNMP Agent - Converter", .SW_Version = "1.000", .Device_Code = "GX48327", .Document_Code = "GM48327"},
+    {.index = 35, .family = F::EtherNetIP, .side = SNMP, .SW_Code = "GS48251", .SW_Desc = "SNMP Agent / EtherNet/IP Slave - Converter", .SW_Version = "1.000", .Device_Code = "GX48251", .Document_Code = "GM48251"},
+    {.index = 36, .family = F::Serial, .SW_Code = "GS489-K933", .SW_Desc = "PROFINET / Serial - Converter", .SW_Version = "1.000", .Device_Code = "GX489-K933", .Document_Code = "GM489-K933"},
+    {.index = 37, .family = F::ModbusSlave, .side = SNMP, .snmpMapType = SnmpMapType::Chosen, .SW_Code = "GS489-K915", .SW_Desc = "Modbus Slave / SNMP Agent - Converter", .SW_Version = "1.000", .Device_Code = "GX489-K915", .Document_Code = "GM489-K915"},
+    {.index = 1018, .family = F::ModbusMaster, .side = SNMP, .edition = Edition::Oem, .snmpMapType = SnmpMapType::Fixed, .SW_Code = "QVX-DLT Desktop", .SW_Desc = "Modbus Master / SNMP - Converter", .SW_Version = "1.701"},
+    {.index = 2004, .family = F::ModbusMaster, .edition = Edition::Oem, .tunnelPort = true, .titlePointSize = 18, .SW_Code = "DX-QM27VT-220817", .SW_Desc = "PROFINET / Modbus Master - Converter", .SW_Version = "1.817"},
+    {.index = 3004, .family = F::ModbusMaster, .edition = Edition::Oem, .tunnelPort = true, .SW_Code = "SWQLT417", .SW_Desc = "Solvanta PROFINET Converter", .SW_Version = "1.001"},
 };
 } // namespace
 
@@ -74,10 +73,49 @@ const ProductRow& product(int productIndex)
     throw std::invalid_argument("unknown product index " + std::to_string(productIndex));
 }
 
+bool inFamily(int productIndex, Family family)
+{
+    const ProductRow* row = findProduct(productIndex);
+    return row && row->family == family;
+}
+
 bool isSnmpAgent(int productIndex)
 {
     const ProductRow* row = findProduct(productIndex);
-    return row && row->snmpAgent;
+    return row && row->side == EthernetSide::SnmpAgent;
+}
+
+bool isOem(int productIndex)
+{
+    const ProductRow* row = findProduct(productIndex);
+    return row && row->edition == Edition::Oem;
+}
+
+bool hasTunnelPort(int productIndex)
+{
+    const ProductRow* row = findProduct(productIndex);
+    return row && row->tunnelPort;
+}
+
+SnmpMapType snmpMapType(int productIndex)
+{
+    const ProductRow* row = findProduct(productIndex);
+    return row ? row->snmpMapType : SnmpMapType::None;
+}
+
+int titlePointSize(int productIndex)
+{
+    const ProductRow* row = findProduct(productIndex);
+    return row ? row->titlePointSize : kTitlePointSize;
+}
+
+bool ProductSet::contains(int productIndex) const
+{
+    if (all_ || (predicate_ && predicate_(productIndex))) return true;
+    for (size_t i = 0; i < count_; ++i)
+        if (indexes_[i] == productIndex) return true;
+    const ProductRow* row = findProduct(productIndex);
+    return row && (kinds_ & bit(row->family, row->side));
 }
 
 } // namespace shell

@@ -1,10 +1,15 @@
 #pragma once
 // The product table: one row per product index. A new product is a row here, not a new branch.
 #include <QString>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <stdexcept>
 
 namespace shell {
 
+// The field side: products of one family share windows, project files and image layouts.
 enum class Family {
     CAN,
     DeviceNetMaster,
@@ -24,17 +29,33 @@ enum class Family {
     DMX,
     Ethernet,
 };
+inline constexpr int kFamilyCount = int(Family::Ethernet) + 1;
+
+enum class EthernetSide { Profinet, SnmpAgent };
+enum class Edition { Maker, Oem };
+
+// Where the SNMP map type comes from.
+enum class SnmpMapType {
+    None,    // the product has no SNMP_MapType
+    Chosen,  // the user's choice, saved as SNMP_MapType in ParGen.xml
+    Fixed,   // always 1, whatever the file says
+};
+
+inline constexpr int kTitlePointSize = 24;
 
 struct ProductRow {
     int index;
     Family family;
-    bool snmpAgent;  // the Ethernet side is an SNMP agent rather than a PROFINET device
-    const char* familyName;
+    EthernetSide side = EthernetSide::Profinet;
+    Edition edition = Edition::Maker;
+    SnmpMapType snmpMapType = SnmpMapType::None;
+    bool tunnelPort = false;  // the Ethernet side listens on a tunnelling port (2000 by default)
+    int titlePointSize = kTitlePointSize;  // the software code in the dialogs' titles
     const char* SW_Code;
     const char* SW_Desc;
     const char* SW_Version;
-    const char* Device_Code;
-    const char* Document_Code;
+    const char* Device_Code = "";
+    const char* Document_Code = "";
 };
 
 std::span<const ProductRow> productTable();
@@ -42,6 +63,66 @@ std::span<const ProductRow> productTable();
 const ProductRow* findProduct(int productIndex);
 // The row of a product index that must exist (throws std::invalid_argument otherwise).
 const ProductRow& product(int productIndex);
+
+// Predicates on the table; an index that is not in the table has none of these properties.
+bool inFamily(int productIndex, Family family);
 bool isSnmpAgent(int productIndex);
+bool isOem(int productIndex);
+bool hasTunnelPort(int productIndex);
+SnmpMapType snmpMapType(int productIndex);
+int titlePointSize(int productIndex);  // kTitlePointSize for an index that is not in the table
+
+// A set of products, named by index, by family (optionally of one Ethernet side), by a predicate of
+// this table, or all of them.
+// The set holds exactly what was put in: an empty set holds no product; ProductSet::all() holds every
+// index, also one that is not in the table.
+class ProductSet {
+public:
+    constexpr ProductSet() = default;
+    constexpr ProductSet(std::initializer_list<int> indexes)
+    {
+        if (indexes.size() > indexes_.size()) throw std::length_error("too many products in a set");
+        for (int p : indexes) indexes_[count_++] = p;
+    }
+    constexpr explicit ProductSet(bool (*predicate)(int)) : predicate_(predicate) {}
+    static constexpr ProductSet all()
+    {
+        ProductSet s;
+        s.all_ = true;
+        return s;
+    }
+    static constexpr ProductSet of(Family family) { return of(family, EthernetSide::Profinet).withSide(family, EthernetSide::SnmpAgent); }
+    static constexpr ProductSet of(Family family, EthernetSide side) { return ProductSet().withSide(family, side); }
+    // The union of two sets.
+    constexpr ProductSet operator|(const ProductSet& other) const
+    {
+        ProductSet s = *this;
+        s.all_ = all_ || other.all_;
+        s.kinds_ = kinds_ | other.kinds_;
+        if (predicate_ && other.predicate_) throw std::logic_error("one predicate per product set");
+        if (other.predicate_) s.predicate_ = other.predicate_;
+        for (size_t i = 0; i < other.count_; ++i) {
+            if (s.count_ == s.indexes_.size()) throw std::length_error("too many products in a set");
+            s.indexes_[s.count_++] = other.indexes_[i];
+        }
+        return s;
+    }
+    bool contains(int productIndex) const;
+
+private:
+    static constexpr uint64_t bit(Family family, EthernetSide side) { return uint64_t(1) << (2 * int(family) + int(side)); }
+    constexpr ProductSet withSide(Family family, EthernetSide side) const
+    {
+        ProductSet s = *this;
+        s.kinds_ |= bit(family, side);
+        return s;
+    }
+
+    std::array<int, 16> indexes_{};
+    size_t count_ = 0;
+    uint64_t kinds_ = 0;  // one bit per (family, side)
+    bool (*predicate_)(int) = nullptr;
+    bool all_ = false;
+};
 
 } // namespace shell

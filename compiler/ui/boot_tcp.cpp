@@ -4,6 +4,7 @@
 #include "compiler/build.h"
 #include "compiler/device_ping.h"
 #include "compiler/job_file.h"
+#include "shell/products.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ TFBootTCP::TFBootTCP(shell::AppState& state, QWidget* parent)
     L_SW_Code = place<QLabel>(this, 16, 4);
     L_SW_Code->setText(state_.SW_Code);
     QFont codeFont = L_SW_Code->font();
-    codeFont.setPointSize(state_.ProductIndex == 2004 ? 18 : 24);
+    codeFont.setPointSize(shell::titlePointSize(state_.ProductIndex));
     L_SW_Code->setFont(codeFont);
     L_SW_Code->setStyleSheet(QStringLiteral("color: grey"));
     L_SW_Code->adjustSize();

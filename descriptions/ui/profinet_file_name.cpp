@@ -2,6 +2,7 @@
 
 #include "descriptions/gsdml_file_name.h"
 #include "descriptions/profinet_xml.h"
+#include "shell/products.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -11,16 +12,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <cstring>
 
 namespace descriptions {
 
 namespace {
-// The longer A-series prefixes push the user part and the suffix 10 pixels to the right.
+// The longer A-series prefixes (model code 9-Knnn) push the user part and the suffix 10 pixels to the right.
 bool widePrefix(int productIndex)
 {
-    for (int i : {25, 26, 29, 36})
-        if (i == productIndex) return true;
-    return false;
+    const shell::ProductRow* row = shell::findProduct(productIndex);
+    return row && !shell::isSnmpAgent(productIndex) && !shell::isOem(productIndex) && std::strchr(row->Device_Code, '-');
 }
 } // namespace
 

@@ -2,6 +2,9 @@
 // box's rows are placed by the layout for each product.
 #include "settings/ui/tfpargen.h"
 
+#include "shell/app_state.h"
+#include "widgets/window_style.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -264,8 +267,7 @@ void TFParGen::createControls()
     chains_.push_back({as<QLineEdit>("E_CANopen_TSDO_Add_In")});
     chains_.push_back({as<QLineEdit>("E_CANopen_TSDO_Add_Out")});
 
-    auto* code = add(new QLabel(this), "L_SW_Code");
-    code->move(16, 8);
+    add(shell::codeTitle(this, state_.SW_Code, shell::titlePointSize(state_.ProductIndex)), "L_SW_Code");
     auto* desc = add(new QLabel(this), "L_SW_Desc");
     desc->move(16, 42);
     for (const char* name : {"Btn_OK", "Btn_Cancel"}) add(new QPushButton(this), name)->resize(112, 28);

@@ -2,6 +2,8 @@
 
 #include "settings/pargen_checks.h"
 #include "settings/project_counts.h"
+#include "shell/products.h"
+#include "widgets/window_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,12 +22,10 @@
 
 namespace settings {
 
-namespace {
+using shell::Family;
+using PS = shell::ProductSet;
 
-bool among(std::initializer_list<int> list, int v)
-{
-    return std::find(list.begin(), list.end(), v) != list.end();
-}
+namespace {
 
 // ---- captions ---------------------------------------------------------------------------------
 
@@ -111,69 +111,64 @@ const char* const kBoxOrderForHints[] = {"PROFINET", "DNET_Master", "DNET_Slave"
 
 // ---- layout ------------------------------------------------------------------------------------
 
+// The first row that holds the product names its field box.
 struct Routine {
-    std::initializer_list<int> products;
+    PS products;
     const char* fieldBox;  // nullptr: the main box alone
 };
 
 const Routine kRoutines[] = {
-    {{0, 27, 15, 34}, "GB_CAN"},
-    {{1}, "GB_DNET_Master"},
-    {{2}, "GB_DNET_Slave"},
-    {{3, 23}, "GB_PROFIBUS_Slave"},
-    {{4, 25, 18, 30, 1018}, "GB_Modbus_Master"},
     {{2004, 3004}, nullptr},
-    {{5, 26, 16, 37}, "GB_Modbus_Slave"},
-    {{6, 14, 32}, "GB_J1939"},
-    {{7, 28}, "GB_NMEA2000"},
-    {{8, 24, 33}, "GB_CANopen"},
-    {{9, 36}, "GB_Serial"},
-    {{10, 21}, "GB_MBus"},
-    {{11, 19}, "GB_Modbus_TCP_Master"},
-    {{12, 17}, "GB_Modbus_TCP_Slave"},
-    {{13, 35}, "GB_EtherNetIP"},
-    {{20}, "GB_SNMP"},
-    {{22, 29}, "GB_DMX"},
-    {{31}, "GB_Ethernet"},
+    {PS::of(Family::CAN), "GB_CAN"},
+    {PS::of(Family::DeviceNetMaster), "GB_DNET_Master"},
+    {PS::of(Family::DeviceNetSlave), "GB_DNET_Slave"},
+    {PS::of(Family::ProfibusSlave), "GB_PROFIBUS_Slave"},
+    {PS::of(Family::ModbusMaster), "GB_Modbus_Master"},
+    {PS::of(Family::ModbusSlave), "GB_Modbus_Slave"},
+    {PS::of(Family::J1939), "GB_J1939"},
+    {PS::of(Family::Nmea2000), "GB_NMEA2000"},
+    {PS::of(Family::CANopen), "GB_CANopen"},
+    {PS::of(Family::Serial), "GB_Serial"},
+    {PS::of(Family::MBus), "GB_MBus"},
+    {PS::of(Family::ModbusTcpMaster), "GB_Modbus_TCP_Master"},
+    {PS::of(Family::ModbusTcpSlave), "GB_Modbus_TCP_Slave"},
+    {PS::of(Family::EtherNetIP), "GB_EtherNetIP"},
+    {PS::of(Family::SnmpAgent), "GB_SNMP"},
+    {PS::of(Family::DMX), "GB_DMX"},
+    {PS::of(Family::Ethernet), "GB_Ethernet"},
 };
 
 // The control whose bottom edge, plus 15, is the expanded box's height.
 struct EndsAt {
     const char* box;
     const char* control;
-    std::initializer_list<int> products;  // empty: every other product of the box
+    const char* agentControl = nullptr;  // where the box of an SNMP agent ends, when elsewhere
 };
 
 const EndsAt kEndsAt[] = {
-    {"GB_Modbus_Master", "E_CD_Modbus_Master", {18, 30, 1018}},
-    {"GB_Modbus_Slave", "CB_ModSlave_SwapBytes", {16, 37}},
-    {"GB_J1939", "E_J1939_En_Not_Std_Cancel_Data", {32}},
-    {"GB_CANopen", "E_CANopen_HeartBeatTime", {33}},
-    {"GB_Modbus_TCP_Slave", "CB_Modbus_TCP_SLave_SwapBytes", {17}},
-    {"GB_EtherNetIP", "E_EIP_Byte_OUT", {35}},
-    {"GB_CAN", "CAN_Baud", {}},
-    {"GB_DNET_Master", "CB_Baud_DNET_Master", {}},
-    {"GB_DNET_Slave", "E_NB_OUT_DNET_Slave", {}},
-    {"GB_PROFIBUS_Slave", "CB_PROFI_Slave_Reset_Data", {}},
-    {"GB_Modbus_Master", "CB_Clear_data_PROFI_Fault_Modbus_Master", {}},
-    {"GB_Modbus_Slave", "CB_Read_IR", {}},
-    {"GB_J1939", "CB_J1939_En_PROFINET_OK", {}},
-    {"GB_NMEA2000", "CB_En_Peer_NMEA2000", {}},
-    {"GB_CANopen", "E_CANopen_ID_BAUD_Profinet", {}},
-    {"GB_Serial", "CB_Ser_DataBits", {}},
-    {"GB_MBus", "E_NSE_MBus", {}},
-    {"GB_Modbus_TCP_Master", "E_CD_Modbus_TCP_Master", {}},
-    {"GB_Modbus_TCP_Slave", "CB_Modbus_TCP_Slave_Read_IR", {}},
-    {"GB_EtherNetIP", "E_EIP_PORT", {}},
-    {"GB_SNMP", "E_SNMP_Port_Trap", {}},
-    {"GB_DMX", "E_DMX_Num_Channel", {}},
-    {"GB_Ethernet", "E_Ethernet_UDP_Port", {}},
+    {"GB_CAN", "CAN_Baud"},
+    {"GB_DNET_Master", "CB_Baud_DNET_Master"},
+    {"GB_DNET_Slave", "E_NB_OUT_DNET_Slave"},
+    {"GB_PROFIBUS_Slave", "CB_PROFI_Slave_Reset_Data"},
+    {"GB_Modbus_Master", "CB_Clear_data_PROFI_Fault_Modbus_Master", "E_CD_Modbus_Master"},
+    {"GB_Modbus_Slave", "CB_Read_IR", "CB_ModSlave_SwapBytes"},
+    {"GB_J1939", "CB_J1939_En_PROFINET_OK", "E_J1939_En_Not_Std_Cancel_Data"},
+    {"GB_NMEA2000", "CB_En_Peer_NMEA2000"},
+    {"GB_CANopen", "E_CANopen_ID_BAUD_Profinet", "E_CANopen_HeartBeatTime"},
+    {"GB_Serial", "CB_Ser_DataBits"},
+    {"GB_MBus", "E_NSE_MBus"},
+    {"GB_Modbus_TCP_Master", "E_CD_Modbus_TCP_Master"},
+    {"GB_Modbus_TCP_Slave", "CB_Modbus_TCP_Slave_Read_IR", "CB_Modbus_TCP_SLave_SwapBytes"},
+    {"GB_EtherNetIP", "E_EIP_PORT", "E_EIP_Byte_OUT"},
+    {"GB_SNMP", "E_SNMP_Port_Trap"},
+    {"GB_DMX", "E_DMX_Num_Channel"},
+    {"GB_Ethernet", "E_Ethernet_UDP_Port"},
 };
 
 const char* endsAt(const char* box, int product)
 {
     for (const EndsAt& e : kEndsAt)
-        if (qstrcmp(e.box, box) == 0 && (e.products.size() == 0 || among(e.products, product))) return e.control;
+        if (qstrcmp(e.box, box) == 0) return e.agentControl && shell::isSnmpAgent(product) ? e.agentControl : e.control;
     return nullptr;
 }
 
@@ -243,8 +238,6 @@ const char* const kLayoutLists[] = {"CB_SNMP_PROFINET_Map_Type", "CB_PROFI_SNMP_
                                     "CB_PROFI_SNMP_Priv_Mode",   "CB_SNMP_Secure_Lev",       "CB_SNMP_Version",
                                     "CB_SNMP_Priv_Mode"};
 
-const std::initializer_list<int> kTunnelPortRow = {0, 4, 8, 15, 24, 25, 27, 34};
-const std::initializer_list<int> kNameLength15 = {15, 16, 17, 18, 19, 21, 30, 32, 33, 34, 35, 37, 1018};
 
 } // namespace
 
@@ -252,13 +245,7 @@ const std::initializer_list<int> kNameLength15 = {15, 16, 17, 18, 19, 21, 30, 32
 
 TFParGen::TFParGen(shell::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(248, 247, 237));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    setFont(QFont(QStringLiteral("Verdana"), 8));
+    shell::styleWindow(this);
     createControls();
     connectHandlers();
     FormCreate();
@@ -266,25 +253,20 @@ TFParGen::TFParGen(shell::AppState& state, QWidget* parent) : QDialog(parent), s
 
 void TFParGen::FormCreate()
 {
-    auto* code = as<QLabel>("L_SW_Code");
-    QFont f = code->font();
-    f.setPointSize(state_.ProductIndex == 2004 ? 18 : 24);
-    code->setFont(f);
-    code->setText(state_.SW_Code);
-    code->adjustSize();
     auto* desc = as<QLabel>("L_SW_Desc");
     QFont bold = desc->font();
     bold.setBold(true);
     desc->setFont(bold);
-    for (const char* name : {"L_SW_Code", "L_SW_Desc"}) {
-        QPalette p = control(name)->palette();
-        p.setColor(QPalette::WindowText, Qt::gray);
-        control(name)->setPalette(p);
-    }
+    QPalette grey = desc->palette();
+    grey.setColor(QPalette::WindowText, Qt::gray);
+    desc->setPalette(grey);
     for (auto& [name, b] : boxes_) b.box->hide();
     Collapse_Expand_Creation();
     Move_GroupBoxs();
-    setMaxLength("E_Profinet_Name_Station", among(kNameLength15, state_.ProductIndex) ? 15 : 31);
+    // The SNMP agents take 15 characters, except the PROFIBUS slave's.
+    const int p = state_.ProductIndex;
+    const bool shortName = shell::isSnmpAgent(p) && !shell::inFamily(p, Family::ProfibusSlave);
+    setMaxLength("E_Profinet_Name_Station", shortName ? 15 : 31);
     Set_Lang();
 }
 
@@ -352,7 +334,7 @@ void TFParGen::Set_Lang()
     };
     setWindowTitle(t[86]);
     caption("GB_PROFINET", t[agent ? 863 : 88]);
-    caption("L_PROFINET_Port", t[among({0, 4, 8, 15, 24, 25, 27, 34, 2004, 3004}, p) ? 811 : 92]);
+    caption("L_PROFINET_Port", t[shell::hasTunnelPort(p) ? 811 : 92]);
     caption("L_PROFINET_Name_Station", t[agent ? 864 : 93]);
     for (const CaptionRun& run : kCaptions) {
         int n = run.first;
@@ -399,7 +381,7 @@ void TFParGen::Move_GroupBoxs()
 {
     const int p = state_.ProductIndex;
     for (const Routine& r : kRoutines) {
-        if (!among(r.products, p)) continue;
+        if (!r.products.contains(p)) continue;
         stack(r.fieldBox);
         return;
     }
@@ -415,14 +397,15 @@ void TFParGen::stack(const char* fieldBox)
     main.box->resize(296, main.visible ? contentBottom + 15 : 26);
     QWidget* last = main.box;
     if (fieldBox) {
-        if (p == 6 || p == 14 || p == 32) showControl("CB_J1939_En_PROFINET_OK", p != 32);
-        if (p == 13 || p == 35)
-            for (const char* n : {"L_EIP_Byte_IN", "E_EIP_Byte_IN", "L_EIP_Byte_OUT", "E_EIP_Byte_OUT"}) showControl(n, p == 35);
-        if (p == 16 || p == 37) {
+        const bool agent = shell::isSnmpAgent(p);
+        if (shell::inFamily(p, Family::J1939)) showControl("CB_J1939_En_PROFINET_OK", !agent);
+        if (shell::inFamily(p, Family::EtherNetIP))
+            for (const char* n : {"L_EIP_Byte_IN", "E_EIP_Byte_IN", "L_EIP_Byte_OUT", "E_EIP_Byte_OUT"}) showControl(n, agent);
+        if (shell::inFamily(p, Family::ModbusSlave) && agent) {
             showControl("CB_Read_IR", false);
             place("CB_ModSlave_SwapBytes", 16, 194);
         }
-        if (p == 20) placeSnmpBox();
+        if (shell::inFamily(p, Family::SnmpAgent)) placeSnmpBox();
         Box& field = box(QString::fromLatin1(fieldBox));
         field.box->move(8, main.box->y() + main.box->height() + 6);
         field.box->show();
@@ -450,7 +433,7 @@ int TFParGen::GB_PROFINET_Pos_Obj()
     for (QWidget* w : mainRows_) w->hide();
 
     const shell::LangStrings& t = state_.Lang_Strings;
-    if (among(kTunnelPortRow, p)) {
+    if (shell::hasTunnelPort(p) && !shell::isOem(p)) {
         as<QLabel>("L_PROFINET_Port")->setText(t[151]);
         place("L_PROFINET_Port", 16, 191);
         place("E_PORT", 148, 188, 128);
@@ -483,14 +466,14 @@ int TFParGen::GB_PROFINET_Pos_Obj()
         return bottom("E_PROFI_SNMP_Port_Trap");
     };
 
-    if (p == 10) {
+    if (shell::inFamily(p, Family::MBus) && !agent) {
         nameRow(223, 242);
         place("GB_Working_Mode_MBus", 8, 272, 280);
         place("RB_WM_Normal_Mbus", 16, 24);
         place("RB_WM_Single_Slave_Mbus", 16, 52);
         place("CB_Auto_Calc_Bytes", 8, 370);
         result = bytes(8, 145, false, 404);
-    } else if (p == 0 || p == 27) {
+    } else if (shell::inFamily(p, Family::CAN) && !agent) {
         place("CB_SendBack_CAN_Mess", 16, 225);
         place("CB_Reply_Tunnel_Port", 16, 259);
         nameRow(291, 308);
@@ -503,11 +486,11 @@ int TFParGen::GB_PROFINET_Pos_Obj()
             row("CB_PROFINET_En_Modbus_Poll", 447, "E_PROFINET_ModPolls_Address", 444, 147);
             result = 465;
         }
-    } else if (among({1, 4, 5, 8, 9, 11, 12, 13, 20, 24, 25, 26, 31, 36}, p)) {
+    } else if (PS{1, 4, 5, 8, 9, 11, 12, 13, 20, 24, 25, 26, 31, 36}.contains(p)) {
         nameRow(223, 242);
         bytes(16, 147, true, 279);
         result = bytes(16, 147, false, 313);
-        if (among({1, 4, 8, 11, 25}, p)) {
+        if (PS{1, 4, 8, 11, 25}.contains(p)) {
             row("CB_PROFINET_En_Diagnostic", 347, "E_PROFINET_Diagnostic_Address", 344, 147);
             result = 365;
         }
@@ -522,13 +505,13 @@ int TFParGen::GB_PROFINET_Pos_Obj()
             row("CB_PROFINET_En_TimeOut_Sync", 483, "E_PROFINET_TimeOut_Sync", 480, 147);
             result = 501;
         }
-    } else if (p == 15 || p == 34) {
+    } else if (shell::inFamily(p, Family::CAN)) {
         place("CB_SendBack_CAN_Mess", 16, 225);
         place("CB_Reply_Tunnel_Port", 16, 259);
         nameRow(291, 308);
         contactRows(345);
         result = portsAfter(Show_SNMP_Ver3(true, 481));
-    } else if (p == 21) {
+    } else if (shell::inFamily(p, Family::MBus)) {
         nameRow(191, 208);
         row("L_Aux_Int_Dim", 245, "CB_Aux_Int_Dim", 242, 184);
         contactRows(279);
@@ -542,7 +525,7 @@ int TFParGen::GB_PROFINET_Pos_Obj()
         contactRows(245);
         int start = 347;
         auto* mapType = as<QComboBox>("CB_SNMP_PROFINET_Map_Type");
-        if (among({16, 17, 18, 19}, p)) {
+        if (PS{16, 17, 18, 19}.contains(p)) {
             row("L_SNMP_PROFINET_Map_Type", 313, "CB_SNMP_PROFINET_Map_Type", 310, 82);
         } else {
             mapType->setCurrentIndex(1);
@@ -566,7 +549,7 @@ int TFParGen::GB_PROFINET_Pos_Obj_DRK()
 void TFParGen::adjustFieldBoxes()
 {
     const int p = state_.ProductIndex;
-    showControl("CB_Read_IR", p == 5 || p == 26);
+    showControl("CB_Read_IR", shell::inFamily(p, Family::ModbusSlave) && !shell::isSnmpAgent(p));
     showControl("CB_Modbus_TCP_Slave_Read_IR");
     showControl("CB_Modbus_TCP_SLave_SwapBytes", p != 12);
     const bool full = p == 4 || p == 25;
@@ -624,7 +607,7 @@ void TFParGen::placeHexOption()
     if (control(r.version)->isHidden()) return;
     if (as<QComboBox>(r.version)->currentIndex() != 2 || as<QComboBox>(r.level)->currentIndex() != 2) return;
     const int p = state_.ProductIndex;
-    const bool agentLimits = !among({15, 34, 21}, p);
+    const bool agentLimits = !PS{15, 34, 21}.contains(p);
     const int plain = agentLimits ? 16 : 15;
     if (as<QComboBox>(r.privMode)->currentIndex() == 1) {
         place(r.hex, 62, control(r.rows[4][0])->y() - 1);

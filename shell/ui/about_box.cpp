@@ -20,7 +20,7 @@ constexpr int kLogoSize = 81;
 // The editions that show a logo of their own instead of the maker's.
 enum class Logo { Maker, BRH, DRK, Solvanta };
 
-struct Edition {
+struct AboutEdition {
     int product;
     Logo logo;
     const char* heading;      // Label1
@@ -28,16 +28,16 @@ struct Edition {
     bool address;             // Label4 shown
     bool documentCode;        // Label8 and Label12 shown
 };
-constexpr Edition kMakerEdition{-1, Logo::Maker, "Software Mekanor ", nullptr, true, true};
-constexpr Edition kOemEditions[] = {
+constexpr AboutEdition kMakerEdition{-1, Logo::Maker, "Software Mekanor ", nullptr, true, true};
+constexpr AboutEdition kOemEditions[] = {
     {1018, Logo::BRH, "Software Mekanor ", nullptr, false, true},
     {2004, Logo::DRK, "Software Mekanor ", nullptr, false, true},
     {3004, Logo::Solvanta, "Solvanta Software", "PROFINET Converter", true, false},
 };
 
-const Edition& edition(int productIndex)
+const AboutEdition& edition(int productIndex)
 {
-    for (const Edition& e : kOemEditions)
+    for (const AboutEdition& e : kOemEditions)
         if (e.product == productIndex) return e;
     return kMakerEdition;
 }
@@ -125,7 +125,7 @@ bool TFAbout::eventFilter(QObject* watched, QEvent* event)
 
 void TFAbout::FormShow()
 {
-    const Edition& e = edition(state_.ProductIndex);
+    const AboutEdition& e = edition(state_.ProductIndex);
     const ProductRow& row = state_.product;
     Image2->setVisible(e.logo == Logo::Maker);
     I_BRH->setVisible(e.logo == Logo::BRH);

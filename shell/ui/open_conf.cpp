@@ -8,12 +8,8 @@
 
 namespace shell {
 
-namespace {
-constexpr int kSmallCodeProduct = 2004;  // its long software code takes a smaller font
-}
-
 TFOpenConf::TFOpenConf(AppState& state, QWidget* parent)
-    : ProjectDialog(state, "FOpenConf", state.ProductIndex == kSmallCodeProduct ? 18 : 24, QSize(377, 351), parent)
+    : ProjectDialog(state, "FOpenConf", titlePointSize(state.ProductIndex), QSize(377, 351), parent)
 {
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));

@@ -80,11 +80,11 @@ TEST(ProductTable, EveryColumnOfEveryRow)
         if (r.index != 35) {
             EXPECT_EQ(text(p.Document_Code), text(r.document));
         }
-        EXPECT_EQ(p.snmpAgent, shell::isSnmpAgent(r.index));
+        EXPECT_EQ(p.side == shell::EthernetSide::SnmpAgent, shell::isSnmpAgent(r.index));
     }
     for (int agent : {15, 16, 17, 18, 19, 21, 23, 30, 32, 33, 34, 35, 37, 1018}) EXPECT_TRUE(shell::isSnmpAgent(agent));
     int agents = 0;
-    for (const shell::ProductRow& p : shell::productTable()) agents += p.snmpAgent;
+    for (const shell::ProductRow& p : shell::productTable()) agents += p.side == shell::EthernetSide::SnmpAgent;
     EXPECT_EQ(agents, 14);
 }
 

@@ -1,0 +1,112 @@
+#include "shell/products.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+using shell::EthernetSide;
+using shell::Family;
+
+// Family, Ethernet side and edition of every product, as the product table groups them.
+struct FamilyCase {
+    Family family;
+    EthernetSide side;
+    shell::Edition edition;
+    std::set<int> products;
+};
+constexpr EthernetSide PN = EthernetSide::Profinet;
+constexpr EthernetSide SNMP = EthernetSide::SnmpAgent;
+constexpr shell::Edition Maker = shell::Edition::Maker;
+constexpr shell::Edition Oem = shell::Edition::Oem;
+
+const FamilyCase kCases[] = {
+    {Family::CAN, PN, Maker, {0, 27}},
+    {Family::CAN, SNMP, Maker, {15, 34}},
+    {Family::DeviceNetMaster, PN, Maker, {1}},
+    {Family::DeviceNetSlave, PN, Maker, {2}},
+    {Family::ProfibusSlave, PN, Maker, {3}},
+    {Family::ProfibusSlave, SNMP, Maker, {23}},
+    {Family::ModbusMaster, PN, Maker, {4, 25}},
+    {Family::ModbusMaster, PN, Oem, {2004, 3004}},
+    {Family::ModbusMaster, SNMP, Maker, {18, 30}},
+    {Family::ModbusMaster, SNMP, Oem, {1018}},
+    {Family::ModbusSlave, PN, Maker, {5, 26}},
+    {Family::ModbusSlave, SNMP, Maker, {16, 37}},
+    {Family::J1939, PN, Maker, {6, 14}},
+    {Family::J1939, SNMP, Maker, {32}},
+    {Family::Nmea2000, PN, Maker, {7, 28}},
+    {Family::CANopen, PN, Maker, {8, 24}},
+    {Family::CANopen, SNMP, Maker, {33}},
+    {Family::Serial, PN, Maker, {9, 36}},
+    {Family::MBus, PN, Maker, {10}},
+    {Family::MBus, SNMP, Maker, {21}},
+    {Family::ModbusTcpMaster, PN, Maker, {11}},
+    {Family::ModbusTcpMaster, SNMP, Maker, {19}},
+    {Family::ModbusTcpSlave, PN, Maker, {12}},
+    {Family::ModbusTcpSlave, SNMP, Maker, {17}},
+    {Family::EtherNetIP, PN, Maker, {13}},
+    {Family::EtherNetIP, SNMP, Maker, {35}},
+    {Family::SnmpAgent, PN, Maker, {20}},
+    {Family::DMX, PN, Maker, {22, 29}},
+    {Family::Ethernet, PN, Maker, {31}},
+};
+
+TEST(ProductFamilies, EveryProductInItsGroup)
+{
+    size_t listed = 0;
+    for (const FamilyCase& c : kCases) {
+        SCOPED_TRACE(int(c.family));
+        std::set<int> found;
+        for (const shell::ProductRow& p : shell::productTable())
+            if (p.family == c.family && p.side == c.side && p.edition == c.edition) found.insert(p.index);
+        EXPECT_EQ(found, c.products);
+        for (int p : c.products) {
+            EXPECT_TRUE(shell::inFamily(p, c.family)) << p;
+            EXPECT_EQ(shell::isSnmpAgent(p), c.side == SNMP) << p;
+            EXPECT_EQ(shell::isOem(p), c.edition == Oem) << p;
+            EXPECT_TRUE(shell::ProductSet::of(c.family).contains(p)) << p;
+            EXPECT_TRUE(shell::ProductSet::of(c.family, c.side).contains(p)) << p;
+            EXPECT_FALSE(shell::ProductSet::of(c.family, c.side == PN ? SNMP : PN).contains(p)) << p;
+        }
+        listed += c.products.size();
+    }
+    EXPECT_EQ(listed, shell::productTable().size());
+}
+
+TEST(ProductFacts, RepeatedRulesLiveInTheTable)
+{
+    std::set<int> tunnel, chosen, fixed, smallTitle;
+    for (const shell::ProductRow& p : shell::productTable()) {
+        if (shell::hasTunnelPort(p.index)) tunnel.insert(p.index);
+        if (shell::snmpMapType(p.index) == shell::SnmpMapType::Chosen) chosen.insert(p.index);
+        if (shell::snmpMapType(p.index) == shell::SnmpMapType::Fixed) fixed.insert(p.index);
+        if (shell::titlePointSize(p.index) != 24) smallTitle.insert(p.index);
+    }
+    EXPECT_EQ(tunnel, (std::set<int>{0, 4, 8, 15, 24, 25, 27, 34, 2004, 3004}));
+    EXPECT_EQ(chosen, (std::set<int>{16, 17, 18, 19, 37}));
+    EXPECT_EQ(fixed, (std::set<int>{30, 1018}));
+    EXPECT_EQ(smallTitle, std::set<int>{2004});
+    EXPECT_EQ(shell::titlePointSize(2004), 18);
+}
+
+TEST(ProductSet, MembershipRule)
+{
+    const shell::ProductSet none;
+    const shell::ProductSet some{4, 38};
+    const shell::ProductSet joined = shell::ProductSet::of(Family::DMX) | shell::ProductSet{31};
+    const shell::ProductSet oem = shell::ProductSet(shell::isOem) | shell::ProductSet{4};
+    for (int p : {0, 4, 22, 29, 31, 38, 3004}) {
+        SCOPED_TRACE(p);
+        EXPECT_FALSE(none.contains(p));
+        EXPECT_TRUE(shell::ProductSet::all().contains(p));
+        EXPECT_EQ(some.contains(p), p == 4 || p == 38);
+        EXPECT_EQ(joined.contains(p), p == 22 || p == 29 || p == 31);
+        EXPECT_EQ(oem.contains(p), p == 4 || p == 3004);
+    }
+    EXPECT_FALSE(shell::inFamily(38, Family::CAN));
+    EXPECT_FALSE(shell::isSnmpAgent(38));
+    EXPECT_FALSE(shell::isOem(38));
+}
+
+} // namespace
