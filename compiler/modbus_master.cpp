@@ -22,17 +22,12 @@ constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
 
-bool snmpAgent805(int product)
-{
-    return product == 18 || product == 30 || product == 1018;
-}
-
 void readSnmpAgentTail(BuildContext& c, const ParGenKeys& k)
 {
     c.main.set({{116, U32, 1024}, {120, U32, 1024}, {300, U16, 0}});
     c.second.set({{116, U32, 1024}, {120, U32, 1024}, {384, U16, 0}});
     writeSnmpTexts(k, c.main, &c.second);
-    c.SNMP_Map_Type = c.product == 18 ? uint32_t(k.integer("SNMP_MapType", 0)) : 1u;
+    c.SNMP_Map_Type = shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen ? uint32_t(k.integer("SNMP_MapType", 0)) : 1u;
 }
 
 void readModbusMasterTail(BuildContext& c, const ParGenKeys& k)
@@ -74,7 +69,7 @@ void Read_ParGen_805(BuildContext& c)
     }
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    const bool snmp = snmpAgent805(c.product);
+    const bool snmp = shell::isSnmpAgent(c.product);
 
     const Addresses addresses = readAddresses(k);
     writeAddresses(m, addresses);
@@ -170,7 +165,7 @@ void putRecord(std::span<uint8_t> rec, Group g, const Row& row, int product, uin
     if (row.equals(sa::Swap, "Y")) flags |= 1 << 2;
     if (row.equals(sa::Swap_Word, "Y")) flags |= 1 << 3;
     common::putU8(rec, 31, flags);
-    if (product == 18 && snmpMapType == 0) common::putU8(rec, 28, uint32_t(Data_Type_Code(row.text(sa::Format_SNMP))));
+    if (shell::snmpMapType(product) == shell::SnmpMapType::Chosen && snmpMapType == 0) common::putU8(rec, 28, uint32_t(Data_Type_Code(row.text(sa::Format_SNMP))));
     if (g == Group::Write && row.upperIs(sa::Force_F16, "Y")) {
         if (function == 5) function = 15;
         if (function == 6) function = 16;
@@ -206,7 +201,7 @@ void readModbusMaster(BuildContext& c)
     Read_ParGen_805(c);
     Read_ModbusM_SetAccess(c);
     // SNMP tables of the agents come from SNMP_Trap.xml only with map type 1.
-    if (snmpAgent805(c.product) && c.SNMP_Map_Type != 1) c.main.set({{416, U32, 0}, {420, U32, 0}});
+    if (shell::isSnmpAgent(c.product) && c.SNMP_Map_Type != 1) c.main.set({{416, U32, 0}, {420, U32, 0}});
 }
 
 } // namespace compiler

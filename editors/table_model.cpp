@@ -33,7 +33,7 @@ TableModel::TableModel(const tables::Group& group, const TableSpec& desc, const 
         const ColumnSpec& col = desc.columns[size_t(c)];
         if (col.kind != CellKind::RowNumber) attributes_[size_t(c)] = &group.attribute(col.attribute);
         const bool notInFile = col.kind != CellKind::RowNumber && !inFile(c);
-        hidden_[size_t(c)] = notInFile || tables::listedFor(col.hiddenFor, productIndex);
+        hidden_[size_t(c)] = notInFile || col.hiddenFor.contains(productIndex);
         items_[size_t(c)] = col.items;
     }
     setRowCount(group.rows.fixed);

@@ -33,7 +33,7 @@ struct ColumnSpec {
     CellKind kind = CellKind::Text;
     QStringList items;                // fixed drop-down items (lists that depend on the project are set at show)
     QString initial;                  // text at each show and in an inserted row
-    std::vector<int> hiddenFor;       // products that hide the column but still read and save it
+    shell::ProductSet hiddenFor;      // products that hide the column but still read and save it
 };
 
 // Values a check may use besides the row's cells: the product and the editor's named limits

@@ -7,13 +7,6 @@
 
 namespace tables {
 
-bool listedFor(const std::vector<int>& products, int productIndex)
-{
-    for (int p : products)
-        if (p == productIndex) return true;
-    return false;
-}
-
 const Attribute& Group::attribute(std::string_view name) const
 {
     for (const Attribute& a : attributes)
@@ -26,7 +19,7 @@ QString Group::label() const { return element ? QString::fromLatin1(element) : Q
 QString Schema::version(int productIndex) const
 {
     for (const Version& v : versions)
-        if (listedFor(v.products, productIndex)) return QString::fromLatin1(v.version);
+        if (v.products.contains(productIndex)) return QString::fromLatin1(v.version);
     return QString::fromUtf8(shell::product(productIndex).SW_Version);
 }
 

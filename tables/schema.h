@@ -3,6 +3,7 @@
 // product and the file's place in the project file set. Every reader (editor, compiler, byte counts)
 // takes names from here. Build schemas with designated initialisers.
 #include "shell/app_state.h"
+#include "shell/products.h"
 
 #include <QString>
 #include <optional>
@@ -11,15 +12,13 @@
 
 namespace tables {
 
-bool listedFor(const std::vector<int>& products, int productIndex);
-
 struct Attribute {
     const char* name = nullptr;
     std::optional<QString> absent;  // text taken when the attribute is missing; none: required
-    std::vector<int> onlyFor;       // products whose file has it (empty: all)
+    shell::ProductSet onlyFor = shell::ProductSet::all();  // products whose file has it
 
     bool required() const { return !absent.has_value(); }
-    bool inFile(int productIndex) const { return onlyFor.empty() || listedFor(onlyFor, productIndex); }
+    bool inFile(int productIndex) const { return onlyFor.contains(productIndex); }
 };
 
 // Fixed row count, or taken from a ParGen.xml key (with its default).
@@ -42,7 +41,7 @@ struct Group {
 };
 
 struct Version {
-    std::vector<int> products;
+    shell::ProductSet products;
     const char* version = nullptr;
 };
 
@@ -50,9 +49,9 @@ struct Schema {
     const char* root = nullptr;
     QString shell::ProjectFiles::* path = nullptr;  // the file's path in the project file set
     std::vector<Group> groups;                      // in file order
-    std::vector<Version> versions;
+    std::vector<Version> versions;  // only where a file's version is not the product's software version
 
-    // The version text of the comment; a product missing from the table takes its software version.
+    // The version text of the comment; a product missing from `versions` takes its software version.
     QString version(int productIndex) const;
 };
 

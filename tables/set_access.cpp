@@ -7,7 +7,7 @@ const QString kYes = QStringLiteral("Y");
 const QString kNo = QStringLiteral("N");
 
 // Only the SNMP agents' polls carry a data format.
-Attribute formatSnmp() { return {.name = Format_SNMP, .absent = QStringLiteral("Byte"), .onlyFor = {18, 30, 1018}}; }
+Attribute formatSnmp() { return {.name = Format_SNMP, .absent = QStringLiteral("Byte"), .onlyFor = shell::ProductSet::of(shell::Family::ModbusMaster, shell::EthernetSide::SnmpAgent)}; }
 
 Group readGroup()
 {
@@ -41,11 +41,6 @@ const Schema& schema()
         .root = "EtherNetIP_to_Modbus",
         .path = &shell::ProjectFiles::FileName_ModbusM_SetAccess,
         .groups = {readGroup(), writeGroup()},
-        .versions = {{.products = {4, 2004}, .version = "1.817"},
-                     {.products = {18, 1018}, .version = "1.701"},
-                     {.products = {25}, .version = "1.003"},
-                     {.products = {30}, .version = "1.002"},
-                     {.products = {3004}, .version = "1.001"}},
     };
     return s;
 }

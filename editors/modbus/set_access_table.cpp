@@ -11,9 +11,6 @@ namespace {
 namespace sa = tables::set_access;
 using namespace editors::columns;
 
-// Of the products with an SNMP format, only this one takes its map type from the project.
-constexpr int kMapTypeFromParGen = 18;
-
 QStringList startBits() { return {"0", "1", "2", "3", "4", "5", "6", "7"}; }
 QStringList snmpFormats()
 {
@@ -144,7 +141,7 @@ TableSpec writeTable()
 }
 
 struct BudgetRow {
-    std::vector<int> products;
+    shell::ProductSet products;
     const char* readKey;   // ParGen.xml key of the read table's budget
     const char* writeKey;  // and of the write table's
     int def;
@@ -181,7 +178,7 @@ bool hasSnmpFormat(int productIndex)
 ByteBudgets byteBudgets(int productIndex, const QString& parGenPath)
 {
     for (const BudgetRow& row : kBudgetsFromParGen) {
-        if (!tables::listedFor(row.products, productIndex)) continue;
+        if (!row.products.contains(productIndex)) continue;
         const auto parGen = settings::ParGenFile::load(parGenPath);
         return {parGen.integer(row.readKey, row.def), parGen.integer(row.writeKey, row.def)};
     }
@@ -191,7 +188,7 @@ ByteBudgets byteBudgets(int productIndex, const QString& parGenPath)
 int selectTypeMap(int productIndex, const QString& parGenPath)
 {
     if (!hasSnmpFormat(productIndex)) return 0;
-    if (productIndex != kMapTypeFromParGen) return 1;
+    if (shell::snmpMapType(productIndex) != shell::SnmpMapType::Chosen) return 1;
     const auto parGen = settings::ParGenFile::load(parGenPath);
     if (!parGen.exists() || parGen.failed()) return 1;
     return parGen.integer("SNMP_MapType", 0);

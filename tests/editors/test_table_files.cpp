@@ -1,4 +1,4 @@
-// Every table file survives load then save byte for byte, for every product its schema lists.
+// Every table file survives load then save byte for byte, for every product whose project has it.
 #include "editors/modbus/set_access_table.h"
 
 #include "tests/editors/editor_fixture.h"
@@ -38,22 +38,22 @@ TEST(TableFiles, LoadThenSaveKeepsEveryByte)
 {
     for (const TableFile& f : kFiles) {
         const FileSpec& desc = f.desc();
-        for (const tables::Version& v : desc.schema->versions) {
-            for (int product : v.products) {
-                SCOPED_TRACE(std::string(f.name) + " for product " + std::to_string(product));
-                Project p(product);
-                const QString path = p.state.files.*desc.schema->path;
-                const QByteArray original = fullFile(*desc.schema, product);
-                p.write(path, original);
-                TableEditor editor(desc, p.state);
-                editor.show();
-                ASSERT_TRUE(editor.lastLoad().complete) << editor.lastLoad().error.toStdString();
-                std::vector<const TableModel*> models;
-                for (int t = 0; t < editor.tableCount(); ++t) models.push_back(&editor.table(t));
-                const QString saved = p.file("saved.xml");
-                ASSERT_TRUE(saveTables(desc, models, product, saved));
-                EXPECT_EQ(Project::read(saved), original);
-            }
+        for (const shell::ProductRow& row : shell::productTable()) {
+            const int product = row.index;
+            Project p(product);
+            const QString path = p.state.files.*desc.schema->path;
+            if (path.isEmpty()) continue;
+            SCOPED_TRACE(std::string(f.name) + " for product " + std::to_string(product));
+            const QByteArray original = fullFile(*desc.schema, product);
+            p.write(path, original);
+            TableEditor editor(desc, p.state);
+            editor.show();
+            ASSERT_TRUE(editor.lastLoad().complete) << editor.lastLoad().error.toStdString();
+            std::vector<const TableModel*> models;
+            for (int t = 0; t < editor.tableCount(); ++t) models.push_back(&editor.table(t));
+            const QString saved = p.file("saved.xml");
+            ASSERT_TRUE(saveTables(desc, models, product, saved));
+            EXPECT_EQ(Project::read(saved), original);
         }
     }
 }
