@@ -140,8 +140,11 @@ TEST(Serial, BytesOnTheLineReachTheEngineAndItsAnswerGoesBack)
     QByteArray answer;
     QElapsedTimer t;
     t.start();
-    while (answer.size() < 9 && t.elapsed() < 5000)
-        if (peer.waitForReadyRead(200)) answer += peer.readAll();
+    // The answer may already have been read into the port's buffer while the event loop ran.
+    while (answer.size() < 9 && t.elapsed() < 5000) {
+        answer += peer.readAll();
+        if (answer.size() < 9) peer.waitForReadyRead(200);
+    }
     EXPECT_EQ(answer, "PONG PING");
     host.stopAndJoin();
 }
