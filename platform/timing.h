@@ -13,7 +13,6 @@ class Timing {
 public:
     explicit Timing(Clock& clock, int scalePercent = 100) : clock_(clock), scalePercent_(scalePercent) {}
 
-    uint32_t now() { return clock_.nowMs(); }
     uint32_t scaled(uint32_t ms) const;
 
     // A pass over the steps begins: nothing is armed until a step waits.
