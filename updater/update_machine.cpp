@@ -71,7 +71,8 @@ bool Compare_Read_Back(const QString& image, const QString& readBack)
 UpdateMachine::UpdateMachine(Job job, platform::Transport& transport, Clock& clock, EngineSettings settings,
                              StatusCallback report, UpdateStatus initial)
     : job_(std::move(job)), transport_(transport), settings_(std::move(settings)),
-      timing_(clock, settings_.timeScalePercent), reportCb_(std::move(report)), req_(Set_Request_Array(settings_.unlockText)), Update_Status(initial)
+      timing_(clock, settings_.timeScalePercent), reportCb_(std::move(report)),
+      req_(Set_Request_Array(settings_.unlockText)), Update_Status(initial)
 {
     Ope_List_Current = &job_.Ope_List;
 }

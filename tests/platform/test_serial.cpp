@@ -80,6 +80,7 @@ class PtyPair {
 public:
     explicit PtyPair(const QTemporaryDir& dir) : a(dir.filePath("a")), b(dir.filePath("b"))
     {
+        socat_.setReadChannel(QProcess::StandardError);
         socat_.start("socat", {"-d", "-d", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
     }
     ~PtyPair()
