@@ -80,7 +80,6 @@ private:
             if (!p_.waitForReadyRead(200) && p_.state() == QProcess::NotRunning) break;
             out += p_.readAllStandardOutput();
         }
-        if (!out.contains("READY") && p_.state() == QProcess::NotRunning) p_.waitForFinished(1000);
         return out.contains("READY");
     }
 
