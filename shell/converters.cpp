@@ -2,7 +2,6 @@
 
 #include "common/text.h"
 
-#include <QSerialPortInfo>
 #include <algorithm>
 #include <array>
 
@@ -45,14 +44,6 @@ bool isAsciiAlnum(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
-}
-
-// "ttyS10" after "ttyS2": the trailing number counts as a number.
-std::pair<QString, qulonglong> portKey(const QString& name)
-{
-    qsizetype digits = name.size();
-    while (digits > 0 && name[digits - 1] >= u'0' && name[digits - 1] <= u'9') --digits;
-    return {name.left(digits), name.mid(digits).toULongLong()};
 }
 
 } // namespace
@@ -106,16 +97,6 @@ int Check_Identifier(QStringView text, int mode)
     if (text.isEmpty()) return 0;
     if (mode == 1 && !(text[0] >= u'a' && text[0] <= u'z')) return 1;
     return std::all_of(text.begin(), text.end(), isAsciiAlnum) ? 0 : 1;
-}
-
-QStringList List_COM_Ports()
-{
-    QStringList names;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) names << port.portName();
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return portKey(a) < portKey(b); });
-    names.removeDuplicates();
-    return names;
 }
 
 } // namespace shell

@@ -1,7 +1,6 @@
 #pragma once
-// Text-to-code converters for values stored as words in the project files, the dotted IPv4 parser,
-// the SNMP identifier check and the serial port list.
-#include <QStringList>
+// Text-to-code converters for values stored as words in the project files, the dotted IPv4 parser
+// and the SNMP identifier check.
 #include <QStringView>
 #include <cstdint>
 
@@ -26,9 +25,5 @@ bool Split_IP_Address(QStringView text, uint8_t& B1, uint8_t& B2, uint8_t& B3, u
 // 1 (invalid) when a character is not 0-9, A-Z or a-z, or, with mode 1, when the first is not a-z;
 // else 0. An empty text is valid.
 int Check_Identifier(QStringView text, int mode);
-
-// The serial ports of the system as it names them (such as "ttyS0", "ttyUSB0"), ports in use
-// included, in rising order of their numbers; QSerialPort opens them by these names.
-QStringList List_COM_Ports();
 
 } // namespace shell

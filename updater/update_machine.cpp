@@ -69,10 +69,11 @@ bool Compare_Read_Back(const QString& image, const QString& readBack)
     return equal;
 }
 
-UpdateMachine::UpdateMachine(Job job, Transport& transport, Clock& clock, EngineSettings settings,
+UpdateMachine::UpdateMachine(Job job, platform::Transport& transport, Clock& clock, EngineSettings settings,
                              StatusCallback report, UpdateStatus initial)
-    : job_(std::move(job)), transport_(transport), clock_(clock), settings_(std::move(settings)),
-      reportCb_(std::move(report)), req_(Set_Request_Array(settings_.unlockText)), Update_Status(initial)
+    : job_(std::move(job)), transport_(transport), settings_(std::move(settings)),
+      timing_(clock, settings_.timeScalePercent), reportCb_(std::move(report)),
+      req_(Set_Request_Array(settings_.unlockText)), Update_Status(initial)
 {
     Ope_List_Current = &job_.Ope_List;
 }
@@ -101,33 +102,29 @@ void UpdateMachine::onTimer()
     run();
 }
 
-void UpdateMachine::onDatagram(const QString& host, uint16_t, const QByteArray& data)
+void UpdateMachine::onReceived(const platform::Endpoint& from, const QByteArray& data)
 {
-    if (!NotExit || pause_.active) return;
+    if (!NotExit || timing_.pausing()) return;
     // Only the host the pending request went to can answer it.
-    if (!sameHost(host, lastHost_)) return;
+    if (!sameHost(from.address, lastHost_)) return;
     UDPS1UDPRead(data);
     run();
 }
 
 std::optional<uint32_t> UpdateMachine::wakeAt() const
 {
-    if (!NotExit || !waiting_) return std::nullopt;
-    return deadline_;
+    if (!NotExit) return std::nullopt;
+    return timing_.wakeAt();
 }
 
 void UpdateMachine::run()
 {
     while (NotExit) {
-        waiting_ = false;
-        if (pause_.active) {
-            if (clock_.nowMs() - pause_.start < pause_.ms) {
-                deadline_ = pause_.start + pause_.ms;
-                waiting_ = true;
-                return;
-            }
-            pause_.active = false;
-            Step = pause_.next;
+        timing_.beginPass();
+        if (timing_.pausing()) {
+            const std::optional<int> next = timing_.pauseOver();
+            if (!next) return;
+            Step = *next;
         }
         const bool moved = job_.Change_Parameters_In_Struct_2k ? Step_Change_Parameters() : Step_Update();
         if (!moved) return;
@@ -136,31 +133,11 @@ void UpdateMachine::run()
 
 // ---- helpers ----
 
-uint32_t UpdateMachine::scaled(uint32_t ms) const
-{
-    if (settings_.timeScalePercent == 100 || ms == 0) return ms;
-    return std::max<uint32_t>(1, uint32_t(uint64_t(ms) * uint64_t(std::max(1, settings_.timeScalePercent)) / 100));
-}
-
-bool UpdateMachine::timedOut(uint32_t ms)
-{
-    const uint32_t limit = scaled(ms);
-    if (clock_.nowMs() - Time_Start > limit) return true;
-    deadline_ = Time_Start + limit + 1;
-    waiting_ = true;
-    return false;
-}
-
-void UpdateMachine::pauseThen(uint32_t ms, int next)
-{
-    pause_ = {true, clock_.nowMs(), scaled(ms), next};
-}
-
 void UpdateMachine::sendTo(const QString& host, uint16_t port, const QByteArray& data)
 {
     lastHost_ = host;
-    Time_Start = clock_.nowMs();
-    transport_.send(host, port, data);
+    timing_.startWait();
+    transport_.send(platform::Endpoint::udp(host, port), data);
 }
 
 void UpdateMachine::sendTarget(const QByteArray& data)
@@ -442,7 +419,7 @@ void UpdateMachine::UDPS1UDPRead(const QByteArray& data)
         return;
     case 13:
         if (!data.isEmpty()) {
-            Time_Start = clock_.nowMs();
+            timing_.startWait();
             Step = 110;
         }
         return;
@@ -595,7 +572,7 @@ bool UpdateMachine::commonStep(bool& handled)
         Repeat_Time = 0;
         First_Port = true;
         Current_Boot_Port = job_.Boot_Port;
-        if (job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k) pauseThen(10, kSecondToBoot);
+        if (job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k) timing_.pauseThen(10, kSecondToBoot);
         else Step = 1;
         return true;
     case kSecondToBoot:
@@ -607,7 +584,7 @@ bool UpdateMachine::commonStep(bool& handled)
         sendTo(dev, bootPortNow(), req_.Req_Hello);
         return true;
     case 2:
-        if (!timedOut(250)) return false;
+        if (!timing_.timedOut(250)) return false;
         if (++Repeat_Time <= 50) {
             Step = 1;
         } else if (First_Port && job_.Boot_Port_Sec != 0) {
@@ -625,7 +602,7 @@ bool UpdateMachine::commonStep(bool& handled)
         Step = 100;
         return true;
     case 100:
-        if (!timedOut(2000)) return false;
+        if (!timing_.timedOut(2000)) return false;
         Step = 3;
         return true;
     case 3:
@@ -633,7 +610,7 @@ bool UpdateMachine::commonStep(bool& handled)
         sendTo(dev, Current_Boot_Port, Make_Req_Ascii(kind_, 0, cmd::Read, {}, kProductIdRead, protectionAddress()));
         return true;
     case 4:
-        if (!timedOut(500)) return false;
+        if (!timing_.timedOut(500)) return false;
         stopWith(init::DeviceNotFound);
         return true;
     case 100003:
@@ -642,7 +619,7 @@ bool UpdateMachine::commonStep(bool& handled)
                Make_Req_Ascii(kind_, 0, cmd::Read, {}, kProductIdRead, job_.Address_Protection_Sec));
         return true;
     case 100004:
-        if (!timedOut(500)) return false;
+        if (!timing_.timedOut(500)) return false;
         Step = 5;
         return true;
     default: handled = false; return false;
@@ -665,20 +642,20 @@ bool UpdateMachine::transferStep(bool& handled)
         sendTarget(ascii(cmd::Write, Data_Str, uint16_t(Chunk_Size), chunkAddress()));
         return true;
     case 15:
-        if (!timedOut(3000 + Extra_Timeout)) return false;
+        if (!timing_.timedOut(3000 + Extra_Timeout)) return false;
         Need_Read = false;
         retry(20, 14);
         return true;
     case 130:
         Pause_After_First_Chunk = false;
-        pauseThen(10000, 14);
+        timing_.pauseThen(10000, 14);
         return true;
     case 140:
         Step = 141;
         sendTo(job_.IP_Address_Dev, Current_Boot_Port, req_.Req_Unlock);
         return true;
     case 141:
-        if (!timedOut(3000 + Extra_Timeout)) return false;
+        if (!timing_.timedOut(3000 + Extra_Timeout)) return false;
         retry(20, 140);
         return true;
     case 150:
@@ -688,7 +665,7 @@ bool UpdateMachine::transferStep(bool& handled)
     case 151:
     case 153:
     case 161:
-        if (!timedOut(3000 + Extra_Timeout)) return false;
+        if (!timing_.timedOut(3000 + Extra_Timeout)) return false;
         if (Step == 153) Need_Read = false;
         retry(20, Step == 151 ? 150 : Step == 153 ? 152 : 160);
         return true;
@@ -716,7 +693,7 @@ bool UpdateMachine::transferStep(bool& handled)
     }
     case 155:
     case 165:
-        if (!timedOut(6500 + Extra_Timeout)) return false;
+        if (!timing_.timedOut(6500 + Extra_Timeout)) return false;
         retry(20, Step == 155 ? 154 : 164);
         return true;
     case 16:
@@ -732,7 +709,7 @@ bool UpdateMachine::transferStep(bool& handled)
     case 17:
     case 30:
     case 24:
-        if (!timedOut(5000)) return false;
+        if (!timing_.timedOut(5000)) return false;
         retry(20, Step == 17 ? 16 : Step == 30 ? 29 : 23);
         return true;
     case 18:
@@ -745,7 +722,7 @@ bool UpdateMachine::transferStep(bool& handled)
         return true;
     case 19:
     case 26:
-        if (!timedOut(3000)) return false;
+        if (!timing_.timedOut(3000)) return false;
         retry(20, Step == 19 ? 18 : 25);
         return true;
     case 160:
@@ -758,7 +735,7 @@ bool UpdateMachine::transferStep(bool& handled)
         sendTarget(ascii(cmd::WriteSector, Data_CSS, 12, op().Address_CSS & kSectorMask));
         return true;
     case 163:
-        if (!timedOut(3000)) return false;
+        if (!timing_.timedOut(3000)) return false;
         retry(20, 162);
         return true;
     case 21:
@@ -771,7 +748,7 @@ bool UpdateMachine::transferStep(bool& handled)
         return true;
     case 22:
     case 28:
-        if (!timedOut(3000)) return false;
+        if (!timing_.timedOut(3000)) return false;
         Need_Read = false;
         retry(20, Step == 22 ? 21 : 27);
         return true;
@@ -931,7 +908,7 @@ bool UpdateMachine::Step_Update()
         sendTo(dev, Current_Boot_Port, Make_Req_Ascii(kind_, 0, cmd::Write, QByteArray(24, 'F'), 12, 0x7A00));
         return true;
     case 121:
-        if (!timedOut(3000)) return false;
+        if (!timing_.timedOut(3000)) return false;
         retry(20, 120);
         return true;
     case 6:
@@ -955,47 +932,47 @@ bool UpdateMachine::Step_Update()
         sendTo(dev, Current_Boot_Port, req_.Req_Hello);
         return true;
     case 10:
-        if (!timedOut(250)) return false;
+        if (!timing_.timedOut(250)) return false;
         if (++Repeat_Time <= 50) Step = 9;
         else fail(line::Error);
         return true;
     case 11:
         sendTo(dev, Current_Boot_Port, req_.Req_Run);
         Repeat_Time = 0;
-        pauseThen(10, 12);
+        timing_.pauseThen(10, 12);
         return true;
     case 12:
         Step = 13;
         sendTo(job_.IP_Address_Dev_After_Start, job_.Application_Port, req_.Req_Read_Status);
         return true;
     case 13:
-        if (!timedOut(50)) return false;
+        if (!timing_.timedOut(50)) return false;
         if (++Repeat_Time <= 250) Step = 12;
         else if (dev == settings_.factoryAddress) nextTask();
         else fail(line::Error);
         return true;
     case 110:
-        if (!timedOut(5000)) return false;
+        if (!timing_.timedOut(5000)) return false;
         nextTask();
         return true;
     case 20:
         sendTo(dev, Current_Boot_Port, req_.Req_Run);
         ++Index_Ope_Task;
-        pauseThen(10, 7);
+        timing_.pauseThen(10, 7);
         return true;
     case 31:
         sendTo(op().IP_Address, op().Port, req_.Req_IOW_Boot);
-        pauseThen(10, 35);
+        timing_.pauseThen(10, 35);
         return true;
     case 35:
     case 37:
         sendTo(dev, job_.Application_Port, Step == 35 ? req_.Req_IOD : req_.Req_IOE);
         ++Index_Ope_Task;
-        pauseThen(10, 7);
+        timing_.pauseThen(10, 7);
         return true;
     case 33:
         sendTo(dev, job_.Application_Port, req_.Req_IOW_Run);
-        pauseThen(10, 37);
+        timing_.pauseThen(10, 37);
         return true;
     default:
         fail(line::Error);
@@ -1100,7 +1077,7 @@ bool UpdateMachine::Step_Change_Parameters()
         Step = 1005;
         return true;
     case 1005:
-        if (!timedOut(1000)) return false;
+        if (!timing_.timedOut(1000)) return false;
         NotExit = false;
         return true;
     default:

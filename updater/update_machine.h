@@ -2,6 +2,8 @@
 // The update step machine: boot entry, product check, operations, transfers, parameter change and
 // PLC bank. It is fed with events (datagram, time-out, stop) and never waits itself: after each
 // event it says when it wants to be woken (wakeAt), so waiting costs nothing.
+#include "platform/engine.h"
+#include "platform/timing.h"
 #include "updater/boot_protocol.h"
 #include "updater/job_file.h"
 
@@ -31,16 +33,13 @@ namespace init {
 constexpr int Waiting = 0, Ok = 1, DeviceNotFound = 2, Protection = 3;
 }
 
-class Transport {
-public:
-    virtual ~Transport() = default;
-    virtual void send(const QString& host, uint16_t port, const QByteArray& data) = 0;
-};
+using platform::Clock;
 
-class Clock {
+// The machine talks UDP only: a transport that takes host and port, for whoever scripts it.
+class Transport : public platform::Transport {
 public:
-    virtual ~Clock() = default;
-    virtual uint32_t nowMs() = 0;  // millisecond tick; wraps modulo 2^32
+    virtual void send(const QString& host, uint16_t port, const QByteArray& data) = 0;
+    void send(const platform::Endpoint& to, const QByteArray& data) final { send(to.address, to.port, data); }
 };
 
 struct EngineSettings {
@@ -57,34 +56,31 @@ UpdateStatus Check_Operation_List(const Job& job);
 uint32_t Get_PLC_Bank_Address(int32_t productId);  // 0xFFFFFFFF: none
 bool Compare_Read_Back(const QString& image, const QString& readBack);
 
-class UpdateMachine {
+class UpdateMachine : public platform::Engine {
 public:
     using StatusCallback = std::function<void(const UpdateStatus&)>;
 
-    UpdateMachine(Job job, Transport& transport, Clock& clock, EngineSettings settings, StatusCallback report,
-                  UpdateStatus initial = {});
+    UpdateMachine(Job job, platform::Transport& transport, Clock& clock, EngineSettings settings,
+                  StatusCallback report, UpdateStatus initial = {});
 
-    void start();
-    void onDatagram(const QString& host, uint16_t port, const QByteArray& data);
-    void onTimer();
-    void stop();
+    void start() override;
+    void onReceived(const platform::Endpoint& from, const QByteArray& data) override;
+    void onDatagram(const QString& host, uint16_t port, const QByteArray& data)
+    {
+        onReceived(platform::Endpoint::udp(host, port), data);
+    }
+    void onTimer() override;
+    void stop() override;
 
-    bool running() const { return NotExit; }
+    bool running() const override { return NotExit; }
     // Tick at which onTimer is due while the machine waits; none when stopped.
-    std::optional<uint32_t> wakeAt() const;
+    std::optional<uint32_t> wakeAt() const override;
     int step() const { return Step; }
     const UpdateStatus& status() const { return Update_Status; }
     const Job& job() const { return job_; }
     int32_t productId() const { return Product_ID; }
 
 private:
-    struct Pause {
-        bool active = false;
-        uint32_t start = 0;
-        uint32_t ms = 0;
-        int next = 0;
-    };
-
     void run();
     bool pass();  // false while the current step waits
     bool Step_Update();
@@ -96,9 +92,6 @@ private:
     void replyTransfer(const QByteArray& data);
 
     // helpers
-    uint32_t scaled(uint32_t ms) const;
-    bool timedOut(uint32_t ms);
-    void pauseThen(uint32_t ms, int next);
     void sendTo(const QString& host, uint16_t port, const QByteArray& data);
     void sendTarget(const QByteArray& data);
     void report();
@@ -129,19 +122,15 @@ private:
     uint16_t bootPortNow() const;
 
     Job job_;
-    Transport& transport_;
-    Clock& clock_;
+    platform::Transport& transport_;
     EngineSettings settings_;
+    platform::Timing timing_;
     StatusCallback reportCb_;
     FixedRequests req_;
 
     UpdateStatus Update_Status;
     bool NotExit = false;
     int Step = 0;
-    uint32_t Time_Start = 0;
-    uint32_t deadline_ = 0;
-    bool waiting_ = false;
-    Pause pause_;
     int Repeat_Time = 0;
     int Index_Operation = 0;
     int Index_Ope_Task = 0;

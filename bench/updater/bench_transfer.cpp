@@ -1,6 +1,6 @@
 // Writing and reading back a 512 KiB image through the real worker against the simulator, compared
 // with a bare UDP ping-pong of the same request and reply sizes against the same simulator program.
-#include "updater/udp_worker.h"
+#include "updater/update_thread.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -142,11 +142,13 @@ UpdaterRun runUpdater(const QString& image)
     Clock::time_point writeStart, readEnd;
     double cpuAtWrite = 0, cpuAtEnd = 0;
     QThread thread;
-    auto* worker = new updater::UpdateWorker(job, {}, updater::Check_Operation_List(job));
+    auto* worker = new platform::EngineWorker(updater::updateLink(job),
+                                              updater::updateEngine(job, {}, updater::Check_Operation_List(job)));
     worker->moveToThread(&thread);
     QEventLoop loop;
     // Runs in the worker thread, so the thread's own CPU time can be read at each phase.
-    QObject::connect(worker, &updater::UpdateWorker::statusChanged, worker, [&](updater::UpdateStatus s) {
+    QObject::connect(worker, &platform::EngineWorker::status, worker, [&](const QVariant& v) {
+        const auto s = v.value<updater::UpdateStatus>();
         if (s.Project_State == updater::line::Writing && writeStart == Clock::time_point{}) {
             writeStart = Clock::now();
             cpuAtWrite = cpuSeconds(RUSAGE_THREAD);
@@ -157,8 +159,8 @@ UpdaterRun runUpdater(const QString& image)
             r.ok = true;
         }
     }, Qt::DirectConnection);
-    QObject::connect(worker, &updater::UpdateWorker::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    QObject::connect(&thread, &QThread::started, worker, &updater::UpdateWorker::Execute);
+    QObject::connect(worker, &platform::EngineWorker::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QObject::connect(&thread, &QThread::started, worker, &platform::EngineWorker::Execute);
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     const auto start = Clock::now();

@@ -37,7 +37,7 @@ TEST(UpdateRoad, ConfiguratorJobFlashesTheCompiledProject)
     for (int i = 0; i < firmware.size(); ++i) firmware[i] = char((i * 7 + 3) & 0xFF);
     ASSERT_TRUE(common::writeFileAtomic(state.Master_Folder + "/Sim48805.sim", firmware));
 
-    testing_support::Simulator sim(dir, "127.0.0.41");
+    testing_support::Simulator sim(dir);
     ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
     compiler::UpdateOptions options;
     options.ipAddress = sim.address();

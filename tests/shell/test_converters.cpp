@@ -1,6 +1,6 @@
 #include "shell/converters.h"
 
-#include <QSerialPortInfo>
+#include <QString>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -125,16 +125,6 @@ TEST(Converters, CheckIdentifier)
     for (const IdentifierCase& c : identifierCases) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString() + " mode " + std::to_string(c.mode));
         EXPECT_EQ(shell::Check_Identifier(QString::fromUtf16(c.text), c.mode), c.result);
-    }
-}
-
-TEST(Converters, ComPortsAreTheSystemsPortNames)
-{
-    const QStringList ports = shell::List_COM_Ports();
-    EXPECT_EQ(ports.size(), QSerialPortInfo::availablePorts().size());
-    for (const QString& name : ports) {
-        EXPECT_FALSE(name.isEmpty());
-        EXPECT_FALSE(name.contains(u'/')) << name.toStdString();
     }
 }
 

@@ -9,12 +9,23 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace testing_support {
 
+// A loopback address of its own for each simulator, drawn from 127.1.1.1 .. 127.254.254.254: test
+// programs run side by side (other test runs on the machine too), and two simulators on one address
+// would each get some of the other's requests.
+inline QString randomLoopback()
+{
+    static std::mt19937 rng{std::random_device{}()};
+    std::uniform_int_distribution<int> part(1, 254);
+    return QStringLiteral("127.%1.%2.%3").arg(part(rng)).arg(part(rng)).arg(part(rng));
+}
+
 class Simulator {
 public:
-    Simulator(const QTemporaryDir& dir, QString address) : address_(std::move(address))
+    explicit Simulator(const QTemporaryDir& dir)
     {
         log_ = dir.filePath("devsim.log");
         dump_ = dir.filePath("devsim.dump");
@@ -26,19 +37,16 @@ public:
             p_.waitForFinished(3000);
         }
     }
-    bool start(QStringList args)
+    // Starts on a fresh address; one that another simulator holds already (exit code 3) is drawn again.
+    bool start(const QStringList& args)
     {
-        args << "--address" << address_ << "--log" << log_ << "--dump" << dump_ << "--lifetime" << "40000";
-        p_.start(DEVSIM_PATH, args);
-        QElapsedTimer t;
-        t.start();
-        QByteArray out;
-        while (t.elapsed() < 5000 && !out.contains("READY")) {
-            if (!p_.waitForReadyRead(200) && p_.state() == QProcess::NotRunning) break;
-            out += p_.readAllStandardOutput();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            address_ = randomLoopback();
+            if (startOn(args)) return true;
+            if (p_.state() != QProcess::NotRunning || p_.exitCode() != kCannotBind) break;
         }
-        if (!out.contains("READY")) ADD_FAILURE() << p_.readAllStandardError().toStdString();
-        return out.contains("READY");
+        ADD_FAILURE() << p_.readAllStandardError().toStdString();
+        return false;
     }
     // Ends the simulator; it dumps its flash on the way out.
     devsim::Flash stop()
@@ -59,6 +67,22 @@ public:
     const QString& address() const { return address_; }
 
 private:
+    static constexpr int kCannotBind = 3;
+
+    bool startOn(QStringList args)
+    {
+        args << "--address" << address_ << "--log" << log_ << "--dump" << dump_ << "--lifetime" << "40000";
+        p_.start(DEVSIM_PATH, args);
+        QElapsedTimer t;
+        t.start();
+        QByteArray out;
+        while (t.elapsed() < 5000 && !out.contains("READY")) {
+            if (!p_.waitForReadyRead(200) && p_.state() == QProcess::NotRunning) break;
+            out += p_.readAllStandardOutput();
+        }
+        return out.contains("READY");
+    }
+
     QString address_, log_, dump_;
     QProcess p_;
 };

@@ -1,4 +1,4 @@
-// The real Ferrolift program against the simulator on loopback; each test has its own 127.0.0.x.
+// The real Ferrolift program against the simulator on loopback, each simulator on an address of its own.
 #include "job_fixtures.h"
 #include "tests/support/program_harness.h"
 
@@ -66,7 +66,7 @@ TEST(FerroliftProgram, ConfiguratorJobFor3004WritesVerifiesAndRestarts)
 {
     QTemporaryDir dir;
     const Images img = writeImages(dir, 20000, 6144);
-    Simulator sim(dir, "127.0.0.21");
+    Simulator sim(dir);
     ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
     Updater up;
     up.start(writeJob(dir, sim.address()), 100);
@@ -94,7 +94,7 @@ TEST(FerroliftProgram, UnlistedProductIdIsProtection)
 {
     QTemporaryDir dir;
     writeImages(dir, 2000, 512);
-    Simulator sim(dir, "127.0.0.22");
+    Simulator sim(dir);
     ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x55"}));
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
@@ -109,7 +109,7 @@ TEST(FerroliftProgram, NoBootLoaderIsDeviceNotFound)
 {
     QTemporaryDir dir;
     writeImages(dir, 2000, 512);
-    Simulator sim(dir, "127.0.0.23");
+    Simulator sim(dir);
     ASSERT_TRUE(sim.start({"--silent"}));
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
@@ -123,15 +123,15 @@ TEST(FerroliftProgram, NoBootLoaderIsDeviceNotFound)
 
 TEST(FerroliftProgram, MissingImages)
 {
-    struct Case { const char* file; const char* address; const char* status; } cases[] = {
-        {"MASTER/Sim48805.sim", "127.0.0.24", "INIT : OK | FIRMWARE : File Firmware not found | PROJECT : Waiting..."},
-        {"bin/bank.bin", "127.0.0.25", "INIT : OK | FIRMWARE : OK | PROJECT : File Project not found"},
+    struct Case { const char* file; const char* status; } cases[] = {
+        {"MASTER/Sim48805.sim", "INIT : OK | FIRMWARE : File Firmware not found | PROJECT : Waiting..."},
+        {"bin/bank.bin", "INIT : OK | FIRMWARE : OK | PROJECT : File Project not found"},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
         writeImages(dir, 2000, 512);
         QFile::remove(dir.filePath(c.file));
-        Simulator sim(dir, c.address);
+        Simulator sim(dir);
         ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
         Updater up;
         up.start(writeJob(dir, sim.address()), 10);
@@ -144,7 +144,7 @@ TEST(FerroliftProgram, TenthOfRepliesDroppedStillVerifies)
 {
     QTemporaryDir dir;
     const Images img = writeImages(dir, 8192, 2048);
-    Simulator sim(dir, "127.0.0.26");
+    Simulator sim(dir);
     ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--drop", "10", "--seed", "5"}));
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
@@ -166,7 +166,7 @@ TEST(FerroliftProgram, CorruptedReadBackIsNeverSuccess)
 {
     QTemporaryDir dir;
     writeImages(dir, 4096, 512);
-    Simulator sim(dir, "127.0.0.27");
+    Simulator sim(dir);
     ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--corrupt-read", "0x8123"}));
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
@@ -179,8 +179,8 @@ TEST(FerroliftProgram, RepliesFromAnotherAddressAreIgnored)
 {
     QTemporaryDir dir;
     writeImages(dir, 2000, 512);
-    Simulator sim(dir, "127.0.0.28");
-    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--reply-from", "127.0.0.29"}));
+    Simulator sim(dir);
+    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--reply-from", testing_support::randomLoopback()}));
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
     ASSERT_TRUE(up.waitFinished(20000));
@@ -193,7 +193,7 @@ TEST(FerroliftProgram, ShortRepliesDoNotCrash)
 {
     QTemporaryDir dir;
     writeImages(dir, 2000, 512);
-    Simulator sim(dir, "127.0.0.30");
+    Simulator sim(dir);
     ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--short-replies"}));
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
@@ -206,7 +206,7 @@ TEST(FerroliftProgram, MissingMandatoryKeyEndsWithoutTraffic)
 {
     QTemporaryDir dir;
     writeImages(dir, 2000, 512);
-    Simulator sim(dir, "127.0.0.31");
+    Simulator sim(dir);
     ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
     QByteArray job = job3004(sim.address(), dir.filePath("MASTER"), dir.filePath("bin"));
     job.replace("<Boot_Port>2008</Boot_Port>", "");

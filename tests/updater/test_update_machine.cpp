@@ -743,8 +743,9 @@ TEST(UpdateMachineFuzz, MangledRepliesInEveryMode)
             h.run(job, 60000);
             SCOPED_TRACE(testing::Message() << "chip " << int(m.chip) << " kind " << m.kind << " round " << round);
             // A compare that passed means the device really holds the image.
-            if (m.kind == 0 && m.chip == devsim::Chip::Old && h.status().Project_State == line::Ok)
+            if (m.kind == 0 && m.chip == devsim::Chip::Old && h.status().Project_State == line::Ok) {
                 EXPECT_EQ(flashBytes(h.device, 0x68000, 700), pattern(700, 9));
+            }
         }
     }
 }

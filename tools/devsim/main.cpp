@@ -48,6 +48,11 @@ std::set<uint16_t> ports(const QString& s)
     return out;
 }
 
+// The updater binds its local 2007 on every address, shared, so the simulator shares that port with it.
+// Every other port is the simulator's own: a second simulator on the same address fails to start
+// instead of silently taking some of the first one's requests.
+constexpr uint16_t kSharedWithUpdater = 2007;
+
 int bindUdp(const QByteArray& address, uint16_t port)
 {
     // The simulator stands in for a device on this machine only: loopback, never a real network.
@@ -58,7 +63,7 @@ int bindUdp(const QByteArray& address, uint16_t port)
     }
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (port == kSharedWithUpdater) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);

@@ -3,7 +3,7 @@
 // after it shows, and closing it stops and joins the worker.
 #include "platform/ui.h"
 #include "updater/job_file.h"
-#include "updater/udp_worker.h"
+#include "updater/update_thread.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,0 +1,49 @@
+#pragma once
+// The waits of a step machine: a time-out counted from the last request, a pause that hands over
+// its next step, and the tick at which the machine wants to be woken. Every wait is scaled by the
+// time scale (percent), which only tests and benchmarks set.
+#include "platform/transport.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+class Timing {
+public:
+    explicit Timing(Clock& clock, int scalePercent = 100) : clock_(clock), scalePercent_(scalePercent) {}
+
+    uint32_t scaled(uint32_t ms) const;
+
+    // A pass over the steps begins: nothing is armed until a step waits.
+    void beginPass() { waiting_ = false; }
+    // The time-outs count from here (a request went out, or a reply restarts the wait).
+    void startWait() { start_ = clock_.nowMs(); }
+    // True once more than scaled(ms) has passed since startWait; else wakeAt is the first tick that is.
+    bool timedOut(uint32_t ms);
+
+    void pauseThen(uint32_t ms, int next);
+    bool pausing() const { return pause_.active; }
+    // The pause's next step once it is over (the pause ends); none while it runs, and wakeAt is its end.
+    std::optional<int> pauseOver();
+
+    std::optional<uint32_t> wakeAt() const;
+
+private:
+    struct Pause {
+        bool active = false;
+        uint32_t start = 0;
+        uint32_t ms = 0;
+        int next = 0;
+    };
+    void wakeAtTick(uint32_t tick);
+
+    Clock& clock_;
+    int scalePercent_;
+    uint32_t start_ = 0;
+    uint32_t deadline_ = 0;
+    bool waiting_ = false;
+    Pause pause_;
+};
+
+} // namespace platform

@@ -1,0 +1,164 @@
+// The serial transport under the engine host, over a pseudo-terminal pair made by socat.
+#include "platform/serial.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSerialPortInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Endpoint;
+
+// Answers the first four bytes it gets with "PONG " and them, and reports what it got.
+class PingEngine : public platform::Engine {
+public:
+    PingEngine(platform::Transport& transport, platform::Report report)
+        : transport_(transport), report_(std::move(report))
+    {
+    }
+    void start() override
+    {
+        running_ = true;
+        report_(QString("started"));
+    }
+    void onReceived(const Endpoint& from, const QByteArray& data) override
+    {
+        got_ += data;
+        if (got_.size() < 4) return;
+        transport_.send(from, "PONG " + got_);
+        report_(QString("%1 from %2").arg(QString::fromLatin1(got_), from.address));
+    }
+    void onTimer() override {}
+    void stop() override { running_ = false; }
+    std::optional<uint32_t> wakeAt() const override { return std::nullopt; }
+    bool running() const override { return running_; }
+
+private:
+    platform::Transport& transport_;
+    platform::Report report_;
+    QByteArray got_;
+    bool running_ = false;
+};
+
+platform::EngineFactory pingEngine()
+{
+    return [](platform::Transport& t, platform::Clock&, platform::Report r) {
+        return std::make_unique<PingEngine>(t, std::move(r));
+    };
+}
+
+platform::LinkFactory serialLine(const QString& port)
+{
+    return [port] {
+        return std::make_unique<platform::SerialTransport>(
+            platform::SerialSettings{port, 19200, QSerialPort::EvenParity, QSerialPort::Data8, QSerialPort::OneStop});
+    };
+}
+
+// Runs the event loop until `signal` fires or `ms` pass.
+template <typename Signal>
+bool waitFor(platform::EngineHost& host, Signal signal, int ms)
+{
+    QEventLoop loop;
+    bool fired = false;
+    QObject::connect(&host, signal, &loop, [&] {
+        fired = true;
+        loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return fired;
+}
+
+class PtyPair {
+public:
+    explicit PtyPair(const QTemporaryDir& dir) : a(dir.filePath("a")), b(dir.filePath("b"))
+    {
+        socat_.setReadChannel(QProcess::StandardError);
+        socat_.start("socat", {"-d", "-d", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+    }
+    ~PtyPair()
+    {
+        socat_.terminate();
+        if (!socat_.waitForFinished(3000)) socat_.kill();
+        socat_.waitForFinished(3000);
+    }
+    // socat names both ends on stderr before it starts its transfer loop.
+    bool ready()
+    {
+        QElapsedTimer t;
+        t.start();
+        QByteArray err;
+        while (t.elapsed() < 5000 && !err.contains("starting data transfer loop")) {
+            if (!socat_.waitForReadyRead(200) && socat_.state() == QProcess::NotRunning) break;
+            err += socat_.readAllStandardError();
+        }
+        return QFileInfo::exists(a) && QFileInfo::exists(b);
+    }
+    const QString a, b;
+
+private:
+    QProcess socat_;
+};
+
+TEST(Serial, ComPortsAreTheSystemsPortNames)
+{
+    const QStringList ports = platform::List_COM_Ports();
+    EXPECT_EQ(ports.size(), QSerialPortInfo::availablePorts().size());
+    for (const QString& name : ports) {
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_FALSE(name.contains(u'/')) << name.toStdString();
+    }
+}
+
+TEST(Serial, BytesOnTheLineReachTheEngineAndItsAnswerGoesBack)
+{
+    if (QStandardPaths::findExecutable("socat").isEmpty()) GTEST_SKIP() << "socat is not installed: skipped";
+    QTemporaryDir dir;
+    PtyPair pty(dir);
+    ASSERT_TRUE(pty.ready());
+
+    platform::EngineHost host(serialLine(pty.a), pingEngine());
+    QStringList statuses;
+    QObject::connect(&host, &platform::EngineHost::status, [&](const QVariant& s) { statuses << s.toString(); });
+    host.start();
+    ASSERT_TRUE(waitFor(host, &platform::EngineHost::status, 5000));
+    ASSERT_EQ(statuses, QStringList{"started"});
+
+    QSerialPort peer(pty.b);
+    ASSERT_TRUE(peer.open(QIODevice::ReadWrite)) << peer.errorString().toStdString();
+    peer.write("PING");
+    ASSERT_TRUE(peer.waitForBytesWritten(2000));
+    ASSERT_TRUE(waitFor(host, &platform::EngineHost::status, 5000));
+    EXPECT_EQ(statuses.value(1), "PING from " + pty.a);
+
+    QByteArray answer;
+    QElapsedTimer t;
+    t.start();
+    // The answer may already have been read into the port's buffer while the event loop ran.
+    while (answer.size() < 9 && t.elapsed() < 5000) {
+        answer += peer.readAll();
+        if (answer.size() < 9) peer.waitForReadyRead(200);
+    }
+    EXPECT_EQ(answer, "PONG PING");
+    host.stopAndJoin();
+}
+
+TEST(Serial, MissingLineCannotBeOpened)
+{
+    QTemporaryDir dir;
+    platform::EngineHost host(serialLine(dir.filePath("none")), pingEngine());
+    bool failed = false;
+    QObject::connect(&host, &platform::EngineHost::openFailed, [&] { failed = true; });
+    host.start();
+    ASSERT_TRUE(waitFor(host, &platform::EngineHost::workerFinished, 5000));
+    EXPECT_TRUE(failed);
+}
+
+} // namespace

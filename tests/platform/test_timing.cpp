@@ -1,0 +1,46 @@
+#include "platform/timing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakeClock : platform::Clock {
+    uint32_t t = 0;
+    uint32_t nowMs() override { return t; }
+};
+
+TEST(Timing, TimeOutFiresAtItsScaledDeadlineAcrossTheWrap)
+{
+    FakeClock clock;
+    clock.t = 0xFFFFFF00u;
+    platform::Timing timing(clock, 50);
+    timing.startWait();
+    const uint32_t due = 0xFFFFFF00u + 1500 + 1;  // half of 3000 ms, then the first tick past it; wraps to 0x4DD
+    clock.t = due - 1;
+    timing.beginPass();
+    EXPECT_FALSE(timing.timedOut(3000));
+    EXPECT_EQ(timing.wakeAt(), due);
+    clock.t = due;
+    timing.beginPass();
+    EXPECT_TRUE(timing.timedOut(3000));
+    EXPECT_EQ(timing.wakeAt(), std::nullopt);
+}
+
+TEST(Timing, PauseHandsOverItsNextStepWhenDue)
+{
+    FakeClock clock;
+    clock.t = 1000;
+    platform::Timing timing(clock);
+    timing.pauseThen(10, 12);
+    EXPECT_TRUE(timing.pausing());
+    clock.t = 1009;
+    EXPECT_EQ(timing.pauseOver(), std::nullopt);
+    EXPECT_EQ(timing.wakeAt(), 1010u);
+    clock.t = 1010;
+    timing.beginPass();
+    EXPECT_EQ(timing.pauseOver(), 12);
+    EXPECT_FALSE(timing.pausing());
+    EXPECT_EQ(timing.wakeAt(), std::nullopt);
+}
+
+} // namespace
