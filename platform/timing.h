@@ -14,6 +14,7 @@ public:
     explicit Timing(Clock& clock, int scalePercent = 100) : clock_(clock), scalePercent_(scalePercent) {}
 
     uint32_t scaled(uint32_t ms) const;
+    uint32_t clockNow() const { return clock_.nowMs(); }
 
     // A pass over the steps begins: nothing is armed until a step waits.
     void beginPass() { waiting_ = false; }

@@ -18,6 +18,8 @@ constexpr int64_t kSectorMask = 0x1FFFF;
 constexpr int64_t kPlcReadLimit = 0x100000;  // a PLC bank lies within the first MiB of flash
 constexpr uint32_t kNoPlcBank = 0xFFFFFFFFu;
 constexpr int kParameterSize = 2048;
+// How long a request is held back for the answers still owed to the one before it.
+constexpr uint32_t kSettleMs = 3000;
 const QString kReadBackName = QStringLiteral("BankReadBack.brb");
 
 bool sameHost(const QString& a, const QString& b)
@@ -105,8 +107,14 @@ void UpdateMachine::onTimer()
 void UpdateMachine::onReceived(const platform::Endpoint& from, const QByteArray& data)
 {
     if (!NotExit || timing_.pausing()) return;
-    // Only the host the pending request went to can answer it.
-    if (!sameHost(from.address, lastHost_)) return;
+    // Only the address and port the pending request went to can answer it.
+    if (!sameHost(from.address, lastHost_) || from.port != lastPort_) return;
+    if (pairedWait_ && inFlight_.owed > 0) --inFlight_.owed;
+    if (held_) {
+        // A late answer to the request before the held one: it counts for nothing.
+        if (inFlight_.owed == 0) run();
+        return;
+    }
     UDPS1UDPRead(data);
     run();
 }
@@ -114,12 +122,25 @@ void UpdateMachine::onReceived(const platform::Endpoint& from, const QByteArray&
 std::optional<uint32_t> UpdateMachine::wakeAt() const
 {
     if (!NotExit) return std::nullopt;
+    if (held_) return heldSince_ + timing_.scaled(kSettleMs);
     return timing_.wakeAt();
+}
+
+bool UpdateMachine::settled()
+{
+    if (!held_) return true;
+    if (inFlight_.owed > 0 && timing_.clockNow() - heldSince_ < timing_.scaled(kSettleMs)) return false;
+    auto [to, data] = std::move(*held_);
+    held_.reset();
+    inFlight_ = {to, data, 1};
+    transmit(to, data);
+    return true;
 }
 
 void UpdateMachine::run()
 {
     while (NotExit) {
+        if (!settled()) return;
         timing_.beginPass();
         if (timing_.pausing()) {
             const std::optional<int> next = timing_.pauseOver();
@@ -133,11 +154,35 @@ void UpdateMachine::run()
 
 // ---- helpers ----
 
+void UpdateMachine::transmit(const platform::Endpoint& to, const QByteArray& data)
+{
+    lastHost_ = to.address;
+    lastPort_ = to.port;
+    timing_.startWait();
+    transport_.send(to, data);
+}
+
 void UpdateMachine::sendTo(const QString& host, uint16_t port, const QByteArray& data)
 {
-    lastHost_ = host;
-    timing_.startWait();
-    transport_.send(platform::Endpoint::udp(host, port), data);
+    const platform::Endpoint to = platform::Endpoint::udp(host, port);
+    pairedWait_ = true;
+    if (inFlight_.owed > 0 && to == inFlight_.to && data == inFlight_.data) {
+        // A retry: any answer to it or to the sends before it confirms the same request.
+        ++inFlight_.owed;
+        transmit(to, data);
+    } else if (inFlight_.owed > 0) {
+        held_.emplace(to, data);
+        heldSince_ = timing_.clockNow();
+    } else {
+        inFlight_ = {to, data, 1};
+        transmit(to, data);
+    }
+}
+
+void UpdateMachine::announce(const QString& host, uint16_t port, const QByteArray& data)
+{
+    pairedWait_ = false;
+    transmit(platform::Endpoint::udp(host, port), data);
 }
 
 void UpdateMachine::sendTarget(const QByteArray& data)
@@ -397,6 +442,7 @@ void UpdateMachine::UDPS1UDPRead(const QByteArray& data)
     case 4:
         if (const auto id = parseProductId(data)) {
             Product_ID = *id;
+            RW_Try_Count = 0;
             Step = isChip(kind_) || job_.Address_Protection_Sec == -1 ? 5 : 100003;
         }
         return;
@@ -568,7 +614,7 @@ bool UpdateMachine::commonStep(bool& handled)
     const QString& dev = job_.IP_Address_Dev;
     switch (Step) {
     case 0:
-        sendTo(dev, job_.Application_Port, req_.Req_To_Boot);
+        announce(dev, job_.Application_Port, req_.Req_To_Boot);
         Repeat_Time = 0;
         First_Port = true;
         Current_Boot_Port = job_.Boot_Port;
@@ -576,12 +622,12 @@ bool UpdateMachine::commonStep(bool& handled)
         else Step = 1;
         return true;
     case kSecondToBoot:
-        sendTo(dev, job_.Application_Port == 10000 ? 5000 : 10000, req_.Req_To_Boot);
+        announce(dev, job_.Application_Port == 10000 ? 5000 : 10000, req_.Req_To_Boot);
         Step = 1;
         return true;
     case 1:
         Step = 2;
-        sendTo(dev, bootPortNow(), req_.Req_Hello);
+        announce(dev, bootPortNow(), req_.Req_Hello);
         return true;
     case 2:
         if (!timing_.timedOut(250)) return false;
@@ -598,7 +644,8 @@ bool UpdateMachine::commonStep(bool& handled)
         return true;
     case 200:
         // The hello's companion always goes to the first boot port.
-        sendTo(dev, job_.Boot_Port, req_.Req_Cmd_42);
+        announce(dev, job_.Boot_Port, req_.Req_Cmd_42);
+        RW_Try_Count = 0;
         Step = 100;
         return true;
     case 100:
@@ -610,8 +657,10 @@ bool UpdateMachine::commonStep(bool& handled)
         sendTo(dev, Current_Boot_Port, Make_Req_Ascii(kind_, 0, cmd::Read, {}, kProductIdRead, protectionAddress()));
         return true;
     case 4:
+        // The identity read is retried like every other request before the device counts as absent.
         if (!timing_.timedOut(500)) return false;
-        stopWith(init::DeviceNotFound);
+        if ((RW_Try_Count += 20) > 100) stopWith(init::DeviceNotFound);
+        else Step = 3;
         return true;
     case 100003:
         Step = 100004;
@@ -620,7 +669,8 @@ bool UpdateMachine::commonStep(bool& handled)
         return true;
     case 100004:
         if (!timing_.timedOut(500)) return false;
-        Step = 5;
+        if ((RW_Try_Count += 20) > 100) Step = 5;
+        else Step = 100003;
         return true;
     default: handled = false; return false;
     }
@@ -923,13 +973,13 @@ bool UpdateMachine::Step_Update()
         return true;
     case 7: return Step_Tasks();
     case 8:
-        sendTo(dev, job_.Application_Port, req_.Req_To_Boot);
+        announce(dev, job_.Application_Port, req_.Req_To_Boot);
         Repeat_Time = 0;
         Step = 9;
         return true;
     case 9:
         Step = 10;
-        sendTo(dev, Current_Boot_Port, req_.Req_Hello);
+        announce(dev, Current_Boot_Port, req_.Req_Hello);
         return true;
     case 10:
         if (!timing_.timedOut(250)) return false;
@@ -937,13 +987,13 @@ bool UpdateMachine::Step_Update()
         else fail(line::Error);
         return true;
     case 11:
-        sendTo(dev, Current_Boot_Port, req_.Req_Run);
+        announce(dev, Current_Boot_Port, req_.Req_Run);
         Repeat_Time = 0;
         timing_.pauseThen(10, 12);
         return true;
     case 12:
         Step = 13;
-        sendTo(job_.IP_Address_Dev_After_Start, job_.Application_Port, req_.Req_Read_Status);
+        announce(job_.IP_Address_Dev_After_Start, job_.Application_Port, req_.Req_Read_Status);
         return true;
     case 13:
         if (!timing_.timedOut(50)) return false;
@@ -956,22 +1006,22 @@ bool UpdateMachine::Step_Update()
         nextTask();
         return true;
     case 20:
-        sendTo(dev, Current_Boot_Port, req_.Req_Run);
+        announce(dev, Current_Boot_Port, req_.Req_Run);
         ++Index_Ope_Task;
         timing_.pauseThen(10, 7);
         return true;
     case 31:
-        sendTo(op().IP_Address, op().Port, req_.Req_IOW_Boot);
+        announce(op().IP_Address, op().Port, req_.Req_IOW_Boot);
         timing_.pauseThen(10, 35);
         return true;
     case 35:
     case 37:
-        sendTo(dev, job_.Application_Port, Step == 35 ? req_.Req_IOD : req_.Req_IOE);
+        announce(dev, job_.Application_Port, Step == 35 ? req_.Req_IOD : req_.Req_IOE);
         ++Index_Ope_Task;
         timing_.pauseThen(10, 7);
         return true;
     case 33:
-        sendTo(dev, job_.Application_Port, req_.Req_IOW_Run);
+        announce(dev, job_.Application_Port, req_.Req_IOW_Run);
         timing_.pauseThen(10, 37);
         return true;
     default:
@@ -1073,7 +1123,7 @@ bool UpdateMachine::Step_Change_Parameters()
     case 1004:
         setLine(line::Ok);
         report();
-        sendTo(job_.IP_Address_Dev, Current_Boot_Port, req_.Req_Run);
+        announce(job_.IP_Address_Dev, Current_Boot_Port, req_.Req_Run);
         Step = 1005;
         return true;
     case 1005:

@@ -92,8 +92,13 @@ private:
     void replyTransfer(const QByteArray& data);
 
     // helpers
+    // A request whose answer the step pairs with it (reads, writes, checks); see InFlight.
     void sendTo(const QString& host, uint16_t port, const QByteArray& data);
     void sendTarget(const QByteArray& data);
+    // A request whose answer, if any, pairs with nothing: boot entry, hello, run and status, I/O.
+    void announce(const QString& host, uint16_t port, const QByteArray& data);
+    void transmit(const platform::Endpoint& to, const QByteArray& data);
+    bool settled();
     void report();
     TOperation& op();
     void setLine(int state);
@@ -162,6 +167,19 @@ private:
     bool Pause_After_First_Chunk = false;
     bool PLC_Size_Pending = false;
     QString lastHost_;
+    uint16_t lastPort_ = 0;
+    // A request sent k times may still be answered k times, late ones long after a retry was
+    // accepted. Until every answer owed to it has come, or the settle time has passed, the next
+    // different request is held back: a late answer is never counted for another request.
+    struct InFlight {
+        platform::Endpoint to;
+        QByteArray data;
+        int owed = 0;
+    };
+    InFlight inFlight_;
+    bool pairedWait_ = false;  // the step waits for the answer of inFlight_
+    std::optional<std::pair<platform::Endpoint, QByteArray>> held_;
+    uint32_t heldSince_ = 0;
     QString readBackFile_;
     std::optional<UpdateStatus> reported_;
 };

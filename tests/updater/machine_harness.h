@@ -5,9 +5,27 @@
 #include "updater/update_machine.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace updater_tests {
+
+inline const QString kDev = QStringLiteral("127.0.0.40");
+
+// A plain device at kDev: two boot ports, product IDs 0x78 and 0x49A.
+inline updater::Job baseJob()
+{
+    updater::Job j;
+    j.IP_Address_Dev = kDev;
+    j.IP_Address_Dev_After_Start = kDev;
+    j.Application_Port = 5000;
+    j.Boot_Port = 2008;
+    j.Boot_Port_Sec = 2007;
+    j.Address_Protection = 0x78000;
+    j.Address_Protection_Sec = 0x7800;
+    j.Protections = {0x78, 0x49A};
+    return j;
+}
 
 struct FakeClock : updater::Clock {
     uint32_t t = 1000;
@@ -99,6 +117,48 @@ struct Harness {
         for (const Sent& s : net.sent)
             if (pred(s)) out.push_back(s);
         return out;
+    }
+};
+
+// What the path does to one request and its answer.
+struct Fate {
+    bool lost = false;                 // the request never reaches the device
+    uint32_t delayMs = 0;  // its answer arrives this late
+};
+
+// Drives the machine through a path that loses and delays; the device handles each
+// request when it arrives, its answer travels on.
+struct Path {
+    Harness& h;
+    QString device;  // the address every answer comes from
+    std::function<Fate(const Sent&, int nth)> fate;
+    std::multimap<uint32_t, std::pair<uint16_t, QByteArray>> inTransit;
+
+    void run(const updater::Job& job, int maxEvents = 200000)
+    {
+        h.start(job);
+        size_t seen = 0;
+        for (int events = 0; h.machine->running() && events < maxEvents; ++events) {
+            for (; seen < h.net.sent.size(); ++seen) {
+                const Sent s = h.net.sent[seen];
+                const Fate f = fate(s, int(seen));
+                if (f.lost) continue;
+                const auto answer = h.device.handle(s.port, s.data);
+                if (!answer) continue;
+                inTransit.emplace(h.clock.t + f.delayMs, std::pair{s.port, *answer});
+            }
+            const auto wake = h.machine->wakeAt();
+            if (!inTransit.empty() && (!wake || inTransit.begin()->first <= *wake)) {
+                const auto [at, reply] = *inTransit.begin();
+                inTransit.erase(inTransit.begin());
+                h.clock.t = std::max(h.clock.t, at);
+                h.machine->onDatagram(device, reply.first, reply.second);
+                continue;
+            }
+            if (!wake) break;
+            h.clock.t = *wake;
+            h.machine->onTimer();
+        }
     }
 };
 

@@ -14,8 +14,6 @@ using namespace updater_tests;
 
 namespace {
 
-const QString kDev = QStringLiteral("127.0.0.40");
-
 QByteArray pattern(int n, int seed)
 {
     QByteArray b(n, '\0');
@@ -29,20 +27,6 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
     return f.fileName();
-}
-
-Job baseJob()
-{
-    Job j;
-    j.IP_Address_Dev = kDev;
-    j.IP_Address_Dev_After_Start = kDev;
-    j.Application_Port = 5000;
-    j.Boot_Port = 2008;
-    j.Boot_Port_Sec = 2007;
-    j.Address_Protection = 0x78000;
-    j.Address_Protection_Sec = 0x7800;
-    j.Protections = {0x78, 0x49A};
-    return j;
 }
 
 TOperation operation(const QString& file, int64_t start, int bankType, std::vector<int32_t> enabled = {})
