@@ -18,8 +18,9 @@ constexpr int64_t kSectorMask = 0x1FFFF;
 constexpr int64_t kPlcReadLimit = 0x100000;  // a PLC bank lies within the first MiB of flash
 constexpr uint32_t kNoPlcBank = 0xFFFFFFFFu;
 constexpr int kParameterSize = 2048;
-// How long a request is held back for the answers still owed to the one before it.
-constexpr uint32_t kSettleMs = 3000;
+// An answer that has not come this long after its request was sent is taken as lost: until then the
+// next request is held back for it.
+constexpr uint32_t kLatestAnswerMs = 6000;
 const QString kReadBackName = QStringLiteral("BankReadBack.brb");
 
 bool sameHost(const QString& a, const QString& b)
@@ -109,6 +110,8 @@ void UpdateMachine::onReceived(const platform::Endpoint& from, const QByteArray&
     if (!NotExit || timing_.pausing()) return;
     // Only the address and port the pending request went to can answer it.
     if (!sameHost(from.address, lastHost_) || from.port != lastPort_) return;
+    // A late hello answer belongs to no other request.
+    if (beginsWith(data, "BOOT_") && Step != 2 && Step != 10) return;
     if (pairedWait_ && inFlight_.owed > 0) --inFlight_.owed;
     if (held_) {
         // A late answer to the request before the held one: it counts for nothing.
@@ -122,14 +125,14 @@ void UpdateMachine::onReceived(const platform::Endpoint& from, const QByteArray&
 std::optional<uint32_t> UpdateMachine::wakeAt() const
 {
     if (!NotExit) return std::nullopt;
-    if (held_) return heldSince_ + timing_.scaled(kSettleMs);
+    if (held_) return inFlight_.sentAt + timing_.scaled(kLatestAnswerMs);
     return timing_.wakeAt();
 }
 
 bool UpdateMachine::settled()
 {
     if (!held_) return true;
-    if (inFlight_.owed > 0 && timing_.clockNow() - heldSince_ < timing_.scaled(kSettleMs)) return false;
+    if (inFlight_.owed > 0 && timing_.clockNow() - inFlight_.sentAt < timing_.scaled(kLatestAnswerMs)) return false;
     auto [to, data] = std::move(*held_);
     held_.reset();
     inFlight_ = {to, data, 1};
@@ -158,6 +161,7 @@ void UpdateMachine::transmit(const platform::Endpoint& to, const QByteArray& dat
 {
     lastHost_ = to.address;
     lastPort_ = to.port;
+    inFlight_.sentAt = timing_.clockNow();
     timing_.startWait();
     transport_.send(to, data);
 }
@@ -172,7 +176,6 @@ void UpdateMachine::sendTo(const QString& host, uint16_t port, const QByteArray&
         transmit(to, data);
     } else if (inFlight_.owed > 0) {
         held_.emplace(to, data);
-        heldSince_ = timing_.clockNow();
     } else {
         inFlight_ = {to, data, 1};
         transmit(to, data);

@@ -169,17 +169,17 @@ private:
     QString lastHost_;
     uint16_t lastPort_ = 0;
     // A request sent k times may still be answered k times, late ones long after a retry was
-    // accepted. Until every answer owed to it has come, or the settle time has passed, the next
+    // accepted. Until every answer owed to it has come, or the last of them is overdue, the next
     // different request is held back: a late answer is never counted for another request.
     struct InFlight {
         platform::Endpoint to;
         QByteArray data;
         int owed = 0;
+        uint32_t sentAt = 0;
     };
     InFlight inFlight_;
     bool pairedWait_ = false;  // the step waits for the answer of inFlight_
     std::optional<std::pair<platform::Endpoint, QByteArray>> held_;
-    uint32_t heldSince_ = 0;
     QString readBackFile_;
     std::optional<UpdateStatus> reported_;
 };
