@@ -193,7 +193,7 @@ std::vector<Block> familyBlocks()
         {PS::of(Family::ProfibusSlave),
          {range("E_ID_DEV_PROFI_Slave", 1, 125, 172), range("E_B_IN_PROFI_Slave", 0, 244, 173),
           range("E_B_OUT_PROFI_Slave", 0, 244, 174)}},
-        {{4, 18, 25, 30, 1018},  // the OEM editions 2004 and 3004 have no block
+        {PS::ofMaker(Family::ModbusMaster, PN) | PS::of(Family::ModbusMaster, SNMP),  // not 2004, 3004
          {[](const Ctx& c) {
               // "500000" and "625000" are refused on RS232.
               const bool bad = c.num("CB_Serial_Modbus_Master") == 0 && c.num("CB_Baud_Modbus_Master") >= 9;

@@ -115,7 +115,9 @@ bool ProductSet::contains(int productIndex) const
     for (size_t i = 0; i < count_; ++i)
         if (indexes_[i] == productIndex) return true;
     const ProductRow* row = findProduct(productIndex);
-    return row && (kinds_ & bit(row->family, row->side));
+    if (!row) return false;
+    const uint64_t b = bit(row->family, row->side);
+    return (kinds_ & b) || ((makerKinds_ & b) && row->edition == Edition::Maker);
 }
 
 } // namespace shell

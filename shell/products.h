@@ -93,12 +93,20 @@ public:
     }
     static constexpr ProductSet of(Family family) { return of(family, EthernetSide::Profinet).withSide(family, EthernetSide::SnmpAgent); }
     static constexpr ProductSet of(Family family, EthernetSide side) { return ProductSet().withSide(family, side); }
+    // The maker's own products of a family and side: its OEM editions left out.
+    static constexpr ProductSet ofMaker(Family family, EthernetSide side)
+    {
+        ProductSet s;
+        s.makerKinds_ = bit(family, side);
+        return s;
+    }
     // The union of two sets.
     constexpr ProductSet operator|(const ProductSet& other) const
     {
         ProductSet s = *this;
         s.all_ = all_ || other.all_;
         s.kinds_ = kinds_ | other.kinds_;
+        s.makerKinds_ = makerKinds_ | other.makerKinds_;
         if (predicate_ && other.predicate_) throw std::logic_error("one predicate per product set");
         if (other.predicate_) s.predicate_ = other.predicate_;
         for (size_t i = 0; i < other.count_; ++i) {
@@ -120,7 +128,8 @@ private:
 
     std::array<int, 16> indexes_{};
     size_t count_ = 0;
-    uint64_t kinds_ = 0;  // one bit per (family, side)
+    uint64_t kinds_ = 0;       // one bit per (family, side)
+    uint64_t makerKinds_ = 0;  // the same, for the maker's edition only
     bool (*predicate_)(int) = nullptr;
     bool all_ = false;
 };

@@ -147,7 +147,8 @@ struct BudgetRow {
     int def;
 };
 const BudgetRow kBudgetsFromParGen[] = {
-    {{4, 25}, "MODBUS_MASTER_NB_OUT", "MODBUS_MASTER_NB_IN", 512},
+    {shell::ProductSet::ofMaker(shell::Family::ModbusMaster, shell::EthernetSide::Profinet), "MODBUS_MASTER_NB_OUT",
+     "MODBUS_MASTER_NB_IN", 512},
 };
 constexpr int kFixedBudget = 1024;
 

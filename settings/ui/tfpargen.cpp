@@ -27,6 +27,9 @@ using PS = shell::ProductSet;
 
 namespace {
 
+// The maker's PROFINET Modbus masters show the full master box; the OEM editions run fixed polls.
+const PS kMakerModbusMasters = PS::ofMaker(Family::ModbusMaster, shell::EthernetSide::Profinet);
+
 // ---- captions ---------------------------------------------------------------------------------
 
 // Consecutive message-table texts from `first` to the controls listed.
@@ -494,7 +497,7 @@ int TFParGen::GB_PROFINET_Pos_Obj()
             row("CB_PROFINET_En_Diagnostic", 347, "E_PROFINET_Diagnostic_Address", 344, 147);
             result = 365;
         }
-        if (p == 4 || p == 25) {
+        if (kMakerModbusMasters.contains(p)) {
             row("CB_PROFINET_En_Modbus_Poll", 381, "E_PROFINET_ModPolls_Address", 378, 147);
             result = 399;
         }
@@ -552,7 +555,7 @@ void TFParGen::adjustFieldBoxes()
     showControl("CB_Read_IR", shell::inFamily(p, Family::ModbusSlave) && !shell::isSnmpAgent(p));
     showControl("CB_Modbus_TCP_Slave_Read_IR");
     showControl("CB_Modbus_TCP_SLave_SwapBytes", p != 12);
-    const bool full = p == 4 || p == 25;
+    const bool full = kMakerModbusMasters.contains(p);
     for (const char* n : {"L_ModMaster_Stop", "CB_Stop_Modbus_Master", "L_ModMaster_EnableMode", "CB_ModMaster_EnableMode",
                           "CB_En_Poll_PROFI_OK_Modbus_Master"})
         showControl(n, full);

@@ -104,6 +104,8 @@ TEST(ProductSet, MembershipRule)
         EXPECT_EQ(joined.contains(p), p == 22 || p == 29 || p == 31);
         EXPECT_EQ(oem.contains(p), p == 4 || p == 3004);
     }
+    const shell::ProductSet maker = shell::ProductSet::ofMaker(Family::ModbusMaster, PN);
+    for (int p : {4, 25, 18, 30, 1018, 2004, 3004, 5}) EXPECT_EQ(maker.contains(p), p == 4 || p == 25) << p;
     EXPECT_FALSE(shell::inFamily(38, Family::CAN));
     EXPECT_FALSE(shell::isSnmpAgent(38));
     EXPECT_FALSE(shell::isOem(38));
