@@ -1,0 +1,199 @@
+// The record decoder against frames worked out by hand, and against real meters' answers with an
+// outside library's decoding of them.
+#include "mbus/record_decoder.h"
+#include "mbus/value_tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using namespace mbus;
+
+std::vector<uint8_t> bytes(const char* hex)
+{
+    std::vector<uint8_t> out;
+    const QByteArray h = QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+    out.assign(h.begin(), h.end());
+    return out;
+}
+
+std::vector<TVariable_MBus> records(const char* hex)
+{
+    std::vector<TVariable_MBus> list;
+    const auto data = bytes(hex);
+    Decode_Data_Records(list, int(data.size()) - 1, data);
+    return list;
+}
+
+TEST(RecordDecoder, HeaderAndRecordsOfAWiredFrame)
+{
+    const auto frame = bytes("68 1B 1B 68 08 05 72 78 56 34 12 2D 2C 01 07 55 00 00 00 04 13 40 E2 01 00 0C 78 78 56 34 12 1B 16");
+    bool complete = false;
+    const TSlave_MBus s = Decode_Wired_Frame(frame, complete);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(s.Primary_Addresss, 5);
+    EXPECT_EQ(s.Secondary_Addresss, "12345678");
+    EXPECT_EQ(s.Manufacture, 11309);
+    EXPECT_EQ(s.descManufacture, "KAM");
+    EXPECT_EQ(s.descmedium, "Water");
+    ASSERT_EQ(s.List_Var.size(), 2u);
+    EXPECT_EQ(s.List_Var[0].Desc_Type_Data, "Volume m3");
+    EXPECT_DOUBLE_EQ(s.List_Var[0].value, 123.456);
+    EXPECT_EQ(s.List_Var[0].type_data, 2);
+    EXPECT_EQ(s.List_Var[0].Type_Data_Vife, 0);
+    EXPECT_EQ(s.List_Var[1].Desc_Type_Data, "Fabrication No");
+    EXPECT_DOUBLE_EQ(s.List_Var[1].value, 12345678);
+    EXPECT_TRUE(s.List_Var[1].Is_BCD);
+    EXPECT_EQ(s.List_Var[1].DIF, "$0C");
+    EXPECT_EQ(s.List_Var[1].totdati, "78563412");
+}
+
+struct ValueCase {
+    const char* record;
+    const char* description;
+    double value;
+    int typeData;
+    int typeVife;
+    const char* valueText;  // nullptr: the number
+};
+
+TEST(RecordDecoder, ValuesDescriptionsAndCodes)
+{
+    const ValueCase cases[] = {
+        {"04 13 40 E2 01 00", "Volume m3", 123.456, 2, 0, nullptr},
+        {"09 78 F1", "Fabrication No", -1, 23, 0, nullptr},
+        {"01 FD 17 05", "Error Flag (Binary)", 5, 19, 18, nullptr},
+        {"01 93 BB 3C 07",
+         "Volume m3 - Accumulation Only if Positive Contributions (Forward Flow Contribution) - Accumulation of abs "
+         "Value Only if Negative Contributions (Backward Flow)",
+         0.007, 2, 95, nullptr},
+        {"01 93 08 07", "Volume m3 - Reserved", 0.007, 2, 0, nullptr},
+        {"04 6D 05 0D 47 33", "Time Point Date and Time (Type F)", 860294405, 20, 0, "07/03/26 13:05"},
+        {"0D 13 C2 34 12", "Volume m3", 1.234, 2, 0, nullptr},
+        {"02 5B 1E 00", "Flow Temperature \u00B0C", 30, 12, 0, nullptr},
+        {"01 FB 01 05", "Energy MWh", 5, 19, 51, nullptr},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.record);
+        const auto list = records(c.record);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].Desc_Type_Data, QString::fromUtf8(c.description));
+        EXPECT_NEAR(list[0].value, c.value, 1e-9);
+        EXPECT_EQ(list[0].type_data, c.typeData);
+        EXPECT_EQ(list[0].Type_Data_Vife, c.typeVife);
+        if (c.valueText) {
+            EXPECT_EQ(list[0].ValueStr, c.valueText);
+        }
+    }
+}
+
+TEST(RecordDecoder, FieldsOfTheRecordHeader)
+{
+    // DIF 0x82 with DIFE 0x40: subunit 1, storage 0, tariff 0.
+    auto list = records("82 40 13 01 00");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].device, 1);
+    EXPECT_EQ(list[0].storage_number, 0);
+    EXPECT_EQ(list[0].tarif, 0);
+    // The plain-text unit comes last character first.
+    list = records("01 7C 03 68 57 6B 09");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].VIF_ASCII, "kWh");
+    EXPECT_EQ(list[0].type_data, 21);
+    // A filler between two records is skipped; DIF 0x1F ends the telegram incomplete.
+    list.clear();
+    const auto data = bytes("01 13 01 2F 01 13 02 1F AA BB");
+    EXPECT_FALSE(Decode_Data_Records(list, int(data.size()) - 1, data));
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(Trova_Man(0x2C2D), "KAM");
+    EXPECT_EQ(Trova_Man(0), "???");
+    EXPECT_EQ(BCD_To_Int64(std::vector<uint8_t>{0x34, 0x12}, 2), 1234);
+}
+
+TEST(RecordDecoder, ARecordCutByTheEndOfTheAnswerIsDropped)
+{
+    for (const char* hex : {"04 13 40 E2", "84", "01 FD", "0D 13 05 41", "01 7C 09 41 42"}) {
+        SCOPED_TRACE(hex);
+        EXPECT_TRUE(records(hex).empty());
+    }
+}
+
+// Random bytes never make the decoder read past what it was given (run under the address sanitizer
+// to see it); every record it keeps has its data within them.
+TEST(RecordDecoder, RandomBytes)
+{
+    std::mt19937 rng{7};
+    for (int run = 0; run < 20000; ++run) {
+        std::vector<uint8_t> data(size_t(rng() % 300));
+        for (uint8_t& b : data) b = uint8_t(rng());
+        std::vector<TVariable_MBus> list;
+        Decode_Data_Records(list, int(data.size()) - 1, data);
+        for (const TVariable_MBus& v : list) EXPECT_LE(v.totdati.size() / 2, qsizetype(data.size()));
+        bool complete;
+        Decode_Wired_Frame(data, complete);
+    }
+}
+
+// The units of the outside decoding for the quantities both name alike, with the factor between
+// our description's unit and theirs.
+struct Unit {
+    const char* ours;  // the start of our description
+    const char* theirs;
+};
+const Unit kUnits[] = {
+    {"Energy Wh", "Wh"}, {"Energy J", "J"}, {"Volume m3", "m^3"}, {"Mass kg", "kg"}, {"Power W", "W"},
+    {"Volume Flow m3/h", "m m^3/h"}, {"Flow Temperature \u00B0C", "\u00B0C"}, {"Return Temperature \u00B0C", "\u00B0C"},
+    {"Temperature Difference K", "K"}, {"External Temperature \u00B0C", "\u00B0C"},
+};
+
+TEST(RecordDecoder, RealMeters)
+{
+    const QDir dir(QStringLiteral(MEKANOR_TESTDATA_DIR "/mbus-frames"));
+    if (!dir.exists()) GTEST_SKIP() << "skipped: " << dir.path().toStdString() << " is not there";
+    int compared = 0;
+    for (const QString& name : dir.entryList({"*.hex"}, QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        QFile hex(dir.filePath(name));
+        ASSERT_TRUE(hex.open(QIODevice::ReadOnly));
+        const QByteArray raw = QByteArray::fromHex(hex.readAll().simplified().replace(' ', ""));
+        const std::vector<uint8_t> frame(raw.begin(), raw.end());
+        bool complete;
+        // Only the variable data structure (CI 0x72) has the header the decoder reads.
+        if (frame.size() < 7 || frame[6] != 0x72) continue;
+        const TSlave_MBus s = Decode_Wired_Frame(frame, complete);
+        pugi::xml_document ref;
+        ASSERT_TRUE(ref.load_file(QFile::encodeName(dir.filePath(QString(name).replace(".hex", ".norm.xml"))).constData()));
+        const pugi::xml_node info = ref.child("MBusData").child("SlaveInformation");
+        if (!s.descManufacture.contains(u'?')) {
+            EXPECT_EQ(s.descManufacture.toStdString(), info.child_value("Manufacturer"));
+        }
+        EXPECT_EQ(s.Version, info.child("Version").text().as_int());
+        std::vector<pugi::xml_node> theirs;
+        for (pugi::xml_node r : ref.child("MBusData").children("DataRecord")) theirs.push_back(r);
+        for (size_t i = 0; i < s.List_Var.size() && i < theirs.size(); ++i) {
+            const TVariable_MBus& v = s.List_Var[i];
+            // BCD with digits above 9 is read as the nibbles' values, which the outside decoding does not.
+            if (v.Is_BCD && v.totdati.contains(QRegularExpression(QStringLiteral("[A-F]")))) continue;
+            for (const Unit& u : kUnits) {
+                if (!v.Desc_Type_Data.startsWith(QString::fromUtf8(u.ours))) continue;
+                if (std::string(theirs[i].child_value("Unit")) != u.theirs) continue;
+                SCOPED_TRACE("record " + std::to_string(i));
+                const double want = theirs[i].child("Value").text().as_double();
+                EXPECT_NEAR(v.value, want, std::max(1e-6, std::abs(want) * 1e-9));
+                EXPECT_EQ(v.storage_number, theirs[i].child("StorageNumber").text().as_llong());
+                ++compared;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(compared, 50);
+}
+
+} // namespace
