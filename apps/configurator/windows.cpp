@@ -9,6 +9,7 @@
 #include "shell/products.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/shell_dialogs.h"
+#include "shell/ui/soft_options.h"
 
 namespace configurator {
 
@@ -19,6 +20,11 @@ void createWindows(shell::TFMekanoreFirmWare& main)
 {
     shell::AppState& state = main.state();
     shell::createShellDialogs(main);
+
+    // Options relabels every window after a pick; its version check also serves the main window's timer.
+    auto* options = new shell::TFSoftOptions(state, [&main] { main.Change_Language(); }, &main);
+    main.setForm(Form::FSoftOptions, options, [options] { options->Set_Lang(); });
+    main.setUpdateCheck([options](std::function<void(bool)> done) { options->Check_Version(std::move(done)); });
 
     // Set Communication shows it; the main window re-runs its SNMP rule afterwards.
     auto* parGen = new settings::TFParGen(state, &main);
