@@ -6,6 +6,7 @@
 #include "descriptions/ui/profinet_file_name.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "settings/ui/tfpargen.h"
+#include "shell/advance/ui/tf_advance_functions.h"
 #include "shell/products.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/shell_dialogs.h"
@@ -25,6 +26,9 @@ void createWindows(shell::TFMekanoreFirmWare& main)
     auto* options = new shell::TFSoftOptions(state, [&main] { main.Change_Language(); }, &main);
     main.setForm(Form::FSoftOptions, options, [options] { options->Set_Lang(); });
     main.setUpdateCheck([options](std::function<void(bool)> done) { options->Check_Version(std::move(done)); });
+    auto* advance = new shell::advance::TFAdvanceFunctions(state, {}, &main);
+    main.setForm(Form::FAdvanceFunctions, advance, [advance] { advance->Set_Lang(); });
+    options->setAdvanceFunctions(advance);
 
     // Set Communication shows it; the main window re-runs its SNMP rule afterwards.
     auto* parGen = new settings::TFParGen(state, &main);

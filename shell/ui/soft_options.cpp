@@ -52,14 +52,6 @@ QCheckBox* placeCheckBox(QWidget* parent, const char* name, int left, int top, c
     box->adjustSize();
     return box;
 }
-
-QWidget* addTab(QTabWidget* tabs, const char* name)
-{
-    auto* page = new QWidget;
-    page->setObjectName(QString::fromLatin1(name));
-    tabs->addTab(page, QString());
-    return page;
-}
 } // namespace
 
 TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> changeLanguage, QWidget* parent)
@@ -91,7 +83,7 @@ TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> changeLangua
 
 void TFSoftOptions::createLanguageTab()
 {
-    TS_Language = addTab(PC_Options, "TS_Language");
+    TS_Language = addTabPage(PC_Options, "TS_Language");
     L_Sel_Lang = placeLabel(TS_Language, "L_Sel_Lang", 12, 10);
     // Positions 1 to 3 run down the left column, 4 to 6 down the right one.
     for (int k = 0; k < kPerPage; ++k) {
@@ -117,7 +109,7 @@ void TFSoftOptions::createLanguageTab()
 
 void TFSoftOptions::createConnectionTab()
 {
-    TS_Con_Options = addTab(PC_Options, "TS_Con_Options");
+    TS_Con_Options = addTabPage(PC_Options, "TS_Con_Options");
     CB_En_Con = placeCheckBox(TS_Con_Options, "CB_En_Con", 12, 16);
     CB_Update = placeCheckBox(TS_Con_Options, "CB_Update", 32, 44);
     Btn_Check_Update = placeButton(TS_Con_Options, "Btn_Check_Update", 12, 84, 200, 28);
@@ -130,11 +122,11 @@ void TFSoftOptions::createConnectionTab()
 
 void TFSoftOptions::createOtherTabs()
 {
-    TS_AdvanceFunctions = addTab(PC_Options, "TS_AdvanceFunctions");
+    TS_AdvanceFunctions = addTabPage(PC_Options, "TS_AdvanceFunctions");
     Btn_Advance_Functions = placeButton(TS_AdvanceFunctions, "Btn_Advance_Functions", 12, 16, 220, 28);
     connect(Btn_Advance_Functions, &QPushButton::clicked, this, &TFSoftOptions::Btn_Advance_FunctionsClick);
 
-    TS_Soft_Settings = addTab(PC_Options, "TS_Soft_Settings");
+    TS_Soft_Settings = addTabPage(PC_Options, "TS_Soft_Settings");
     PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), QStringLiteral("Software Settings"));
     CB_Soft_Set_Jump_Table = placeCheckBox(TS_Soft_Settings, "CB_Soft_Set_Jump_Table", 12, 16,
                                            QStringLiteral("Jump into next field in the tables by pressing the Enter Key"));
