@@ -54,8 +54,10 @@ QCheckBox* placeCheckBox(QWidget* parent, const char* name, int left, int top, c
 }
 } // namespace
 
-TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> changeLanguage, QWidget* parent)
-    : QDialog(parent), state_(state), changeLanguage_(std::move(changeLanguage)), versionCheck_(state.ProductIndex)
+TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> changeLanguage, QWidget* parent,
+                             const QString& versionBase)
+    : QDialog(parent), state_(state), changeLanguage_(std::move(changeLanguage)),
+      versionCheck_(state.ProductIndex, versionBase)
 {
     setObjectName(QStringLiteral("FSoftOptions"));
     styleWindow(this);

@@ -22,8 +22,10 @@ class AppState;
 class TFSoftOptions : public QDialog {
     Q_OBJECT
 public:
-    // `changeLanguage` relabels every window (the main window's Change_Language).
-    TFSoftOptions(AppState& state, std::function<void()> changeLanguage, QWidget* parent = nullptr);
+    // `changeLanguage` relabels every window (the main window's Change_Language); `versionBase` is
+    // the version page the check asks.
+    TFSoftOptions(AppState& state, std::function<void()> changeLanguage, QWidget* parent = nullptr,
+                  const QString& versionBase = versionCheckBase());
 
     // The dialog the Advanced Functions button shows; none: the button does nothing.
     void setAdvanceFunctions(QDialog* dialog) { advanceFunctions_ = dialog; }

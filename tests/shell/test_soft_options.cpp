@@ -1,9 +1,12 @@
 #include "shell/settings_file.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/soft_options.h"
+#include "tests/shell/version_server.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,10 +26,10 @@ struct SoftOptionsTest : ::testing::Test {
     std::unique_ptr<shell::TFMekanoreFirmWare> main;
     TFSoftOptions* options = nullptr;
 
-    TFSoftOptions& start(int product)
+    TFSoftOptions& start(int product, const QString& versionBase = {})
     {
         main = std::make_unique<shell::TFMekanoreFirmWare>(product, dir.path(), ui);
-        options = new TFSoftOptions(state(), [this] { main->Change_Language(); }, main.get());
+        options = new TFSoftOptions(state(), [this] { main->Change_Language(); }, main.get(), versionBase);
         main->setForm(shell::Form::FSoftOptions, options, [this] { options->Set_Lang(); });
         return *options;
     }
@@ -126,6 +129,29 @@ TEST_F(SoftOptionsTest, PickedLanguageIsLoadedAtOnceAndCancelBringsTheOldOneBack
     o.Btn_OKClick();
     EXPECT_EQ(state().Language_Name, "Deutsch");
     EXPECT_EQ(main->L_Begin->text(), "Anfang");
+}
+
+TEST_F(SoftOptionsTest, CheckByHandShowsTheLinkOrNoUpdate)
+{
+    testing_support::VersionServer server;
+    const struct {
+        const char* answer;
+        const char* shows;
+    } cases[] = {
+        {"VER. 1.116", "download.asp#GX48811\">New Version Available. Click Here for more Details<"},
+        {"VER. 1.115", "No Update Available"},
+    };
+    for (const auto& c : cases) {
+        server.answer = c.answer;
+        TFSoftOptions& o = start(0, server.base());
+        o.FormShow();
+        o.Btn_Check_UpdateClick();
+        // Bounded wait on the reply's events.
+        const QDeadlineTimer deadline(10000);
+        while (o.LL_Check_Update->isHidden() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        EXPECT_TRUE(o.LL_Check_Update->text().contains(c.shows)) << o.LL_Check_Update->text().toStdString();
+    }
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "shell/update_schedule.h"
 #include "shell/version_check.h"
+#include "tests/shell/version_server.h"
 
 #include <QEventLoop>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
@@ -36,30 +35,6 @@ TEST(VersionCheck, OemEditionsAskAboutTheirOwnCode)
               "http://h/v.asp?nomesw=QVX-DLT%20Desktop");
 }
 
-// A one-answer HTTP server on loopback that records the request line it got.
-struct VersionServer : QTcpServer {
-    QByteArray answer;
-    QByteArray requestLine;
-    VersionServer()
-    {
-        listen(QHostAddress(QStringLiteral("127.0.0.1")));
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket* s = nextPendingConnection();
-            connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                const QByteArray request = s->readAll();
-                requestLine = request.left(request.indexOf("\r\n"));
-                s->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                         QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
-                s->disconnectFromHost();
-            });
-        });
-    }
-    QString base() const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/home/download/GetversionSW.asp?nomesw=").arg(serverPort());
-    }
-};
-
 std::optional<bool> runCheck(int product, const QString& base)
 {
     shell::VersionCheck check(product, base);
@@ -86,7 +61,7 @@ TEST(VersionCheck, AnswersOfTheServer)
         {"VER. 1.116", true}, {"VER. 1.115", false}, {"ver. 0.000", false}, {"VER. 2.0", false}, {"", false},
     };
     for (const auto& c : cases) {
-        VersionServer server;
+        testing_support::VersionServer server;
         server.answer = c.answer;
         EXPECT_EQ(runCheck(0, server.base()), std::optional<bool>(c.newer)) << c.answer;
         EXPECT_TRUE(server.requestLine.startsWith("GET /home/download/GetversionSW.asp?nomesw=GS48811 ")) << server.requestLine.constData();
@@ -97,7 +72,7 @@ TEST(VersionCheck, NoServerIsNotNewer)
 {
     QString base;
     {
-        VersionServer gone;
+        testing_support::VersionServer gone;
         base = gone.base();
     }
     EXPECT_EQ(runCheck(0, base), std::optional<bool>(false));
