@@ -155,6 +155,7 @@ bool TFSoftOptions::eventFilter(QObject* watched, QEvent* event)
 
 void TFSoftOptions::FormShow()
 {
+    ++checkRun_;
     Language_In_Use = state_.Language_Name;
     Create_Lang_List();
     LL_Check_Update->hide();
@@ -263,7 +264,8 @@ void TFSoftOptions::Update_CheckBox()
 void TFSoftOptions::Btn_Check_UpdateClick()
 {
     Btn_Check_Update->setEnabled(false);
-    Check_Version([this](bool newer) {
+    Check_Version([this, run = ++checkRun_](bool newer) {
+        if (run != checkRun_) return;
         const LangStrings& t = state_.Lang_Strings;
         LL_Check_Update->setText(newer ? QStringLiteral("<a href=\"%1\">%2</a>").arg(downloadLink(state_.ProductIndex), t[65].toHtmlEscaped())
                                        : t[66].toHtmlEscaped());

@@ -86,6 +86,7 @@ private:
     std::function<void()> changeLanguage_;
     VersionCheck versionCheck_;
     QDialog* advanceFunctions_ = nullptr;
+    int checkRun_ = 0;  // an answer of an earlier opening or click is dropped
 };
 
 } // namespace shell
