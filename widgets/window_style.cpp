@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QWidget>
 
 namespace shell {
@@ -72,6 +73,14 @@ void setTexts(QWidget* window, const LangStrings& texts, int titleSlot,
             button->setText(texts[slot]);
         }
     }
+}
+
+QWidget* addTabPage(QTabWidget* tabs, const char* name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    tabs->addTab(page, QString());
+    return page;
 }
 
 void styleLinkLabel(QLabel* label)

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QWidget;
 
 namespace shell {
@@ -23,6 +24,8 @@ void styleWindow(QWidget* window, bool mainWindow = false);
 QLabel* placeLabel(QWidget* parent, const char* name, int left, int top);
 // A push button at its place; it never takes Enter for itself.
 QPushButton* placeButton(QWidget* parent, const char* name, int left, int top, int width, int height);
+// An empty page appended to a tab control; its caption comes with the window's texts.
+QWidget* addTabPage(QTabWidget* tabs, const char* name);
 // The grey software-code title of a window.
 QLabel* codeTitle(QWidget* parent, const QString& code, int pointSize);
 // Captions from the message table: the window title, then each label (sized to its text) or button.

@@ -6,9 +6,11 @@
 #include "descriptions/ui/profinet_file_name.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "settings/ui/tfpargen.h"
+#include "shell/advance/ui/tf_advance_functions.h"
 #include "shell/products.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/shell_dialogs.h"
+#include "shell/ui/soft_options.h"
 
 namespace configurator {
 
@@ -19,6 +21,14 @@ void createWindows(shell::TFMekanoreFirmWare& main)
 {
     shell::AppState& state = main.state();
     shell::createShellDialogs(main);
+
+    // Options relabels every window after a pick; its version check also serves the main window's timer.
+    auto* options = new shell::TFSoftOptions(state, [&main] { main.Change_Language(); }, &main);
+    main.setForm(Form::FSoftOptions, options, [options] { options->Set_Lang(); });
+    main.setUpdateCheck([options](std::function<void(bool)> done) { options->Check_Version(std::move(done)); });
+    auto* advance = new shell::advance::TFAdvanceFunctions(state, {}, &main);
+    main.setForm(Form::FAdvanceFunctions, advance, [advance] { advance->Set_Lang(); });
+    options->setAdvanceFunctions(advance);
 
     // Set Communication shows it; the main window re-runs its SNMP rule afterwards.
     auto* parGen = new settings::TFParGen(state, &main);

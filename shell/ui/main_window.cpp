@@ -7,6 +7,7 @@
 #include "shell/settings_file.h"
 #include "shell/ui/open_conf.h"
 #include "shell/ui/web_sites.h"
+#include "shell/version_check.h"
 #include "widgets/window_style.h"
 
 #include <QCloseEvent>
@@ -23,7 +24,7 @@
 namespace shell {
 
 namespace {
-constexpr int kUpdateCheckDelayMs = 60000;
+constexpr int kNewVersionSlot = 16;
 constexpr int kIconSize = 50;
 constexpr int kIconTop = 8;
 constexpr int kScanDecodeExistsSlot = 973;
@@ -48,7 +49,8 @@ bool isIconButton(Step step)
 } // namespace
 
 TFMekanoreFirmWare::TFMekanoreFirmWare(int productIndex, const QString& exeFolder, platform::Ui& ui, QWidget* parent)
-    : QWidget(parent), state_(std::make_unique<AppState>(productIndex, ui)), layout_(mainLayout(productIndex))
+    : QWidget(parent), state_(std::make_unique<AppState>(productIndex, ui)), layout_(mainLayout(productIndex)),
+      schedule_(updateTimer_, [this](std::function<void()> ended) { checkVersion(std::move(ended)); })
 {
     setObjectName(QStringLiteral("FMekanoreFirmWare"));
     createControls();
@@ -60,7 +62,7 @@ TFMekanoreFirmWare::TFMekanoreFirmWare(int productIndex, const QString& exeFolde
     loadSettings(*state_);
     state_->Project_Path.clear();
 
-    Timer_Update.setInterval(kUpdateCheckDelayMs);
+    Timer_Update.setInterval(UpdateSchedule::kFirstDelayMs);
     connect(&Timer_Update, &QTimer::timeout, this, &TFMekanoreFirmWare::Timer_UpdateTimer);
     updateTimer();
 
@@ -127,6 +129,8 @@ void TFMekanoreFirmWare::createControls()
     L_Velmor->hide();
 
     LL_Update = placeLabel(this, "LL_Update", 16, 0);
+    LL_Update->setTextFormat(Qt::RichText);
+    connect(LL_Update, &QLabel::linkActivated, this, &TFMekanoreFirmWare::LL_UpdateLinkClick);
     LL_Update->hide();
 
     Shape1 = new QFrame(this);
@@ -153,6 +157,7 @@ void TFMekanoreFirmWare::applyLayout()
         L_Velmor->move(kLinkLeft, layout_.linkTop());
         L_Velmor->show();
     }
+    LL_Update->move(16, layout_.separatorTop() + 12);
     Shape1->setGeometry(10, layout_.separatorTop(), 674, 1);
     setFixedSize(kClientWidth, layout_.clientHeight());
 }
@@ -172,10 +177,21 @@ void TFMekanoreFirmWare::loadLanguage()
 
 void TFMekanoreFirmWare::updateTimer()
 {
-    if (!(state_->Opt_Enable_Internet && state_->Opt_Enable_Update))
-        Timer_Update.stop();
-    else if (!Timer_Update.isActive())
-        Timer_Update.start();
+    schedule_.setEnabled(state_->Opt_Enable_Internet && state_->Opt_Enable_Update);
+}
+
+void TFMekanoreFirmWare::checkVersion(std::function<void()> ended)
+{
+    if (!updateCheck_) return ended();
+    updateCheck_([this, ended = std::move(ended)](bool newer) {
+        if (newer) {
+            LL_Update->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                                   .arg(downloadLink(state_->ProductIndex), state_->Lang_Strings[kNewVersionSlot].toHtmlEscaped()));
+            LL_Update->adjustSize();
+        }
+        LL_Update->setVisible(newer);
+        ended();
+    });
 }
 
 void TFMekanoreFirmWare::setForm(Form f, QDialog* dialog, std::function<void()> setLang)
@@ -399,7 +415,12 @@ void TFMekanoreFirmWare::L_VelmorClick()
 
 void TFMekanoreFirmWare::Timer_UpdateTimer()
 {
-    if (updateCheck_) updateCheck_();
+    schedule_.tick();
+}
+
+void TFMekanoreFirmWare::LL_UpdateLinkClick(const QString& link)
+{
+    platform::openWebPage(link);
 }
 
 void TFMekanoreFirmWare::Start_Program(const QString& NomeSW, const QStringList& Parameter, int tipo)
@@ -423,9 +444,11 @@ void TFMekanoreFirmWare::Set_Lang()
     }
     for (const StepButton& b : stepButtons()) {
         const QString text = b.textSlot >= 0 ? t[b.textSlot] : QString::fromLatin1(b.fixedText);
-        if (isIconButton(b.step))
+        if (isIconButton(b.step)) {
+            // The icon buttons have no caption; screen readers and the tool tip carry the text.
             button(b.step)->setToolTip(text);
-        else
+            button(b.step)->setAccessibleName(text);
+        } else
             button(b.step)->setText(text);
     }
     Set_Project_Labels();

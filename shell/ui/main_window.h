@@ -5,6 +5,7 @@
 #include "platform/ui.h"
 #include "shell/app_state.h"
 #include "shell/main_layout.h"
+#include "shell/update_schedule.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -45,8 +46,10 @@ public:
     {
         showScan_ = std::move(show);
     }
-    // Timer_UpdateTimer's check; the timer does nothing until one is set.
-    void setUpdateCheck(std::function<void()> check) { updateCheck_ = std::move(check); }
+    // Timer_UpdateTimer's version check, which reports whether a newer version exists; without one
+    // the timer only re-arms itself.
+    using UpdateCheck = std::function<void(std::function<void(bool newer)> done)>;
+    void setUpdateCheck(UpdateCheck check) { updateCheck_ = std::move(check); }
 
     // Window events and handlers.
     void FormShow();
@@ -64,6 +67,7 @@ public:
     int Select_Map_SNMP();
     void L_VelmorClick();
     void Timer_UpdateTimer();
+    void LL_UpdateLinkClick(const QString& link);
     void Start_Program(const QString& NomeSW, const QStringList& Parameter, int tipo);
     void Set_Lang();
     void Change_Language();
@@ -97,6 +101,7 @@ private:
     void createFolders();
     void loadLanguage();
     void updateTimer();
+    void checkVersion(std::function<void()> ended);
     void runSnmpGating();
     void setSnmpSteps(bool enabled);
     void defaultAction(Step step);
@@ -113,7 +118,9 @@ private:
     std::array<std::function<void()>, kStepCount> actions_{};
     std::function<void(const QString&)> writeEds_;
     std::function<void(int, const QString&, int)> showScan_;
-    std::function<void()> updateCheck_;
+    UpdateCheck updateCheck_;
+    QtScheduler updateTimer_{Timer_Update};
+    UpdateSchedule schedule_;
     bool shown_ = false;
 };
 

@@ -623,3 +623,39 @@ TEST_F(MainWindowTest, EveryProductShowsExactlyItsSteps)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TimerTickShowsTheNewVersionLinkAndWaitsTwoHours)
+{
+    writeFile(dir.path() + "/Mekanor.xml",
+              "<Conf_Settings><lastinternet><enable_internet>1</enable_internet><enable_update>1</enable_update>"
+              "</lastinternet></Conf_Settings>");
+    TFMekanoreFirmWare& w = start(0);
+    bool newer = true;
+    w.setUpdateCheck([&](std::function<void(bool)> done) {
+        EXPECT_FALSE(w.Timer_Update.isActive());  // ticks never overlap
+        done(newer);
+    });
+    w.Timer_UpdateTimer();
+    EXPECT_FALSE(w.LL_Update->isHidden());
+    EXPECT_TRUE(w.LL_Update->text().contains("download.asp#GX48811\">New Version Available. Click Here for more Details<"));
+    EXPECT_TRUE(w.Timer_Update.isActive());
+    EXPECT_EQ(w.Timer_Update.interval(), 7200000);
+    newer = false;
+    w.Timer_UpdateTimer();
+    EXPECT_TRUE(w.LL_Update->isHidden());
+    EXPECT_TRUE(w.Timer_Update.isActive());
+}
+
+TEST_F(MainWindowTest, IconButtonsAreNamedFromTheMessageTable)
+{
+    TFMekanoreFirmWare& w = start(3004);
+    const std::pair<Step, int> icons[] = {{Step::Info, 12}, {Step::Opz, 13}, {Step::Close, 14}};
+    for (const auto& [step, slot] : icons) {
+        EXPECT_EQ(w.button(step)->toolTip(), state().Lang_Strings[slot]);
+        EXPECT_EQ(w.button(step)->accessibleName(), state().Lang_Strings[slot]);
+    }
+}
+
+} // namespace

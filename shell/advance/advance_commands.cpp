@@ -1,0 +1,171 @@
+#include "shell/advance/advance_commands.h"
+
+#include "editors/modbus/set_access_table.h"
+#include "editors/table_file.h"
+#include "settings/pargen_file.h"
+#include "shell/app_state.h"
+
+namespace shell::advance {
+
+QByteArray writeStatusRequest(const std::vector<bool>& disabled)
+{
+    QByteArray r(1 + kStatusBytes, '\0');
+    r[0] = char(WriteStatus);
+    for (size_t p = 0; p < disabled.size() && p < size_t(kPolls); ++p)
+        if (disabled[p]) r[int(1 + p / 8)] = char(uint8_t(r[int(1 + p / 8)]) | (1u << (p % 8)));
+    return r;
+}
+
+namespace {
+bool isReply(const QByteArray& reply, Command command, int minSize = 1)
+{
+    return reply.size() >= minSize && uint8_t(reply[0]) == command;
+}
+} // namespace
+
+std::optional<std::vector<bool>> disabledPolls(const QByteArray& reply)
+{
+    if (!isReply(reply, ReadStatus)) return std::nullopt;
+    std::vector<bool> polls;
+    for (int i = 1; i < reply.size(); ++i)
+        for (int j = 0; j < 8 && polls.size() < size_t(kPolls); ++j) polls.push_back(uint8_t(reply[i]) >> j & 1);
+    return polls;
+}
+
+std::optional<std::vector<uint32_t>> errorCounters(const QByteArray& reply)
+{
+    if (!isReply(reply, ReadErrors)) return std::nullopt;
+    std::vector<uint32_t> counters;
+    for (int i = 1; i + 4 <= reply.size() && counters.size() < size_t(kPolls); i += 4) {
+        uint32_t v = 0;
+        for (int b = 3; b >= 0; --b) v = v << 8 | uint8_t(reply[i + b]);
+        counters.push_back(v);
+    }
+    return counters;
+}
+
+std::optional<uint8_t> transparentMode(const QByteArray& reply)
+{
+    if (!isReply(reply, ReadTransparent, 2)) return std::nullopt;
+    return uint8_t(reply[1]);
+}
+
+QByteArray enableRequest(Command command, int number, bool disable)
+{
+    QByteArray r(3, '\0');
+    r[0] = char(command);
+    r[1] = char(uint8_t(number));
+    r[2] = char(disable ? 1 : 0);
+    return r;
+}
+
+namespace {
+struct PollKind {
+    int table;
+    int titleSlot;
+    int columns[5];  // Slave_ID, Type, Address, NPoint, Mnemonic
+    int labelSlots[5];
+};
+constexpr PollKind kPollKinds[] = {
+    {editors::modbus::kReadTable, 849,
+     {editors::modbus::R_Slave_ID, editors::modbus::R_Type, editors::modbus::R_Address, editors::modbus::R_NPoint,
+      editors::modbus::R_Mnemonic},
+     {256, 257, 258, 259, 264}},
+    {editors::modbus::kWriteTable, 850,
+     {editors::modbus::W_Slave_ID, editors::modbus::W_Type, editors::modbus::W_Address, editors::modbus::W_NPoint,
+      editors::modbus::W_Mnemonic},
+     {266, 267, 268, 269, 275}},
+};
+} // namespace
+
+QStringList pollDescriptions(AppState& state)
+{
+    editors::modbus::SetAccessEditor editor(state);
+    editor.show();
+    const LangStrings& t = state.Lang_Strings;
+    QStringList out;
+    for (const PollKind& k : kPollKinds) {
+        const editors::TableModel& table = editor.table(k.table);
+        const int used = editors::usedRows(table);
+        for (int r = 1; r <= used; ++r) {
+            QString d = t[k.titleSlot] + QStringLiteral("; ");
+            for (int f = 0; f < 5; ++f)
+                d += t[k.labelSlots[f]] + QStringLiteral(" = ") + table.cell(r, k.columns[f]) + QStringLiteral("; ");
+            out << d;
+        }
+    }
+    return out;
+}
+
+bool isIpv4Address(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4) return false;
+    for (const QString& p : parts) {
+        if (p.isEmpty() || p.size() > 3) return false;
+        for (QChar c : p)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        if (p.toInt() > 255) return false;
+    }
+    return true;
+}
+
+QString deviceAddress(const QString& parGenPath)
+{
+    const settings::ParGenFile f = settings::ParGenFile::load(parGenPath);
+    QStringList parts;
+    for (const char* key : {"PROFINET_IP1", "PROFINET_IP2", "PROFINET_IP3", "PROFINET_IP4"}) {
+        const std::optional<QString> part = f.text(key);
+        if (!part) return {};
+        parts << *part;
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+TextGrid::TextGrid(int rows, int columns, QObject* parent)
+    : QAbstractTableModel(parent), rows_(rows), columns_(columns), cells_(size_t(rows * columns))
+{
+}
+
+int TextGrid::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int TextGrid::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columns_;
+}
+
+QVariant TextGrid::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return cells_[size_t(index.row() * columns_ + index.column())];
+}
+
+QVariant TextGrid::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section >= headers_.size()) return {};
+    return headers_[section];
+}
+
+const QString& TextGrid::cell(int row, int column) const
+{
+    return cells_[size_t((row - 1) * columns_ + column)];
+}
+
+void TextGrid::setCell(int row, int column, const QString& text)
+{
+    if (row < 1 || row > rows_ || column < 0 || column >= columns_) return;
+    cells_[size_t((row - 1) * columns_ + column)] = text;
+    const QModelIndex i = index(row - 1, column);
+    emit dataChanged(i, i);
+}
+
+void TextGrid::setHeaders(const QStringList& headers)
+{
+    headers_ = headers;
+    emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+}
+
+} // namespace shell::advance

@@ -1,0 +1,73 @@
+#pragma once
+// The advanced device functions' datagrams (commands 0xB0 to 0xB6 on the converter's application
+// port) and the poll descriptions, with no widgets.
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace shell {
+class AppState;
+class LangStrings;
+}
+
+namespace shell::advance {
+
+inline constexpr int kPolls = 1024;
+inline constexpr int kStatusBytes = 129;
+
+enum Command : uint8_t {
+    ReadStatus = 0xB0,
+    WriteStatus = 0xB1,
+    ReadErrors = 0xB2,
+    WriteTransparent = 0xB3,
+    ReadTransparent = 0xB4,
+    SlavePolls = 0xB5,
+    OnePoll = 0xB6,
+};
+
+// 0xB1 and 129 status bytes: the bit of poll p is set when `disabled[p - 1]`.
+QByteArray writeStatusRequest(const std::vector<bool>& disabled);
+// The polls a 0xB0 reply marks disabled, poll 1 first (at most kPolls); none for another reply.
+std::optional<std::vector<bool>> disabledPolls(const QByteArray& reply);
+// The error counters of a 0xB2 reply, poll 1 first; a trailing group of fewer than 4 bytes is dropped.
+std::optional<std::vector<uint32_t>> errorCounters(const QByteArray& reply);
+// The mode byte of a 0xB4 reply.
+std::optional<uint8_t> transparentMode(const QByteArray& reply);
+// 0xB5 or 0xB6 with its number and 1 for disable.
+QByteArray enableRequest(Command command, int number, bool disable);
+
+// One description per poll of ModbusM_SetAccess.xml: the read polls, then the write polls.
+QStringList pollDescriptions(AppState& state);
+
+// "a.b.c.d" with four decimal parts of 0 to 255.
+bool isIpv4Address(const QString& text);
+// PROFINET_IP1 to PROFINET_IP4 of ParGen.xml joined with "."; empty when the file or a part is missing.
+QString deviceAddress(const QString& parGenPath);
+
+// A display-only grid of text cells with message-table headers; no item per cell.
+class TextGrid : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    TextGrid(int rows, int columns, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Rows 1 .. rows, columns 0 .. columns - 1, as in the grid with its header row.
+    const QString& cell(int row, int column) const;
+    void setCell(int row, int column, const QString& text);
+    void setHeaders(const QStringList& headers);
+
+private:
+    int rows_;
+    int columns_;
+    std::vector<QString> cells_;
+    QStringList headers_;
+};
+
+} // namespace shell::advance

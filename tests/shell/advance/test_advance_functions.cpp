@@ -1,0 +1,190 @@
+#include "editors/modbus/set_access_table.h"
+#include "editors/table_file.h"
+#include "shell/advance/ui/tf_advance_functions.h"
+#include "shell/app_state.h"
+#include "shell/projects.h"
+#include "tests/support/scripted_ui.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace shell::advance;
+using testing_support::ScriptedUi;
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values) b.append(char(v));
+    return b;
+}
+
+TEST(AdvanceCommands, Datagrams)
+{
+    std::vector<bool> disabled(kPolls, false);
+    disabled[0] = disabled[8] = true;  // polls 1 and 9
+    EXPECT_EQ(writeStatusRequest(disabled), bytes({0xB1, 0x01, 0x01}) + QByteArray(127, '\0'));
+
+    EXPECT_EQ(disabledPolls(bytes({0xB0, 0x12})), (std::vector<bool>{0, 1, 0, 0, 1, 0, 0, 0}));
+    EXPECT_FALSE(disabledPolls(bytes({0xB2, 0x12})));
+    // Two counters, little-endian; the ninth byte is ignored.
+    EXPECT_EQ(errorCounters(bytes({0xB2, 0x05, 0x01, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x07})),
+              (std::vector<uint32_t>{261, 4294967295u}));
+    EXPECT_FALSE(transparentMode(bytes({0xB4})));
+    EXPECT_EQ(transparentMode(bytes({0xB4, 1})), 1);
+    EXPECT_EQ(enableRequest(SlavePolls, 10, true), bytes({0xB5, 0x0A, 0x01}));
+}
+
+TEST(AdvanceCommands, Ipv4Addresses)
+{
+    for (const char* good : {"127.0.0.2", "0.0.0.0", "255.255.255.255"}) EXPECT_TRUE(isIpv4Address(good)) << good;
+    for (const char* bad : {"", "1.2.3", "1.2.3.256", "1.2.3.4.5", "a.b.c.d", "1..2.3", "1.2.3.4 "})
+        EXPECT_FALSE(isIpv4Address(bad)) << bad;
+}
+
+// The converter's side on loopback: records what arrives and answers from its own port.
+struct DevicePeer {
+    QUdpSocket socket;
+    explicit DevicePeer(const char* address) { EXPECT_TRUE(socket.bind(QHostAddress(QString::fromLatin1(address)), 0)); }
+    quint16 port() const { return socket.localPort(); }
+    QByteArray receive()
+    {
+        QEventLoop loop;
+        QTimer bound;
+        QObject::connect(&socket, &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bound.start(5000);
+        if (!socket.hasPendingDatagrams()) loop.exec();
+        return socket.hasPendingDatagrams() ? socket.receiveDatagram().data() : QByteArray();
+    }
+};
+
+struct AdvanceWindowTest : ::testing::Test {
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    shell::AppState state{4, ui};
+    DevicePeer device{"127.0.0.2"};
+    std::unique_ptr<TFAdvanceFunctions> window;
+
+    void SetUp() override
+    {
+        state.setExeFolder(dir.path());
+        QDir().mkpath(state.Projects_Folder + "/Demo");
+        shell::openProject(state, "Demo");
+        writePolls(3, 2);
+        window = std::make_unique<TFAdvanceFunctions>(state, Ports{0, device.port()});
+        window->FormShow();
+        window->E_IP_Address->setText("127.0.0.2");
+    }
+    void writePolls(int reads, int writes)
+    {
+        editors::modbus::SetAccessEditor editor(state);
+        editor.show();
+        for (int r = 1; r <= reads; ++r) editor.table(editors::modbus::kReadTable).setCell(r, editors::modbus::R_Slave_ID, QString::number(r));
+        for (int r = 1; r <= writes; ++r) editor.table(editors::modbus::kWriteTable).setCell(r, editors::modbus::W_Slave_ID, QString::number(10 + r));
+        ASSERT_TRUE(editors::saveTables(editor.desc(), {&editor.table(0), &editor.table(1)}, 4, state.files.FileName_ModbusM_SetAccess));
+    }
+    // A datagram from `peer` to the window, handled once it has arrived.
+    void reply(QUdpSocket& peer, const QByteArray& datagram)
+    {
+        peer.writeDatagram(datagram, QHostAddress::LocalHost, window->localPort());
+        QEventLoop loop;
+        QTimer bound;
+        QObject::connect(&window->IdUDPS1, &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bound.start(5000);
+        loop.exec();
+    }
+    QString readStatus(int row) const { return window->ACG->cell(row, 1); }
+};
+
+TEST_F(AdvanceWindowTest, DescriptionsNumberReadThenWritePolls)
+{
+    EXPECT_EQ(window->pollCount, 5);
+    EXPECT_TRUE(window->ACG->cell(1, 3).startsWith("Read; Slave ID = 1; "));
+    EXPECT_TRUE(window->ACG->cell(4, 3).startsWith("Write; Slave ID = 11; "));
+    EXPECT_TRUE(window->ACG->cell(5, 3).endsWith("; "));
+    EXPECT_TRUE(window->ACG->cell(6, 3).isEmpty());
+    EXPECT_EQ(window->ACG2->cell(4, 2), window->ACG->cell(4, 3));
+}
+
+TEST_F(AdvanceWindowTest, ReadStatusTakesOnlyTheDevicesReply)
+{
+    window->Btn_Read_StatusClick();
+    EXPECT_EQ(device.receive(), bytes({0xB0}));
+
+    QUdpSocket stranger;  // same address, another port
+    ASSERT_TRUE(stranger.bind(QHostAddress("127.0.0.2"), 0));
+    reply(stranger, bytes({0xB0, 0xFF}));
+    EXPECT_TRUE(readStatus(1).isEmpty());
+
+    reply(device.socket, bytes({0xB0, 0x12}));
+    const char* expected[] = {"Enable", "Disable", "Enable", "Enable", "Disable", "Enable", "Enable", "Enable"};
+    for (int p = 1; p <= 8; ++p) EXPECT_EQ(readStatus(p), expected[p - 1]) << p;
+
+    window->Btn_Read_ErrorsClick();  // a status reply now is not awaited
+    EXPECT_EQ(device.receive(), bytes({0xB2}));
+    reply(device.socket, bytes({0xB0, 0x01}));
+    EXPECT_EQ(readStatus(1), "Enable");
+}
+
+TEST_F(AdvanceWindowTest, CopiedStatusIsWrittenAsBits)
+{
+    window->IdUDPS1UDPRead(bytes({0xB0}), QHostAddress("127.0.0.2"), device.port());  // nothing sent yet: ignored
+    window->Btn_Read_StatusClick();
+    device.receive();
+    reply(device.socket, bytes({0xB0, 0x01, 0x01}));
+    window->Btn_CopyClick();
+    window->Btn_Write_StatusClick();
+    EXPECT_EQ(device.receive(), bytes({0xB1, 0x01, 0x01}) + QByteArray(127, '\0'));
+}
+
+TEST_F(AdvanceWindowTest, RefusedNumbersAndAddressesSendNothing)
+{
+    const struct {
+        QLineEdit* TFAdvanceFunctions::*edit;
+        void (TFAdvanceFunctions::*click)();
+        const char* text;
+        QString error;
+    } cases[] = {
+        {&TFAdvanceFunctions::E_B5_IDSlave, &TFAdvanceFunctions::Btn_B5_WriteClick, "248", state.Lang_Strings[853]},
+        {&TFAdvanceFunctions::E_B5_IDSlave, &TFAdvanceFunctions::Btn_B5_WriteClick, "x", state.Lang_Strings[853]},
+        {&TFAdvanceFunctions::E_B6_NumPoll, &TFAdvanceFunctions::Btn_B6_WriteClick, "256", state.Lang_Strings[854]},
+        {&TFAdvanceFunctions::E_B6_NumPoll, &TFAdvanceFunctions::Btn_B6_WriteClick, "6",
+         "Error !! Command B6 - Poll 6 does not exist in the project"},
+        {&TFAdvanceFunctions::E_IP_Address, &TFAdvanceFunctions::Btn_Read_StatusClick, "127.0.0",
+         "Error! \"127.0.0\" is not a valid IPv4 address"},
+    };
+    for (const auto& c : cases) {
+        ui.clear();
+        (window.get()->*c.edit)->setText(c.text);
+        (window.get()->*c.click)();
+        EXPECT_EQ(ui.errors(), QStringList{c.error}) << c.text;
+        window->E_IP_Address->setText("127.0.0.2");
+    }
+    EXPECT_EQ(window->Last_CMD, -1);
+    window->E_B5_IDSlave->setText("10");
+    window->CB_B5_EnableDisable->setCurrentIndex(1);
+    window->Btn_B5_WriteClick();
+    EXPECT_EQ(device.receive(), bytes({0xB5, 0x0A, 0x01}));  // the first datagram: nothing came before it
+}
+
+TEST_F(AdvanceWindowTest, BusyLocalPortIsReportedWithItsNumber)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    TFAdvanceFunctions other(state, Ports{holder.localPort(), device.port()});
+    other.FormShow();
+    ASSERT_EQ(ui.errors().size(), 1);
+    EXPECT_TRUE(ui.errors()[0].contains(QString::number(holder.localPort())));
+}
+
+} // namespace

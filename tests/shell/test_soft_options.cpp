@@ -1,0 +1,157 @@
+#include "shell/settings_file.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/soft_options.h"
+#include "tests/shell/version_server.h"
+#include "tests/support/scripted_ui.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using shell::TFSoftOptions;
+using testing_support::ScriptedUi;
+
+struct SoftOptionsTest : ::testing::Test {
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    std::unique_ptr<shell::TFMekanoreFirmWare> main;
+    TFSoftOptions* options = nullptr;
+
+    TFSoftOptions& start(int product, const QString& versionBase = {})
+    {
+        main = std::make_unique<shell::TFMekanoreFirmWare>(product, dir.path(), ui);
+        options = new TFSoftOptions(state(), [this] { main->Change_Language(); }, main.get(), versionBase);
+        main->setForm(shell::Form::FSoftOptions, options, [this] { options->Set_Lang(); });
+        return *options;
+    }
+    shell::AppState& state() { return main->state(); }
+    void addLanguage(const QString& name, const QByteArray& lines = {})
+    {
+        QFile f(state().Language_Folder + "/" + name + ".lng");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines);
+    }
+    static bool shown(const QWidget* w) { return !w->isHidden(); }
+};
+
+TEST_F(SoftOptionsTest, SevenLanguagesMakeTwoPages)
+{
+    TFSoftOptions& o = start(3004);
+    for (const char* name : {"g", "F", "e", "D", "c", "B", "a"}) addLanguage(name);
+    o.FormShow();
+    EXPECT_EQ(o.L_Page_Lang->text(), "Page 1 / 2");
+    EXPECT_FALSE(shown(o.Btn_Prev));
+    EXPECT_TRUE(shown(o.Btn_Next));
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_TRUE(shown(o.L_L[size_t(k)]));
+        EXPECT_EQ(o.L_L[size_t(k)]->text(), QString(QChar(u"aBcDeF"[k])));
+    }
+    o.Btn_NextClick(o.Btn_Next);
+    EXPECT_EQ(o.L_Page_Lang->text(), "Page 2 / 2");
+    EXPECT_EQ(o.L_L[0]->text(), "g");
+    for (int k = 1; k < 6; ++k) EXPECT_FALSE(shown(o.L_L[size_t(k)]));
+    EXPECT_TRUE(shown(o.Btn_Prev));
+    EXPECT_FALSE(shown(o.Btn_Next));
+}
+
+TEST_F(SoftOptionsTest, TabsPerProduct)
+{
+    const struct {
+        int product;
+        bool connection, advanced, tableOptions;
+    } cases[] = {
+        {3004, false, false, false}, {2004, false, false, false}, {0, true, false, false},
+        {4, true, true, false},      {15, true, false, true},
+    };
+    for (const auto& c : cases) {
+        TFSoftOptions& o = start(c.product);
+        QTabWidget* tabs = o.PC_Options;
+        EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(o.TS_Language))) << c.product;
+        EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(o.TS_Con_Options)), c.connection) << c.product;
+        EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(o.TS_AdvanceFunctions)), c.advanced) << c.product;
+        EXPECT_EQ(tabs->isTabVisible(tabs->indexOf(o.TS_Soft_Settings)), c.tableOptions) << c.product;
+    }
+}
+
+TEST_F(SoftOptionsTest, UntickingInternetKeepsTheUpdateTick)
+{
+    TFSoftOptions& o = start(0);
+    state().Opt_Enable_Internet = true;
+    state().Opt_Enable_Update = true;
+    o.FormShow();
+    EXPECT_TRUE(o.Btn_Check_Update->isEnabled());
+    o.CB_En_Con->setChecked(false);
+    EXPECT_FALSE(o.CB_Update->isEnabled());
+    EXPECT_TRUE(o.CB_Update->isChecked());
+    EXPECT_FALSE(o.Btn_Check_Update->isEnabled());
+    o.Btn_OKClick();
+    EXPECT_EQ(o.result(), QDialog::Accepted);
+    ASSERT_TRUE(main->Save_Setting());
+    const shell::Settings saved = shell::readSettings(dir.path() + "/Mekanor.xml");
+    EXPECT_FALSE(saved.Opt_Enable_Internet);
+    EXPECT_TRUE(saved.Opt_Enable_Update);
+}
+
+TEST_F(SoftOptionsTest, PickedLanguageIsLoadedAtOnceAndCancelBringsTheOldOneBack)
+{
+    TFSoftOptions& o = start(3004);
+    addLanguage("Deutsch", "STR0 = Anfang\r\nSTR51 = Optionen\r\n");
+    o.FormShow();
+    ui.answers = {platform::Answer::No};
+    o.LangClick(1);
+    EXPECT_EQ(ui.texts(), QStringList{"Do you want to change the Language from English to Deutsch?"});
+    EXPECT_EQ(o.L_Sel_Lang->text(), "Selected Language : English");
+
+    ui.answers = {platform::Answer::Yes};
+    o.LangClick(1);
+    EXPECT_EQ(main->L_Begin->text(), "Anfang");
+    EXPECT_EQ(o.windowTitle(), "Optionen");
+    EXPECT_EQ(o.L_Sel_Lang->text(), "Selected Language : Deutsch");
+    EXPECT_EQ(state().Language_Name, "English");
+
+    o.reject();
+    EXPECT_EQ(main->L_Begin->text(), "Begin");
+    EXPECT_EQ(o.windowTitle(), "Software Options");
+    EXPECT_EQ(state().Language_Name, "English");
+
+    o.FormShow();
+    ui.answers = {platform::Answer::Yes};
+    o.LangClick(1);
+    o.Btn_OKClick();
+    EXPECT_EQ(state().Language_Name, "Deutsch");
+    EXPECT_EQ(main->L_Begin->text(), "Anfang");
+}
+
+TEST_F(SoftOptionsTest, CheckByHandShowsTheLinkOrNoUpdate)
+{
+    testing_support::VersionServer server;
+    const struct {
+        const char* answer;
+        const char* shows;
+    } cases[] = {
+        {"VER. 1.116", "download.asp#GX48811\">New Version Available. Click Here for more Details<"},
+        {"VER. 1.115", "No Update Available"},
+    };
+    for (const auto& c : cases) {
+        server.answer = c.answer;
+        TFSoftOptions& o = start(0, server.base());
+        o.FormShow();
+        o.Btn_Check_UpdateClick();
+        // Bounded wait on the reply's events.
+        const QDeadlineTimer deadline(10000);
+        while (o.LL_Check_Update->isHidden() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        EXPECT_TRUE(o.LL_Check_Update->text().contains(c.shows)) << o.LL_Check_Update->text().toStdString();
+    }
+}
+
+} // namespace
