@@ -1,0 +1,376 @@
+#include "mbus/scan_engine.h"
+
+#include "mbus/record_decoder.h"
+
+namespace mbus {
+
+namespace {
+constexpr uint32_t kStepMs = 40;            // every request waits this turn of the loop
+constexpr uint32_t kPrimarySleepMs = 500;   // before each request of the primary scan
+constexpr uint32_t kSecondarySleepMs = 800;  // and of the secondary search
+constexpr int kLastPrimary = 250;
+constexpr uint8_t kBroadcast = 255, kSelected = 253;
+constexpr int kSendPart = 1000;  // step + 1000: the send after a step's sleep
+constexpr int kFirstDigit = 108, kLastDigit = 122;
+
+uint8_t byteSum(const QByteArray& b, qsizetype from, qsizetype to)
+{
+    uint8_t s = 0;
+    for (qsizetype i = from; i < to; ++i) s = uint8_t(s + uint8_t(b[i]));
+    return s;
+}
+
+// A long frame the decoder may read: its form, its checksum and more than its header.
+bool usableLongFrame(const QByteArray& a)
+{
+    const qsizetype n = a.size();
+    return n > 21 && uint8_t(a[0]) == 0x68 && uint8_t(a[3]) == 0x68 && a[1] == a[2] && uint8_t(a[n - 1]) == 0x16
+           && uint8_t(a[n - 2]) == byteSum(a, 4, n - 2);
+}
+
+int digitIndex(int step) { return (step - kFirstDigit) / 2; }
+int digitStepOf(int index) { return kFirstDigit + 2 * index; }
+} // namespace
+
+ScanEngine::ScanEngine(ScanSettings settings, platform::Transport& transport, platform::Clock& clock, Report report)
+    : settings_(std::move(settings)), transport_(transport), timing_(clock, settings_.timeScalePercent),
+      report_(std::move(report))
+{
+}
+
+void ScanEngine::start()
+{
+    step_ = 0;
+    stop_ = abort_ = false;
+    inScan_ = true;
+    slaves_.clear();
+    run();
+}
+
+void ScanEngine::onReceived(const platform::Endpoint& from, const QByteArray& data)
+{
+    // Only the gateway (or the line) answers; nothing counts while no request waits.
+    if (!inScan_ || !(from == settings_.peer) || data.size() > kMaxAnswer) return;
+    if (!settings_.serial) {
+        if (awaiting_) answer_ = data;
+    } else {
+        // The line has no datagram borders: an ACK is one byte, a long frame its L field plus six.
+        serialBuffer_ += data;
+        while (!serialBuffer_.isEmpty()) {
+            const uint8_t b0 = uint8_t(serialBuffer_[0]);
+            qsizetype length = 0;
+            if (b0 == 0xE5) length = 1;
+            else if (b0 == 0x68 && serialBuffer_.size() >= 4) length = uint8_t(serialBuffer_[1]) + 6;
+            else if (b0 == 0x68) break;
+            else {
+                serialBuffer_.remove(0, 1);
+                continue;
+            }
+            if (serialBuffer_.size() < length) break;
+            if (awaiting_) answer_ = serialBuffer_.left(length);
+            serialBuffer_.remove(0, length);
+        }
+    }
+    run();
+}
+
+void ScanEngine::onTimer()
+{
+    run();
+}
+
+std::optional<uint32_t> ScanEngine::wakeAt() const
+{
+    return inScan_ ? timing_.wakeAt() : std::nullopt;
+}
+
+void ScanEngine::run()
+{
+    while (inScan_) {
+        if (abort_ && step_ < 200) {
+            abort_ = false;
+            awaiting_ = false;
+            step_ = 200;
+        }
+        timing_.beginPass();
+        if (timing_.pausing()) {
+            const std::optional<int> next = timing_.pauseOver();
+            if (!next) return;
+            step_ = *next;
+        }
+        if (!pass()) return;
+    }
+}
+
+void ScanEngine::send(const QByteArray& request, uint32_t timeoutMs, int waitStep)
+{
+    timeout_ = timeoutMs;
+    step_ = waitStep;
+    answer_.reset();
+    serialBuffer_.clear();
+    awaiting_ = true;
+    timing_.startWait();
+    transport_.send(settings_.peer, request);
+}
+
+void ScanEngine::pauseThen(uint32_t ms, int next)
+{
+    awaiting_ = false;
+    timing_.pauseThen(kStepMs + ms, next);
+}
+
+std::optional<QByteArray> ScanEngine::takeAnswer()
+{
+    std::optional<QByteArray> a;
+    a.swap(answer_);
+    if (a) awaiting_ = false;
+    return a;
+}
+
+void ScanEngine::report(int event, int value, int found, int kind)
+{
+    if (report_) report_({event, value, found, kind});
+}
+
+int ScanEngine::afterStart() const
+{
+    return settings_.type == ScanType::Secondary ? 100 : 2;
+}
+
+void ScanEngine::readSlave(const QByteArray& answer, bool secondary)
+{
+    if (!usableLongFrame(answer)) {
+        if (secondary) {
+            if (resumeStep_ < kLastDigit) resumeStep_ += 2;  // several meters answered: narrow the search
+            step_ = resumeStep_;
+        } else {
+            report(2, primary_, 0, 1);
+            step_ = 4;
+        }
+        return;
+    }
+    const std::span<const uint8_t> frame(reinterpret_cast<const uint8_t*>(answer.constData()), size_t(answer.size()));
+    bool complete = true;
+    if (framesRead_ == 0) {
+        slaves_.push_back(Decode_Wired_Frame(frame, complete));
+        device_ = int(slaves_.size()) - 1;
+    } else {
+        Decode_Wired_Frame(frame, slaves_[size_t(device_)], complete);
+    }
+    ++framesRead_;
+    if (!complete && framesRead_ < settings_.cutAfter) {
+        step_ = secondary ? 124 : 9;
+        return;
+    }
+    if (secondary) {
+        bool ok = false;
+        const int id = int(slaves_[size_t(device_)].Secondary_Addresss.toUInt(&ok, 16));
+        report(2, ok ? id : 0, 1, 2);
+        step_ = resumeStep_;
+    } else {
+        report(2, primary_, 1, 1);
+        step_ = 4;
+    }
+}
+
+bool ScanEngine::digitStep(int index)
+{
+    if (stop_) {
+        step_ = 200;
+        return true;
+    }
+    for (size_t i = size_t(index) + 1; i < digits_.size(); ++i) digits_[i] = -1;
+    if (++digits_[size_t(index)] > 9) {
+        digits_[size_t(index)] = -1;
+        if (index == 0) {
+            endKind_ = 2;
+            sendEnd_ = true;
+            step_ = 200;
+        } else {
+            step_ = digitStepOf(index - 1);
+        }
+        return true;
+    }
+    pauseThen(kSecondarySleepMs, kSendPart + digitStepOf(index));
+    return true;
+}
+
+void ScanEngine::waitDigit(int index)
+{
+    const int here = digitStepOf(index);
+    if (const auto a = takeAnswer()) {
+        if (isAck(*a)) {
+            framesRead_ = 0;
+            resumeStep_ = here;
+            step_ = 124;
+        } else if (*a == gateway::NoSlave || index == 7) {
+            step_ = here;
+        } else {
+            step_ = digitStepOf(index + 1);  // a collision: one digit deeper
+        }
+    } else if (timedOut()) {
+        awaiting_ = false;
+        step_ = here;
+    }
+}
+
+bool ScanEngine::pass()
+{
+    const uint32_t shortWait = timeoutMs(Awaits::ShortAnswer, settings_.baudrate, settings_.remote);
+    const uint32_t longWait = timeoutMs(Awaits::LongFrame, settings_.baudrate, settings_.remote);
+    const uint32_t gatewayWait = timeoutMs(Awaits::GatewayText, settings_.baudrate, settings_.remote);
+    const auto gatewayAnswer = [&](const QByteArray& expected, int ok, int fail) {
+        if (const auto a = takeAnswer()) {
+            step_ = *a == expected ? ok : fail;
+            return true;
+        }
+        if (!timedOut()) return false;
+        awaiting_ = false;
+        step_ = fail;
+        return true;
+    };
+    const auto ackOrTimeout = [&](int next, bool anyAnswer) {
+        if (const auto a = takeAnswer()) {
+            if (anyAnswer || isAck(*a)) {
+                step_ = next;
+                return true;
+            }
+            awaiting_ = true;  // anything else is ignored until the time-out
+        }
+        if (!timedOut()) return false;
+        awaiting_ = false;
+        step_ = next;
+        return true;
+    };
+    const int afterNke = settings_.sndNke ? 7 : 9;
+
+    if (step_ >= 109 && step_ <= 123 && step_ % 2 == 1) {
+        const int before = step_;
+        waitDigit(digitIndex(step_ - 1));
+        return step_ != before;
+    }
+    if (step_ >= kFirstDigit && step_ <= kLastDigit) return digitStep(digitIndex(step_));
+    if (step_ >= kSendPart + kFirstDigit && step_ <= kSendPart + kLastDigit) {
+        const int here = step_ - kSendPart;
+        send(Make_Req_Select_Secondary(digits_, settings_.fixedC), shortWait, here + 1);
+        return true;
+    }
+
+    switch (step_) {
+    case 0:
+        sendEnd_ = false;
+        result_ = 1;
+        if (settings_.serial) step_ = afterStart();
+        else send(gateway::EnableAnalyzer, gatewayWait, 1);
+        return true;
+    case 1:
+        if (!gatewayAnswer(gateway::AnalyzerEnabled, 300, 200)) return false;
+        if (step_ == 200) result_ = 2;
+        return true;
+    case 300:
+        result_ = 1;
+        if (settings_.serial) step_ = afterStart();
+        else send(Make_Req_Line_Settings(settings_.baudrate, settings_.parity), gatewayWait, 301);
+        return true;
+    case 301:
+        if (!gatewayAnswer(gateway::SettingsDone, afterStart(), 200)) return false;
+        if (step_ == 200) result_ = 2;
+        return true;
+    case 2:
+        primary_ = -1;
+        report(1, 0, 0, 1);
+        pauseThen(kPrimarySleepMs, kSendPart + 2);
+        return true;
+    case kSendPart + 2: send(Make_Req_SND_NKE(kBroadcast), shortWait, 3); return true;
+    case 3: return ackOrTimeout(4, true);
+    case 4:
+        framesRead_ = 0;
+        if (++primary_ > kLastPrimary || stop_) {
+            endKind_ = 1;
+            sendEnd_ = true;
+            result_ = 1;
+            step_ = 200;
+        } else {
+            step_ = settings_.appReset ? 5 : afterNke;
+        }
+        return true;
+    case 5: pauseThen(kPrimarySleepMs, kSendPart + 5); return true;
+    case kSendPart + 5:
+        send(Make_Req_App_Reset(uint8_t(primary_), settings_.appResetByte, settings_.fixedC), shortWait, 6);
+        return true;
+    case 6: return ackOrTimeout(afterNke, false);
+    case 7: pauseThen(kPrimarySleepMs, kSendPart + 7); return true;
+    case kSendPart + 7: send(Make_Req_SND_NKE(uint8_t(primary_)), shortWait, 8); return true;
+    case 8: return ackOrTimeout(9, false);
+    case 9: pauseThen(kPrimarySleepMs, kSendPart + 9); return true;
+    case kSendPart + 9:
+        send(Make_Req_UD2(uint8_t(primary_), framesRead_, settings_.fixedC), longWait, 10);
+        return true;
+    case 10:
+        if (auto a = takeAnswer()) {
+            // A late telegram of another address is not this address's answer.
+            if (!usableLongFrame(*a) || uint8_t((*a)[5]) == uint8_t(primary_)) {
+                readSlave(*a, false);
+                return true;
+            }
+            awaiting_ = true;
+        }
+        if (!timedOut()) return false;
+        awaiting_ = false;
+        report(2, primary_, 0, 1);
+        step_ = 4;
+        return true;
+    case 100:
+        report(1, 0, 0, 2);
+        step_ = settings_.sndNke ? 101 : settings_.appReset ? 103 : 105;
+        return true;
+    case 101: pauseThen(kSecondarySleepMs, kSendPart + 101); return true;
+    case kSendPart + 101: send(Make_Req_SND_NKE(kSelected), shortWait, 102); return true;
+    case 102: return ackOrTimeout(settings_.appReset ? 103 : 105, false);
+    case 103: pauseThen(kSecondarySleepMs, kSendPart + 103); return true;
+    case kSendPart + 103:
+        send(Make_Req_App_Reset(kBroadcast, settings_.appResetByte, settings_.fixedC), shortWait, 104);
+        return true;
+    case 104: return ackOrTimeout(105, false);
+    case 105: pauseThen(kSecondarySleepMs, kSendPart + 105); return true;
+    case kSendPart + 105: send(Make_Req_SND_NKE(kBroadcast), shortWait, 106); return true;
+    case 106: return ackOrTimeout(107, true);
+    case 107:
+        digits_.fill(-1);
+        step_ = kFirstDigit;
+        return true;
+    case 124: pauseThen(kSecondarySleepMs, kSendPart + 124); return true;
+    case kSendPart + 124: send(Make_Req_UD2(kSelected, framesRead_, settings_.fixedC), longWait, 125); return true;
+    case 125:
+        if (auto a = takeAnswer()) {
+            readSlave(*a, true);
+            return true;
+        }
+        if (!timedOut()) return false;
+        awaiting_ = false;
+        step_ = resumeStep_;
+        return true;
+    case 200:
+        closeTries_ = 0;
+        abort_ = false;
+        step_ = 201;
+        return true;
+    case 201:
+        if (settings_.serial || closeTries_ > 2) {
+            step_ = 203;
+        } else {
+            ++closeTries_;
+            send(gateway::DisableAnalyzer, gatewayWait, 202);
+        }
+        return true;
+    case 202: return gatewayAnswer(gateway::AnalyzerDisabled, 203, 201);
+    case 203:
+        inScan_ = false;
+        awaiting_ = false;
+        if (sendEnd_) report(3, 0, 0, endKind_);
+        return false;
+    default: step_ = 200; return true;
+    }
+}
+
+} // namespace mbus

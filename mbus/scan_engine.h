@@ -1,0 +1,93 @@
+#pragma once
+// The wired scan: puts the gateway into analyzer mode, sets the M-Bus line, finds the meters by
+// primary address (0 to 250) or by a digit-by-digit secondary-address search, reads and decodes
+// their telegrams, and takes the gateway out of analyzer mode again. Fed with events like every
+// engine: it never waits itself, and every pause and time-out scales by the time scale.
+#include "mbus/link_frames.h"
+#include "mbus/result_model.h"
+#include "platform/engine.h"
+#include "platform/timing.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace mbus {
+
+enum class ScanType { Primary, Secondary };
+
+struct ScanSettings {
+    ScanType type = ScanType::Primary;
+    bool serial = false;           // the meters hang on a serial line, not behind the gateway
+    platform::Endpoint peer;       // the gateway (UDP) or the serial line
+    uint32_t baudrate = 2400;
+    Parity parity = Parity::Even;
+    bool appReset = false;
+    int appResetByte = -1;
+    bool sndNke = false;
+    int cutAfter = 3;
+    FixedC fixedC = FixedC::None;
+    bool remote = false;           // the enlarged time-out of a remote scan
+    int timeScalePercent = 100;    // tests only
+};
+
+// Progress as the scan window shows it: Event 1 start, 2 a slave read or given up, 3 end.
+struct ScanEvent {
+    int event, value, found, kind;
+};
+
+class ScanEngine : public platform::Engine {
+public:
+    using Report = std::function<void(const ScanEvent&)>;
+
+    ScanEngine(ScanSettings settings, platform::Transport& transport, platform::Clock& clock, Report report);
+
+    void start() override;
+    void onReceived(const platform::Endpoint& from, const QByteArray& data) override;
+    void onTimer() override;
+    void stop() override { abort_ = true; run(); }    // abort: the end steps still run
+    void stopAfterCurrent() { stop_ = true; }
+    std::optional<uint32_t> wakeAt() const override;
+    bool running() const override { return inScan_; }
+
+    int result() const { return result_; }  // 1 ended normally, 2 gateway not found
+    const std::vector<TSlave_MBus>& slaves() const { return slaves_; }
+    int step() const { return step_; }
+
+private:
+    void run();
+    bool pass();
+    void send(const QByteArray& request, uint32_t timeoutMs, int waitStep);
+    void pauseThen(uint32_t ms, int next);
+    bool timedOut() { return timing_.timedOut(timeout_); }
+    std::optional<QByteArray> takeAnswer();
+    void report(int event, int value, int found, int kind);
+    int afterStart() const;
+    void readSlave(const QByteArray& answer, bool secondary);
+    bool digitStep(int index);
+    void waitDigit(int index);
+
+    ScanSettings settings_;
+    platform::Transport& transport_;
+    platform::Timing timing_;
+    Report report_;
+
+    bool inScan_ = false, stop_ = false, abort_ = false;
+    int result_ = -1;
+    int step_ = 0;
+    uint32_t timeout_ = 0;
+    std::optional<QByteArray> answer_;
+    QByteArray serialBuffer_;
+    bool awaiting_ = false;
+    int primary_ = -1;
+    int framesRead_ = 0;
+    int device_ = -1;
+    std::array<int, 8> digits_{};
+    int resumeStep_ = 108;
+    int closeTries_ = 0;
+    bool sendEnd_ = false;
+    int endKind_ = 1;
+    std::vector<TSlave_MBus> slaves_;
+};
+
+} // namespace mbus
