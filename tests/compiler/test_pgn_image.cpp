@@ -33,12 +33,12 @@ void expectCleared(const QByteArray& tables, qsizetype at, bool transmit)
 }
 } // namespace
 
-struct EmptyCase {
+struct PgnEmptyCase {
     int product;
     uint32_t total;  // the totals a project without tables stores
 };
 
-class PgnEmpty : public ::testing::TestWithParam<EmptyCase> {};
+class PgnEmpty : public ::testing::TestWithParam<PgnEmptyCase> {};
 
 TEST_P(PgnEmpty, NoFilesGiveClearedTables)
 {
@@ -59,8 +59,8 @@ TEST_P(PgnEmpty, NoFilesGiveClearedTables)
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, PgnEmpty,
-                         ::testing::Values(EmptyCase{6, 1}, EmptyCase{14, 1}, EmptyCase{32, 0}, EmptyCase{7, 1},
-                                           EmptyCase{28, 1}));
+                         ::testing::Values(PgnEmptyCase{6, 1}, PgnEmptyCase{14, 1}, PgnEmptyCase{32, 0}, PgnEmptyCase{7, 1},
+                                           PgnEmptyCase{28, 1}));
 
 TEST(PgnImage, Product6WithoutFiles)
 {
@@ -220,7 +220,7 @@ TEST(PgnImage, TimeOutStartsFromTheDefaultInEveryBuild)
     EXPECT_EQ(u32At(p.bank("bank2.bin"), 8), 0u);
 }
 
-struct StopCase {
+struct PgnStopCase {
     const char* name;
     int product;
     const char* file;
@@ -228,11 +228,11 @@ struct StopCase {
     const char* says;
 };
 
-class PgnStops : public ::testing::TestWithParam<StopCase> {};
+class PgnStops : public ::testing::TestWithParam<PgnStopCase> {};
 
 TEST_P(PgnStops, NothingIsWritten)
 {
-    const StopCase& c = GetParam();
+    const PgnStopCase& c = GetParam();
     ProjectFixture p(c.product);
     p.write(c.file, c.text);
     EXPECT_FALSE(compileProject(p.state));
@@ -241,7 +241,7 @@ TEST_P(PgnStops, NothingIsWritten)
     EXPECT_TRUE(p.ui.errors().join('\n').contains(QString::fromUtf8(c.says))) << p.ui.texts().join('\n').toStdString();
 }
 
-QByteArray manyRows(int n)
+static QByteArray manyRows(int n)
 {
     QByteArray rows;
     for (int i = 0; i < n; ++i) rows += "<row PGN=\"1\"/>";
@@ -250,13 +250,13 @@ QByteArray manyRows(int n)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PgnStops,
-    ::testing::Values(StopCase{"TooManyRows", 6, "J1939_Rec_Frames.xml", j1939(manyRows(513)), "512"},
-                      StopCase{"NoPriority", 6, "J1939_Send_Frames.xml", j1939("<row DP=\"0\" PGN=\"1\" SA=\"0\"/>"), "Priority"},
-                      StopCase{"DpNotANumber", 14, "J1939_Send_Frames.xml",
+    ::testing::Values(PgnStopCase{"TooManyRows", 6, "J1939_Rec_Frames.xml", j1939(manyRows(513)), "512"},
+                      PgnStopCase{"NoPriority", 6, "J1939_Send_Frames.xml", j1939("<row DP=\"0\" PGN=\"1\" SA=\"0\"/>"), "Priority"},
+                      PgnStopCase{"DpNotANumber", 14, "J1939_Send_Frames.xml",
                                j1939("<row Priority=\"1\" DP=\"a\" PGN=\"1\" SA=\"0\"/>"), "DP"},
-                      StopCase{"FastPacketWithoutBytes", 7, "NMEA_Send_Frames.xml",
+                      PgnStopCase{"FastPacketWithoutBytes", 7, "NMEA_Send_Frames.xml",
                                nmea("<row Priority=\"1\" PGN=\"1\" SA=\"0\" FP=\"Y\"/>"), "TP_NByte"},
-                      StopCase{"NotXml", 28, "NMEA_Rec_Frames.xml", "<Receive_NMEA_2000><row", "NMEA_Rec_Frames.xml"}),
+                      PgnStopCase{"NotXml", 28, "NMEA_Rec_Frames.xml", "<Receive_NMEA_2000><row", "NMEA_Rec_Frames.xml"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PgnImage, FiveHundredTwelveRowsFit)
@@ -267,3 +267,66 @@ TEST(PgnImage, FiveHundredTwelveRowsFit)
     EXPECT_EQ(u32At(p.bank("bank1.bin"), 144), 512u);
     EXPECT_EQ(u32At(p.bank("bank1.bin"), 116), 4096u);
 }
+
+struct PgnKeyCase {
+    int product;
+    const char* keys;
+    const char* bank;
+    qsizetype offset;
+    std::vector<uint8_t> bytes;
+};
+
+class PgnKeys : public ::testing::TestWithParam<PgnKeyCase> {};
+
+TEST_P(PgnKeys, StoredAtItsOffset)
+{
+    const PgnKeyCase& c = GetParam();
+    ProjectFixture p(c.product);
+    p.write("ParGen.xml", parGen(c.keys));
+    compile(p);
+    const QByteArray bank = p.bank(QString::fromLatin1(c.bank));
+    expectBytes(bank, c.offset, c.bytes, c.keys);
+    EXPECT_EQ(u32At(bank, 2044), sumOf2044(bank));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PgnKeys,
+    ::testing::Values(
+        // Without keys: 250000 on the bus, address 192.168.0.5/24, no gateway, the default station name.
+        PgnKeyCase{6, "", "bank1.bin", 0, {0x90, 0xD0, 0x03, 0x00}},
+        PgnKeyCase{6, "", "bank3.bin", 0, {0x90, 0xD0, 0x03, 0x00, 0x90, 0xD0, 0x03, 0x00}},
+        PgnKeyCase{6, "", "bank1.bin", 40, {192, 168, 0, 5, 255, 255, 255, 0, 255, 255, 255, 255}},
+        PgnKeyCase{6, "", "bank3.bin", 40, {192, 168, 0, 5, 255, 255, 255, 0, 255, 255, 255, 255}},
+        PgnKeyCase{6, "", "bank1.bin", 680, {'d', 'e', 'v', 'i', 'c', 'e', 'n', 'a', 'm', 'e', '1', 0}},
+        PgnKeyCase{6, "", "bank3.bin", 1012, {'d', 'e', 'v', 'i', 'c', 'e', 'n', 'a', 'm', 'e', '1', 0}},
+        PgnKeyCase{6, "", "bank1.bin", 131, {255}},
+        PgnKeyCase{6, "", "bank3.bin", 1789, {255}},
+        PgnKeyCase{6, "<J1939_BAUDRATE>9</J1939_BAUDRATE>", "bank1.bin", 0, {0x90, 0xD0, 0x03, 0x00}},
+        PgnKeyCase{6, "<J1939_BAUDRATE>0</J1939_BAUDRATE>", "bank1.bin", 0, {0x10, 0x27, 0, 0}},
+        PgnKeyCase{14, "<J1939_BAUDRATE>8</J1939_BAUDRATE>", "bank1.bin", 0, {0x40, 0x42, 0x0F, 0x00}},
+        PgnKeyCase{6, "<J1939_ID>200</J1939_ID>", "bank1.bin", 28, {200, 0, 0, 0}},
+        PgnKeyCase{6, "<J1939_ID>200</J1939_ID>", "bank3.bin", 28, {200, 0, 0, 0}},
+        // The cancel value reaches the main block only through its gate; the second block takes it always.
+        PgnKeyCase{6, "<J1939_NOT_STANDARD_CANCEL_DATA_VALUE>7</J1939_NOT_STANDARD_CANCEL_DATA_VALUE>", "bank1.bin", 131, {255}},
+        PgnKeyCase{6, "<J1939_NOT_STANDARD_CANCEL_DATA_VALUE>7</J1939_NOT_STANDARD_CANCEL_DATA_VALUE>", "bank3.bin", 1789, {7}},
+        PgnKeyCase{6, "<J1939_EN_NOT_STANDARD_CANCEL_DATA>1</J1939_EN_NOT_STANDARD_CANCEL_DATA>"
+                   "<J1939_NOT_STANDARD_CANCEL_DATA_VALUE>7</J1939_NOT_STANDARD_CANCEL_DATA_VALUE>", "bank1.bin", 131, {7}},
+        PgnKeyCase{6, "<J1939_EN_WHEN_PROFINET_OK>1</J1939_EN_WHEN_PROFINET_OK>", "bank1.bin", 58, {0x08, 0}},
+        PgnKeyCase{6, "<J1939_EN_WHEN_PROFINET_OK>1</J1939_EN_WHEN_PROFINET_OK>", "bank3.bin", 97, {0x80}},
+        PgnKeyCase{6, "<J1939_EN_WHEN_PROFINET_OK>Y</J1939_EN_WHEN_PROFINET_OK>", "bank1.bin", 58, {0, 0}},
+        PgnKeyCase{6, "<PROFINET_EN_GAT>1</PROFINET_EN_GAT><PROFINET_GAT4>9</PROFINET_GAT4>", "bank1.bin", 48, {192, 168, 0, 9}},
+        PgnKeyCase{6, "<PROFINET_NAME_STA>abcdefghijklmnopqrstuvwxyz0123456789</PROFINET_NAME_STA>", "bank1.bin", 708,
+                {'2', '3', '4', '5', 0}},
+        // 32: the agent's station field and SNMP keys; no second-block copies but the SNMP ports.
+        PgnKeyCase{32, "<PROFINET_NAME_STA>agent</PROFINET_NAME_STA>", "bank1.bin", 440, {'a', 'g', 'e', 'n', 't', 0}},
+        PgnKeyCase{32, "<PROFINET_NAME_STA>agent</PROFINET_NAME_STA>", "bank1.bin", 680, {0, 0}},
+        PgnKeyCase{32, "<SNMP_VERSION1>1</SNMP_VERSION1><SNMP_VERSION2>1</SNMP_VERSION2>", "bank1.bin", 432, {0x03, 0, 0, 0}},
+        PgnKeyCase{32, "<SNMP_Contact>ops</SNMP_Contact><SNMP_Location>hall</SNMP_Location>", "bank1.bin", 456,
+                {'o', 'p', 's', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'h', 'a', 'l', 'l', 0}},
+        PgnKeyCase{32, "<SNMP_Port>1161</SNMP_Port><SNMP_Port_Trap>x</SNMP_Port_Trap>", "bank1.bin", 716, {0x89, 0x04, 162, 0}},
+        PgnKeyCase{32, "", "bank1.bin", 116, {0, 0, 0, 0, 0, 0, 0, 0}},
+        // NMEA 2000: its own keys, no second block.
+        PgnKeyCase{7, "<NMEA2000_BAUDRATE>4</NMEA2000_BAUDRATE>", "bank1.bin", 0, {0x48, 0xE8, 0x01, 0x00}},
+        PgnKeyCase{7, "<NMEA2000_PEER_TO_PEER>1</NMEA2000_PEER_TO_PEER>", "bank1.bin", 152, {1, 0, 0, 0}},
+        PgnKeyCase{28, "<J1939_BAUDRATE>8</J1939_BAUDRATE>", "bank1.bin", 0, {0x90, 0xD0, 0x03, 0x00}},
+        PgnKeyCase{28, "", "bank1.bin", 680, {'d', 'e', 'v', 'i', 'c', 'e', 'n', 'a', 'm', 'e', '1', 0}}));
