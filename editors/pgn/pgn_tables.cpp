@@ -21,6 +21,14 @@ RowPredicate ticked(int column, bool want = true)
     return [=](const RowRef& r, const CheckEnv&) { return (r.text(column) == kYes) == want; };
 }
 
+// A range check for some rows only.
+CheckSpec rangeWhen(int column, int slot, int32_t lo, int32_t hi, RowPredicate when)
+{
+    CheckSpec c = range(column, slot, lo, hi);
+    c.when = std::move(when);
+    return c;
+}
+
 // Start byte and byte count of a receive row as one limit: the count not negative, the sum within
 // `limit`.
 CheckSpec stretchFits(int startColumn, int countColumn, int slot, int32_t limit, RowPredicate when)
@@ -98,15 +106,13 @@ TableSpec j1939Receive()
         notEmpty(JR_DP, 599),
         range(JR_PGN, 600, 0, 65535),
         range(JR_SA, 601, 0, 255),
-        rangeWithBound(JR_TP_Start, 602, 0, {.constant = 1785}, tp),
+        rangeWhen(JR_TP_Start, 602, 0, 1785, tp),
         stretchFits(JR_TP_Start, JR_TP_NByte, 603, 1785, tp),
         bothOrNeither(JR_TP_Start, JR_TP_NByte, 633, single),
         withinFrame(JR_TP_Start, JR_TP_NByte, 636, single),
         withinBudget(JR_TP_NByte, 604, kNumByteIn, receiveBytes({JR_TP}, JR_TP_Start, JR_TP_NByte)),
-        rangeWithBound(JR_OnReq_Time, 2002, 2, {.constant = 10000000}, ticked(JR_OnRequest)),
+        rangeWhen(JR_OnReq_Time, 2002, 2, 10000000, ticked(JR_OnRequest)),
     };
-    for (CheckSpec& c : t.checks)
-        if (c.slot == 602 || c.slot == 2002) c.appendBound = false;
     return t;
 }
 
@@ -129,9 +135,8 @@ TableSpec j1939Send()
         range(JS_SA, 626, 0, 255),
         rangeWithBound(JS_TP_NByte, 627, 1, {.var = kNumByteOut}),
         withinBudget(JS_TP_NByte, 628, kNumByteOut, cellBytes(JS_TP_NByte)),
-        range(JS_SendTimer, 630, 1, 65535),
+        rangeWhen(JS_SendTimer, 630, 1, 65535, ticked(JS_On_Timer)),
     };
-    t.checks.back().when = ticked(JS_On_Timer);
     return t;
 }
 
@@ -151,16 +156,14 @@ TableSpec nmeaReceive()
     t.checks = {
         range(NR_PGN, 213, 0, 131071),
         range(NR_SA, 214, 0, 255),
-        range(NR_TP_Start, 215, 0, 1785),
+        rangeWhen(NR_TP_Start, 215, 0, 1785, tp),
         stretchFits(NR_TP_Start, NR_TP_NByte, 216, 1785, tp),
-        range(NR_TP_Start, 217, 0, 223),
+        rangeWhen(NR_TP_Start, 217, 0, 223, fpOnly),
         stretchFits(NR_TP_Start, NR_TP_NByte, 218, 223, fpOnly),
         bothOrNeither(NR_TP_Start, NR_TP_NByte, 637, single),
         withinFrame(NR_TP_Start, NR_TP_NByte, 640, single),
         withinBudget(NR_TP_NByte, 219, kNumByteIn, receiveBytes({NR_TP, NR_FP}, NR_TP_Start, NR_TP_NByte)),
     };
-    t.checks[2].when = tp;
-    t.checks[4].when = fpOnly;
     return t;
 }
 
@@ -181,9 +184,8 @@ TableSpec nmeaSend()
         range(NS_SA, 240, 0, 255),
         rangeWithBound(NS_TP_NByte, 241, 0, {.var = kNumByteOut}),
         withinBudget(NS_TP_NByte, 243, kNumByteOut, cellBytes(NS_TP_NByte)),
-        range(NS_SendTimer, 245, 1, 65535),
+        rangeWhen(NS_SendTimer, 245, 1, 65535, ticked(NS_On_Timer)),
     };
-    t.checks.back().when = ticked(NS_On_Timer);
     return t;
 }
 

@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"NmeaFastPacketFits", PgnTable::NmeaReceive, {nr({{NR_FP, "Y"}, {NR_TP_Start, "200"}, {NR_TP_NByte, "23"}})}, 0},
         CheckCase{"NmeaBothFlagsTakeTheLongerLimit", PgnTable::NmeaReceive,
                   {nr({{NR_TP, "Y"}, {NR_FP, "Y"}, {NR_TP_Start, "300"}, {NR_TP_NByte, "100"}})}, 0},
+        CheckCase{"NmeaTransportStartTooFar", PgnTable::NmeaReceive, {nr({{NR_TP, "Y"}, {NR_TP_Start, "1786"}, {NR_TP_NByte, "0"}})}, 215, 1},
+        CheckCase{"NmeaFastPacketStartTooFar", PgnTable::NmeaReceive, {nr({{NR_FP, "Y"}, {NR_TP_Start, "224"}, {NR_TP_NByte, "0"}})}, 217, 1},
         CheckCase{"NmeaOnlyCount", PgnTable::NmeaReceive, {nr({{NR_TP_NByte, "3"}})}, 637, 1},
         CheckCase{"NmeaPgnAbove17Bits", PgnTable::NmeaReceive, {nr({{NR_PGN, "131072"}})}, 213, 1},
         CheckCase{"NmeaReceiveBudget", PgnTable::NmeaReceive, {nr({{NR_TP, "Y"}, {NR_TP_Start, "0"}, {NR_TP_NByte, "513"}})}, 219, 0, "512"},
