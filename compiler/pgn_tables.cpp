@@ -64,8 +64,9 @@ uint32_t putReceive(std::span<uint8_t> rec, const Row& row, const ReceiveRules& 
     common::putU32(rec, 8, row.equals(pgn::Delete, "Y") ? r.timeout : 0);
 
     uint8_t flags = 0;
-    const bool tp = row.equals(pgn::TP, "Y");
-    const bool fp = r.bus == Bus::Nmea2000 && row.equals(pgn::FP, "Y");
+    // Compared as the GSDML writer compares them, so the layout here is the one its lengths describe.
+    const bool tp = row.choiceIs(pgn::TP, "Y");
+    const bool fp = r.bus == Bus::Nmea2000 && row.choiceIs(pgn::FP, "Y");
     if (r.bus == Bus::Nmea2000) flags |= (tp ? 0x02 : 0) | (fp ? 0x04 : 0);
     common::putU16(rec, 12, offset);
     uint32_t start = 0;

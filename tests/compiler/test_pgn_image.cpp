@@ -160,6 +160,16 @@ TEST(PgnImage, ThreeSingleFramesTakeEightBytesEach)
     EXPECT_EQ(u32At(p.bank("bank1.bin"), 116), 24u);
 }
 
+// A hand-written " y" is a transport row here as in the GSDML lengths.
+TEST(PgnImage, TransportFlagComparedAsAChoice)
+{
+    ProjectFixture p(14);
+    p.write("J1939_Rec_Frames.xml", j1939("<row PGN=\"1\" TP=\" y\" TP_Start=\"0\" TP_NByte=\"20\"/>"));
+    compile(p);
+    EXPECT_EQ(u16At(p.bank("bank2.bin"), 28), 1u);
+    EXPECT_EQ(u32At(p.bank("bank1.bin"), 116), 20u);
+}
+
 TEST(PgnImage, PeerToPeerLeavesTheSourceAddressOut)
 {
     ProjectFixture p(6);
