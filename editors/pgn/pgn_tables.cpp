@@ -248,7 +248,7 @@ void PgnEditor::beforeLoad()
 // sending flags it stands for (saved as those flags).
 void PgnEditor::afterLoad()
 {
-    if (kind_ != PgnTable::J1939Send || !lastLoad().error.isEmpty()) return;
+    if (kind_ != PgnTable::J1939Send) return;
     pugi::xml_document doc;
     if (!tables::load(path(), doc)) return;
     const tables::Group& group = desc().schema->groups[pf::kRows];
