@@ -2,6 +2,7 @@
 
 #include "compiler/build_context.h"
 #include "compiler/modbus_master.h"
+#include "compiler/pgn_tables.h"
 #include "common/file.h"
 #include "platform/ui.h"
 #include "shell/products.h"
@@ -73,10 +74,10 @@ const ProductBuild kBuilds[] = {
     {{30}, {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusPolls}}}},
     {PS::of(Family::ModbusSlave, PN), {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {97, U8, 64}}}, {}, {{"bank.bin", {T::Main}}}},
     {PS::of(Family::ModbusSlave, SNMP), {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::Main, T::SnmpTables}}}},
-    {{6}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}},
+    {{6}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}, {S, {52, U16, 5000}}, {S, {96, U8, 2}}, {S, {99, U8, 16}}},
      {{S, {204, U32, 0x80000}}, {S, {208, U32, 0x84000}}},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}, {"bank3.bin", {T::Second}}}},
-    {{14}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}}, {},
+    {{14}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}, {S, {52, U16, 5000}}, {S, {96, U8, 2}}, {S, {99, U8, 16}}}, {},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}}},
     {{32}, {{M, {52, U16, 10000}}}, {{M, {204, U32, 0x58000}}, {M, {208, U32, 0x5C000}}},
      {{"bank1.bin", {T::Main, T::SnmpTables}}, {"bank2.bin", {T::PgnTables}}}},
@@ -124,7 +125,11 @@ struct FamilyReader {
     Family family;
     void (*read)(BuildContext&);
 };
-constexpr FamilyReader kReaders[] = {{Family::ModbusMaster, readModbusMaster}};
+constexpr FamilyReader kReaders[] = {
+    {Family::ModbusMaster, readModbusMaster},
+    {Family::J1939, readJ1939},
+    {Family::Nmea2000, readNmea2000},
+};
 
 const ProductBuild* findBuild(int productIndex)
 {

@@ -3,6 +3,8 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "settings/pargen_file.h"
+#include "tables/pgn_frames.h"
+#include "tables/table_file.h"
 
 #include <QFileInfo>
 #include <functional>
@@ -34,6 +36,8 @@ int32_t atLeastOne(int32_t n) { return n == 0 ? 1 : n; }
 // What a row adds to a sum; none means the row lacks the number it must have.
 using RowBytes = std::function<std::optional<int32_t>(pugi::xml_node row)>;
 
+namespace pgn = tables::pgn;
+
 bool flagSet(pugi::xml_node row, const char* name)
 {
     return common::choiceKey(common::attr(row, name)) == u"Y";
@@ -41,26 +45,29 @@ bool flagSet(pugi::xml_node row, const char* name)
 
 std::optional<int32_t> byteCount(pugi::xml_node row)
 {
-    return common::parseInt(common::attr(row, "TP_NByte"));
+    return common::parseInt(common::attr(row, pgn::TP_NByte));
 }
 
 int32_t byteCountOr8(pugi::xml_node row) { return byteCount(row).value_or(8); }
 
-int32_t tableSum(const QString& path, const RowBytes& rowBytes)
+int32_t tableSum(const tables::Schema& schema, const shell::ProjectFiles& files, const RowBytes& rowBytes)
 {
+    const QString& path = files.*schema.path;
+    const tables::Group& group = schema.groups[pgn::kRows];
     pugi::xml_document doc;
-    const common::XmlLoadResult loaded = common::loadXmlFile(path, doc);
+    const common::XmlLoadResult loaded = tables::load(path, doc);
     if (loaded.status == common::XmlLoad::Missing) return 0;
     if (!loaded) fail(QStringLiteral("%1: %2").arg(path, loaded.message));
     int64_t sum = 0;
     int rowNumber = 0;
-    for (pugi::xml_node row : common::documentRoot(doc).children("row")) {
+    for (pugi::xml_node row : tables::holder(tables::root(doc), group).children(group.rowElement)) {
         ++rowNumber;
         const std::optional<int32_t> bytes = rowBytes(row);
         if (!bytes)
-            fail(QStringLiteral("'%1' is not a valid integer value (%2, row %3, TP_NByte)")
-                     .arg(common::attr(row, "TP_NByte"), QFileInfo(path).fileName())
-                     .arg(rowNumber));
+            fail(QStringLiteral("'%1' is not a valid integer value (%2, row %3, %4)")
+                     .arg(common::attr(row, pgn::TP_NByte), QFileInfo(path).fileName())
+                     .arg(rowNumber)
+                     .arg(QLatin1String(pgn::TP_NByte)));
         sum += *bytes;
     }
     return static_cast<int32_t>(sum);  // no bound: an absurd table wraps as a 32-bit sum would
@@ -98,24 +105,24 @@ GsdmlValues fromDmx(const GsdmlReader& reader, const settings::ParGenFile& parGe
 }
 } // namespace
 
-TableLengths j1939Lengths(const QString& receiveFile, const QString& sendFile)
+TableLengths j1939Lengths(const shell::ProjectFiles& files)
 {
     // A transport-protocol row must say how many bytes it carries; a single frame counts 8 without it.
-    const int32_t in = tableSum(receiveFile, [](pugi::xml_node row) -> std::optional<int32_t> {
-        if (flagSet(row, "TP")) return byteCount(row);
+    const int32_t in = tableSum(pgn::j1939Receive(), files, [](pugi::xml_node row) -> std::optional<int32_t> {
+        if (flagSet(row, pgn::TP)) return byteCount(row);
         return byteCountOr8(row);
     });
-    const int32_t out = tableSum(sendFile, [](pugi::xml_node row) -> std::optional<int32_t> { return byteCountOr8(row); });
+    const int32_t out = tableSum(pgn::j1939Send(), files, [](pugi::xml_node row) -> std::optional<int32_t> { return byteCountOr8(row); });
     return {atLeastOne(in), atLeastOne(out)};
 }
 
-TableLengths nmea2000Lengths(const QString& receiveFile, const QString& sendFile)
+TableLengths nmea2000Lengths(const shell::ProjectFiles& files)
 {
-    const int32_t in = tableSum(receiveFile, [](pugi::xml_node row) -> std::optional<int32_t> {
-        if (flagSet(row, "TP") || flagSet(row, "FP")) return byteCount(row);
+    const int32_t in = tableSum(pgn::nmeaReceive(), files, [](pugi::xml_node row) -> std::optional<int32_t> {
+        if (flagSet(row, pgn::TP) || flagSet(row, pgn::FP)) return byteCount(row);
         return byteCountOr8(row);
     });
-    const int32_t out = tableSum(sendFile, byteCount);
+    const int32_t out = tableSum(pgn::nmeaSend(), files, byteCount);
     return {atLeastOne(in), atLeastOne(out)};
 }
 
@@ -127,13 +134,13 @@ GsdmlValues readGsdmlValues(const GsdmlReader& reader, const shell::ProjectFiles
     case LengthSource::ParGenKeys: v = fromKeys(reader, parGen); break;
     case LengthSource::Dmx: v = fromDmx(reader, parGen); break;
     case LengthSource::J1939: {
-        const TableLengths t = j1939Lengths(files.FileName_J1939_Rec_Frames, files.FileName_J1939_Send_Frames);
+        const TableLengths t = j1939Lengths(files);
         v.GSDML_Input_Length = t.input;
         v.GSDML_Output_Length = t.output;
         break;
     }
     case LengthSource::Nmea2000: {
-        const TableLengths t = nmea2000Lengths(files.FileName_NMEA_Rec_Frames, files.FileName_NMEA_Send_Frames);
+        const TableLengths t = nmea2000Lengths(files);
         v.GSDML_Input_Length = t.input;
         v.GSDML_Output_Length = t.output;
         break;

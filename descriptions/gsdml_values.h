@@ -28,8 +28,9 @@ struct TableLengths {
     int32_t input = 0;
     int32_t output = 0;
 };
-// The sums over the frame tables (each 0 becomes 1). Throws GsdmlError.
-TableLengths j1939Lengths(const QString& receiveFile, const QString& sendFile);
-TableLengths nmea2000Lengths(const QString& receiveFile, const QString& sendFile);
+// The sums over the PGN tables of the project (each 0 becomes 1), read through their schemas. Throws
+// GsdmlError.
+TableLengths j1939Lengths(const shell::ProjectFiles& files);
+TableLengths nmea2000Lengths(const shell::ProjectFiles& files);
 
 } // namespace descriptions

@@ -53,6 +53,7 @@ void TableEditor::show()
     prepare();
     beforeLoad();
     load_ = loadTables(desc_, tables, path());
+    afterLoad();
     for (TableModel* t : tables) t->endBulk();
     if (!load_.error.isEmpty()) state_.ui.error(load_.error);
 }

@@ -50,6 +50,8 @@ public:
 protected:
     // Between the preparation and the load: byte budgets, list items, hidden columns.
     virtual void beforeLoad() {}
+    // After the load, before the grids are shown: cells an older form of the file gives.
+    virtual void afterLoad() {}
 
 private:
     void prepare();

@@ -142,7 +142,8 @@ std::optional<CheckFailure> checkTables(const FileSpec& desc, const std::vector<
             for (const CheckSpec& check : ts.checks) {
                 if (check.when && !check.when(row, env)) continue;
                 if (passes(check, row, env)) continue;
-                QString message = lang[ts.errorRowSlot] + QString::number(r) + lang[check.slot];
+                QString message = check.rowPrefix ? lang[ts.errorRowSlot] + QString::number(r) : QString();
+                message += lang[check.slot];
                 if (check.appendBound) message += QString::number(check.hi.value(env));
                 return CheckFailure{int(i), r, check.column, message};
             }

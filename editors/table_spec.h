@@ -80,6 +80,7 @@ struct CheckSpec {
     bool appendBound = false;  // the message is followed by the upper bound in decimal
     RowPredicate when;         // empty: every row
     RowPredicate passes;       // Custom checks only
+    bool rowPrefix = true;     // false: a table-wide limit, the message without "Error row " and the row
 };
 
 struct TableSpec {

@@ -1305,7 +1305,7 @@ constexpr BuiltInText builtInTexts[] = {
     {1938, u"Error!! The Descriptions must be all differents"},
     {2000, u"On Request"},
     {2001, u"Time(ms)"},
-    {2002, u"!! Time(ms) must be between 0 and 10000000"},
+    {2002, u"!! Time(ms) must be between 2 and 10000000"},
     {2003, u"Sync"},
     {2004, u"NumSync"},
     {2005, u"!! [Transmit PDO] Num Sync must be between 0 and 127"},

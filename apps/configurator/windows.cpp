@@ -5,6 +5,7 @@
 #include "compiler/ui/update_device.h"
 #include "descriptions/ui/profinet_file_name.h"
 #include "editors/ui/modbus/tf_set_access.h"
+#include "editors/ui/pgn/tf_pgn_frames.h"
 #include "settings/ui/tfpargen.h"
 #include "shell/advance/ui/tf_advance_functions.h"
 #include "shell/products.h"
@@ -44,6 +45,16 @@ void createWindows(shell::TFMekanoreFirmWare& main)
 
     auto* setAccess = new editors::modbus::TFSetAccess(state, &main);
     main.setForm(Form::FSetAccess, setAccess, [setAccess] { setAccess->Set_Lang(); });
+
+    // J1939 and NMEA 2000: the receive and send PGN tables.
+    auto* receiveJ1939 = new editors::pgn::TFReceiveJ1939(state, &main);
+    main.setForm(Form::FReceiveJ1939, receiveJ1939, [receiveJ1939] { receiveJ1939->Set_Lang(); });
+    auto* transmitJ1939 = new editors::pgn::TFTransmitJ1939(state, &main);
+    main.setForm(Form::FTransmitJ1939, transmitJ1939, [transmitJ1939] { transmitJ1939->Set_Lang(); });
+    auto* receiveNmea = new editors::pgn::TFReceiveNMEA(state, &main);
+    main.setForm(Form::FReceiveNMEA, receiveNmea, [receiveNmea] { receiveNmea->Set_Lang(); });
+    auto* transmitNmea = new editors::pgn::TFTransmitNMEA(state, &main);
+    main.setForm(Form::FTransmitNMEA, transmitNmea, [transmitNmea] { transmitNmea->Set_Lang(); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)

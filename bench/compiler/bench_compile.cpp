@@ -1,5 +1,6 @@
-// Compiling the largest Modbus master project (1024 polls) against the floor of the same work:
-// parsing its two files with pugixml and writing as many bytes into as many files.
+// Compiling the largest Modbus master project (1024 polls) and the largest J1939 project (product 6,
+// both PGN tables full) against the floor of the same work: parsing their files with pugixml and
+// writing as many bytes into as many files.
 #include "tests/support/scripted_ui.h"
 #include "compiler/build.h"
 #include "shell/app_state.h"
@@ -74,14 +75,30 @@ LargestProject& project()
     return p;
 }
 
-// The two project files parsed as the readers parse them.
-void parseBoth(const LargestProject& p)
+// Project files parsed as the readers parse them.
+void parseFiles(std::initializer_list<QString> paths)
 {
     constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
-    pugi::xml_document a;
-    pugi::xml_document b;
-    benchmark::DoNotOptimize(a.load_file(p.state.files.FileName_ParGen.toUtf8().constData(), flags));
-    benchmark::DoNotOptimize(b.load_file(p.state.files.FileName_ModbusM_SetAccess.toUtf8().constData(), flags));
+    for (const QString& path : paths) {
+        pugi::xml_document d;
+        benchmark::DoNotOptimize(d.load_file(path.toUtf8().constData(), flags));
+    }
+}
+
+void parseBoth(const LargestProject& p)
+{
+    parseFiles({p.state.files.FileName_ParGen, p.state.files.FileName_ModbusM_SetAccess});
+}
+
+// As many bytes into as many files as the build writes, each saved whole.
+void writeSameBytes(const QString& folder, const std::vector<qsizetype>& sizes)
+{
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        QSaveFile f(folder + "/" + QString::number(i));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(sizes[i], '\x5A'));
+        f.commit();
+    }
 }
 
 void BM_CompileLargestModbusMaster(benchmark::State& s)
@@ -96,12 +113,7 @@ void BM_ParseBothFilesAndWriteTheSameBytes(benchmark::State& s)
     LargestProject& p = project();
     for (auto _ : s) {
         parseBoth(p);
-        for (size_t i = 0; i < p.sizes.size(); ++i) {
-            QSaveFile f(p.dir.path() + "/floor/" + QString::number(i));
-            f.open(QIODevice::WriteOnly);
-            f.write(QByteArray(p.sizes[i], '\x5A'));
-            f.commit();
-        }
+        writeSameBytes(p.dir.path() + "/floor", p.sizes);
     }
 }
 BENCHMARK(BM_ParseBothFilesAndWriteTheSameBytes)->Unit(benchmark::kMicrosecond);
@@ -120,6 +132,78 @@ void BM_ParseBothFiles(benchmark::State& s)
     for (auto _ : s) parseBoth(p);
 }
 BENCHMARK(BM_ParseBothFiles)->Unit(benchmark::kMicrosecond);
+
+// Product 6 with 62 transport rows in each table.
+struct LargestPgnProject {
+    LargestPgnProject() : state(6, ui)
+    {
+        state.Project_Path = dir.path() + "/P";
+        QDir().mkpath(state.Project_Path);
+        state.Set_Files();
+        LargestProject::write(state.files.FileName_ParGen,
+                              "<Parametri_Generali><PROFINET_IP1>192</PROFINET_IP1><PROFINET_NAME_STA>station</PROFINET_NAME_STA>"
+                              "<J1939_BAUDRATE>5</J1939_BAUDRATE><J1939_TIMEOUT>3</J1939_TIMEOUT><J1939_ID>10</J1939_ID>"
+                              "</Parametri_Generali><!--SW_VERSION = 1.209-->");
+        QByteArray rec = "<Receive_J1939>";
+        QByteArray send = "<Receive_J1939>";
+        for (int i = 0; i < 62; ++i) {
+            rec += QStringLiteral("<row DP=\"0\" PGN=\"%1\" SA=\"%2\" TP=\"Y\" TP_Start=\"0\" TP_NByte=\"23\" Delete=\"Y\" "
+                                  "OnRequest=\"Y\" OnReq_Time=\"1000\" Mnemonic=\"Receive %1\"/>")
+                       .arg(65000 + i)
+                       .arg(i)
+                       .toUtf8();
+            send += QStringLiteral("<row Priority=\"6\" DP=\"0\" PGN=\"%1\" SA=\"%2\" TP_NByte=\"23\" On_Request=\"N\" "
+                                   "On_Data_Change=\"Y\" On_Timer=\"Y\" SendTimer=\"100\" Mnemonic=\"Send %1\"/>")
+                        .arg(65000 + i)
+                        .arg(i)
+                        .toUtf8();
+        }
+        LargestProject::write(state.files.FileName_J1939_Rec_Frames, rec + "</Receive_J1939><!--SW_VERSION = 1.209-->");
+        LargestProject::write(state.files.FileName_J1939_Send_Frames, send + "</Receive_J1939><!--SW_VERSION = 1.209-->");
+        for (const compiler::BankFile& f : compiler::Build_Banks(state).files) sizes.push_back(f.bytes.size());
+        QDir().mkpath(dir.path() + "/floor");
+    }
+
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::AppState state;
+    std::vector<qsizetype> sizes;
+};
+
+LargestPgnProject& pgnProject()
+{
+    static LargestPgnProject p;
+    return p;
+}
+
+void parsePgnFiles(const LargestPgnProject& p)
+{
+    parseFiles({p.state.files.FileName_ParGen, p.state.files.FileName_J1939_Rec_Frames, p.state.files.FileName_J1939_Send_Frames});
+}
+
+void BM_CompileLargestJ1939(benchmark::State& s)
+{
+    LargestPgnProject& p = pgnProject();
+    for (auto _ : s) compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state));
+}
+BENCHMARK(BM_CompileLargestJ1939)->Unit(benchmark::kMicrosecond);
+
+void BM_ParsePgnFilesAndWriteTheSameBytes(benchmark::State& s)
+{
+    LargestPgnProject& p = pgnProject();
+    for (auto _ : s) {
+        parsePgnFiles(p);
+        writeSameBytes(p.dir.path() + "/floor", p.sizes);
+    }
+}
+BENCHMARK(BM_ParsePgnFilesAndWriteTheSameBytes)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildLargestJ1939InMemory(benchmark::State& s)
+{
+    LargestPgnProject& p = pgnProject();
+    for (auto _ : s) benchmark::DoNotOptimize(compiler::Build_Banks(p.state));
+}
+BENCHMARK(BM_BuildLargestJ1939InMemory)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

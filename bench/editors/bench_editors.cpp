@@ -1,6 +1,8 @@
-// Loading and showing a full Modbus poll table against parsing the file with pugixml and filling a
-// plain table model with the same texts; creating the window at growing row counts.
+// Loading and showing a full Modbus poll table and a full 62-row J1939 receive table against parsing
+// the file with pugixml and filling a plain table model with the same texts; creating the window at
+// growing row counts.
 #include "common/file.h"
+#include "editors/pgn/pgn_tables.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "tests/support/scripted_ui.h"
 
@@ -85,18 +87,24 @@ private:
     std::vector<QString> cells_;
 };
 
+// The file read whole and parsed; returns the document's first node.
+pugi::xml_node parseFile(const QString& path, pugi::xml_document& doc)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi);
+    return doc.first_child();
+}
+
 void BM_PugixmlIntoPlainModel(benchmark::State& st)
 {
     const QString path = fixture().state.files.FileName_ModbusM_SetAccess;
     PlainModel read(512, 14), write(512, 16);
     for (auto _ : st) {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        const QByteArray bytes = f.readAll();
         pugi::xml_document doc;
-        doc.load_buffer(bytes.constData(), size_t(bytes.size()),
-                        pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi);
-        const pugi::xml_node root = doc.first_child();
+        const pugi::xml_node root = parseFile(path, doc);
         read.fill(root.child("Modbus_Read"), kReadAttrs, 12);
         write.fill(root.child("Modbus_Write"), kWriteAttrs, 14);
         benchmark::DoNotOptimize(read.rowCount());
@@ -165,5 +173,54 @@ void BM_CreateGrid(benchmark::State& st)
     }
 }
 BENCHMARK(BM_CreateGrid)->Arg(64)->Arg(512)->Arg(4096)->Arg(32768)->Unit(benchmark::kMicrosecond);
+
+namespace pf = tables::pgn;
+const char* const kPgnAttrs[] = {pf::DP, pf::PGN, pf::SA, pf::TP, pf::TP_Start, pf::TP_NByte, pf::Delete,
+                                 pf::OnRequest, pf::OnReq_Time, pf::Mnemonic};
+
+struct PgnFixture {
+    PgnFixture() : state(6, ui)
+    {
+        state.Project_Path = dir.path();
+        state.Set_Files();
+        QByteArray x = "<Receive_J1939>";
+        for (int i = 0; i < pf::kMaxRows; ++i)
+            x += "<row DP=\"0\" PGN=\"" + QByteArray::number(65000 + i) + "\" SA=\"" + QByteArray::number(i) +
+                 "\" TP=\"Y\" TP_Start=\"0\" TP_NByte=\"23\" Delete=\"N\" OnRequest=\"N\" OnReq_Time=\"1000\" Mnemonic=\"pgn " +
+                 QByteArray::number(i) + "\"/>";
+        common::writeFileAtomic(state.files.FileName_J1939_Rec_Frames, x + "</Receive_J1939><!--SW_VERSION = 1.209-->");
+    }
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::AppState state;
+};
+
+PgnFixture& pgnFixture()
+{
+    static PgnFixture f;
+    return f;
+}
+
+void BM_PgnPugixmlIntoPlainModel(benchmark::State& st)
+{
+    const QString path = pgnFixture().state.files.FileName_J1939_Rec_Frames;
+    PlainModel model(pf::kMaxRows, 11);
+    for (auto _ : st) {
+        pugi::xml_document doc;
+        model.fill(parseFile(path, doc), kPgnAttrs, int(std::size(kPgnAttrs)));
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_PgnPugixmlIntoPlainModel)->Unit(benchmark::kMicrosecond);
+
+void BM_J1939ReceiveEditorShow(benchmark::State& st)
+{
+    editors::pgn::PgnEditor editor(editors::pgn::PgnTable::J1939Receive, pgnFixture().state);
+    for (auto _ : st) {
+        editor.show();
+        benchmark::DoNotOptimize(editor.table(0).cell(pf::kMaxRows, editors::pgn::JR_Mnemonic));
+    }
+}
+BENCHMARK(BM_J1939ReceiveEditorShow)->Unit(benchmark::kMicrosecond);
 
 } // namespace

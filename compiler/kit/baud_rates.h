@@ -20,4 +20,8 @@ inline constexpr uint32_t kSerialRates[] = {1200, 2400, 4800, 9600, 19200, 38400
 // The serial ports' rates (Modbus master and the other serial families).
 inline constexpr RateTable kSerialBaud{kSerialRates, 9600};
 
+inline constexpr uint32_t kPgnRates[] = {10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000};
+// The CAN bus rates of the J1939 and NMEA 2000 families.
+inline constexpr RateTable kPgnBaud{kPgnRates, 250000};
+
 } // namespace compiler

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <vector>
 #include <memory>
 
 namespace compiler_test {
@@ -52,6 +54,16 @@ struct ProjectFixture {
 inline uint8_t byteAt(const QByteArray& b, qsizetype i)
 {
     return static_cast<uint8_t>(b.at(i));
+}
+
+inline void expectBytes(const QByteArray& file, qsizetype off, const std::vector<uint8_t>& bytes, const char* what)
+{
+    qsizetype i = off;
+    for (uint8_t b : bytes) {
+        ASSERT_LT(i, file.size()) << what;
+        EXPECT_EQ(byteAt(file, i), b) << what << " at offset " << i;
+        ++i;
+    }
 }
 
 inline uint32_t u32At(const QByteArray& b, qsizetype i)

@@ -1,5 +1,6 @@
 // Every table file survives load then save byte for byte, for every product whose project has it.
 #include "editors/modbus/set_access_table.h"
+#include "editors/pgn/pgn_tables.h"
 
 #include "tests/editors/editor_fixture.h"
 
@@ -14,6 +15,10 @@ struct TableFile {
 };
 const TableFile kFiles[] = {
     {"ModbusM_SetAccess", &modbus::setAccessFile},
+    {"J1939_Rec_Frames", &pgn::j1939ReceiveFile},
+    {"J1939_Send_Frames", &pgn::j1939SendFile},
+    {"NMEA_Rec_Frames", &pgn::nmeaReceiveFile},
+    {"NMEA_Send_Frames", &pgn::nmeaSendFile},
 };
 
 // Two rows per group with every attribute the product's file has, each set to a text of its own

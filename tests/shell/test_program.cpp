@@ -73,6 +73,30 @@ TEST(Program, StepsOpenTheirWindows)
     EXPECT_EQ(modalDuring(main, shell::Step::Info), main.form(shell::Form::FAbout));
 }
 
+TEST(Program, PgnStepsOpenTheirWindows)
+{
+    const struct {
+        int product;
+        shell::Step step;
+        shell::Form form;
+    } cases[] = {
+        {6, shell::Step::J1939_Rec_Frame, shell::Form::FReceiveJ1939},
+        {14, shell::Step::J1939_Send_Frame, shell::Form::FTransmitJ1939},
+        {32, shell::Step::J1939_Rec_Frame, shell::Form::FReceiveJ1939},
+        {7, shell::Step::NMEA_Rec_Frame, shell::Form::FReceiveNMEA},
+        {28, shell::Step::NMEA_Send_Frame, shell::Form::FTransmitNMEA},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        testing_support::ScriptedUi ui;
+        shell::TFMekanoreFirmWare main(c.product, dir.path(), ui);
+        configurator::createWindows(main);
+        QDir().mkpath(dir.path() + "/PROJECTS/Demo");
+        shell::openProject(main.state(), "Demo");
+        EXPECT_EQ(modalDuring(main, c.step), main.form(c.form)) << c.product;
+    }
+}
+
 struct ProgramRun {
     int exitCode = -1;
     QByteArray errors;
