@@ -57,7 +57,10 @@ std::optional<QString> ByteMap::load()
 
     pugi::xml_document frames;
     const tables::Schema& fs = frameSchema(direction_);
-    if (tables::load(files.*fs.path, frames)) {
+    const common::XmlLoadResult read = tables::load(files.*fs.path, frames);
+    if (read.status != common::XmlLoad::Ok && read.status != common::XmlLoad::Missing)
+        return QStringLiteral("%1 cannot be read: %2").arg(QFileInfo(files.*fs.path).fileName(), read.message);
+    if (read) {
         const pugi::xml_node group = tables::holder(tables::root(frames), fs.groups[cf::kFrames]);
         for (pugi::xml_node row : group.children()) {
             cobIds.append(QString::fromUtf8(row.attribute(cf::Cob_Id).value()));

@@ -159,4 +159,26 @@ TEST(TFInfo, HandEditedFilesDoNotBreakTheWindow)
     EXPECT_EQ(win.ui.errors()[0], "Error!! The Byte 60000 is used in COB ID 3 in Byte 1 and in COB ID 2 in Byte 1");
 }
 
+TEST(TFInfo, UnreadableRowsAreReportedAndTheWindowStillShows)
+{
+    Window<TF_Rec_Info> win;
+    win.write(win.state.files.FileName_CAN_Rec_Frames, receiveFrames(frame("0x10", "2") + frame("0x11", "1")));
+    win.write(win.state.files.FileName_CAN_Rec_Info, "<Receive_Frames_Info><row B1=\"3\"/><row B1=\"4\"/></Receive_Frames_Info>");
+    win.w.FormShow();
+    ASSERT_EQ(win.ui.errors().size(), 1);
+    EXPECT_EQ(win.ui.errors()[0], "CAN_Rec_Info.xml: row 1, B2 is missing or not a number");
+    ASSERT_EQ(win.w.ListBox1->count(), 2);
+    EXPECT_EQ(win.w.Edit[0]->text(), "3");
+    win.w.ListBox1->setCurrentRow(1);
+    EXPECT_EQ(win.w.Edit[0]->text(), "none") << "reading stopped at the bad row";
+
+    Window<TF_Sen_Info> broken;
+    broken.write(broken.state.files.FileName_CAN_Send_Frames, "<PROFINET_to_Send_CAN><Send_Frames>");
+    broken.w.FormShow();
+    ASSERT_EQ(broken.ui.errors().size(), 1);
+    EXPECT_TRUE(broken.ui.errors()[0].startsWith("CAN_Send_Frames.xml cannot be read")) << broken.ui.errors()[0].toStdString();
+    EXPECT_EQ(broken.w.ListBox1->count(), 0);
+    for (QWidget* p : broken.w.Panel) EXPECT_FALSE(p->isEnabled());
+}
+
 } // namespace
