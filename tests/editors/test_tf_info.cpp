@@ -159,6 +159,21 @@ TEST(TFInfo, HandEditedFilesDoNotBreakTheWindow)
     EXPECT_EQ(win.ui.errors()[0], "Error!! The Byte 60000 is used in COB ID 3 in Byte 1 and in COB ID 2 in Byte 1");
 }
 
+TEST(TFInfo, LoadThenOkKeepsEveryByte)
+{
+    Window<TF_Rec_Info> win(15);
+    win.write(win.state.files.FileName_CAN_Rec_Frames, receiveFrames(frame("0x10", "8") + frame("0x11", "8")));
+    const QByteArray original = "<Receive_Frames_Info>"
+                                "<row B1=\"0\" B2=\"1\" B3=\"2\" B4=\"3\" B5=\"4\" B6=\"5\" B7=\"6\" B8=\"1023\"/>"
+                                "<row B1=\"8\" B2=\"65535\" B3=\"9\" B4=\"10\" B5=\"11\" B6=\"12\" B7=\"13\" B8=\"14\"/>"
+                                "</Receive_Frames_Info><!--SW_VERSION = 1.202-->";
+    win.write(win.state.files.FileName_CAN_Rec_Info, original);
+    win.w.FormShow();
+    win.w.bitbtn1Click();
+    EXPECT_TRUE(win.ui.shown.empty()) << win.ui.texts().join('|').toStdString();
+    EXPECT_EQ(Project::read(win.state.files.FileName_CAN_Rec_Info), original);
+}
+
 TEST(TFInfo, UnreadableRowsAreReportedAndTheWindowStillShows)
 {
     Window<TF_Rec_Info> win;

@@ -59,4 +59,21 @@ TEST(TFCanFrames, OkSavesAndABadRowKeepsTheWindowOpen)
                          "</PROFINET_to_Send_CAN><!--SW_VERSION = 1.000-->"));
 }
 
+TEST(TFCanFrames, RowShiftsWithoutAQuestion)
+{
+    Project p(0);
+    TFCAN_Rec_Frames w(p.state);
+    w.FormShow();
+    TableModel& t = w.editor().table(kFramesTable);
+    t.setCell(1, R_Cob_Id, "1");
+    t.setCell(2, R_Cob_Id, "2");
+    w.Insert_Row(1);
+    EXPECT_EQ(t.cell(1, R_Cob_Id), "");
+    EXPECT_EQ(t.cell(2, R_Cob_Id), "1");
+    w.Delete_Row(1);
+    w.Delete_Row(1);
+    EXPECT_EQ(t.cell(1, R_Cob_Id), "2");
+    EXPECT_TRUE(p.ui.shown.empty());
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // The CAN frame tables: "Receive Frames" (CAN_Rec_Frames.xml) and "Send Frames" (CAN_Send_Frames.xml),
 // one grid of 500 rows each.
 #include "editors/can/can_frames_table.h"
+#include "editors/grid_rows.h"
 #include "editors/ui/editor_dialog.h"
 
 namespace editors::can {
@@ -19,7 +20,7 @@ public:
     bool controllo_dati() { return !tableEditor().check(); }
     // Row shifts without a question.
     void Insert_Row(int Num_Row) { tableEditor().insertRow(kFramesTable, Num_Row); }
-    void Delete_Row(int Num_Row) { tableEditor().deleteRow(kFramesTable, Num_Row); }
+    void Delete_Row(int Num_Row) { Grid_Delete_Row(Num_Row, tableEditor().table(kFramesTable)); }
     TableEditor& editor() const { return tableEditor(); }
 
     EditorGrid* sga = nullptr;
