@@ -1,6 +1,7 @@
 #include "compiler/build.h"
 
 #include "compiler/build_context.h"
+#include "compiler/can.h"
 #include "compiler/modbus_master.h"
 #include "compiler/pgn_tables.h"
 #include "common/file.h"
@@ -129,6 +130,7 @@ constexpr FamilyReader kReaders[] = {
     {Family::ModbusMaster, readModbusMaster},
     {Family::J1939, readJ1939},
     {Family::Nmea2000, readNmea2000},
+    {Family::CAN, readCan},
 };
 
 const ProductBuild* findBuild(int productIndex)

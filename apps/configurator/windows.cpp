@@ -4,6 +4,8 @@
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
 #include "descriptions/ui/profinet_file_name.h"
+#include "editors/ui/can/tf_info.h"
+#include "editors/ui/can/tfcan_frames.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "editors/ui/pgn/tf_pgn_frames.h"
 #include "settings/ui/tfpargen.h"
@@ -55,6 +57,15 @@ void createWindows(shell::TFMekanoreFirmWare& main)
     main.setForm(Form::FReceiveNMEA, receiveNmea, [receiveNmea] { receiveNmea->Set_Lang(); });
     auto* transmitNmea = new editors::pgn::TFTransmitNMEA(state, &main);
     main.setForm(Form::FTransmitNMEA, transmitNmea, [transmitNmea] { transmitNmea->Set_Lang(); });
+    // CAN family: frame tables and byte maps.
+    auto* recFrames = new editors::can::TFCAN_Rec_Frames(state, &main);
+    main.setForm(Form::FCAN_Rec_Frames, recFrames, [recFrames] { recFrames->Set_Lang(); });
+    auto* sendFrames = new editors::can::TFCAN_Send_Frame(state, &main);
+    main.setForm(Form::FCAN_Send_Frame, sendFrames, [sendFrames] { sendFrames->Set_Lang(); });
+    auto* recInfo = new editors::can::TF_Rec_Info(state, &main);
+    main.setForm(Form::F_Rec_Info, recInfo, [recInfo] { recInfo->Set_Lang(); });
+    auto* sendInfo = new editors::can::TF_Sen_Info(state, &main);
+    main.setForm(Form::F_Sen_Info, sendInfo, [sendInfo] { sendInfo->Set_Lang(); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)

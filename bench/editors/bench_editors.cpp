@@ -1,12 +1,13 @@
 // Loading and showing a full Modbus poll table and a full 62-row J1939 receive table against parsing
 // the file with pugixml and filling a plain table model with the same texts; creating the window at
 // growing row counts.
+#include "bench/support/plain_model.h"
+
 #include "common/file.h"
 #include "editors/pgn/pgn_tables.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "tests/support/scripted_ui.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -58,44 +59,6 @@ Fixture& fixture()
 {
     static Fixture f;
     return f;
-}
-
-// The yardstick: a table model that is only a vector of texts.
-class PlainModel : public QAbstractTableModel {
-public:
-    PlainModel(int rows, int columns) : rows_(rows), columns_(columns), cells_(size_t(rows) * size_t(columns)) {}
-    int rowCount(const QModelIndex& = {}) const override { return rows_; }
-    int columnCount(const QModelIndex& = {}) const override { return columns_; }
-    QVariant data(const QModelIndex& i, int role) const override
-    {
-        return role == Qt::DisplayRole ? QVariant(cells_[size_t(i.row() * columns_ + i.column())]) : QVariant();
-    }
-    void fill(pugi::xml_node group, const char* const* attrs, int count)
-    {
-        beginResetModel();
-        int r = 0;
-        for (pugi::xml_node row : group.children()) {
-            for (int c = 0; c < count; ++c)
-                cells_[size_t(r * columns_ + c + 1)] = QString::fromUtf8(row.attribute(attrs[c]).value());
-            if (++r == rows_) break;
-        }
-        endResetModel();
-    }
-
-private:
-    int rows_, columns_;
-    std::vector<QString> cells_;
-};
-
-// The file read whole and parsed; returns the document's first node.
-pugi::xml_node parseFile(const QString& path, pugi::xml_document& doc)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
-    doc.load_buffer(bytes.constData(), size_t(bytes.size()),
-                    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi);
-    return doc.first_child();
 }
 
 void BM_PugixmlIntoPlainModel(benchmark::State& st)

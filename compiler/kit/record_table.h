@@ -19,6 +19,8 @@ public:
     // capacity, so the build stops and no bank file is written.
     std::span<uint8_t> next();
     uint32_t count() const { return count_; }
+    // For a table filled from several files: the file the next records come from.
+    void setFileName(QString fileName) { fileName_ = std::move(fileName); }
 
 private:
     QByteArray& image_;

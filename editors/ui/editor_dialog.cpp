@@ -20,6 +20,19 @@ QPushButton* button(QWidget* panel, QHBoxLayout* row, const char* name)
 }
 } // namespace
 
+TitlePanel addTitlePanel(QWidget* window, QBoxLayout* layout, const QString& swCode)
+{
+    auto* panel = new QWidget(window);
+    auto* row = new QHBoxLayout(panel);
+    auto* code = new QLabel(swCode, panel);
+    auto* desc = new QLabel(panel);
+    row->addWidget(code);
+    row->addStretch();
+    row->addWidget(desc);
+    layout->addWidget(panel);
+    return {panel, code, desc};
+}
+
 EditorDialog::EditorDialog(shell::AppState& state, std::unique_ptr<TableEditor> editor, EditorLayout layout,
                            QWidget* parent)
     : QDialog(parent), state_(state), editor_(std::move(editor)), layout_(std::move(layout))
@@ -27,14 +40,10 @@ EditorDialog::EditorDialog(shell::AppState& state, std::unique_ptr<TableEditor> 
     setModal(true);
     auto* main = new QVBoxLayout(this);
 
-    P_Title = new QWidget(this);
-    auto* title = new QHBoxLayout(P_Title);
-    L_SW_Code = new QLabel(state.SW_Code, P_Title);
-    L_SW_Desc = new QLabel(P_Title);
-    title->addWidget(L_SW_Code);
-    title->addStretch();
-    title->addWidget(L_SW_Desc);
-    main->addWidget(P_Title);
+    const TitlePanel title = addTitlePanel(this, main, state.SW_Code);
+    P_Title = title.panel;
+    L_SW_Code = title.code;
+    L_SW_Desc = title.desc;
 
     const bool tabs = !layout_.tabSlots.empty();
     if (tabs) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -27,6 +28,14 @@ struct EditorLayout {
     int pasteRowSlot = 0;
     bool exportCsv = false;     // the "Export CSV" button
 };
+
+// The title panel every editor window has: the software code on the left, the description on the right.
+struct TitlePanel {
+    QWidget* panel;
+    QLabel* code;
+    QLabel* desc;
+};
+TitlePanel addTitlePanel(QWidget* window, QBoxLayout* layout, const QString& swCode);
 
 class EditorDialog : public QDialog {
     Q_OBJECT

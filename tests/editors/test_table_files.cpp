@@ -1,4 +1,5 @@
 // Every table file survives load then save byte for byte, for every product whose project has it.
+#include "editors/can/can_frames_table.h"
 #include "editors/modbus/set_access_table.h"
 #include "editors/pgn/pgn_tables.h"
 
@@ -19,6 +20,8 @@ const TableFile kFiles[] = {
     {"J1939_Send_Frames", &pgn::j1939SendFile},
     {"NMEA_Rec_Frames", &pgn::nmeaReceiveFile},
     {"NMEA_Send_Frames", &pgn::nmeaSendFile},
+    {"CAN_Rec_Frames", &can::receiveFramesFile},
+    {"CAN_Send_Frames", &can::sendFramesFile},
 };
 
 // Two rows per group with every attribute the product's file has, each set to a text of its own

@@ -97,6 +97,29 @@ TEST(Program, PgnStepsOpenTheirWindows)
     }
 }
 
+TEST(Program, CanStepsOpenTheirWindows)
+{
+    using shell::Form;
+    using shell::Step;
+    const std::pair<Step, Form> steps[] = {{Step::CAN_Rec_Frame, Form::FCAN_Rec_Frames},
+                                           {Step::CAN_Send_Frame, Form::FCAN_Send_Frame},
+                                           {Step::CAN_Rec_Info, Form::F_Rec_Info},
+                                           {Step::CAN_Send_Info, Form::F_Sen_Info}};
+    for (int product : {0, 15, 27, 34}) {
+        QTemporaryDir dir;
+        testing_support::ScriptedUi ui;
+        shell::TFMekanoreFirmWare main(product, dir.path(), ui);
+        configurator::createWindows(main);
+        QDir().mkpath(dir.path() + "/PROJECTS/Demo");
+        shell::openProject(main.state(), "Demo");
+        for (const auto& [step, form] : steps) {
+            ASSERT_NE(main.form(form), nullptr) << product;
+            EXPECT_EQ(modalDuring(main, step), main.form(form)) << product << " step " << int(step);
+        }
+        EXPECT_TRUE(ui.errors().isEmpty()) << ui.texts().join('|').toStdString();
+    }
+}
+
 struct ProgramRun {
     int exitCode = -1;
     QByteArray errors;

@@ -1,0 +1,156 @@
+#include "editors/can/byte_map.h"
+
+#include "common/text.h"
+#include "common/xml.h"
+#include "settings/pargen_file.h"
+#include "shell/products.h"
+#include "tables/can_frames.h"
+#include "tables/row_reader.h"
+#include "tables/table_file.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace editors::can {
+
+namespace {
+namespace cf = tables::can_frames;
+namespace ci = tables::can_info;
+
+constexpr int kAgentBytes = 1024;
+constexpr int kDefaultBytes = 1439;
+
+const tables::Schema& frameSchema(MapDirection d)
+{
+    return d == MapDirection::Receive ? cf::receiveSchema() : cf::sendSchema();
+}
+const tables::Schema& infoSchema(MapDirection d)
+{
+    return d == MapDirection::Receive ? ci::receiveSchema() : ci::sendSchema();
+}
+const tables::Group& infoRows(MapDirection d) { return infoSchema(d).groups[ci::kRows]; }
+
+// A Dimension that is no number maps no byte rather than stopping the window.
+uint8_t dimensionOf(pugi::xml_node row)
+{
+    const std::optional<int32_t> dim = tables::attrInt(row.attribute(cf::Dimension));
+    return uint8_t(std::clamp<int32_t>(dim.value_or(0), 0, ci::kBytes));
+}
+} // namespace
+
+ByteMap::ByteMap(shell::AppState& state, MapDirection direction) : state_(state), direction_(direction) {}
+
+QString ByteMap::text(int receiveSlot) const { return state_.Lang_Strings[slot(receiveSlot)]; }
+
+std::optional<QString> ByteMap::load()
+{
+    const shell::ProjectFiles& files = state_.files;
+    if (shell::isSnmpAgent(state_.ProductIndex)) {
+        Num_Byte_Max = kAgentBytes;
+    } else {
+        const auto parGen = settings::ParGenFile::load(files.FileName_ParGen);
+        const char* key = direction_ == MapDirection::Receive ? "PROFINET_NB_OUT" : "PROFINET_NB_IN";
+        Num_Byte_Max = parGen.exists() ? parGen.integer(key, kDefaultBytes) : kDefaultBytes;
+    }
+    Data_arr.clear();
+    cobIds.clear();
+
+    pugi::xml_document frames;
+    const tables::Schema& fs = frameSchema(direction_);
+    const common::XmlLoadResult read = tables::load(files.*fs.path, frames);
+    if (read.status != common::XmlLoad::Ok && read.status != common::XmlLoad::Missing)
+        return QStringLiteral("%1 cannot be read: %2").arg(QFileInfo(files.*fs.path).fileName(), read.message);
+    if (read) {
+        const pugi::xml_node group = tables::holder(tables::root(frames), fs.groups[cf::kFrames]);
+        for (pugi::xml_node row : group.children()) {
+            cobIds.append(QString::fromUtf8(row.attribute(cf::Cob_Id).value()));
+            TRecInfo info;
+            info.Dim = dimensionOf(row);
+            info.PosB.fill(ci::kNone);
+            Data_arr.push_back(info);
+        }
+    }
+    if (Data_arr.empty()) return std::nullopt;
+
+    pugi::xml_document infoDoc;
+    const tables::Schema& is = infoSchema(direction_);
+    const QString& infoPath = files.*is.path;
+    if (!tables::load(infoPath, infoDoc)) return std::nullopt;
+    size_t i = 0;
+    for (pugi::xml_node row : tables::root(infoDoc).children()) {
+        if (i == Data_arr.size()) break;
+        TRecInfo& info = Data_arr[i++];
+        for (int k = 0; k < info.Dim; ++k) {
+            const std::optional<int32_t> v = tables::attrInt(row.attribute(ci::B[size_t(k)]));
+            if (!v)
+                return QStringLiteral("%1: row %2, %3 is missing or not a number")
+                    .arg(QFileInfo(infoPath).fileName())
+                    .arg(i)
+                    .arg(QLatin1String(ci::B[size_t(k)]));
+            info.PosB[size_t(k)] = uint16_t(*v);
+        }
+    }
+    return std::nullopt;
+}
+
+bool ByteMap::inUse(int frame, int k) const { return Data_arr[size_t(frame)].Dim >= k; }
+
+QString ByteMap::fieldText(int frame, int k) const
+{
+    const uint16_t pos = Data_arr[size_t(frame)].PosB[size_t(k - 1)];
+    return !inUse(frame, k) || pos == ci::kNone ? QStringLiteral("none") : QString::number(pos);
+}
+
+std::optional<QString> ByteMap::store(int frame, int k, const QString& fieldText)
+{
+    uint16_t& pos = Data_arr[size_t(frame)].PosB[size_t(k - 1)];
+    const QString t = common::trim(fieldText);
+    if (t.isEmpty() || t.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
+        pos = ci::kNone;
+        return std::nullopt;
+    }
+    const int32_t v = common::strToIntDef(t, -1);
+    if (v >= 0 && v < Num_Byte_Max && v < ci::kNone) {
+        pos = uint16_t(v);
+        return std::nullopt;
+    }
+    return text(352 + k) + QString::number(Num_Byte_Max - 1) + text(361);
+}
+
+std::optional<QString> ByteMap::duplicate() const
+{
+    // Indexed by every position a file can hold, whatever the byte budget.
+    struct Use {
+        int frame = -1;
+        int k = 0;
+    };
+    std::vector<Use> used(ci::kNone);
+    for (size_t f = 0; f < Data_arr.size(); ++f) {
+        for (int k = 1; k <= ci::kBytes; ++k) {
+            const uint16_t pos = Data_arr[f].PosB[size_t(k - 1)];
+            if (pos == ci::kNone) continue;
+            Use& u = used[pos];
+            if (u.frame < 0) {
+                u = {int(f), k};
+                continue;
+            }
+            return text(362) + QString::number(pos) + text(363) + cobIds[qsizetype(f)] + text(364) +
+                   QString::number(k) + text(365) + cobIds[u.frame] + text(366) + QString::number(u.k);
+        }
+    }
+    return std::nullopt;
+}
+
+bool ByteMap::save(QString* error)
+{
+    const tables::Schema& is = infoSchema(direction_);
+    pugi::xml_document doc;
+    const pugi::xml_node holder = tables::appendHolder(tables::newDocument(is, state_.ProductIndex, doc), infoRows(direction_));
+    for (const TRecInfo& info : Data_arr) {
+        pugi::xml_node row = tables::appendRow(holder, infoRows(direction_));
+        for (int k = 0; k < ci::kBytes; ++k) row.append_attribute(ci::B[size_t(k)]).set_value(unsigned(info.PosB[size_t(k)]));
+    }
+    return common::saveXmlFile(doc, state_.files.*is.path, error);
+}
+
+} // namespace editors::can

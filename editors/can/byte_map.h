@@ -1,0 +1,55 @@
+#pragma once
+// The CAN byte maps (CAN_Rec_Info.xml, CAN_Send_Info.xml): for every frame of the frame file, the
+// process-data byte of each of its eight data bytes. Not a grid: the window shows one frame at a time.
+#include "shell/app_state.h"
+#include "tables/can_info.h"
+
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace editors::can {
+
+enum class MapDirection { Receive, Send };
+
+struct TRecInfo {
+    uint8_t Dim = 0;  // data bytes of the frame, at most 8 shown
+    std::array<uint16_t, tables::can_info::kBytes> PosB{};  // 0xFFFF: none
+};
+
+class ByteMap {
+public:
+    ByteMap(shell::AppState& state, MapDirection direction);
+
+    // Rebuilds everything from ParGen.xml, the frame file and the info file. Returns the error that
+    // stopped reading the info file, if any; what was read up to there stays.
+    std::optional<QString> load();
+
+    // Byte k (1..8) of the frame is in use when the frame has at least k data bytes.
+    bool inUse(int frame, int k) const;
+    // The field's text: the position in decimal, or "none".
+    QString fieldText(int frame, int k) const;
+    // Stores the field's text as the position of byte k; on a bad value returns the error text and
+    // keeps the previous position.
+    std::optional<QString> store(int frame, int k, const QString& text);
+    // The first PROFINET byte used twice, as the error text; none when every byte is used once.
+    std::optional<QString> duplicate() const;
+    // Writes the info file, one row per frame.
+    bool save(QString* error);
+
+    int Num_Byte_Max = 0;
+    std::vector<TRecInfo> Data_arr;
+    QStringList cobIds;  // the list's texts, as the frame file stores them
+
+    MapDirection direction() const { return direction_; }
+    // Message slots: the receive window's, shifted by 30 for the send window.
+    int slot(int receiveSlot) const { return receiveSlot + (direction_ == MapDirection::Send ? 30 : 0); }
+
+private:
+    QString text(int receiveSlot) const;
+    shell::AppState& state_;
+    MapDirection direction_;
+};
+
+} // namespace editors::can

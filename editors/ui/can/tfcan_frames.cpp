@@ -1,0 +1,54 @@
+#include "editors/ui/can/tfcan_frames.h"
+
+namespace editors::can {
+
+namespace {
+constexpr int kClientHeight = 400;
+
+// Caption, description, OK, Cancel, Delete Row, Insert Row: six slots in a row from `first`.
+EditorLayout framesLayout(int first)
+{
+    EditorLayout l;
+    l.captionSlot = first;
+    l.descSlot = first + 1;
+    l.okSlot = first + 2;
+    l.cancelSlot = first + 3;
+    l.delRowSlot = first + 4;
+    l.insRowSlot = first + 5;
+    return l;
+}
+} // namespace
+
+FramesDialog::FramesDialog(shell::AppState& state, const FileSpec& file, EditorLayout layout, int clientWidth,
+                           const char* name, QWidget* parent)
+    : EditorDialog(state, std::make_unique<TableEditor>(file, state), std::move(layout), parent),
+      clientWidth_(clientWidth)
+{
+    setObjectName(QString::fromLatin1(name));
+    sga = grid(kFramesTable);
+    FormCreate();
+}
+
+void FramesDialog::FormCreate()
+{
+    setClientSize(clientWidth_, kClientHeight);
+    Set_Lang();
+}
+
+void FramesDialog::FormShow()
+{
+    EditorDialog::FormShow();
+    setClientSize(clientWidth_, kClientHeight);
+}
+
+TFCAN_Rec_Frames::TFCAN_Rec_Frames(shell::AppState& state, QWidget* parent)
+    : FramesDialog(state, receiveFramesFile(), framesLayout(296), 759, "FCAN_Rec_Frames", parent)
+{
+}
+
+TFCAN_Send_Frame::TFCAN_Send_Frame(shell::AppState& state, QWidget* parent)
+    : FramesDialog(state, sendFramesFile(), framesLayout(315), 790, "FCAN_Send_Frame", parent)
+{
+}
+
+} // namespace editors::can
