@@ -4,6 +4,7 @@
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
 #include "descriptions/ui/profinet_file_name.h"
+#include "editors/ui/mbus/tf_meter_bus.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "settings/ui/tfpargen.h"
 #include "shell/products.h"
@@ -34,6 +35,11 @@ void createWindows(shell::TFMekanoreFirmWare& main)
 
     auto* setAccess = new editors::modbus::TFSetAccess(state, &main);
     main.setForm(Form::FSetAccess, setAccess, [setAccess] { setAccess->Set_Lang(); });
+
+    // M-Bus: the network window and the node address dialog it opens.
+    auto* meterBus = new editors::mbus::TFMeter_Bus(state, &main);
+    main.setForm(Form::FMeter_Bus, meterBus, [meterBus] { meterBus->Set_Lang(); });
+    main.setForm(Form::FNewIDNode, meterBus->FNewIDNode, [meterBus] { meterBus->FNewIDNode->Set_Lang(); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)
