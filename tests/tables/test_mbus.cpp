@@ -111,3 +111,30 @@ TEST(MBusModel, BytesUsed)
 }
 
 } // namespace
+
+TEST(MBusModel, SavedFileLoadsBackUnchanged)
+{
+    for (int product : {10, 21}) {
+        SCOPED_TRACE(product);
+        Network net;
+        Node n{.enable = false, .description = QStringLiteral("a&<\""), .idPrimary = 3, .idSecondary = 12345678,
+               .sendSnk = 1, .resetApp = 1, .nodeState = 1, .identNum = 1, .bcdToIntIn = 1, .swapIdent = 1,
+               .idType = 1, .varListType = 1, .cutAfter = 249};
+        n.ns = {QStringLiteral("public"), false, true, 500, QStringLiteral("d"), QStringLiteral("10.0.0.1"), QStringLiteral("m")};
+        n.vars.push_back({.enable = true, .description = QStringLiteral("v"), .typeOfData = 21, .functionField = 3,
+                          .dimension = 7, .unita = 10, .scale = true, .storageNumber = 0xFFFFFFFF, .tariff = 0xFFFFF,
+                          .vife = 125, .bcdToInt = true, .swap = 1, .length = 191, .vifAscii = QStringLiteral("abc"),
+                          .tpModRegs = true, .position = 100, .forceInteger32 = true, .postOperation = 12,
+                          .convFloat = product == 21});
+        net.nodes.push_back(n);
+        pugi::xml_document first;
+        write(first, net, product);
+        const QByteArray bytes = common::xmlBytes(first);
+        const auto back = readText(bytes.constData(), product);
+        ASSERT_TRUE(back.ok()) << back.error.toStdString();
+        pugi::xml_document second;
+        write(second, back.network, product);
+        EXPECT_EQ(common::xmlBytes(second), bytes);
+        EXPECT_EQ(bytes.contains("IN_Mnemonic"), product == 21);
+    }
+}

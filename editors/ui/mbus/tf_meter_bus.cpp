@@ -185,7 +185,8 @@ TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
     CB_Var_Type = combo({QStringLiteral("By Type"), QStringLiteral("By Position")});
     CB_Cut_After = combo(numbers(1, 250));
     btn_Add_Node = new QPushButton;
-    nf->addRow(CB_Enable_Node, E_New_Node_Desc);
+    nf->addRow(CB_Enable_Node);
+    nf->addRow(new QLabel, E_New_Node_Desc);
     nf->addRow(RB_ID_Primary, E_New_Node_ID_Pri);
     nf->addRow(RB_ID_Secondary, E_New_Node_ID_Sec);
     nf->addRow(CB_Node_State);
@@ -221,7 +222,8 @@ TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
     CB_PostOpe = combo(kPostOperations);
     E_Position = new QLineEdit;
     btn_Add_Var = new QPushButton;
-    varForm_->addRow(CB_Var_En, E_New_Var_Desc);
+    varForm_->addRow(CB_Var_En);
+    varForm_->addRow(new QLabel, E_New_Var_Desc);
     for (QWidget* w : std::initializer_list<QWidget*>{CB_Var_ToD, E_VIF_ASCII, CB_Var_FF, CB_Var_Dim, E_Length, CB_Var_Unit,
                                                       CB_Scale, E_Sto_Num, E_Tariff, CB_VIFE, CB_BCDtoINT, CB_SWAP, CB_TP_MR,
                                                       CB_ForceInt32, CB_Float, CB_PostOpe, E_Position})
@@ -282,26 +284,31 @@ void TFMeter_Bus::Set_Lang()
     Btn_Export_Map->setText(l[906]);
     AdvPageControl1->setTabText(0, l[748]);
     AdvPageControl1->setTabText(1, l[749]);
-    CB_Enable_Node->setText(l[750]);
-    RB_ID_Primary->setText(l[751]);
-    RB_ID_Secondary->setText(l[752]);
-    CB_Node_State->setText(l[753]);
-    CB_Ident_Num->setText(l[754]);
     auto* nf = static_cast<QFormLayout*>(AdvPageControl1->widget(0)->layout());
-    static_cast<QLabel*>(nf->labelForField(CB_Swap_IN))->setText(l[755]);
-    CB_BCDtoINT_IN->setText(l[756]);
-    CB_SND_NKE->setText(l[757]);
-    CB_Reset_App->setText(l[758]);
-    static_cast<QLabel*>(nf->labelForField(CB_Var_Type))->setText(l[759]);
-    static_cast<QLabel*>(nf->labelForField(CB_Cut_After))->setText(l[760] + QStringLiteral(" ... ") + l[761]);
+    const auto label = [](QFormLayout* form, QWidget* field, const QString& text) {
+        static_cast<QLabel*>(form->labelForField(field))->setText(text);
+    };
+    CB_Enable_Node->setText(l[750]);
+    label(nf, E_New_Node_Desc, l[751]);
+    RB_ID_Primary->setText(l[752]);
+    RB_ID_Secondary->setText(l[753]);
+    CB_Node_State->setText(l[754]);
+    CB_Ident_Num->setText(l[755]);
+    label(nf, CB_Swap_IN, l[756]);
+    CB_BCDtoINT_IN->setText(l[757]);
+    CB_SND_NKE->setText(l[758]);
+    CB_Reset_App->setText(l[759]);
+    label(nf, CB_Var_Type, l[760]);
+    label(nf, CB_Cut_After, l[761] + QStringLiteral(" ... ") + l[762]);
     CB_Var_En->setText(l[765]);
-    int slot = 766;
+    label(varForm_, E_New_Var_Desc, l[766]);
+    int slot = 767;
     for (QWidget* w : std::initializer_list<QWidget*>{CB_Var_ToD, E_VIF_ASCII, CB_Var_FF, CB_Var_Dim, E_Length, CB_Var_Unit,
                                                       CB_Scale, E_Sto_Num, E_Tariff, CB_VIFE, CB_BCDtoINT, CB_SWAP, CB_TP_MR})
-        static_cast<QLabel*>(varForm_->labelForField(w))->setText(l[slot++]);
-    static_cast<QLabel*>(varForm_->labelForField(CB_ForceInt32))->setText(l[971]);
-    static_cast<QLabel*>(varForm_->labelForField(CB_PostOpe))->setText(QStringLiteral("Post Operation"));
-    static_cast<QLabel*>(varForm_->labelForField(E_Position))->setText(l[780]);
+        label(varForm_, w, l[slot++]);
+    label(varForm_, CB_ForceInt32, l[971]);
+    label(varForm_, CB_PostOpe, QStringLiteral("Post Operation"));
+    label(varForm_, E_Position, l[780]);
     Aggiorna_Label();
 }
 
@@ -426,7 +433,7 @@ void TFMeter_Bus::Aggiorna_Label()
     const shell::LangStrings& l = state_.Lang_Strings;
     const int ni = editor_.nodeIndex(), vi = editor_.varIndex();
     btn_Add_Node->setText(ni >= 0 && vi < 0 ? l[764] : l[763]);
-    btn_Add_Var->setText(vi >= 0 ? QStringLiteral("MODIFY VARIABLE") : l[781]);
+    btn_Add_Var->setText(vi >= 0 ? l[782] : l[781]);
     if (ni < 0) {
         for (QCheckBox* c : {CB_SND_NKE, CB_Reset_App, CB_Node_State, CB_Ident_Num, CB_BCDtoINT_IN}) c->setChecked(false);
         CB_Enable_Node->setChecked(true);
