@@ -11,9 +11,11 @@
 #include "shell/converters.h"
 #include "shell/products.h"
 #include "tables/mbus.h"
+#include "tables/row_reader.h"
 #include "tables/table_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace compiler {
@@ -160,9 +162,49 @@ struct Node {
     uint16_t addNs = 0, addIn = 0, addStartVar = 0;
 };
 
-std::optional<int64_t> number(pugi::xml_node n, const char* name) { return common::parseInt64(common::attr(n, name)); }
-uint32_t numberOr(pugi::xml_node n, const char* name, uint32_t def) { return uint32_t(number(n, name).value_or(def)); }
-bool yes(pugi::xml_node n, const char* name) { return common::attr(n, name) == QStringLiteral("1"); }
+// A row's attributes picked in one pass over them; the readers then ask by the same name constants.
+template <size_t N>
+class Picked {
+public:
+    Picked(pugi::xml_node row, const std::array<const char*, N>& names) : names_(names)
+    {
+        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+            const char* an = a.name();
+            for (size_t i = 0; i < N; ++i)
+                if (!found_[i] && an[0] == names[i][0] && std::strcmp(an, names[i]) == 0) {
+                    at_[i] = a;
+                    found_[i] = true;  // the first of a repeated name counts, as for a lookup by name
+                    break;
+                }
+        }
+    }
+    pugi::xml_attribute operator[](const char* name) const
+    {
+        for (size_t i = 0; i < N; ++i)
+            if (names_[i] == name) return at_[i];
+        return {};
+    }
+
+private:
+    const std::array<const char*, N>& names_;
+    std::array<pugi::xml_attribute, N> at_{};
+    std::array<bool, N> found_{};
+};
+
+const std::array<const char*, 13> kNodeNames{mb::Enable_Node, mb::Node_ID_Type, mb::ID, mb::ID_Primary, mb::ID_Secondary,
+                                             mb::Send_SND_NKE, mb::Reset_App, mb::Node_State, mb::Ident_Num,
+                                             mb::BCDtoINT_IN, mb::Swap_IN, mb::Var_List_Type, mb::Cut_After};
+const std::array<const char*, 18> kVarNames{mb::Enable, mb::Type, mb::Fun_Field, mb::Dim, mb::Scale, mb::Unit,
+                                            mb::StoNumber, mb::Tariff, mb::VIFE, mb::BCDtoINT, mb::SWAP,
+                                            mb::TP_Mod_Regs, mb::ForceInteger32, mb::Conv_Float, mb::VIF_ASCII,
+                                            mb::Length, mb::Position, mb::Post_Operation};
+using NodeAttrs = Picked<13>;
+using VarAttrs = Picked<18>;
+
+// Numbers keep their low 32 bits, as the device fields take them.
+std::optional<int64_t> number(pugi::xml_attribute a) { return tables::attrInt64(a); }
+uint32_t numberOr(pugi::xml_attribute a, uint32_t def) { return uint32_t(number(a).value_or(def)); }
+bool yes(pugi::xml_attribute a) { return std::strcmp(a.value(), "1") == 0; }
 
 // What the encoder and the SNMP map take from M_Bus.xml; lenient except for the variables' required numbers.
 class NetworkFile {
@@ -184,41 +226,37 @@ private:
     bool exists_ = false;
 };
 
-bool considered(pugi::xml_node node)
-{
-    return !common::hasAttr(node, mb::Enable_Node) || number(node, mb::Enable_Node) == 1;
-}
+bool considered(const NodeAttrs& a) { return !a[mb::Enable_Node] || number(a[mb::Enable_Node]) == 1; }
 
-bool taken(pugi::xml_node v) { return yes(v, mb::Enable); }
-
-Node readNode(pugi::xml_node n)
+Node readNode(const NodeAttrs& a)
 {
     Node node{};
-    node.idType = uint8_t(numberOr(n, mb::Node_ID_Type, 0));
-    const auto id = number(n, mb::ID);
-    node.id = id ? uint32_t(*id) : numberOr(n, node.idType != 0 ? mb::ID_Secondary : mb::ID_Primary, 1);
-    node.sndNke = uint8_t(numberOr(n, mb::Send_SND_NKE, 0));
-    node.resetApp = uint8_t(numberOr(n, mb::Reset_App, 0));
-    node.nodeState = uint8_t(numberOr(n, mb::Node_State, 0));
-    node.identNum = uint8_t(numberOr(n, mb::Ident_Num, 0));
-    node.bcdToIntIn = uint8_t(numberOr(n, mb::BCDtoINT_IN, 0));
-    node.swapIn = uint8_t(numberOr(n, mb::Swap_IN, 0));
-    node.varType = uint8_t(numberOr(n, mb::Var_List_Type, 0));
+    node.idType = uint8_t(numberOr(a[mb::Node_ID_Type], 0));
+    const auto id = number(a[mb::ID]);
+    node.id = id ? uint32_t(*id) : numberOr(a[node.idType != 0 ? mb::ID_Secondary : mb::ID_Primary], 1);
+    node.sndNke = uint8_t(numberOr(a[mb::Send_SND_NKE], 0));
+    node.resetApp = uint8_t(numberOr(a[mb::Reset_App], 0));
+    node.nodeState = uint8_t(numberOr(a[mb::Node_State], 0));
+    node.identNum = uint8_t(numberOr(a[mb::Ident_Num], 0));
+    node.bcdToIntIn = uint8_t(numberOr(a[mb::BCDtoINT_IN], 0));
+    node.swapIn = uint8_t(numberOr(a[mb::Swap_IN], 0));
+    node.varType = uint8_t(numberOr(a[mb::Var_List_Type], 0));
     // The device counts frames from 1; a stored index that is not a number is the list's last.
-    node.cutAfter = uint8_t(common::hasAttr(n, mb::Cut_After) ? numberOr(n, mb::Cut_After, 248) + 1 : 250);
+    node.cutAfter = uint8_t(a[mb::Cut_After] ? numberOr(a[mb::Cut_After], 248) + 1 : 250);
     return node;
 }
 
 struct Mode {
     int product;
+    bool agent;
     bool nodeMap;  // product 21 without SNMP_Trap.xml: every value takes a map entry's room
     uint32_t mapCode;
 };
 
-Var readVariable(pugi::xml_node v, const QString& path, int nodeNumber, int varNumber, const Mode& m)
+Var readVariable(const VarAttrs& v, const QString& path, int nodeNumber, int varNumber, const Mode& m)
 {
     const auto required = [&](const char* name) {
-        const auto x = common::parseInt(common::attr(v, name));
+        const auto x = tables::attrInt(v[name]);
         if (!x)
             raiseBuildError(QStringLiteral("%1: Nodo %2, Variabile %3: \"%4\" is missing or not a number")
                                 .arg(path).arg(nodeNumber).arg(varNumber).arg(QLatin1String(name)));
@@ -229,26 +267,26 @@ Var readVariable(pugi::xml_node v, const QString& path, int nodeNumber, int varN
     const int fun = required(mb::Fun_Field);
     out.function = uint8_t(fun == 1 ? 2 : fun == 2 ? 1 : fun);  // the device's order of minimum and maximum
     out.dimension = uint8_t(required(mb::Dim));
-    out.scale = !agent(m.product) && yes(v, mb::Scale) ? 1 : 0;
-    out.unit = uint8_t(numberOr(v, mb::Unit, 0));
-    out.storage = numberOr(v, mb::StoNumber, 0);
-    out.tariff = numberOr(v, mb::Tariff, 0);
-    out.vife = uint8_t(numberOr(v, mb::VIFE, 0));
+    out.scale = !m.agent && yes(v[mb::Scale]) ? 1 : 0;
+    out.unit = uint8_t(numberOr(v[mb::Unit], 0));
+    out.storage = numberOr(v[mb::StoNumber], 0);
+    out.tariff = numberOr(v[mb::Tariff], 0);
+    out.vife = uint8_t(numberOr(v[mb::VIFE], 0));
     if (!m.nodeMap) {
-        if (yes(v, mb::BCDtoINT)) out.options |= 1;
-        if (yes(v, mb::SWAP)) out.options |= 2;
-        if (yes(v, mb::TP_Mod_Regs)) out.options |= 4;
-        if (yes(v, mb::ForceInteger32)) out.options |= 8;
+        if (yes(v[mb::BCDtoINT])) out.options |= 1;
+        if (yes(v[mb::SWAP])) out.options |= 2;
+        if (yes(v[mb::TP_Mod_Regs])) out.options |= 4;
+        if (yes(v[mb::ForceInteger32])) out.options |= 8;
     }
-    if (agent(m.product) && m.mapCode == 1 && yes(v, mb::Conv_Float)) out.options |= 16;
+    if (m.agent && m.mapCode == 1 && yes(v[mb::Conv_Float])) out.options |= 16;
     if (out.type == mb::kVifInAscii) {
-        const QByteArray text = common::lowBytes(common::attr(v, mb::VIF_ASCII)).left(255);
+        const QByteArray text = common::lowBytes(QString::fromUtf8(v[mb::VIF_ASCII].value())).left(255);
         out.vif = text;
         std::reverse(out.vif.begin(), out.vif.end());
     }
-    out.length = out.dimension == mb::kVariableLength ? uint8_t(numberOr(v, mb::Length, 0)) : 0;
-    out.position = uint8_t(numberOr(v, mb::Position, 1));
-    out.postOperation = uint8_t(numberOr(v, mb::Post_Operation, 0));
+    out.length = out.dimension == mb::kVariableLength ? uint8_t(numberOr(v[mb::Length], 0)) : 0;
+    out.position = uint8_t(numberOr(v[mb::Position], 1));
+    out.postOperation = uint8_t(numberOr(v[mb::Post_Operation], 0));
     const mb::Variable sized{.typeOfData = out.type, .dimension = out.dimension, .length = out.length,
                              .tpModRegs = (out.options & 4) != 0, .forceInteger32 = (out.options & 8) != 0,
                              .convFloat = (out.options & 16) != 0};
@@ -264,13 +302,15 @@ std::vector<Node> readNodes(const NetworkFile& f, const Mode& m)
     for (pugi::xml_node n = f.root().first_child(); n; n = n.next_sibling()) {
         if (n.type() != pugi::node_element) continue;
         ++nodeNumber;
-        if (!considered(n)) continue;
-        Node node = readNode(n);
+        const NodeAttrs attrs(n, kNodeNames);
+        if (!considered(attrs)) continue;
+        Node node = readNode(attrs);
         int varNumber = 0;
         for (pugi::xml_node v = n.first_child(); v; v = v.next_sibling()) {
             if (v.type() != pugi::node_element) continue;
             ++varNumber;
-            if (taken(v)) node.vars.push_back(readVariable(v, f.path(), nodeNumber, varNumber, m));
+            const VarAttrs va(v, kVarNames);
+            if (yes(va[mb::Enable])) node.vars.push_back(readVariable(va, f.path(), nodeNumber, varNumber, m));
         }
         if (node.vars.empty()) continue;
         if (nodes.size() == size_t(kMBusMaxNodes))
@@ -303,20 +343,23 @@ void assignOffsets(std::vector<Node>& nodes, const Mode& m, uint8_t workingMode,
     }
 }
 
+// Bytes appended to the image in order; `at` is the absolute position of the first one.
 class Writer {
 public:
-    explicit Writer(QByteArray& out) : out_(out) {}
-    void u8(uint32_t v) { out_.append(char(v & 0xFF)); }
+    explicit Writer(uint32_t at) : at_(at) {}
+    void u8(uint32_t v) { buf_.push_back(uint8_t(v)); }
     void u16(uint32_t v) { u8(v); u8(v >> 8); }
     void u32(uint32_t v) { u16(v); u16(v >> 16); }
     void be32(uint32_t v) { for (int shift = 24; shift >= 0; shift -= 8) u8(v >> shift); }
-    void octets(const std::array<uint8_t, 4>& o) { for (uint8_t b : o) u8(b); }
-    void bytes(const QByteArray& b) { out_.append(b); }
-    uint32_t size() const { return uint32_t(out_.size()); }
-    void patch32(uint32_t at, uint32_t v) { common::putU32(std::span(reinterpret_cast<uint8_t*>(out_.data()), size_t(out_.size())), at, v); }
+    void octets(const std::array<uint8_t, 4>& o) { buf_.insert(buf_.end(), o.begin(), o.end()); }
+    void bytes(const QByteArray& b) { buf_.insert(buf_.end(), b.begin(), b.end()); }
+    uint32_t position() const { return at_ + uint32_t(buf_.size()); }
+    void patch32(uint32_t position, uint32_t v) { common::putU32(buf_, position - at_, v); }
+    void appendTo(QByteArray& out) const { out.append(reinterpret_cast<const char*>(buf_.data()), qsizetype(buf_.size())); }
 
 private:
-    QByteArray& out_;
+    uint32_t at_;
+    std::vector<uint8_t> buf_;
 };
 
 void writeTrailer(Writer& w, const Settings& s, size_t nodes)
@@ -339,8 +382,9 @@ void writeTrailer(Writer& w, const Settings& s, size_t nodes)
 void encode(QByteArray& out, const std::vector<Node>& nodes, const Settings& s, int product)
 {
     const uint32_t start = uint32_t(out.size());
-    const uint32_t varRecord = agent(product) ? 27 : 26;
-    Writer w(out);
+    const bool withPostOperation = agent(product);
+    const uint32_t varRecord = withPostOperation ? 27 : 26;
+    Writer w(start);
     w.u32(start + 8);
     w.u32(0);  // the trailer's address, once known
     uint32_t a = start + 8 + uint32_t(kNodeRecord * nodes.size());
@@ -378,15 +422,16 @@ void encode(QByteArray& out, const std::vector<Node>& nodes, const Settings& s, 
             w.u32(a);
             a += uint32_t(v.vif.size());
             w.u8(v.position);
-            if (agent(product)) w.u8(v.postOperation);
+            if (withPostOperation) w.u8(v.postOperation);
             value += uint32_t(v.valueSize) + v.scale;
         }
     }
     for (const Node& n : nodes)
         for (const Var& v : n.vars) w.bytes(v.vif);
-    w.patch32(start + 4, w.size());
+    w.patch32(start + 4, w.position());
     // Written even without ParGen.xml, so the address at start + 4 never points past the image.
     writeTrailer(w, s, nodes.size());
+    w.appendTo(out);
 }
 
 // Product 21 without SNMP_Trap.xml: one SNMP variable per published value, at its node-map offset.
@@ -403,8 +448,8 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
         std::span<uint8_t> r = map.next();
         common::putU16(r, 0, d);
         common::putU16(r, 4, bits);
-        common::putU8(r, 7, yes(n, name("_OnTimer").constData()) ? 4 : 0);
-        common::putU32(r, 8, numberOr(n, name("_Timer").constData(), 0));
+        common::putU8(r, 7, yes(n.attribute(name("_OnTimer").constData())) ? 4 : 0);
+        common::putU32(r, 8, numberOr(n.attribute(name("_Timer").constData()), 0));
         const QByteArray community = common::lowBytes(common::attr(n, name("_Community_Name").constData())).left(15);
         const QByteArray desc = common::lowBytes(common::attr(n, name("_Desc").constData())).left(15);
         common::putText(r, 12, 16, std::span(reinterpret_cast<const uint8_t*>(community.constData()), size_t(community.size())));
@@ -414,13 +459,13 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
         d += size;
     };
     for (pugi::xml_node n = f.root().first_child(); n; n = n.next_sibling()) {
-        if (n.type() != pugi::node_element || !considered(n)) continue;
+        if (n.type() != pugi::node_element || !considered(NodeAttrs(n, kNodeNames))) continue;
         bool first = true;
         for (pugi::xml_node v = n.first_child(); v; v = v.next_sibling()) {
-            if (v.type() != pugi::node_element || !taken(v)) continue;
+            if (v.type() != pugi::node_element || !yes(v.attribute(mb::Enable))) continue;
             if (first) {
-                if (number(n, mb::Node_State) == 1) entry(n, "NS", 24, 3);
-                if (number(n, mb::Ident_Num) == 1) entry(n, "IN", 64, 8);
+                if (number(n.attribute(mb::Node_State)) == 1) entry(n, "NS", 24, 3);
+                if (number(n.attribute(mb::Ident_Num)) == 1) entry(n, "IN", 64, 8);
                 first = false;
             }
             entry(v, "Var", 160, 20);
@@ -444,7 +489,7 @@ void readMBus(BuildContext& c)
     ParameterBlock head = headBlock(c.product);
     const Settings s = readSettings(k, c, head);
     const NetworkFile f(c.files);
-    const Mode m{c.product, agent(c.product) && s.mapCode == 0, s.mapCode};
+    const Mode m{c.product, agent(c.product), agent(c.product) && s.mapCode == 0, s.mapCode};
     std::vector<Node> nodes = readNodes(f, m);
     assignOffsets(nodes, m, s.workingMode, f.path());
 
