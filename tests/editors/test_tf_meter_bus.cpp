@@ -139,3 +139,20 @@ TEST(TFMeterBus, ClosingAsksLikeCancel)
     EXPECT_EQ(win.w.result(), QDialog::Rejected);
     EXPECT_EQ(Project::read(win.state.files.FileName_M_Bus), kNet);
 }
+
+TEST(TFMeterBus, VariablesPageLayouts)
+{
+    Window win(21);  // no SNMP_MAP: map type 0
+    const auto visible = [&](QWidget* w) { return !w->isHidden(); };
+    win.w.Sposta_Oggetti_Var(0);
+    EXPECT_TRUE(visible(win.w.CB_Var_ToD));
+    EXPECT_FALSE(visible(win.w.CB_Scale));       // never By Type for 21
+    EXPECT_FALSE(visible(win.w.CB_ForceInt32));  // map type 0
+    EXPECT_FALSE(visible(win.w.E_Position));
+    win.w.Sposta_Oggetti_Var(1);
+    EXPECT_FALSE(visible(win.w.CB_Var_ToD));
+    EXPECT_FALSE(visible(win.w.CB_VIFE));
+    EXPECT_TRUE(visible(win.w.CB_Var_Dim));
+    EXPECT_TRUE(visible(win.w.E_Position));
+    EXPECT_TRUE(win.w.Btn_SNMP->isVisibleTo(&win.w));
+}
