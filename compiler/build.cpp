@@ -2,6 +2,7 @@
 
 #include "compiler/build_context.h"
 #include "compiler/can.h"
+#include "compiler/mbus.h"
 #include "compiler/modbus_master.h"
 #include "compiler/pgn_tables.h"
 #include "common/file.h"
@@ -131,6 +132,7 @@ constexpr FamilyReader kReaders[] = {
     {Family::J1939, readJ1939},
     {Family::Nmea2000, readNmea2000},
     {Family::CAN, readCan},
+    {Family::MBus, readMBus},
 };
 
 const ProductBuild* findBuild(int productIndex)

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "shell/products.h"
+#include "tables/mbus.h"
 #include "tables/set_access.h"
 #include "tables/table_file.h"
 
@@ -37,19 +38,6 @@ CountResult countPolls(std::initializer_list<std::pair<QString, const char*>> fi
     return result;
 }
 
-int intAttr(pugi::xml_node node, const char* name)
-{
-    return common::strToIntDef(common::attr(node, name), 0);
-}
-
-int variableWidth(pugi::xml_node v)
-{
-    static const int kWidths[] = {1, 2, 4, 8, 3, 6, 4};
-    const int dim = intAttr(v, "Dim");
-    if (dim == 7) return intAttr(v, "Length");
-    return dim >= 0 && dim < 7 ? kWidths[dim] : 2;
-}
-
 } // namespace
 
 int statusBytes(int rows)
@@ -76,21 +64,8 @@ CountResult Read_Number_CAN_Polls(int productIndex, const shell::ProjectFiles& f
 
 int mbusBytesUsed(const pugi::xml_document& doc)
 {
-    int sum = 0;
-    for (pugi::xml_node node = common::documentRoot(doc).first_child(); node; node = node.next_sibling()) {
-        if (common::attr(node, "Enable_Node") == u"0") continue;
-        if (intAttr(node, "Node_State") == 1) sum += 1;
-        if (intAttr(node, "Ident_Num") == 1) sum += 4;
-        const int listType = intAttr(node, "Var_List_Type");
-        for (pugi::xml_node v = node.first_child(); v; v = v.next_sibling()) {
-            if (common::attr(v, "Enable") != u"1") continue;
-            const bool registers = common::attr(v, "TP_Mod_Regs") == u"1";
-            const bool asRegisters = registers && (listType != 0 || intAttr(v, "Type") == 20);
-            sum += asRegisters ? 5 : variableWidth(v);
-            if (common::attr(v, "Scale") == u"1") sum += 1;
-        }
-    }
-    return sum == 0 ? 1 : sum;
+    // Only product 10 counts here; the window's own check needs no required attribute.
+    return tables::mbus::bytesUsed(tables::mbus::read(doc, 10, tables::mbus::Mode::Lenient).network);
 }
 
 CountResult Calcolate_Byte_Used_in_MBus_Configuration(const QString& path)

@@ -818,7 +818,7 @@ constexpr BuiltInText builtInTexts[] = {
     {806, u"Secondary ID Node"},
     {807, u"Error!! Primary ID Node M-Bus must be between 0 and 255 "},
     {808, u"Error!! Secondary ID Node M-Bus must be between 0 and 99999999 "},
-    {809, u"Error!! Bytes Used for the configuration are more of 1440"},
+    {809, u"Error!! Bytes Used for the configuration are more of 1439"},
     {810, u"Bytes Used : "},
     {811, u"Tunnelling Port"},
     {812, u"Swap"},

@@ -36,20 +36,33 @@ std::string_view trimmed(std::string_view t)
 }
 } // namespace
 
-std::optional<int32_t> attrInt(pugi::xml_attribute a)
+namespace {
+// The attribute's text as the conversion reads it, without building a QString for short ASCII texts.
+template <class Parse>
+auto parseAttr(pugi::xml_attribute a, Parse parse) -> decltype(parse(QStringView()))
 {
     if (!a) return std::nullopt;
     const char* v = a.value();
+    // Plain decimals of up to nine digits, nearly every cell, need no conversion rules.
+    int32_t plain = 0;
+    size_t digits = 0;
+    while (digits < 10 && v[digits] >= '0' && v[digits] <= '9') plain = plain * 10 + (v[digits++] - '0');
+    if (digits > 0 && digits < 10 && v[digits] == '\0') return plain;
     const size_t n = std::strlen(v);
     char16_t buf[64];
-    if (n > std::size(buf)) return common::parseInt(QString::fromUtf8(v));
+    if (n > std::size(buf)) return parse(QString::fromUtf8(v));
     for (size_t i = 0; i < n; ++i) {
         // Any byte outside ASCII cannot belong to a number.
         if (static_cast<unsigned char>(v[i]) >= 0x80) return std::nullopt;
         buf[i] = char16_t(v[i]);
     }
-    return common::parseInt(QStringView(buf, qsizetype(n)));
+    return parse(QStringView(buf, qsizetype(n)));
 }
+} // namespace
+
+std::optional<int32_t> attrInt(pugi::xml_attribute a) { return parseAttr(a, [](QStringView t) { return common::parseInt(t); }); }
+
+std::optional<int64_t> attrInt64(pugi::xml_attribute a) { return parseAttr(a, [](QStringView t) { return common::parseInt64(t); }); }
 
 int32_t Row::required(const char* name) const
 {

@@ -14,6 +14,7 @@ using Raise = void (*)(const QString& message);
 
 // The project files' integer conversion on attribute text, without building a QString per cell.
 std::optional<int32_t> attrInt(pugi::xml_attribute a);
+std::optional<int64_t> attrInt64(pugi::xml_attribute a);
 
 class Row {
 public:

@@ -6,6 +6,7 @@
 #include "descriptions/ui/profinet_file_name.h"
 #include "editors/ui/can/tf_info.h"
 #include "editors/ui/can/tfcan_frames.h"
+#include "editors/ui/mbus/tf_meter_bus.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "editors/ui/pgn/tf_pgn_frames.h"
 #include "settings/ui/tfpargen.h"
@@ -66,6 +67,10 @@ void createWindows(shell::TFMekanoreFirmWare& main)
     main.setForm(Form::F_Rec_Info, recInfo, [recInfo] { recInfo->Set_Lang(); });
     auto* sendInfo = new editors::can::TF_Sen_Info(state, &main);
     main.setForm(Form::F_Sen_Info, sendInfo, [sendInfo] { sendInfo->Set_Lang(); });
+    // M-Bus: the network window and the node address dialog it opens.
+    auto* meterBus = new editors::mbus::TFMeter_Bus(state, &main);
+    main.setForm(Form::FMeter_Bus, meterBus, [meterBus] { meterBus->Set_Lang(); });
+    main.setForm(Form::FNewIDNode, meterBus->FNewIDNode, [meterBus] { meterBus->FNewIDNode->Set_Lang(); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)

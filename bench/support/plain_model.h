@@ -2,6 +2,8 @@
 // The yardstick of the editor benchmarks: a table model that is only a vector of texts, filled from
 // the attributes of a group's rows.
 #include <QAbstractTableModel>
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <pugixml.hpp>
 #include <vector>
@@ -32,3 +34,14 @@ private:
     int rows_, columns_;
     std::vector<QString> cells_;
 };
+
+// The file read whole and parsed; returns the document's first node.
+inline pugi::xml_node parseFile(const QString& path, pugi::xml_document& doc)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi);
+    return doc.first_child();
+}

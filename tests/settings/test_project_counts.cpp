@@ -14,12 +14,12 @@ struct BytesCase {
     int bytes;
 };
 
-// Worked out from the counting rule: node state 1, ident 4, each enabled variable its width
-// (or 5 as registers), scale 1; at least 1.
+// Worked out from the counting rule: node state 1, ident 4, each enabled variable its width (6 for a
+// time point in registers, as the image places it), scale 1; at least 1.
 const BytesCase kCases[] = {
     {"example", "<M_Bus><Nodo Node_State=\"1\" Ident_Num=\"1\" Var_List_Type=\"0\">"
                 "<Variabile Enable=\"1\" Dim=\"2\" Type=\"1\" Scale=\"1\"/>"
-                "<Variabile Enable=\"1\" Dim=\"7\" Length=\"12\" Type=\"20\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 15},
+                "<Variabile Enable=\"1\" Dim=\"7\" Length=\"12\" Type=\"20\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 16},
     {"no nodes", "<M_Bus/>", 1},
     {"all nodes disabled", "<M_Bus><Nodo Enable_Node=\"0\" Node_State=\"1\"><Variabile Enable=\"1\" Dim=\"3\"/></Nodo></M_Bus>", 1},
     {"node without Enable_Node counts", "<M_Bus><Nodo Ident_Num=\"1\"/></M_Bus>", 4},
@@ -31,7 +31,8 @@ const BytesCase kCases[] = {
     {"Dim 9 and -1 are 2 wide", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"9\"/><Variabile Enable=\"1\" Dim=\"-1\"/></Nodo></M_Bus>", 4},
     {"Dim 7 without Length, with scale", "<M_Bus><Nodo Ident_Num=\"1\" Node_State=\"2\"><Variabile Enable=\"1\" Dim=\"7\" Scale=\"1\"/></Nodo></M_Bus>", 5},
     {"Dim 7 without Length alone", "<M_Bus><Nodo Ident_Num=\"1\"><Variabile Enable=\"1\" Dim=\"7\"/></Nodo></M_Bus>", 4},
-    {"list type 1: registers are 5", "<M_Bus><Nodo Var_List_Type=\"1\"><Variabile Enable=\"1\" Dim=\"3\" Type=\"1\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 5},
+    {"list type 1: registers only for type 20 too", "<M_Bus><Nodo Var_List_Type=\"1\"><Variabile Enable=\"1\" Dim=\"3\" Type=\"1\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 8},
+    {"force integer 32 is 4", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"3\" ForceInteger32=\"1\"/></Nodo></M_Bus>", 4},
     {"list type 0: registers only for type 20", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"3\" Type=\"1\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 8},
     {"no upper bound", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"7\" Length=\"2000\"/></Nodo></M_Bus>", 2000},
 };

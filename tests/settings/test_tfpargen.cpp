@@ -624,6 +624,7 @@ TEST(TFParGen, ChoicesAndWorkingModeCountAsEdits)
 
 // ---- M-Bus byte count -------------------------------------------------------------------------
 
+// 1 (state) + 4 (ident) + 4 + 1 (scale) + 6 (time point in registers) = 16
 const QByteArray kMBus =
     "<M_Bus><Nodo Node_State=\"1\" Ident_Num=\"1\" Var_List_Type=\"0\">"
     "<Variabile Enable=\"1\" Dim=\"2\" Type=\"1\" Scale=\"1\"/>"
@@ -638,14 +639,14 @@ TEST(TFParGen, AutomaticByteCount)
     t.open();
     t.check("CB_Auto_Calc_Bytes")->setChecked(true);
     EXPECT_FALSE(t.edit("E_NB_OUT_PROFINET")->isEnabled());
-    EXPECT_EQ(t.edit("E_NB_OUT_PROFINET")->text(), "15");
+    EXPECT_EQ(t.edit("E_NB_OUT_PROFINET")->text(), "16");
     // Single Slave Mode is refused while the count is on.
     t.radio("RB_WM_Single_Slave_Mbus")->setChecked(true);
     EXPECT_EQ(t.ui.errors(), QStringList{t.state.Lang_Strings[858]});
     EXPECT_TRUE(t.radio("RB_WM_Normal_Mbus")->isChecked());
     t.check("CB_Auto_Calc_Bytes")->setChecked(false);
     EXPECT_TRUE(t.edit("E_NB_OUT_PROFINET")->isEnabled());
-    EXPECT_EQ(t.edit("E_NB_OUT_PROFINET")->text(), "15");
+    EXPECT_EQ(t.edit("E_NB_OUT_PROFINET")->text(), "16");
     // And the count is refused in Single Slave Mode.
     t.ui.clear();
     t.radio("RB_WM_Single_Slave_Mbus")->setChecked(true);
@@ -661,7 +662,7 @@ TEST(TFParGen, ByteCountOnLoadingAndMalformedNetwork)
     t.write(t.state.files.FileName_M_Bus, kMBus);
     t.write(t.path(), "<Par_Gen><PROFINET_NB_OUT>200</PROFINET_NB_OUT><PROFINET_AUTO_CALC_BYTE>1</PROFINET_AUTO_CALC_BYTE></Par_Gen>");
     t.open();
-    EXPECT_EQ(t.edit("E_NB_OUT_PROFINET")->text(), "15");
+    EXPECT_EQ(t.edit("E_NB_OUT_PROFINET")->text(), "16");
     EXPECT_FALSE(t.w->Is_Change);
 
     Window bad(10);

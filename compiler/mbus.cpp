@@ -1,0 +1,522 @@
+#include "compiler/mbus.h"
+
+#include "common/bytes.h"
+#include "common/text.h"
+#include "common/xml.h"
+#include "compiler/build.h"
+#include "compiler/kit/baud_rates.h"
+#include "compiler/kit/pargen_keys.h"
+#include "compiler/kit/record_table.h"
+#include "compiler/kit/snmp_fields.h"
+#include "shell/converters.h"
+#include "shell/products.h"
+#include "tables/mbus.h"
+#include "tables/row_reader.h"
+#include "tables/table_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace compiler {
+
+namespace {
+namespace mb = tables::mbus;
+constexpr Width U8 = Width::U8;
+constexpr Width U16 = Width::U16;
+constexpr Width U32 = Width::U32;
+
+constexpr int kNodeRecord = 23;
+constexpr int kTrailerSize = 26;
+constexpr uint32_t kMeterRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
+constexpr RateTable kMeterBaud{kMeterRates, 2400};
+constexpr int kDefaultBaudCode = 3;  // 2400 bit/s, the trailer's code when there is no ParGen.xml
+
+bool agent(int product) { return shell::isSnmpAgent(product); }
+uint32_t productByte(int product) { return agent(product) ? 224 : 192; }
+
+ParameterBlock headBlock(int product)
+{
+    const Field defaults[] = {{0, U32, 125000}, {12, U32, 9600}, {16, U16, 8}, {52, U16, 10000},
+                              {54, U16, 10001}, {56, U16, 10001}, {58, U16, productByte(product)},
+                              {60, U32, 2400}, {64, U16, 8}, {66, U16, 2}, {96, U8, productByte(product)}};
+    ParameterBlock b(defaults);
+    b.ip(40, {192, 168, 2, 205});
+    b.ip(44, {255, 255, 255, 0});
+    b.ip(48, {255, 255, 255, 255});
+    return b;
+}
+
+ParameterBlock secondBlock(int product)
+{
+    const Field defaults[] = {{0, U32, 250000}, {4, U32, 250000}, {8, U32, 9600}, {52, U16, 10000},
+                              {59, U8, productByte(product)}, {60, U32, 9600}, {526, U8, 1}, {529, U8, 1},
+                              {532, U8, 8}, {535, U8, 8}, {570, U8, 191}, {590, U8, 1},
+                              {596, U32, 0x68800}, {600, U32, 120000}};
+    ParameterBlock b(defaults);
+    b.ip(40, {192, 168, 0, 5});
+    b.ip(44, {255, 255, 255, 0});
+    b.ip(48, {255, 255, 255, 255});
+    b.ip(72, {192, 168, 0, 10});
+    return b;
+}
+
+// The ParGen.xml values the blocks and the trailer take, with their defaults when the file is missing.
+struct Settings {
+    uint32_t mapCode = 0;
+    std::array<uint8_t, 4> ip{192, 168, 0, 5};
+    std::array<uint8_t, 4> mask{255, 255, 255, 0};
+    std::array<uint8_t, 4> gateway{192, 168, 0, 1};
+    uint8_t enGat = 0;
+    uint32_t nbOut = 1439;
+    int32_t baudCode = kDefaultBaudCode;
+    int32_t parCode = 0;
+    uint32_t reqDelay = 0;
+    uint8_t workingMode = 0;
+    uint8_t nsErrorCode = 0;
+};
+
+int32_t requiredKey(const ParGenKeys& k, const char* key)
+{
+    const auto v = common::parseInt(k.text(key));
+    if (!v) raiseBuildError(QStringLiteral("ParGen.xml: \"%1\" is missing or not a number").arg(QLatin1String(key)));
+    return *v;
+}
+
+uint32_t outputSize(const ParGenKeys& k, int product)
+{
+    if (agent(product)) return 1024;
+    const uint32_t v = uint32_t(k.integer("PROFINET_NB_OUT", 1439)) & 0xFFFF;
+    return v == 0 ? 1 : std::min<uint32_t>(v, 1439);
+}
+
+// The SNMP fields of product 21: the kit writes them at the main block's places, which lie 292 (and
+// 376 for contact and location) below the second block's.
+void writeAgentFields(const ParGenKeys& k, ParameterBlock& head, ParameterBlock& second)
+{
+    const int32_t aux = k.integer("SNMP_AUX_INT_DIM", 2);
+    head.u32(324, aux == 1 ? 4 : aux == 2 ? 8 : 2);
+    ParameterBlock at;
+    writeSnmpV3(k, at, nullptr);
+    writeSnmpTexts(k, at, nullptr);
+    second.u32(776, at.get(432, U32));
+    const auto image = at.image();
+    second.bytes(780, 52, std::span(image).subspan(488, 52));
+    second.bytes(832, 32, std::span(image).subspan(456, 32));
+}
+
+Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head)
+{
+    Settings s;
+    if (!k.exists()) return s;
+    ParameterBlock& second = c.second;
+    s.mapCode = uint32_t(shell::SNMP_Map_Code(k.text("SNMP_MAP")));
+    second.u8(876, s.mapCode);
+    s.ip = k.octets("PROFINET_IP", s.ip);
+    s.mask = k.octets("PROFINET_SM", s.mask);
+    s.gateway = k.octets("PROFINET_GAT", s.gateway);
+    s.enGat = uint8_t(k.integer("PROFINET_EN_GAT", 0));
+    const std::array<uint8_t, 4> gateway = s.enGat == 0 ? std::array<uint8_t, 4>{255, 255, 255, 255} : s.gateway;
+    for (ParameterBlock* b : {&head, &second}) {
+        b->ip(40, s.ip);
+        b->ip(44, s.mask);
+        b->ip(48, gateway);
+    }
+    head.set({{54, U16, 34964}, {56, U16, 34964}, {116, U32, 4}});
+    second.set({{54, U16, 502}, {56, U16, 502}, {360, U32, 4}});
+    s.nbOut = outputSize(k, c.product);
+    head.u32(120, s.nbOut);
+    second.u32(364, s.nbOut);
+    const QString station = k.textOr("PROFINET_NAME_STA", QStringLiteral("devicename1"));
+    head.text(80, 16, station);
+    second.text(344, 16, station);
+    if (agent(c.product)) writeAgentFields(k, head, second);
+    s.baudCode = requiredKey(k, "Meter_Baud");
+    for (size_t off : {12, 60}) head.u32(off, kMeterBaud.at(s.baudCode));
+    second.u32(508, kMeterBaud.at(s.baudCode));
+    s.parCode = requiredKey(k, "Meter_Par");
+    const uint32_t parity = uint8_t(s.parCode) == 0 ? 0 : uint8_t(s.parCode) + 1;
+    head.u16(18, parity);
+    head.u16(66, parity);
+    second.u8(523, parity);
+    s.reqDelay = uint32_t(requiredKey(k, "Meter_Req_Delay"));
+    s.workingMode = agent(c.product) ? 0 : uint8_t(k.integer("Working_mode", 0));
+    s.nsErrorCode = uint8_t(k.integer("Meter_NS_Error_Code", 0));
+    return s;
+}
+
+struct Var {
+    uint8_t type, function, dimension, unit, scale;
+    uint32_t storage, tariff;
+    uint8_t vife, options, length;
+    QByteArray vif;  // already last character first
+    uint8_t position, postOperation;
+    int valueSize;
+};
+
+struct Node {
+    uint8_t idType;
+    uint32_t id;
+    uint8_t sndNke, resetApp, nodeState, identNum, bcdToIntIn, swapIn, varType, cutAfter;
+    std::vector<Var> vars;
+    uint16_t addNs = 0, addIn = 0, addStartVar = 0;
+};
+
+// A row's attributes picked in one pass over them; the readers then ask by the same name constants.
+template <size_t N>
+class Picked {
+public:
+    Picked(pugi::xml_node row, const std::array<const char*, N>& names) : names_(names)
+    {
+        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+            const char* an = a.name();
+            for (size_t i = 0; i < N; ++i)
+                if (!found_[i] && an[0] == names[i][0] && std::strcmp(an, names[i]) == 0) {
+                    at_[i] = a;
+                    found_[i] = true;  // the first of a repeated name counts, as for a lookup by name
+                    break;
+                }
+        }
+    }
+    pugi::xml_attribute operator[](const char* name) const
+    {
+        for (size_t i = 0; i < N; ++i)
+            if (names_[i] == name) return at_[i];
+        return {};
+    }
+
+private:
+    const std::array<const char*, N>& names_;
+    std::array<pugi::xml_attribute, N> at_{};
+    std::array<bool, N> found_{};
+};
+
+const std::array<const char*, 13> kNodeNames{mb::Enable_Node, mb::Node_ID_Type, mb::ID, mb::ID_Primary, mb::ID_Secondary,
+                                             mb::Send_SND_NKE, mb::Reset_App, mb::Node_State, mb::Ident_Num,
+                                             mb::BCDtoINT_IN, mb::Swap_IN, mb::Var_List_Type, mb::Cut_After};
+const std::array<const char*, 18> kVarNames{mb::Enable, mb::Type, mb::Fun_Field, mb::Dim, mb::Scale, mb::Unit,
+                                            mb::StoNumber, mb::Tariff, mb::VIFE, mb::BCDtoINT, mb::SWAP,
+                                            mb::TP_Mod_Regs, mb::ForceInteger32, mb::Conv_Float, mb::VIF_ASCII,
+                                            mb::Length, mb::Position, mb::Post_Operation};
+using NodeAttrs = Picked<13>;
+using VarAttrs = Picked<18>;
+
+// Numbers keep their low 32 bits, as the device fields take them.
+std::optional<int64_t> number(pugi::xml_attribute a) { return tables::attrInt64(a); }
+uint32_t numberOr(pugi::xml_attribute a, uint32_t def) { return uint32_t(number(a).value_or(def)); }
+bool yes(pugi::xml_attribute a) { return std::strcmp(a.value(), "1") == 0; }
+
+// What the encoder and the SNMP map take from M_Bus.xml; lenient except for the variables' required numbers.
+class NetworkFile {
+public:
+    explicit NetworkFile(const shell::ProjectFiles& files) : path_(files.FileName_M_Bus)
+    {
+        const common::XmlLoadResult r = tables::load(path_, doc_);
+        if (r.status == common::XmlLoad::Missing) return;
+        if (!r) raiseBuildError(path_ + QStringLiteral(": ") + r.message);
+        exists_ = true;
+    }
+    bool exists() const { return exists_; }
+    pugi::xml_node root() const { return tables::root(doc_); }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    pugi::xml_document doc_;
+    bool exists_ = false;
+};
+
+bool considered(const NodeAttrs& a) { return !a[mb::Enable_Node] || number(a[mb::Enable_Node]) == 1; }
+
+Node readNode(const NodeAttrs& a)
+{
+    Node node{};
+    node.idType = uint8_t(numberOr(a[mb::Node_ID_Type], 0));
+    const auto id = number(a[mb::ID]);
+    node.id = id ? uint32_t(*id) : numberOr(a[node.idType != 0 ? mb::ID_Secondary : mb::ID_Primary], 1);
+    node.sndNke = uint8_t(numberOr(a[mb::Send_SND_NKE], 0));
+    node.resetApp = uint8_t(numberOr(a[mb::Reset_App], 0));
+    node.nodeState = uint8_t(numberOr(a[mb::Node_State], 0));
+    node.identNum = uint8_t(numberOr(a[mb::Ident_Num], 0));
+    node.bcdToIntIn = uint8_t(numberOr(a[mb::BCDtoINT_IN], 0));
+    node.swapIn = uint8_t(numberOr(a[mb::Swap_IN], 0));
+    node.varType = uint8_t(numberOr(a[mb::Var_List_Type], 0));
+    // The device counts frames from 1; a stored index that is not a number is the list's last.
+    node.cutAfter = uint8_t(a[mb::Cut_After] ? numberOr(a[mb::Cut_After], 248) + 1 : 250);
+    return node;
+}
+
+struct Mode {
+    int product;
+    bool agent;
+    bool nodeMap;  // product 21 without SNMP_Trap.xml: every value takes a map entry's room
+    uint32_t mapCode;
+};
+
+Var readVariable(const VarAttrs& v, const QString& path, int nodeNumber, int varNumber, const Mode& m)
+{
+    const auto required = [&](const char* name) {
+        const auto x = tables::attrInt(v[name]);
+        if (!x)
+            raiseBuildError(QStringLiteral("%1: Nodo %2, Variabile %3: \"%4\" is missing or not a number")
+                                .arg(path).arg(nodeNumber).arg(varNumber).arg(QLatin1String(name)));
+        return *x;
+    };
+    Var out{};
+    out.type = uint8_t(required(mb::Type));
+    const int fun = required(mb::Fun_Field);
+    out.function = uint8_t(fun == 1 ? 2 : fun == 2 ? 1 : fun);  // the device's order of minimum and maximum
+    out.dimension = uint8_t(required(mb::Dim));
+    out.scale = !m.agent && yes(v[mb::Scale]) ? 1 : 0;
+    out.unit = uint8_t(numberOr(v[mb::Unit], 0));
+    out.storage = numberOr(v[mb::StoNumber], 0);
+    out.tariff = numberOr(v[mb::Tariff], 0);
+    out.vife = uint8_t(numberOr(v[mb::VIFE], 0));
+    if (!m.nodeMap) {
+        if (yes(v[mb::BCDtoINT])) out.options |= 1;
+        if (yes(v[mb::SWAP])) out.options |= 2;
+        if (yes(v[mb::TP_Mod_Regs])) out.options |= 4;
+        if (yes(v[mb::ForceInteger32])) out.options |= 8;
+    }
+    if (m.agent && m.mapCode == 1 && yes(v[mb::Conv_Float])) out.options |= 16;
+    if (out.type == mb::kVifInAscii) {
+        const QByteArray text = common::lowBytes(QString::fromUtf8(v[mb::VIF_ASCII].value())).left(255);
+        out.vif = text;
+        std::reverse(out.vif.begin(), out.vif.end());
+    }
+    out.length = out.dimension == mb::kVariableLength ? uint8_t(numberOr(v[mb::Length], 0)) : 0;
+    out.position = uint8_t(numberOr(v[mb::Position], 1));
+    out.postOperation = uint8_t(numberOr(v[mb::Post_Operation], 0));
+    const mb::Variable sized{.typeOfData = out.type, .dimension = out.dimension, .length = out.length,
+                             .tpModRegs = (out.options & 4) != 0, .forceInteger32 = (out.options & 8) != 0,
+                             .convFloat = (out.options & 16) != 0};
+    out.valueSize = m.nodeMap ? 20 : mb::valueBytes(sized);
+    return out;
+}
+
+std::vector<Node> readNodes(const NetworkFile& f, const Mode& m)
+{
+    std::vector<Node> nodes;
+    if (!f.exists()) return nodes;
+    int nodeNumber = 0;
+    for (pugi::xml_node n = f.root().first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element) continue;
+        ++nodeNumber;
+        const NodeAttrs attrs(n, kNodeNames);
+        if (!considered(attrs)) continue;
+        Node node = readNode(attrs);
+        int varNumber = 0;
+        for (pugi::xml_node v = n.first_child(); v; v = v.next_sibling()) {
+            if (v.type() != pugi::node_element) continue;
+            ++varNumber;
+            const VarAttrs va(v, kVarNames);
+            if (yes(va[mb::Enable])) node.vars.push_back(readVariable(va, f.path(), nodeNumber, varNumber, m));
+        }
+        if (node.vars.empty()) continue;
+        if (nodes.size() == size_t(kMBusMaxNodes))
+            raiseBuildError(QStringLiteral("%1: more than %2 nodes with variables").arg(f.path()).arg(kMBusMaxNodes));
+        if (node.vars.size() > 0xFFFF)
+            raiseBuildError(QStringLiteral("%1: Nodo %2 has more than 65535 variables").arg(f.path()).arg(nodeNumber));
+        nodes.push_back(std::move(node));
+    }
+    return nodes;
+}
+
+uint16_t dataOffset(const QString& path, uint32_t w)
+{
+    if (w > 0xFFFF) raiseBuildError(QStringLiteral("%1: the network needs more than 65535 bytes of data").arg(path));
+    return uint16_t(w);
+}
+
+void assignOffsets(std::vector<Node>& nodes, const Mode& m, uint8_t workingMode, const QString& path)
+{
+    uint32_t w = workingMode == 1 ? 4 : 0;
+    for (Node& n : nodes) {
+        if (workingMode == 1) w = 4;
+        n.addNs = dataOffset(path, w);
+        if (n.nodeState == 1) w += m.nodeMap ? 3 : 1;
+        n.addIn = dataOffset(path, w);
+        if (n.identNum == 1) w += m.nodeMap ? 8 : 4;
+        n.addStartVar = dataOffset(path, w);
+        for (const Var& v : n.vars) w += uint32_t(v.valueSize) + v.scale;
+        dataOffset(path, w);
+    }
+}
+
+// Bytes appended to the image in order; `at` is the absolute position of the first one.
+class Writer {
+public:
+    explicit Writer(uint32_t at) : at_(at) {}
+    void u8(uint32_t v) { buf_.push_back(uint8_t(v)); }
+    void u16(uint32_t v) { u8(v); u8(v >> 8); }
+    void u32(uint32_t v) { u16(v); u16(v >> 16); }
+    void be32(uint32_t v) { for (int shift = 24; shift >= 0; shift -= 8) u8(v >> shift); }
+    void octets(const std::array<uint8_t, 4>& o) { buf_.insert(buf_.end(), o.begin(), o.end()); }
+    void bytes(const QByteArray& b) { buf_.insert(buf_.end(), b.begin(), b.end()); }
+    uint32_t position() const { return at_ + uint32_t(buf_.size()); }
+    void patch32(uint32_t position, uint32_t v) { common::putU32(buf_, position - at_, v); }
+    void appendTo(QByteArray& out) const { out.append(reinterpret_cast<const char*>(buf_.data()), qsizetype(buf_.size())); }
+
+private:
+    uint32_t at_;
+    std::vector<uint8_t> buf_;
+};
+
+void writeTrailer(Writer& w, const Settings& s, size_t nodes)
+{
+    w.octets(s.ip);
+    w.octets(s.mask);
+    w.octets(s.gateway);
+    w.u8(s.enGat);
+    w.u16(34964);
+    w.u16(s.nbOut);
+    w.u8(uint32_t(s.baudCode));
+    w.u8(uint32_t(s.parCode));
+    w.u32(s.reqDelay);
+    w.u8(uint32_t(nodes));
+    w.u8(s.workingMode);
+    w.u8(s.nsErrorCode);
+}
+
+// The node image at position `start` of `out` (which holds exactly `start` bytes before it).
+void encode(QByteArray& out, const std::vector<Node>& nodes, const Settings& s, int product)
+{
+    const uint32_t start = uint32_t(out.size());
+    const bool withPostOperation = agent(product);
+    const uint32_t varRecord = withPostOperation ? 27 : 26;
+    Writer w(start);
+    w.u32(start + 8);
+    w.u32(0);  // the trailer's address, once known
+    uint32_t a = start + 8 + uint32_t(kNodeRecord * nodes.size());
+    std::vector<uint32_t> firstVar;
+    for (const Node& n : nodes) {
+        firstVar.push_back(a);
+        a += varRecord * uint32_t(n.vars.size());
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        w.u8(n.idType);
+        w.be32(n.id);
+        w.u16(uint32_t(n.vars.size()));
+        w.u32(firstVar[i]);
+        for (uint32_t b : {n.sndNke, n.resetApp, n.nodeState}) w.u8(b);
+        w.u16(n.addNs);
+        w.u8(n.identNum);
+        w.u16(n.addIn);
+        for (uint32_t b : {n.bcdToIntIn, n.swapIn, n.varType, n.cutAfter}) w.u8(b);
+    }
+    static const uint8_t kDataField[] = {1, 2, 4, 7, 3, 6, 5, 13};
+    for (const Node& n : nodes) {
+        uint32_t value = n.addStartVar;
+        for (const Var& v : n.vars) {
+            w.u8(v.type);
+            w.u8(v.function);
+            w.u8(v.dimension < 8 ? kDataField[v.dimension] : 2);
+            w.u16(value);
+            w.u8(v.scale);
+            w.u16(value + uint32_t(v.valueSize));
+            w.u8(v.unit);
+            w.u32(v.storage);
+            w.u32(v.tariff);
+            for (uint32_t b : {uint32_t(v.vife), uint32_t(v.options), uint32_t(v.length), uint32_t(v.vif.size())}) w.u8(b);
+            w.u32(a);
+            a += uint32_t(v.vif.size());
+            w.u8(v.position);
+            if (withPostOperation) w.u8(v.postOperation);
+            value += uint32_t(v.valueSize) + v.scale;
+        }
+    }
+    for (const Node& n : nodes)
+        for (const Var& v : n.vars) w.bytes(v.vif);
+    w.patch32(start + 4, w.position());
+    // Written even without ParGen.xml, so the address at start + 4 never points past the image.
+    writeTrailer(w, s, nodes.size());
+    w.appendTo(out);
+}
+
+// Product 21 without SNMP_Trap.xml: one SNMP variable per published value, at its node-map offset.
+QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
+{
+    second.set({{760, U32, 0}, {764, U32, 0}, {768, U32, 0x80000}, {772, U32, 0x80000}});
+    QByteArray image;
+    if (!f.exists()) return image;
+    RecordTable map(image, kSnmpRecordSize, kMBusSnmpMapRecords, f.path(), QStringLiteral("SNMP variables"));
+    uint32_t d = 0;
+    std::array<uint8_t, 4> ip{};
+    const auto entry = [&](pugi::xml_node n, const char* prefix, uint32_t bits, uint32_t size) {
+        const auto name = [&](const char* what) { return QByteArray(prefix) + what; };
+        std::span<uint8_t> r = map.next();
+        common::putU16(r, 0, d);
+        common::putU16(r, 4, bits);
+        common::putU8(r, 7, yes(n.attribute(name("_OnTimer").constData())) ? 4 : 0);
+        common::putU32(r, 8, numberOr(n.attribute(name("_Timer").constData()), 0));
+        const QByteArray community = common::lowBytes(common::attr(n, name("_Community_Name").constData())).left(15);
+        const QByteArray desc = common::lowBytes(common::attr(n, name("_Desc").constData())).left(15);
+        common::putText(r, 12, 16, std::span(reinterpret_cast<const uint8_t*>(community.constData()), size_t(community.size())));
+        common::putText(r, 28, 16, std::span(reinterpret_cast<const uint8_t*>(desc.constData()), size_t(desc.size())));
+        shell::Split_IP_Address(common::attr(n, name("_IP_Add").constData()), ip[0], ip[1], ip[2], ip[3]);
+        common::putU32(r, 44, uint32_t(ip[0]) << 24 | uint32_t(ip[1]) << 16 | uint32_t(ip[2]) << 8 | ip[3]);
+        d += size;
+    };
+    for (pugi::xml_node n = f.root().first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element || !considered(NodeAttrs(n, kNodeNames))) continue;
+        bool first = true;
+        for (pugi::xml_node v = n.first_child(); v; v = v.next_sibling()) {
+            if (v.type() != pugi::node_element || !yes(v.attribute(mb::Enable))) continue;
+            if (first) {
+                if (number(n.attribute(mb::Node_State)) == 1) entry(n, "NS", 24, 3);
+                if (number(n.attribute(mb::Ident_Num)) == 1) entry(n, "IN", 64, 8);
+                first = false;
+            }
+            entry(v, "Var", 160, 20);
+        }
+    }
+    second.u32(760, map.count());
+    return image;
+}
+
+void checkRoom(const QByteArray& image, const QString& bank)
+{
+    if (size_t(image.size()) > kMBusImageCapacity)
+        raiseBuildError(QStringLiteral("M_Bus.xml: the network does not fit %1 (%2 bytes)").arg(bank).arg(kMBusImageCapacity));
+}
+} // namespace
+
+void readMBus(BuildContext& c)
+{
+    const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
+    c.second = secondBlock(c.product);
+    ParameterBlock head = headBlock(c.product);
+    const Settings s = readSettings(k, c, head);
+    const NetworkFile f(c.files);
+    const Mode m{c.product, agent(c.product), agent(c.product) && s.mapCode == 0, s.mapCode};
+    std::vector<Node> nodes = readNodes(f, m);
+    assignOffsets(nodes, m, s.workingMode, f.path());
+
+    QByteArray bank2(1, char(0xC0));
+    encode(bank2, nodes, s, c.product);
+    checkRoom(bank2, QStringLiteral("bank2.bin"));
+    QByteArray bank;
+    head.appendTo(bank);
+    bank.append(char(0xC0));
+    encode(bank, nodes, s, c.product);
+    checkRoom(bank, QStringLiteral("bank.bin"));
+
+    QByteArray bank3;
+    if (agent(c.product)) {
+        if (s.mapCode == 1) {
+            const auto it = c.tables.find(Table::SnmpTables);
+            bank3 = it != c.tables.end() ? it->second : QByteArray(24576, '\0');
+        } else {
+            bank3 = snmpMap(f, c.second);
+        }
+    }
+    QByteArray bank1;
+    c.second.appendTo(bank1);
+    c.tables[Table::MBus0] = bank;
+    c.tables[Table::MBus1] = bank1;
+    c.tables[Table::MBus2] = bank2;
+    c.tables[Table::MBus3] = bank3;
+}
+
+} // namespace compiler

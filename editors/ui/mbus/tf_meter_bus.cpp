@@ -1,0 +1,599 @@
+#include "editors/ui/mbus/tf_meter_bus.h"
+
+#include "common/text.h"
+#include "editors/mbus/meter_bus_lists.h"
+#include "editors/mbus/snmp_access.h"
+#include "editors/ui/editor_grid.h"
+#include "shell/products.h"
+#include "widgets/window_style.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace editors::mbus {
+
+namespace {
+QStringList numbers(int from, int to)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i) out << QString::number(i);
+    return out;
+}
+
+QComboBox* combo(const QStringList& items)
+{
+    auto* c = new QComboBox;
+    c->addItems(items);
+    return c;
+}
+
+bool runModal(QDialog& d) { return d.exec() == QDialog::Accepted; }
+
+const QStringList kFunctions = {QStringLiteral("Instantaneous Value"), QStringLiteral("Minimun Value"),
+                                QStringLiteral("Maximum Value"), QStringLiteral("Value During Error State")};
+const QStringList kDimensions = {QStringLiteral("8"), QStringLiteral("16"), QStringLiteral("32"), QStringLiteral("64"),
+                                 QStringLiteral("24"), QStringLiteral("48"), QStringLiteral("32 Real"),
+                                 QStringLiteral("Variable Length")};
+const QStringList kPostOperations = {QStringLiteral("None"), QStringLiteral(" : 10"), QStringLiteral(" : 100"),
+                                     QStringLiteral(" : 1000"), QStringLiteral(" : 10000"), QStringLiteral(" : 100000"),
+                                     QStringLiteral(" : 1000000"), QStringLiteral(" * 10"), QStringLiteral(" * 100"),
+                                     QStringLiteral(" * 1000"), QStringLiteral(" * 10000"), QStringLiteral(" * 100000"),
+                                     QStringLiteral(" * 1000000")};
+} // namespace
+
+// ---- New node address ------------------------------------------------------------------------
+
+TFNewIDNode::TFNewIDNode(shell::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
+{
+    setObjectName(QStringLiteral("FNewIDNode"));
+    shell::styleWindow(this);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(shell::codeTitle(this, state.SW_Code, 24));
+    Label1 = new QLabel;
+    v->addWidget(Label1);
+    auto* form = new QFormLayout;
+    RB_ID_Primary = new QRadioButton;
+    RB_ID_Secondary = new QRadioButton;
+    RB_ID_Primary->setChecked(true);
+    E_New_Node_ID_Pri = new QLineEdit(QStringLiteral("1"));
+    E_New_Node_ID_Sec = new QLineEdit(QStringLiteral("1"));
+    form->addRow(RB_ID_Primary, E_New_Node_ID_Pri);
+    form->addRow(RB_ID_Secondary, E_New_Node_ID_Sec);
+    v->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    Btn_OK = new QPushButton;
+    Btn_Cancel = new QPushButton;
+    buttons->addWidget(Btn_OK);
+    buttons->addWidget(Btn_Cancel);
+    v->addLayout(buttons);
+    connect(Btn_OK, &QPushButton::clicked, this, [this] { LbButton2Click(); });
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(265, 195);
+    Set_Lang();
+}
+
+void TFNewIDNode::Set_Lang()
+{
+    const shell::LangStrings& l = state_.Lang_Strings;
+    setWindowTitle(l[800]);
+    Btn_OK->setText(l[802]);
+    Btn_Cancel->setText(l[803]);
+    Label1->setText(l[804]);
+    RB_ID_Primary->setText(l[805]);
+    RB_ID_Secondary->setText(l[806]);
+}
+
+void TFNewIDNode::LbButton2Click()
+{
+    if (editor_ && editor_->newNodeIdOk(E_New_Node_ID_Pri->text(), E_New_Node_ID_Sec->text(), RB_ID_Secondary->isChecked()))
+        accept();
+}
+
+// ---- SNMP entries -------------------------------------------------------------------------------
+
+TFSNMP_Trap_Access_MBus::TFSNMP_Trap_Access_MBus(shell::AppState& state, QWidget* parent)
+    : QDialog(parent), state_(state), model_(snmpGroup(), snmpTableSpec(), state.Lang_Strings, state.ProductIndex)
+{
+    setObjectName(QStringLiteral("FSNMP_Trap_Access_MBus"));
+    shell::styleWindow(this);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(shell::codeTitle(this, state.SW_Code, 24));
+    ACG_SNMP_Read = new EditorGrid(model_, state, this);
+    v->addWidget(ACG_SNMP_Read);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(state.Lang_Strings[1902]);
+    auto* cancel = new QPushButton(state.Lang_Strings[1903]);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    v->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (int c : {kColNodeIndex, kColVarIndex, kColOnChange}) model_.setHidden(c, true);
+    setFixedSize(1256, 337);
+    Set_Lang();
+}
+
+void TFSNMP_Trap_Access_MBus::Set_Lang()
+{
+    setWindowTitle(state_.Lang_Strings[1900]);
+    model_.headersChanged();
+}
+
+void TFSNMP_Trap_Access_MBus::Btn_OKClick()
+{
+    ACG_SNMP_Read->commitEdit();
+    if (const auto error = Controllo_dati(model_, state_.Lang_Strings)) {
+        state_.ui.error(*error);
+        return;
+    }
+    accept();
+}
+
+// ---- The network window ---------------------------------------------------------------------------
+
+TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
+    : QDialog(parent), runDialog(runModal), state_(state), editor_(state)
+{
+    setObjectName(QStringLiteral("FMeter_Bus"));
+    shell::styleWindow(this);
+    auto* main = new QVBoxLayout(this);
+    auto* title = new QHBoxLayout;
+    title->addWidget(shell::codeTitle(this, state.SW_Code, 24));
+    L_SW_Desc = new QLabel;
+    title->addWidget(L_SW_Desc, 1);
+    L_MBus_NumByte = new QLabel;
+    title->addWidget(L_MBus_NumByte);
+    main->addLayout(title);
+
+    auto* body = new QHBoxLayout;
+    TW = new QTreeWidget;
+    TW->setHeaderHidden(true);
+    TW->setContextMenuPolicy(Qt::ActionsContextMenu);
+    body->addWidget(TW, 1);
+    AdvPageControl1 = new QTabWidget;
+    AdvPageControl1->setTabPosition(QTabWidget::West);
+    body->addWidget(AdvPageControl1, 1);
+    main->addLayout(body, 1);
+
+    auto* nodes = new QWidget;
+    auto* nf = new QFormLayout(nodes);
+    CB_Enable_Node = new QCheckBox;
+    CB_Enable_Node->setChecked(true);
+    E_New_Node_Desc = new QLineEdit;
+    RB_ID_Primary = new QRadioButton;
+    RB_ID_Primary->setChecked(true);
+    RB_ID_Secondary = new QRadioButton;
+    E_New_Node_ID_Pri = new QLineEdit(QStringLiteral("1"));
+    E_New_Node_ID_Sec = new QLineEdit(QStringLiteral("1"));
+    CB_Node_State = new QCheckBox;
+    CB_Ident_Num = new QCheckBox;
+    CB_Swap_IN = combo({QStringLiteral("None"), QStringLiteral("Type 1")});
+    CB_BCDtoINT_IN = new QCheckBox;
+    CB_SND_NKE = new QCheckBox;
+    CB_Reset_App = new QCheckBox;
+    CB_Var_Type = combo({QStringLiteral("By Type"), QStringLiteral("By Position")});
+    CB_Cut_After = combo(numbers(1, 250));
+    btn_Add_Node = new QPushButton;
+    nf->addRow(CB_Enable_Node);
+    nf->addRow(new QLabel, E_New_Node_Desc);
+    nf->addRow(RB_ID_Primary, E_New_Node_ID_Pri);
+    nf->addRow(RB_ID_Secondary, E_New_Node_ID_Sec);
+    nf->addRow(CB_Node_State);
+    nf->addRow(CB_Ident_Num);
+    nf->addRow(new QLabel, CB_Swap_IN);
+    nf->addRow(CB_BCDtoINT_IN);
+    nf->addRow(CB_SND_NKE);
+    nf->addRow(CB_Reset_App);
+    nf->addRow(new QLabel, CB_Var_Type);
+    nf->addRow(new QLabel, CB_Cut_After);
+    nf->addRow(btn_Add_Node);
+    AdvPageControl1->addTab(nodes, QString());
+
+    auto* vars = new QWidget;
+    varForm_ = new QFormLayout(vars);
+    CB_Var_En = new QCheckBox;
+    E_New_Var_Desc = new QLineEdit;
+    CB_Var_ToD = combo(typeOfDataItems());
+    E_VIF_ASCII = new QLineEdit;
+    CB_Var_FF = combo(kFunctions);
+    CB_Var_Dim = combo(kDimensions);
+    E_Length = new QLineEdit;
+    CB_Var_Unit = combo(numbers(0, 10));
+    CB_Scale = new QCheckBox;
+    E_Sto_Num = new QLineEdit;
+    E_Tariff = new QLineEdit;
+    CB_VIFE = combo(vifeItems());
+    CB_BCDtoINT = new QCheckBox;
+    CB_SWAP = new QCheckBox;
+    CB_TP_MR = new QCheckBox;
+    CB_ForceInt32 = new QCheckBox;
+    CB_Float = new QCheckBox(QStringLiteral("Convert in Float"));
+    CB_PostOpe = combo(kPostOperations);
+    E_Position = new QLineEdit;
+    btn_Add_Var = new QPushButton;
+    varForm_->addRow(CB_Var_En);
+    varForm_->addRow(new QLabel, E_New_Var_Desc);
+    for (QWidget* w : std::initializer_list<QWidget*>{CB_Var_ToD, E_VIF_ASCII, CB_Var_FF, CB_Var_Dim, E_Length, CB_Var_Unit,
+                                                      CB_Scale, E_Sto_Num, E_Tariff, CB_VIFE, CB_BCDtoINT, CB_SWAP, CB_TP_MR,
+                                                      CB_ForceInt32, CB_Float, CB_PostOpe, E_Position})
+        varForm_->addRow(new QLabel, w);
+    varForm_->addRow(btn_Add_Var);
+    AdvPageControl1->addTab(vars, QString());
+
+    auto* buttons = new QHBoxLayout;
+    Btn_OK = new QPushButton;
+    Btn_Cancel = new QPushButton;
+    Btn_ImportNet = new QPushButton;
+    Btn_Export_Map = new QPushButton;
+    Btn_SNMP = new QPushButton(QStringLiteral("SNMP Access"));
+    for (QPushButton* b : {Btn_OK, Btn_Cancel, Btn_ImportNet, Btn_Export_Map, Btn_SNMP}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    main->addLayout(buttons);
+
+    const auto guard = [this](void (TFMeter_Bus::*handler)()) {
+        return [this, handler] { platform::guarded(state_.ui, [&] { (this->*handler)(); }); };
+    };
+    connect(Btn_OK, &QPushButton::clicked, this, guard(&TFMeter_Bus::LbButton2Click));
+    connect(Btn_Cancel, &QPushButton::clicked, this, guard(&TFMeter_Bus::LbButton4Click));
+    connect(Btn_ImportNet, &QPushButton::clicked, this, guard(&TFMeter_Bus::Btn_ImportNetClick));
+    connect(Btn_Export_Map, &QPushButton::clicked, this, guard(&TFMeter_Bus::Btn_Export_MapClick));
+    connect(Btn_SNMP, &QPushButton::clicked, this, guard(&TFMeter_Bus::Btn_SNMPClick));
+    connect(btn_Add_Node, &QPushButton::clicked, this, guard(&TFMeter_Bus::btn_Add_NodeClick));
+    connect(btn_Add_Var, &QPushButton::clicked, this, guard(&TFMeter_Bus::btn_Add_VarClick));
+    connect(TW, &QTreeWidget::itemSelectionChanged, this, guard(&TFMeter_Bus::TWClick));
+    connect(CB_Var_ToD, &QComboBox::currentIndexChanged, this, [this] { CB_Var_ToDChange(); });
+    connect(CB_Var_Dim, &QComboBox::currentIndexChanged, this, [this] { CB_Var_DimChange(); });
+    const std::pair<const char*, void (TFMeter_Bus::*)()> menu[] = {
+        {"Delete Items", &TFMeter_Bus::btn_Delete_ItemClick}, {"Copy Variable", &TFMeter_Bus::CopyVariable1Click},
+        {"Paste Variable", &TFMeter_Bus::PasteVariable1Click}, {"Copy Node", &TFMeter_Bus::CopyNode1Click},
+        {"Paste Node", &TFMeter_Bus::PasteNode1Click}};
+    for (const auto& [text, handler] : menu) {
+        auto* a = new QAction(QString::fromLatin1(text), TW);
+        connect(a, &QAction::triggered, this, guard(handler));
+        TW->addAction(a);
+    }
+
+    FNewIDNode = new TFNewIDNode(state, this);
+    FNewIDNode->setChecker(&editor_);
+    FSNMP_Trap_Access_MBus = new TFSNMP_Trap_Access_MBus(state, this);
+    setFixedSize(780, 650);
+    Set_Lang();
+}
+
+void TFMeter_Bus::Set_Lang()
+{
+    const shell::LangStrings& l = state_.Lang_Strings;
+    setWindowTitle(l[743]);
+    L_SW_Desc->setText(l[744]);
+    Btn_OK->setText(l[745]);
+    Btn_Cancel->setText(l[746]);
+    Btn_ImportNet->setText(l[747]);
+    Btn_Export_Map->setText(l[906]);
+    AdvPageControl1->setTabText(0, l[748]);
+    AdvPageControl1->setTabText(1, l[749]);
+    auto* nf = static_cast<QFormLayout*>(AdvPageControl1->widget(0)->layout());
+    const auto label = [](QFormLayout* form, QWidget* field, const QString& text) {
+        static_cast<QLabel*>(form->labelForField(field))->setText(text);
+    };
+    CB_Enable_Node->setText(l[750]);
+    label(nf, E_New_Node_Desc, l[751]);
+    RB_ID_Primary->setText(l[752]);
+    RB_ID_Secondary->setText(l[753]);
+    CB_Node_State->setText(l[754]);
+    CB_Ident_Num->setText(l[755]);
+    label(nf, CB_Swap_IN, l[756]);
+    CB_BCDtoINT_IN->setText(l[757]);
+    CB_SND_NKE->setText(l[758]);
+    CB_Reset_App->setText(l[759]);
+    label(nf, CB_Var_Type, l[760]);
+    label(nf, CB_Cut_After, l[761] + QStringLiteral(" ... ") + l[762]);
+    CB_Var_En->setText(l[765]);
+    label(varForm_, E_New_Var_Desc, l[766]);
+    int slot = 767;
+    for (QWidget* w : std::initializer_list<QWidget*>{CB_Var_ToD, E_VIF_ASCII, CB_Var_FF, CB_Var_Dim, E_Length, CB_Var_Unit,
+                                                      CB_Scale, E_Sto_Num, E_Tariff, CB_VIFE, CB_BCDtoINT, CB_SWAP, CB_TP_MR})
+        label(varForm_, w, l[slot++]);
+    label(varForm_, CB_ForceInt32, l[971]);
+    label(varForm_, CB_PostOpe, QStringLiteral("Post Operation"));
+    label(varForm_, E_Position, l[780]);
+    Aggiorna_Label();
+}
+
+void TFMeter_Bus::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) platform::guarded(state_.ui, [this] { FormShow(); });
+}
+
+void TFMeter_Bus::FormShow()
+{
+    CB_Cut_After->setCurrentIndex(0);
+    editor_.load();
+    if (shell::isSnmpAgent(state_.ProductIndex)) Btn_SNMP->setVisible(editor_.mapType() == 0);
+    refresh();
+    Sposta_Oggetti_Var(0);
+}
+
+void TFMeter_Bus::buildTree()
+{
+    const QSignalBlocker block(TW);
+    TW->clear();
+    auto* root = new QTreeWidgetItem(TW, {QStringLiteral("M-Bus Network")});
+    for (const Node& n : editor_.network().nodes) {
+        auto* item = new QTreeWidgetItem(root, {MeterBus::nodeText(n)});
+        for (const Variable& v : n.vars) new QTreeWidgetItem(item, {MeterBus::varText(v)});
+    }
+    root->setExpanded(true);
+}
+
+// Rebuilds the tree from the network and selects the given node or variable.
+void TFMeter_Bus::refresh(int node, int var)
+{
+    buildTree();
+    QTreeWidgetItem* root = TW->topLevelItem(0);
+    QTreeWidgetItem* item = node >= 0 && node < root->childCount() ? root->child(node) : nullptr;
+    if (item && var >= 0 && var < item->childCount()) item = item->child(var);
+    if (item) {
+        const QSignalBlocker block(TW);
+        item->parent()->setExpanded(true);
+        TW->setCurrentItem(item);
+    }
+    editor_.select(item ? node : -1, item ? var : -1);
+    Aggiorna_Label();
+    L_MBus_NumByte->setText(editor_.byteLabel());
+    TW->actions()[2]->setEnabled(editor_.canPasteVariable());
+    TW->actions()[4]->setEnabled(editor_.canPasteNode());
+}
+
+void TFMeter_Bus::TWClick()
+{
+    QTreeWidgetItem* item = TW->currentItem();
+    QTreeWidgetItem* root = TW->topLevelItem(0);
+    int node = -1, var = -1;
+    if (item && item->parent() == root) {
+        node = root->indexOfChild(item);
+    } else if (item && item->parent() && item->parent()->parent() == root) {
+        node = root->indexOfChild(item->parent());
+        var = item->parent()->indexOfChild(item);
+    }
+    editor_.select(node, var);
+    Aggiorna_Label();
+    if (editor_.varIndex() >= 0) AdvPageControl1->setCurrentIndex(1);
+    else if (editor_.nodeIndex() >= 0) AdvPageControl1->setCurrentIndex(0);
+}
+
+void TFMeter_Bus::resetVariablePage()
+{
+    CB_Var_En->setChecked(true);
+    E_New_Var_Desc->clear();
+    E_VIF_ASCII->clear();
+    for (QComboBox* c : {CB_Var_ToD, CB_Var_FF, CB_Var_Dim, CB_Var_Unit, CB_VIFE, CB_PostOpe}) c->setCurrentIndex(0);
+    E_Sto_Num->setText(QStringLiteral("0"));
+    E_Tariff->setText(QStringLiteral("0"));
+    E_Length->setText(QStringLiteral("0"));
+    E_Position->setText(QStringLiteral("1"));
+    for (QCheckBox* c : {CB_Scale, CB_BCDtoINT, CB_SWAP, CB_TP_MR, CB_ForceInt32}) c->setChecked(false);
+}
+
+void TFMeter_Bus::showNode(const Node& n)
+{
+    CB_Enable_Node->setChecked(n.enable);
+    E_New_Node_Desc->setText(n.description);
+    E_New_Node_ID_Pri->setText(QString::number(n.idPrimary));
+    E_New_Node_ID_Sec->setText(QString::number(n.idSecondary));
+    (n.idType != 0 ? RB_ID_Secondary : RB_ID_Primary)->setChecked(true);
+    CB_Node_State->setChecked(n.nodeState == 1);
+    CB_Ident_Num->setChecked(n.identNum == 1);
+    CB_Swap_IN->setCurrentIndex(n.swapIdent);
+    CB_BCDtoINT_IN->setChecked(n.bcdToIntIn == 1);
+    CB_SND_NKE->setChecked(n.sendSnk == 1);
+    CB_Reset_App->setChecked(n.resetApp == 1);
+    CB_Var_Type->setCurrentIndex(n.varListType);
+    CB_Cut_After->setCurrentIndex(n.cutAfter);
+}
+
+void TFMeter_Bus::showVariable(const Variable& v)
+{
+    CB_Var_En->setChecked(v.enable);
+    E_New_Var_Desc->setText(v.description);
+    CB_Var_ToD->setCurrentIndex(v.typeOfData);
+    E_VIF_ASCII->setText(v.vifAscii);
+    CB_Var_FF->setCurrentIndex(v.functionField);
+    CB_Var_Dim->setCurrentIndex(v.dimension);
+    E_Length->setText(QString::number(v.length));
+    CB_Var_Unit->setCurrentIndex(v.unita);
+    CB_Scale->setChecked(v.scale);
+    E_Sto_Num->setText(QString::number(v.storageNumber));
+    E_Tariff->setText(QString::number(v.tariff));
+    CB_VIFE->setCurrentIndex(v.vife);
+    CB_BCDtoINT->setChecked(v.bcdToInt);
+    CB_SWAP->setChecked(v.swap == 1);
+    CB_TP_MR->setChecked(v.tpModRegs);
+    CB_ForceInt32->setChecked(v.forceInteger32);
+    CB_Float->setChecked(v.convFloat);
+    CB_PostOpe->setCurrentIndex(v.postOperation);
+    E_Position->setText(QString::number(v.position));
+}
+
+void TFMeter_Bus::Aggiorna_Label()
+{
+    const shell::LangStrings& l = state_.Lang_Strings;
+    const int ni = editor_.nodeIndex(), vi = editor_.varIndex();
+    btn_Add_Node->setText(ni >= 0 && vi < 0 ? l[764] : l[763]);
+    btn_Add_Var->setText(vi >= 0 ? l[782] : l[781]);
+    if (ni < 0) {
+        for (QCheckBox* c : {CB_SND_NKE, CB_Reset_App, CB_Node_State, CB_Ident_Num, CB_BCDtoINT_IN}) c->setChecked(false);
+        CB_Enable_Node->setChecked(true);
+        return;
+    }
+    const Node& n = editor_.network().nodes[size_t(ni)];
+    showNode(n);
+    if (vi < 0)
+        resetVariablePage();
+    else
+        showVariable(n.vars[size_t(vi)]);
+    Sposta_Oggetti_Var(n.varListType);
+    CB_Var_ToDChange();
+    CB_Var_DimChange();
+}
+
+void TFMeter_Bus::Sposta_Oggetti_Var(int varType)
+{
+    const bool agent = shell::isSnmpAgent(state_.ProductIndex);
+    const bool map = editor_.mapType() != 0;
+    const bool byType = varType == 0;
+    const std::pair<QWidget*, bool> rows[] = {
+        {CB_Var_ToD, byType}, {E_VIF_ASCII, byType}, {CB_Var_FF, byType}, {CB_Var_Dim, true}, {E_Length, true},
+        {CB_Var_Unit, byType}, {CB_Scale, byType ? !agent : map}, {E_Sto_Num, byType}, {E_Tariff, byType},
+        {CB_VIFE, byType}, {CB_BCDtoINT, map}, {CB_SWAP, map}, {CB_TP_MR, map}, {CB_ForceInt32, map},
+        {CB_PostOpe, true}, {E_Position, !byType}};
+    for (const auto& [w, visible] : rows) varForm_->setRowVisible(w, visible);
+    // By Position keeps the float box as the last By Type layout left it.
+    if (byType) varForm_->setRowVisible(CB_Float, agent && editor_.mapType() == 1);
+}
+
+void TFMeter_Bus::CB_Var_ToDChange() { E_VIF_ASCII->setEnabled(CB_Var_ToD->currentIndex() == tables::mbus::kVifInAscii); }
+void TFMeter_Bus::CB_Var_DimChange() { E_Length->setEnabled(CB_Var_Dim->currentIndex() == tables::mbus::kVariableLength); }
+
+NodeEntry TFMeter_Bus::nodeEntry() const
+{
+    NodeEntry e;
+    Node& n = e.node;
+    n.enable = CB_Enable_Node->isChecked();
+    n.description = E_New_Node_Desc->text();
+    n.sendSnk = CB_SND_NKE->isChecked();
+    n.resetApp = CB_Reset_App->isChecked();
+    n.nodeState = CB_Node_State->isChecked();
+    n.identNum = CB_Ident_Num->isChecked();
+    n.bcdToIntIn = CB_BCDtoINT_IN->isChecked();
+    n.swapIdent = CB_Swap_IN->currentIndex();
+    n.varListType = CB_Var_Type->currentIndex();
+    n.cutAfter = CB_Cut_After->currentIndex();
+    n.idType = RB_ID_Primary->isChecked() ? 0 : 1;
+    e.idPrimary = E_New_Node_ID_Pri->text();
+    e.idSecondary = E_New_Node_ID_Sec->text();
+    return e;
+}
+
+VariableEntry TFMeter_Bus::variableEntry() const
+{
+    VariableEntry e;
+    Variable& v = e.var;
+    v.enable = CB_Var_En->isChecked();
+    v.description = E_New_Var_Desc->text();
+    v.typeOfData = CB_Var_ToD->currentIndex();
+    v.functionField = CB_Var_FF->currentIndex();
+    v.dimension = CB_Var_Dim->currentIndex();
+    v.unita = CB_Var_Unit->currentIndex();
+    v.scale = CB_Scale->isChecked();
+    v.vife = CB_VIFE->currentIndex();
+    v.bcdToInt = CB_BCDtoINT->isChecked();
+    v.swap = CB_SWAP->isChecked() ? 1 : 0;
+    v.vifAscii = E_VIF_ASCII->text();
+    v.tpModRegs = CB_TP_MR->isChecked();
+    v.forceInteger32 = CB_ForceInt32->isChecked();
+    v.convFloat = CB_Float->isChecked();
+    v.postOperation = CB_PostOpe->currentIndex();
+    e.storageNumber = E_Sto_Num->text();
+    e.tariff = E_Tariff->text();
+    e.length = E_Length->text();
+    e.position = E_Position->text();
+    return e;
+}
+
+void TFMeter_Bus::btn_Add_NodeClick()
+{
+    const bool add = btn_Add_Node->text() == state_.Lang_Strings[763];
+    const int ni = editor_.nodeIndex(), vi = editor_.varIndex();
+    if (!editor_.addNode(nodeEntry(), add)) return;
+    refresh(add ? int(editor_.network().nodes.size()) - 1 : ni, add ? -1 : vi);
+}
+
+void TFMeter_Bus::btn_Add_VarClick()
+{
+    const bool add = btn_Add_Var->text() == state_.Lang_Strings[781];
+    const int ni = editor_.nodeIndex(), vi = editor_.varIndex();
+    if (!editor_.addVariable(variableEntry(), add)) return;
+    refresh(ni, add ? int(editor_.network().nodes[size_t(ni)].vars.size()) - 1 : vi);
+}
+
+void TFMeter_Bus::btn_Delete_ItemClick()
+{
+    editor_.deleteItems();
+    refresh();
+}
+
+void TFMeter_Bus::CopyVariable1Click()
+{
+    editor_.copyVariable();
+    TW->actions()[2]->setEnabled(editor_.canPasteVariable());
+}
+
+void TFMeter_Bus::PasteVariable1Click()
+{
+    const int ni = editor_.nodeIndex();
+    const size_t before = ni >= 0 ? editor_.network().nodes[size_t(ni)].vars.size() : 0;
+    editor_.pasteVariable();
+    if (ni >= 0 && editor_.network().nodes[size_t(ni)].vars.size() > before) refresh(ni, int(before));
+}
+
+void TFMeter_Bus::CopyNode1Click()
+{
+    editor_.copyNode();
+    TW->actions()[4]->setEnabled(editor_.canPasteNode());
+}
+
+void TFMeter_Bus::PasteNode1Click()
+{
+    const auto& copied = editor_.copiedNode();
+    if (!copied) return;
+    FNewIDNode->E_New_Node_ID_Pri->setText(QString::number(copied->idPrimary));
+    FNewIDNode->E_New_Node_ID_Sec->setText(QString::number(copied->idSecondary));
+    (copied->idType != 0 ? FNewIDNode->RB_ID_Secondary : FNewIDNode->RB_ID_Primary)->setChecked(true);
+    if (!runDialog(*FNewIDNode)) return;
+    editor_.pasteNode(common::strToIntDef(FNewIDNode->E_New_Node_ID_Pri->text(), 1),
+                      common::strToIntDef(FNewIDNode->E_New_Node_ID_Sec->text(), 1),
+                      FNewIDNode->RB_ID_Secondary->isChecked());
+    refresh(int(editor_.network().nodes.size()) - 1);
+}
+
+void TFMeter_Bus::Btn_ImportNetClick()
+{
+    editor_.importNetwork();
+    refresh();
+}
+
+void TFMeter_Bus::Btn_Export_MapClick() { editor_.exportMap(); }
+
+void TFMeter_Bus::Btn_SNMPClick()
+{
+    Populate_SNMP_Table(editor_.network(), FSNMP_Trap_Access_MBus->grid());
+    if (runDialog(*FSNMP_Trap_Access_MBus)) Copy_SNMP_Values(FSNMP_Trap_Access_MBus->grid(), editor_.mutableNetwork());
+}
+
+void TFMeter_Bus::LbButton2Click()
+{
+    if (editor_.ok()) QDialog::accept();
+}
+
+void TFMeter_Bus::LbButton4Click()
+{
+    if (editor_.mayClose()) QDialog::reject();
+}
+
+void TFMeter_Bus::reject() { LbButton4Click(); }
+
+} // namespace editors::mbus

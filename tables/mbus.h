@@ -1,0 +1,141 @@
+#pragma once
+// M_Bus.xml, the M-Bus network: root "M-Bus_Network", one "Nodo" per meter, one "Variabile" per data
+// record under it; every value an attribute. One model for the editor, the byte counts and the scan
+// writer; the image compiler reads the same names with its own leniency.
+#include "tables/schema.h"
+
+#include <pugixml.hpp>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace tables::mbus {
+
+inline constexpr int kNodes = 0;
+inline constexpr int kVariables = 1;
+
+// "Nodo" attributes.
+inline constexpr const char* Enable_Node = "Enable_Node";
+inline constexpr const char* ID = "ID";  // an address override some files carry
+inline constexpr const char* ID_Primary = "ID_Primary";
+inline constexpr const char* ID_Secondary = "ID_Secondary";
+inline constexpr const char* Descrizione = "Descrizione";
+inline constexpr const char* Send_SND_NKE = "Send_SND_NKE";
+inline constexpr const char* Reset_App = "Reset_App";
+inline constexpr const char* Node_State = "Node_State";
+inline constexpr const char* Ident_Num = "Ident_Num";
+inline constexpr const char* BCDtoINT_IN = "BCDtoINT_IN";
+inline constexpr const char* Swap_IN = "Swap_IN";
+inline constexpr const char* Node_ID_Type = "Node_ID_Type";
+inline constexpr const char* Var_List_Type = "Var_List_Type";
+inline constexpr const char* Cut_After = "Cut_After";
+// "Variabile" attributes.
+inline constexpr const char* Enable = "Enable";
+inline constexpr const char* Desc = "Desc";
+inline constexpr const char* Type = "Type";
+inline constexpr const char* Fun_Field = "Fun_Field";
+inline constexpr const char* Dim = "Dim";
+inline constexpr const char* Unit = "Unit";
+inline constexpr const char* Scale = "Scale";
+inline constexpr const char* StoNumber = "StoNumber";
+inline constexpr const char* Tariff = "Tariff";
+inline constexpr const char* VIFE = "VIFE";
+inline constexpr const char* BCDtoINT = "BCDtoINT";
+inline constexpr const char* SWAP = "SWAP";
+inline constexpr const char* VIF_ASCII = "VIF_ASCII";
+inline constexpr const char* Length = "Length";
+inline constexpr const char* TP_Mod_Regs = "TP_Mod_Regs";
+inline constexpr const char* ForceInteger32 = "ForceInteger32";
+inline constexpr const char* Position = "Position";
+inline constexpr const char* Post_Operation = "Post_Operation";
+inline constexpr const char* Conv_Float = "Conv_Float";  // product 21 only
+
+inline constexpr int kTimePoint = 20;
+inline constexpr int kVifInAscii = 21;
+inline constexpr int kVariableLength = 7;
+
+// The SNMP settings of one entry (node state, identification number or variable); product 21 only.
+struct SnmpEntry {
+    QString commName;
+    bool onChange = true;
+    bool onTimer = true;
+    int timer = 0;
+    QString desc;
+    QString ipAdd;
+    QString mnemonic;
+};
+
+struct Variable {
+    bool enable = false;
+    QString description;
+    int typeOfData = 0;
+    int functionField = 0;
+    int dimension = 0;
+    int unita = 0;
+    bool scale = false;
+    uint32_t storageNumber = 0;
+    int tariff = 0;
+    int vife = 0;
+    bool bcdToInt = false;
+    int swap = 0;
+    int length = 0;
+    QString vifAscii;
+    bool tpModRegs = false;
+    int position = 1;
+    bool forceInteger32 = false;
+    int postOperation = 0;
+    bool convFloat = false;
+    SnmpEntry snmp;
+};
+
+struct Node {
+    bool enable = true;
+    QString description;
+    int idPrimary = 1;
+    int idSecondary = 1;
+    int sendSnk = 0;
+    int resetApp = 0;
+    std::vector<Variable> vars;
+    int nodeState = 0;
+    int identNum = 0;
+    int bcdToIntIn = 0;
+    int swapIdent = 0;
+    int idType = 0;
+    int varListType = 0;
+    int cutAfter = 0;
+    SnmpEntry ns;
+    SnmpEntry in;
+
+    // The address that identifies the node: the secondary one when it is addressed so.
+    int ownAddress() const { return idType != 0 ? idSecondary : idPrimary; }
+};
+
+struct Network {
+    std::vector<Node> nodes;
+};
+
+// Strict: a missing "Descrizione" or "Desc", or a "Type", "Fun_Field" or "Dim" that is missing or not
+// a number, stops the load with a message; what was read before stays. Lenient: they take "" or 0.
+enum class Mode { Strict, Lenient };
+
+struct LoadResult {
+    Network network;
+    QString error;  // empty when the whole file was read
+    bool ok() const { return error.isEmpty(); }
+};
+
+LoadResult read(const pugi::xml_document& doc, int productIndex, Mode mode = Mode::Strict);
+// A missing file is an empty network; a file that is not XML an error.
+LoadResult load(const QString& path, int productIndex, Mode mode = Mode::Strict);
+// The editor's attribute set in its order, the version comment after the root.
+void write(pugi::xml_document& doc, const Network& network, int productIndex);
+
+// Bytes a variable's value takes in the data area, scale byte not included: the layout the image
+// gives it, so the count, the limits and the address map agree with the device.
+int valueBytes(const Variable& v);
+// Bytes of the enabled nodes and variables, at least 1.
+int bytesUsed(const Network& network);
+
+const Schema& schema();
+
+} // namespace tables::mbus

@@ -1,0 +1,246 @@
+#include "editors/mbus/meter_bus.h"
+#include "tests/editors/editor_fixture.h"
+
+#include <QFile>
+
+using namespace editors::mbus;
+using editors_testing::Project;
+using platform::Answer;
+
+namespace {
+const QByteArray kNet =
+    "<M-Bus_Network><Nodo Descrizione=\"a\" ID_Primary=\"5\" Node_ID_Type=\"0\">"
+    "<Variabile Enable=\"1\" Desc=\"v\" Type=\"1\" Fun_Field=\"0\" Dim=\"2\" Scale=\"1\"/></Nodo>"
+    "<Nodo Descrizione=\"b\" ID_Secondary=\"7\" Node_ID_Type=\"1\"/></M-Bus_Network>";
+
+NodeEntry primaryNode(const char* id, const char* desc = "n")
+{
+    NodeEntry e;
+    e.node.description = QString::fromLatin1(desc);
+    e.idPrimary = QString::fromLatin1(id);
+    return e;
+}
+
+NodeEntry secondaryNode(const char* id)
+{
+    NodeEntry e = primaryNode("1");
+    e.node.idType = 1;
+    e.idSecondary = QString::fromLatin1(id);
+    return e;
+}
+
+struct Fixture {
+    explicit Fixture(int product = 10, const QByteArray& net = kNet, const QByteArray& parGen = {}) : p(product), m(p.state)
+    {
+        if (!net.isEmpty()) p.write(p.state.files.FileName_M_Bus, net);
+        if (!parGen.isEmpty()) p.write(p.state.files.FileName_ParGen, "<Parametri_Generali>" + parGen + "</Parametri_Generali>");
+        m.load();
+    }
+    Project p;
+    MeterBus m;
+};
+} // namespace
+
+TEST(MeterBus, NodeChecks)
+{
+    Fixture f;
+    const struct {
+        NodeEntry e;
+        int message;  // 0: accepted
+    } cases[] = {
+        {primaryNode("256"), 787},
+        {primaryNode("x"), 787},
+        {secondaryNode("100000000"), 788},
+        {primaryNode("7"), 789},    // secondary 7 is taken: types are not told apart here
+        {secondaryNode("5"), 789},
+        {primaryNode("0"), 0},
+    };
+    for (const auto& c : cases) {
+        f.p.ui.clear();
+        EXPECT_EQ(f.m.addNode(c.e, true), c.message == 0);
+        if (c.message) {
+            EXPECT_EQ(f.p.ui.errors(), QStringList{f.p.state.Lang_Strings.text(c.message)});
+        }
+    }
+    EXPECT_EQ(f.m.network().nodes.size(), 3u);
+    f.m.select(0);
+    EXPECT_TRUE(f.m.addNode(primaryNode("5", "renamed"), false));  // its own address is no clash
+    EXPECT_EQ(f.m.network().nodes[0].description, "renamed");
+    EXPECT_EQ(f.m.network().nodes[0].vars.size(), 1u);  // modifying keeps the variables
+    f.m.select(0, 0);
+    EXPECT_FALSE(f.m.addNode(primaryNode("5"), true));  // with a variable selected the parent counts
+}
+
+TEST(MeterBus, VariableChecks)
+{
+    Fixture f;
+    f.m.select(1);
+    const struct {
+        const char* storage;
+        const char* tariff;
+        int dim;
+        const char* length;
+        const char* position;
+        int message;
+    } cases[] = {
+        {"4294967296", "0", 0, "0", "1", 783},
+        {"0", "1048576", 0, "0", "1", 784},
+        {"0", "0", 7, "192", "1", 785},
+        {"0", "0", 0, "192", "1", 0},  // length only for variable length
+        {"0", "0", 0, "0", "0", 786},
+        {"4294967295", "$FFFFF", 7, "191", "100", 0},
+    };
+    for (const auto& c : cases) {
+        f.p.ui.clear();
+        VariableEntry e;
+        e.var.dimension = c.dim;
+        e.storageNumber = c.storage;
+        e.tariff = c.tariff;
+        e.length = c.length;
+        e.position = c.position;
+        EXPECT_EQ(f.m.addVariable(e, true), c.message == 0) << c.storage;
+        if (c.message) {
+            EXPECT_EQ(f.p.ui.errors(), QStringList{f.p.state.Lang_Strings.text(c.message)});
+        }
+    }
+    ASSERT_EQ(f.m.network().nodes[1].vars.size(), 2u);
+    EXPECT_EQ(f.m.network().nodes[1].vars[1].storageNumber, 0xFFFFFFFFu);
+    EXPECT_EQ(f.m.network().nodes[1].vars[1].tariff, 0xFFFFF);
+}
+
+TEST(MeterBus, CopyPasteAndDelete)
+{
+    Fixture f;
+    f.m.copyVariable();
+    f.m.pasteVariable();
+    f.m.copyNode();
+    EXPECT_EQ(f.p.ui.errors(), (QStringList{f.p.state.Lang_Strings.text(794), f.p.state.Lang_Strings.text(796), f.p.state.Lang_Strings.text(795)}));
+    f.m.select(0, 0);
+    f.m.copyVariable();
+    f.m.select(1);
+    f.m.pasteVariable();
+    EXPECT_EQ(f.m.network().nodes[1].vars.size(), 1u);
+    f.m.select(0);
+    f.m.copyNode();
+    // secondary 7 is taken by a secondary node; primary 7 is free
+    f.p.ui.clear();
+    EXPECT_FALSE(f.m.newNodeIdOk("1", "7", true));
+    EXPECT_EQ(f.p.ui.errors(), QStringList{f.p.state.Lang_Strings.text(789)});
+    EXPECT_TRUE(f.m.newNodeIdOk("7", "1", false));
+    EXPECT_FALSE(f.m.newNodeIdOk("300", "1", false));
+    f.m.pasteNode(7, 1, false);
+    ASSERT_EQ(f.m.network().nodes.size(), 3u);
+    EXPECT_EQ(f.m.network().nodes[2].idPrimary, 7);
+    EXPECT_EQ(f.m.network().nodes[2].vars.size(), 1u);
+
+    f.m.select(2);
+    f.p.ui.answers = {Answer::No, Answer::Yes};
+    f.m.deleteItems();
+    EXPECT_EQ(f.m.network().nodes.size(), 3u);
+    f.m.select(2);
+    f.m.deleteItems();
+    EXPECT_EQ(f.m.network().nodes.size(), 2u);
+
+    Fixture empty(10, "<M-Bus_Network/>");
+    empty.p.ui.answers = {Answer::Yes};
+    empty.m.deleteItems();
+    EXPECT_FALSE(empty.m.changed());
+}
+
+TEST(MeterBus, ByteBudget)
+{
+    // one node, Dim 7 of `len` bytes
+    const auto net = [](int len) {
+        return QByteArray("<M-Bus_Network><Nodo Descrizione=\"a\"><Variabile Enable=\"1\" Desc=\"v\" Type=\"1\" Fun_Field=\"0\""
+                          " Dim=\"7\" Length=\"") + QByteArray::number(len) + "\"/></Nodo></M-Bus_Network>";
+    };
+    {
+        Fixture f(21, net(1025));
+        EXPECT_FALSE(f.m.ok());
+        EXPECT_EQ(f.p.ui.errors(), QStringList{f.p.state.Lang_Strings.text(936) + "1024"});
+    }
+    {
+        Fixture f(21, net(1024));
+        EXPECT_TRUE(f.m.ok());
+    }
+    const QByteArray autoCalc = "<PROFINET_AUTO_CALC_BYTE>1</PROFINET_AUTO_CALC_BYTE><PROFINET_NB_OUT>12</PROFINET_NB_OUT>";
+    {
+        Fixture f(10, net(1440), autoCalc);
+        EXPECT_FALSE(f.m.ok());
+        EXPECT_TRUE(f.p.ui.errors().value(0).endsWith("1439"));
+        EXPECT_TRUE(Project::read(f.p.state.files.FileName_ParGen).contains("<PROFINET_NB_OUT>12<"));
+    }
+    {
+        Fixture f(10, net(1439), autoCalc);
+        EXPECT_TRUE(f.m.ok());
+        EXPECT_TRUE(Project::read(f.p.state.files.FileName_ParGen).contains("<PROFINET_NB_OUT>1439</PROFINET_NB_OUT>"));
+        EXPECT_TRUE(Project::read(f.p.state.files.FileName_M_Bus).startsWith("<M-Bus_Network><Nodo Enable_Node=\"1\""));
+    }
+    {
+        Fixture f(10, net(20), "<PROFINET_NB_OUT>10</PROFINET_NB_OUT>");
+        EXPECT_TRUE(f.m.ok());  // a warning only
+        ASSERT_EQ(f.p.ui.shown.size(), 1u);
+        EXPECT_EQ(f.p.ui.shown[0].icon, platform::BoxIcon::Warning);
+    }
+}
+
+TEST(MeterBus, BadFileBlocksOkAndImportChecksFirst)
+{
+    const QByteArray bad = "<M-Bus_Network><Nodo Descrizione=\"a\"/><Nodo/></M-Bus_Network>";
+    Fixture f(10, bad);
+    EXPECT_EQ(f.p.ui.errors().size(), 1);
+    EXPECT_EQ(f.m.network().nodes.size(), 1u);
+    EXPECT_FALSE(f.m.ok());
+    EXPECT_EQ(Project::read(f.p.state.files.FileName_M_Bus), bad);
+
+    const QString other = f.p.file("other.xml");
+    f.p.write(other, "<x><Nodo/></x>");
+    f.p.ui.files = {other};
+    f.p.ui.answers = {Answer::Yes};
+    f.m.importNetwork();
+    EXPECT_EQ(Project::read(f.p.state.files.FileName_M_Bus), bad);  // refused before asking
+    EXPECT_EQ(f.p.ui.answers.size(), 1u);
+
+    f.p.write(other, kNet);
+    f.p.ui.files = {other};
+    f.m.importNetwork();
+    EXPECT_EQ(Project::read(f.p.state.files.FileName_M_Bus), kNet);
+    EXPECT_EQ(f.m.network().nodes.size(), 2u);
+    EXPECT_FALSE(f.m.loadFailed());
+}
+
+TEST(MeterBus, CancelAsksAfterChanges)
+{
+    Fixture f;
+    EXPECT_TRUE(f.m.mayClose());
+    EXPECT_TRUE(f.m.addNode(primaryNode("9"), true));
+    f.p.ui.answers = {Answer::No};
+    EXPECT_FALSE(f.m.mayClose());
+    EXPECT_EQ(f.p.ui.shown.back().text, f.p.state.Lang_Strings.text(798));
+}
+
+TEST(MeterBus, ExportMap)
+{
+    const QByteArray net =
+        "<M-Bus_Network><Nodo Descrizione=\"a\" ID_Secondary=\"12\" Node_ID_Type=\"1\" Node_State=\"1\" Ident_Num=\"1\" Var_List_Type=\"1\">"
+        "<Variabile Enable=\"1\" Desc=\"t\" Type=\"20\" Fun_Field=\"0\" Dim=\"2\" TP_Mod_Regs=\"1\" Scale=\"1\"/>"
+        "<Variabile Enable=\"1\" Desc=\"r\" Type=\"1\" Fun_Field=\"0\" Dim=\"3\" TP_Mod_Regs=\"1\"/>"
+        "<Variabile Enable=\"0\" Desc=\"off\" Type=\"1\" Fun_Field=\"0\" Dim=\"3\"/></Nodo></M-Bus_Network>";
+    Fixture f(10, net);
+    f.p.ui.files = {f.p.file("map")};
+    f.m.exportMap();
+    // positions: state 0 (1), ident 1 (4), time point 5 (6), its scale 11 (1), the 64-bit value 12 (8)
+    EXPECT_EQ(Project::read(f.p.file("map.csv")),
+              "ID Node; Node Description; Variable Description; Position; Length;\r\n"
+              "12; a; Node State; 0; 1;\r\n"
+              "12; a; Identification Number; 1; 4;\r\n"
+              "12; a; t; 5; 6;\r\n"
+              "12; a; Scale - t; 11; 1;\r\n"
+              "12; a; r; 12; 8;\r\n");
+    EXPECT_EQ(f.m.Calcola_Byte_Usati(), 20);  // the count ends where the map does
+    f.p.ui.files = {f.p.file("map.csv")};
+    f.p.ui.answers = {Answer::No};
+    f.p.write(f.p.file("map.csv"), "keep");
+    f.m.exportMap();
+    EXPECT_EQ(Project::read(f.p.file("map.csv")), "keep");
+}

@@ -1,0 +1,158 @@
+// The M-Bus network window offscreen: tree, pages, add and modify, paste node, SNMP dialog, OK, close.
+#include "editors/ui/mbus/tf_meter_bus.h"
+
+#include "editors/mbus/snmp_access.h"
+#include "tests/editors/editor_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace {
+using namespace editors::mbus;
+using editors_testing::Project;
+using platform::Answer;
+
+const QByteArray kNet =
+    "<M-Bus_Network><Nodo Descrizione=\"a\" ID_Primary=\"5\" Node_State=\"1\">"
+    "<Variabile Enable=\"1\" Desc=\"v\" Type=\"1\" Fun_Field=\"0\" Dim=\"2\" StoNumber=\"4294967295\"/></Nodo></M-Bus_Network>";
+
+struct Window : Project {
+    explicit Window(int product = 10) : Project(product), w(state)
+    {
+        write(state.files.FileName_M_Bus, kNet);
+        w.FormShow();
+    }
+    QTreeWidgetItem* root() const { return w.TW->topLevelItem(0); }
+    void pick(QTreeWidgetItem* item) { w.TW->setCurrentItem(item); }
+    TFMeter_Bus w;
+};
+} // namespace
+
+TEST(TFMeterBus, TreeAndPanels)
+{
+    Window win;
+    ASSERT_EQ(win.root()->childCount(), 1);
+    EXPECT_EQ(win.root()->text(0), "M-Bus Network");
+    EXPECT_EQ(win.root()->child(0)->text(0), "ID 5 - a");
+    EXPECT_EQ(win.root()->child(0)->child(0)->text(0), "VAR - v");
+    EXPECT_EQ(win.w.L_MBus_NumByte->text(), win.state.Lang_Strings[810] + "5");  // state 1 + 32-bit value
+    win.pick(win.root()->child(0)->child(0));
+    EXPECT_EQ(win.w.editor().varIndex(), 0);
+    EXPECT_EQ(win.w.E_Sto_Num->text(), "4294967295");
+    EXPECT_EQ(win.w.btn_Add_Node->text(), win.state.Lang_Strings[763]);
+    EXPECT_EQ(win.w.btn_Add_Var->text(), "MODIFY VARIABLE");
+    win.pick(win.root()->child(0));
+    EXPECT_EQ(win.w.btn_Add_Node->text(), win.state.Lang_Strings[764]);
+    EXPECT_EQ(win.w.E_New_Node_ID_Pri->text(), "5");
+    EXPECT_EQ(win.w.E_Sto_Num->text(), "0");  // the Variables page is reset for a new variable
+}
+
+TEST(TFMeterBus, AddNodeAndVariableThenOk)
+{
+    Window win;
+    win.pick(win.root());
+    win.w.E_New_Node_Desc->setText("b");
+    win.w.RB_ID_Secondary->setChecked(true);
+    win.w.E_New_Node_ID_Sec->setText("5");
+    win.w.btn_Add_NodeClick();  // 5 is taken by the primary node
+    EXPECT_EQ(win.ui.errors(), QStringList{win.state.Lang_Strings[789]});
+    win.w.E_New_Node_ID_Sec->setText("12345678");
+    win.w.btn_Add_NodeClick();
+    ASSERT_EQ(win.root()->childCount(), 2);
+    EXPECT_EQ(win.root()->child(1)->text(0), "ID 12345678 - b");
+    win.w.E_New_Var_Desc->setText("w");
+    win.w.CB_Var_Dim->setCurrentIndex(7);
+    win.w.E_Length->setText("12");
+    win.w.btn_Add_VarClick();
+    ASSERT_EQ(win.root()->child(1)->childCount(), 1);
+    EXPECT_EQ(win.w.L_MBus_NumByte->text(), win.state.Lang_Strings[810] + "17");
+    win.w.LbButton2Click();
+    EXPECT_EQ(win.w.result(), QDialog::Accepted);
+    const QByteArray saved = Project::read(win.state.files.FileName_M_Bus);
+    EXPECT_TRUE(saved.contains("ID_Secondary=\"12345678\" Descrizione=\"b\""));
+    EXPECT_TRUE(saved.contains("Desc=\"w\" Type=\"0\" Fun_Field=\"0\" Dim=\"7\""));
+}
+
+TEST(TFMeterBus, PasteNodeAsksForAFreeAddress)
+{
+    Window win;
+    win.pick(win.root()->child(0));
+    win.w.CopyNode1Click();
+    int shown = 0;
+    win.w.runDialog = [&](QDialog& d) {
+        ++shown;
+        auto& dialog = static_cast<TFNewIDNode&>(d);
+        EXPECT_EQ(dialog.E_New_Node_ID_Pri->text(), "5");
+        dialog.LbButton2Click();  // 5 is taken
+        dialog.E_New_Node_ID_Pri->setText("6");
+        dialog.LbButton2Click();
+        return dialog.result() == QDialog::Accepted;
+    };
+    win.w.PasteNode1Click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(win.ui.errors(), QStringList{win.state.Lang_Strings[789]});
+    ASSERT_EQ(win.root()->childCount(), 2);
+    EXPECT_EQ(win.root()->child(1)->text(0), "ID 6 - a");
+    EXPECT_EQ(win.root()->child(1)->childCount(), 1);
+}
+
+TEST(TFMeterBus, SnmpDialogWritesBackOnOkOnly)
+{
+    Window win(21);
+    win.w.runDialog = [&](QDialog& d) {
+        auto& dialog = static_cast<TFSNMP_Trap_Access_MBus&>(d);
+        EXPECT_EQ(dialog.grid().rows(), 2);
+        for (int r = 1; r <= 2; ++r) {
+            dialog.grid().setCell(r, kColOnTimer, "N");
+            dialog.grid().setCell(r, kColIp, "10.0.0.1");
+            dialog.grid().setCell(r, kColDescription, r == 1 ? "state" : "value");
+        }
+        dialog.Btn_OKClick();
+        return dialog.result() == QDialog::Accepted;
+    };
+    win.w.Btn_SNMPClick();
+    EXPECT_TRUE(win.ui.errors().isEmpty()) << win.ui.errors().join('\n').toStdString();
+    EXPECT_EQ(win.w.editor().network().nodes[0].ns.desc, "state");
+    EXPECT_EQ(win.w.editor().network().nodes[0].vars[0].snmp.ipAdd, "10.0.0.1");
+    EXPECT_FALSE(win.w.editor().changed());
+}
+
+TEST(TFMeterBus, ClosingAsksLikeCancel)
+{
+    Window win;
+    win.pick(win.root()->child(0));
+    win.w.E_New_Node_Desc->setText("renamed");
+    win.w.btn_Add_NodeClick();
+    win.ui.answers = {Answer::No};
+    win.w.setResult(-1);
+    win.w.reject();
+    EXPECT_EQ(win.ui.shown.back().text, win.state.Lang_Strings[798]);
+    EXPECT_EQ(Project::read(win.state.files.FileName_M_Bus), kNet);
+    EXPECT_EQ(win.w.result(), -1);  // still open
+    win.ui.answers = {Answer::Yes};
+    win.w.LbButton4Click();
+    EXPECT_EQ(win.w.result(), QDialog::Rejected);
+    EXPECT_EQ(Project::read(win.state.files.FileName_M_Bus), kNet);
+}
+
+TEST(TFMeterBus, VariablesPageLayouts)
+{
+    Window win(21);  // no SNMP_MAP: map type 0
+    const auto visible = [&](QWidget* w) { return !w->isHidden(); };
+    win.w.Sposta_Oggetti_Var(0);
+    EXPECT_TRUE(visible(win.w.CB_Var_ToD));
+    EXPECT_FALSE(visible(win.w.CB_Scale));       // never By Type for 21
+    EXPECT_FALSE(visible(win.w.CB_ForceInt32));  // map type 0
+    EXPECT_FALSE(visible(win.w.E_Position));
+    win.w.Sposta_Oggetti_Var(1);
+    EXPECT_FALSE(visible(win.w.CB_Var_ToD));
+    EXPECT_FALSE(visible(win.w.CB_VIFE));
+    EXPECT_TRUE(visible(win.w.CB_Var_Dim));
+    EXPECT_TRUE(visible(win.w.E_Position));
+    EXPECT_TRUE(win.w.Btn_SNMP->isVisibleTo(&win.w));
+}
