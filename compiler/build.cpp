@@ -1,6 +1,7 @@
 #include "compiler/build.h"
 
 #include "compiler/build_context.h"
+#include "compiler/canopen.h"
 #include "compiler/modbus_master.h"
 #include "common/file.h"
 #include "platform/ui.h"
@@ -124,7 +125,7 @@ struct FamilyReader {
     Family family;
     void (*read)(BuildContext&);
 };
-constexpr FamilyReader kReaders[] = {{Family::ModbusMaster, readModbusMaster}};
+constexpr FamilyReader kReaders[] = {{Family::ModbusMaster, readModbusMaster}, {Family::CANopen, readCanopen}};
 
 const ProductBuild* findBuild(int productIndex)
 {

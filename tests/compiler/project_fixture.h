@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace compiler_test {
 
@@ -70,6 +72,17 @@ inline uint32_t sumOf2044(const QByteArray& b, qsizetype from = 0)
     uint32_t s = 0;
     for (qsizetype i = from; i < from + 2044; ++i) s += byteAt(b, i);
     return s;
+}
+
+// The bytes from `off` on, each reported with `what` and its offset.
+inline void expectBytes(const QByteArray& file, qsizetype off, const std::vector<uint8_t>& bytes, const char* what)
+{
+    qsizetype i = off;
+    for (uint8_t b : bytes) {
+        ASSERT_LT(i, file.size()) << what;
+        EXPECT_EQ(byteAt(file, i), b) << what << " at offset " << i;
+        ++i;
+    }
 }
 
 } // namespace compiler_test

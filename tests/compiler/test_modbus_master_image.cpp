@@ -40,15 +40,6 @@ const uint8_t kPollRecords[4][32] = {
      0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00},
 };
 
-void expectBytes(const QByteArray& file, qsizetype off, const std::vector<uint8_t>& bytes, const char* what)
-{
-    qsizetype i = off;
-    for (uint8_t b : bytes) {
-        ASSERT_LT(i, file.size()) << what;
-        EXPECT_EQ(byteAt(file, i), b) << what << " at offset " << i;
-        ++i;
-    }
-}
 } // namespace
 
 TEST(ModbusMasterImage, ProductWithoutProjectFilesWritesDefaultBlocks)
