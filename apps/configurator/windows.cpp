@@ -4,6 +4,7 @@
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
 #include "descriptions/ui/profinet_file_name.h"
+#include "editors/ui/canopen/canopen_windows.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "settings/ui/tfpargen.h"
 #include "shell/products.h"
@@ -34,6 +35,20 @@ void createWindows(shell::TFMekanoreFirmWare& main)
 
     auto* setAccess = new editors::modbus::TFSetAccess(state, &main);
     main.setForm(Form::FSetAccess, setAccess, [setAccess] { setAccess->Set_Lang(); });
+
+    // CANopen: SDO server, SDO client, PDO, restart and node guarding windows.
+    if (shell::inFamily(state.ProductIndex, shell::Family::CANopen)) {
+        auto* sdoServer = new editors::canopen::TFSet_SDO_Server_Access(state, &main);
+        main.setForm(Form::FSet_SDO_Server_Access, sdoServer, [sdoServer] { sdoServer->Set_Lang(); });
+        auto* sdoClient = new editors::canopen::TFSet_SDO_Client_Access(state, &main);
+        main.setForm(Form::FSet_SDO_Client_Access, sdoClient, [sdoClient] { sdoClient->Set_Lang(); });
+        auto* pdo = new editors::canopen::TFSet_PDO_Access(state, &main);
+        main.setForm(Form::FSet_PDO_Access, pdo, [pdo] { pdo->Set_Lang(); });
+        auto* restart = new editors::canopen::TFReStart_Devices(state, &main);
+        main.setForm(Form::FReStart_Devices, restart, [restart] { restart->Set_Lang(); });
+        auto* nodeGuard = new editors::canopen::TFNodeGuard(state, &main);
+        main.setForm(Form::FNodeGuard, nodeGuard, [nodeGuard] { nodeGuard->Set_Lang(); });
+    }
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)
