@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
+#include "descriptions/eds_writer.h"
 #include "descriptions/ui/profinet_file_name.h"
 #include "editors/ui/canopen/canopen_windows.h"
 #include "editors/ui/modbus/tf_set_access.h"
@@ -48,6 +49,7 @@ void createWindows(shell::TFMekanoreFirmWare& main)
         main.setForm(Form::FReStart_Devices, restart, [restart] { restart->Set_Lang(); });
         auto* nodeGuard = new editors::canopen::TFNodeGuard(state, &main);
         main.setForm(Form::FNodeGuard, nodeGuard, [nodeGuard] { nodeGuard->Set_Lang(); });
+        main.setStepAction(Step::CANopen_EDS, [&state] { descriptions::Build_EDS_File(state); });
     }
 }
 
