@@ -3,6 +3,8 @@
 #include "editors/columns.h"
 #include "settings/pargen_file.h"
 
+#include <stdexcept>
+
 namespace editors::canopen {
 
 namespace {
@@ -207,6 +209,9 @@ BudgetEditor::BudgetEditor(const FileSpec& desc, Budgets budgets, shell::AppStat
 void BudgetEditor::beforeLoad()
 {
     const auto parGen = settings::ParGenFile::load(state().files.FileName_ParGen);
+    // The budgets of a broken file are unknown: the tables stay prepared and empty.
+    if (parGen.failed())
+        throw std::runtime_error(QStringLiteral("%1 cannot be read").arg(state().files.FileName_ParGen).toStdString());
     const int in = parGen.integer("PROFINET_NB_IN", kDefaultBudget);
     const int out = parGen.integer("PROFINET_NB_OUT", kDefaultBudget);
     const bool cross = budgets_ == Budgets::Crosswise;

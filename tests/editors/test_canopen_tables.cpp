@@ -236,6 +236,19 @@ TEST(CanopenTables, RestartListWritesEveryRow)
     EXPECT_EQ(e.table(0).cell(1, RS_Mnemonic), "a");
 }
 
+TEST(CanopenTables, BrokenParGenStopsTheShowBeforeTheFile)
+{
+    Project p(8);
+    p.write(p.state.files.FileName_ParGen, "<Par_Gen><PROFINET_NB_IN>1");
+    p.write(p.state.files.FileName_SDO_Server_CANopen, "<EtherNetIP_to_SDO_CANopen><SDO_Read><row Index=\"1\" SubIndex=\"1\""
+                                                        " NByte=\"1\" Address_B1=\"0\" Address_B2=\"\" Address_B3=\"\""
+                                                        " Address_B4=\"\" Mnemonic=\"\"/></SDO_Read></EtherNetIP_to_SDO_CANopen>");
+    const auto e = sdoServerEditor(p.state);
+    EXPECT_THROW(e->show(), std::runtime_error);
+    EXPECT_EQ(usedRows(e->table(0)), 0);
+    EXPECT_EQ(e->table(0).rows(), 500);
+}
+
 TEST(CanopenTables, GuardRowWithoutGuardTimeLoadsEmptyAndFails)
 {
     Opened o(Which::Guard);
