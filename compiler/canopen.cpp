@@ -194,26 +194,28 @@ void putServer(std::span<uint8_t> rec, const Row& row, bool write)
 
 void putClient(std::span<uint8_t> rec, const Row& row, bool write)
 {
+    common::putU8(rec, 7, u(row, co::Device_ID));
     common::putU16(rec, 4, u(row, co::Index));
     common::putU8(rec, 6, u(row, co::SubIndex));
-    common::putU8(rec, 7, u(row, co::Device_ID));
-    common::putU32(rec, 8, u(row, co::Poll_Time));
     const int32_t nByte = row.required(co::NByte);
-    putAddresses(rec, 20, row, 0, sdoAddressesTaken(nByte));
-    common::putU8(rec, 28, uint32_t(nByte));
+    common::putU32(rec, 8, u(row, co::Poll_Time));
     uint8_t mode = 0;
     if (write) mode = row.equals(co::On_Change, "Y") ? Transmit | OnChange : Transmit;
+    putAddresses(rec, 20, row, 0, sdoAddressesTaken(nByte));
+    common::putU8(rec, 28, uint32_t(nByte));
     common::putU8(rec, 29, mode);
 }
 
 void putPdo(std::span<uint8_t> rec, const Row& row, bool transmit)
 {
+    // Read in the file's attribute order.
     common::putU32(rec, 0, u(row, co::COB_ID));
-    common::putU32(rec, 8, u(row, transmit ? co::Send_Time : co::TimeOut));
+    uint8_t addId = row.equals(co::ADD_ID, "Y") ? AddId : 0;
     const int32_t dimension = row.required(co::Dimension);
     putAddresses(rec, 12, row, 0, dimension);
     putAddresses(rec, 20, row, 4, dimension);
     common::putU8(rec, 28, uint32_t(dimension));
+    common::putU32(rec, 8, u(row, transmit ? co::Send_Time : co::TimeOut));
     uint8_t mode = 0;
     if (transmit) {
         mode = row.equals(co::On_Change, "Y") ? Transmit | OnChange : Transmit;
@@ -222,8 +224,7 @@ void putPdo(std::span<uint8_t> rec, const Row& row, bool transmit)
             common::putU32(rec, 8, uint32_t(common::strToIntDef(row.text(co::NumSync), 0)));
         }
     }
-    if (row.equals(co::ADD_ID, "Y")) mode |= AddId;
-    common::putU8(rec, 29, mode);
+    common::putU8(rec, 29, mode | addId);
 }
 
 using PutRecord = void (*)(std::span<uint8_t>, const Row&, bool);

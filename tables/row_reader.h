@@ -18,7 +18,7 @@ std::optional<int32_t> attrInt(pugi::xml_attribute a);
 class Row {
 public:
     Row(pugi::xml_node node, const QString& fileName, const Group& group, int number, Raise raise)
-        : node_(node), fileName_(fileName), group_(group), number_(number), raise_(raise)
+        : node_(node), cursor_(node), fileName_(fileName), group_(group), number_(number), raise_(raise)
     {
     }
 
@@ -26,7 +26,7 @@ public:
     // A required text attribute: present, whatever it holds.
     void require(const char* name) const;
     QString text(const char* name) const;  // empty when missing
-    bool has(const char* name) const { return bool(node_.attribute(name)); }
+    bool has(const char* name) const { return bool(attribute(name)); }
     bool equals(const char* name, const char* value) const;  // exact comparison; missing is false
     // The text compared with an upper-case word after upper-casing a to z (and trimming, for a choice);
     // a missing attribute matches nothing.
@@ -37,7 +37,10 @@ public:
 
 private:
     [[noreturn]] void fail(const char* name, const char* what) const;
+    // Readers mostly ask in file order, so the cursor finds most attributes at its first try.
+    pugi::xml_attribute attribute(const char* name) const { return cursor_.find(name); }
     pugi::xml_node node_;
+    mutable AttributeCursor cursor_;
     const QString& fileName_;
     const Group& group_;
     int number_;

@@ -2,9 +2,9 @@
 // plain table model with the same texts; creating the window at growing row counts.
 #include "common/file.h"
 #include "editors/ui/modbus/tf_set_access.h"
+#include "bench/support/plain_model.h"
 #include "tests/support/scripted_ui.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -58,37 +58,10 @@ Fixture& fixture()
     return f;
 }
 
-// The yardstick: a table model that is only a vector of texts.
-class PlainModel : public QAbstractTableModel {
-public:
-    PlainModel(int rows, int columns) : rows_(rows), columns_(columns), cells_(size_t(rows) * size_t(columns)) {}
-    int rowCount(const QModelIndex& = {}) const override { return rows_; }
-    int columnCount(const QModelIndex& = {}) const override { return columns_; }
-    QVariant data(const QModelIndex& i, int role) const override
-    {
-        return role == Qt::DisplayRole ? QVariant(cells_[size_t(i.row() * columns_ + i.column())]) : QVariant();
-    }
-    void fill(pugi::xml_node group, const char* const* attrs, int count)
-    {
-        beginResetModel();
-        int r = 0;
-        for (pugi::xml_node row : group.children()) {
-            for (int c = 0; c < count; ++c)
-                cells_[size_t(r * columns_ + c + 1)] = QString::fromUtf8(row.attribute(attrs[c]).value());
-            if (++r == rows_) break;
-        }
-        endResetModel();
-    }
-
-private:
-    int rows_, columns_;
-    std::vector<QString> cells_;
-};
-
 void BM_PugixmlIntoPlainModel(benchmark::State& st)
 {
     const QString path = fixture().state.files.FileName_ModbusM_SetAccess;
-    PlainModel read(512, 14), write(512, 16);
+    bench::PlainModel read(512, 14), write(512, 16);
     for (auto _ : st) {
         QFile f(path);
         f.open(QIODevice::ReadOnly);
