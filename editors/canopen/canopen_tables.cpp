@@ -149,8 +149,8 @@ TableSpec restartTable()
     ColumnSpec enable = check(co::Enable_ReStart, 1607);
     enable.initial = QStringLiteral("N");
     t.columns = {rowNumber(1606), enable, text(co::Mnemonic, 1608)};
-    // Every row holds "Y" or "N", so all 127 count as used and are saved.
     t.keyColumn = RS_Enable;
+    t.everyRowUsed = true;
     return t;
 }
 

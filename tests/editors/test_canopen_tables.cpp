@@ -216,13 +216,17 @@ TEST(CanopenTables, RestartListWritesEveryRow)
 {
     Project p(24);
     p.write(p.state.files.FileName_ReStart_CANopen,
-            "<Enable_ReStart_CANopen><row Enable_ReStart=\"Y\" Mnemonic=\"a\"/><x Mnemonic=\"b\"/></Enable_ReStart_CANopen>");
+            "<Enable_ReStart_CANopen><row Enable_ReStart=\"Y\" Mnemonic=\"a\"/><x Mnemonic=\"b\"/>"
+            "<row Enable_ReStart=\"\"/></Enable_ReStart_CANopen>");
     RestartEditor e(p.state);
     e.show();
     EXPECT_EQ(e.table(0).cell(1, RS_Enable), "Y");
     EXPECT_EQ(e.table(0).cell(2, RS_Enable), "N");
     EXPECT_EQ(e.table(0).cell(2, RS_Mnemonic), "b");
     EXPECT_EQ(e.table(0).cell(127, RS_Enable), "N");
+    EXPECT_EQ(e.table(0).cell(3, RS_Enable), "");
+    ASSERT_TRUE(e.ok());  // an empty flag does not end the list
+    EXPECT_EQ(Project::read(p.state.files.FileName_ReStart_CANopen).count("<row "), 127);
     e.selectAll(true);
     e.table(0).setCell(3, RS_Enable, "N");
     ASSERT_TRUE(e.ok());

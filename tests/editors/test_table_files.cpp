@@ -1,4 +1,5 @@
 // Every table file survives load then save byte for byte, for every product whose project has it.
+#include "editors/canopen/canopen_tables.h"
 #include "editors/modbus/set_access_table.h"
 
 #include "tests/editors/editor_fixture.h"
@@ -14,7 +15,11 @@ struct TableFile {
 };
 const TableFile kFiles[] = {
     {"ModbusM_SetAccess", &modbus::setAccessFile},
-};
+    {"SDO_Server_CANopen", &canopen::sdoServerFile},
+    {"SDO_Client_CANopen", &canopen::sdoClientFile},
+    {"PDO_CANopen", &canopen::pdoFile},
+    {"NodeGuard", &canopen::nodeGuardFile},
+};  // ReStart_CANopen.xml is always saved with its 127 rows
 
 // Two rows per group with every attribute the product's file has, each set to a text of its own
 // (with characters the writer must escape), in the saved form: no declaration, the comment last.
