@@ -140,16 +140,11 @@ void Read_ParGen_812(BuildContext& c)
     writeAddresses(s, addresses);
     m.u16(104, profinetPort(k, 10002));
     s.u16(104, m.get(104, U16));
+    writeStationName(k, agent ? StationField::Short : StationField::Profinet, m, &s);
     if (agent) {
-        // The agent keeps its station name in the short field at 80 of both blocks.
-        const QString station = k.textOr("PROFINET_NAME_STA", QStringLiteral("devicename1"));
-        m.text(80, 16, station);
-        s.text(80, 16, station);
         writeSnmpV3(k, m, nullptr);
         writeSnmpTexts(k, m, nullptr);
         writeSnmpPorts(k, m, nullptr);
-    } else {
-        writeStationName(k, StationField::Profinet, m, &s);
     }
     m.u32(116, uint32_t(k.integer("PROFINET_NB_IN", 1440)));
     m.u32(120, uint32_t(k.integer("PROFINET_NB_OUT", 1440)));
