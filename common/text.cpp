@@ -47,8 +47,12 @@ std::optional<Scanned> scanInt(QStringView text, uint64_t limit)
     for (; i < n; ++i) {
         const int d = digitValue(text[i], base);
         if (d < 0) return std::nullopt;
-        if (value > (limit - uint64_t(d)) / uint64_t(base)) return std::nullopt;
-        value = value * base + d;
+        // Overflow checks rather than a division per digit: every table cell goes through here.
+        uint64_t next = 0;
+        if (__builtin_mul_overflow(value, uint64_t(base), &next) || __builtin_add_overflow(next, uint64_t(d), &next) ||
+            next > limit)
+            return std::nullopt;
+        value = next;
     }
     return Scanned{negative, base == 16, value};
 }

@@ -3,6 +3,7 @@
 #include "compiler/build_context.h"
 #include "compiler/can.h"
 #include "compiler/mbus.h"
+#include "compiler/canopen.h"
 #include "compiler/modbus_master.h"
 #include "compiler/pgn_tables.h"
 #include "common/file.h"
@@ -133,6 +134,7 @@ constexpr FamilyReader kReaders[] = {
     {Family::Nmea2000, readNmea2000},
     {Family::CAN, readCan},
     {Family::MBus, readMBus},
+    {Family::CANopen, readCanopen},
 };
 
 const ProductBuild* findBuild(int productIndex)

@@ -87,6 +87,7 @@ struct TableSpec {
     std::vector<ColumnSpec> columns;  // column 0 is the row number
     int keyColumn = 1;
     bool keyTrimmed = false;  // a key made of blanks counts as empty
+    bool everyRowUsed = false;  // a fixed list: every row is saved and checked, whatever its key holds
     int enableColumn = -1;    // rows whose Enable cell is not "Y" are saved but not checked; -1: none
     int errorRowSlot = 0;     // "Error row "
     int deleteAskSlot = 0;    // "Are you sure to delete the Row number "

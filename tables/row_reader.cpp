@@ -66,7 +66,7 @@ std::optional<int64_t> attrInt64(pugi::xml_attribute a) { return parseAttr(a, []
 
 int32_t Row::required(const char* name) const
 {
-    const pugi::xml_attribute a = node_.attribute(name);
+    const pugi::xml_attribute a = attribute(name);
     if (!a) fail(name, "is missing");
     const auto v = attrInt(a);
     if (!v) fail(name, "is not a number");
@@ -80,24 +80,24 @@ void Row::require(const char* name) const
 
 QString Row::text(const char* name) const
 {
-    return QString::fromUtf8(node_.attribute(name).value());
+    return QString::fromUtf8(attribute(name).value());
 }
 
 bool Row::equals(const char* name, const char* value) const
 {
-    const pugi::xml_attribute a = node_.attribute(name);
+    const pugi::xml_attribute a = attribute(name);
     return a && std::strcmp(a.value(), value) == 0;
 }
 
 bool Row::upperIs(const char* name, const char* word) const
 {
-    const pugi::xml_attribute a = node_.attribute(name);
+    const pugi::xml_attribute a = attribute(name);
     return a && sameUpper(a.value(), word);
 }
 
 bool Row::choiceIs(const char* name, const char* word) const
 {
-    const pugi::xml_attribute a = node_.attribute(name);
+    const pugi::xml_attribute a = attribute(name);
     return a && sameUpper(trimmed(a.value()), word);
 }
 

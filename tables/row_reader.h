@@ -19,7 +19,7 @@ std::optional<int64_t> attrInt64(pugi::xml_attribute a);
 class Row {
 public:
     Row(pugi::xml_node node, const QString& fileName, const Group& group, int number, Raise raise)
-        : node_(node), fileName_(fileName), group_(group), number_(number), raise_(raise)
+        : node_(node), cursor_(node), fileName_(fileName), group_(group), number_(number), raise_(raise)
     {
     }
 
@@ -29,7 +29,7 @@ public:
     QString text(const char* name) const;  // empty when missing
     // An optional number: none when the attribute is missing or not a number.
     std::optional<int32_t> number(const char* name) const { return attrInt(node_.attribute(name)); }
-    bool has(const char* name) const { return bool(node_.attribute(name)); }
+    bool has(const char* name) const { return bool(attribute(name)); }
     bool equals(const char* name, const char* value) const;  // exact comparison; missing is false
     // The text compared with an upper-case word after upper-casing a to z (and trimming, for a choice);
     // a missing attribute matches nothing.
@@ -40,7 +40,10 @@ public:
 
 private:
     [[noreturn]] void fail(const char* name, const char* what) const;
+    // Readers mostly ask in file order, so the cursor finds most attributes at its first try.
+    pugi::xml_attribute attribute(const char* name) const { return cursor_.find(name); }
     pugi::xml_node node_;
+    mutable AttributeCursor cursor_;
     const QString& fileName_;
     const Group& group_;
     int number_;

@@ -3,10 +3,12 @@
 #include "common/text.h"
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
+#include "descriptions/eds_writer.h"
 #include "descriptions/ui/profinet_file_name.h"
 #include "editors/ui/can/tf_info.h"
 #include "editors/ui/can/tfcan_frames.h"
 #include "editors/ui/mbus/tf_meter_bus.h"
+#include "editors/ui/canopen/canopen_windows.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "editors/ui/pgn/tf_pgn_frames.h"
 #include "settings/ui/tfpargen.h"
@@ -71,6 +73,20 @@ void createWindows(shell::TFMekanoreFirmWare& main)
     auto* meterBus = new editors::mbus::TFMeter_Bus(state, &main);
     main.setForm(Form::FMeter_Bus, meterBus, [meterBus] { meterBus->Set_Lang(); });
     main.setForm(Form::FNewIDNode, meterBus->FNewIDNode, [meterBus] { meterBus->FNewIDNode->Set_Lang(); });
+    // CANopen: SDO server, SDO client, PDO, restart and node guarding windows.
+    if (shell::inFamily(state.ProductIndex, shell::Family::CANopen)) {
+        auto* sdoServer = new editors::canopen::TFSet_SDO_Server_Access(state, &main);
+        main.setForm(Form::FSet_SDO_Server_Access, sdoServer, [sdoServer] { sdoServer->Set_Lang(); });
+        auto* sdoClient = new editors::canopen::TFSet_SDO_Client_Access(state, &main);
+        main.setForm(Form::FSet_SDO_Client_Access, sdoClient, [sdoClient] { sdoClient->Set_Lang(); });
+        auto* pdo = new editors::canopen::TFSet_PDO_Access(state, &main);
+        main.setForm(Form::FSet_PDO_Access, pdo, [pdo] { pdo->Set_Lang(); });
+        auto* restart = new editors::canopen::TFReStart_Devices(state, &main);
+        main.setForm(Form::FReStart_Devices, restart, [restart] { restart->Set_Lang(); });
+        auto* nodeGuard = new editors::canopen::TFNodeGuard(state, &main);
+        main.setForm(Form::FNodeGuard, nodeGuard, [nodeGuard] { nodeGuard->Set_Lang(); });
+        main.setStepAction(Step::CANopen_EDS, [&state] { descriptions::Build_EDS_File(state); });
+    }
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)

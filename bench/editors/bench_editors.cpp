@@ -6,6 +6,7 @@
 #include "common/file.h"
 #include "editors/pgn/pgn_tables.h"
 #include "editors/ui/modbus/tf_set_access.h"
+#include "bench/support/plain_model.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QApplication>

@@ -25,3 +25,11 @@ inline constexpr uint32_t kPgnRates[] = {10000, 20000, 50000, 100000, 125000, 25
 inline constexpr RateTable kPgnBaud{kPgnRates, 250000};
 
 } // namespace compiler
+
+namespace compiler {
+
+inline constexpr uint32_t kCanopenRates[] = {10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000};
+// The CANopen bus rates; unlike the CAN family's table there is no 62500 step.
+inline constexpr RateTable kCanopenBaud{kCanopenRates, 250000};
+
+} // namespace compiler

@@ -20,10 +20,14 @@ void writeAddresses(ParameterBlock& block, const Addresses& a)
 
 void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& main, ParameterBlock* second)
 {
+    struct Place {
+        size_t main, second, width;
+    };
+    static constexpr Place kPlaces[] = {{440, 1396, 16}, {680, 1012, 32}, {80, 80, 16}};
+    const Place& p = kPlaces[size_t(where)];
     const QString station = k.textOr("PROFINET_NAME_STA", QStringLiteral("devicename1"));
-    const bool agent = where == StationField::Agent;
-    main.text(agent ? 440 : 680, agent ? 16 : 32, station);
-    if (second) second->text(agent ? 1396 : 1012, agent ? 16 : 32, station);
+    main.text(p.main, p.width, station);
+    if (second) second->text(p.second, p.width, station);
 }
 
 uint32_t profinetPort(const ParGenKeys& k, int32_t def)

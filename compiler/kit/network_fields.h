@@ -22,8 +22,9 @@ Addresses readAddresses(const ParGenKeys& k);
 void writeAddresses(ParameterBlock& block, const Addresses& a);
 
 // Where PROFINET_NAME_STA (default "devicename1") goes: 16 bytes at 440 (second 1396) in an SNMP
-// agent's block, else 32 bytes at 680 (second 1012).
-enum class StationField { Agent, Profinet };
+// agent's block, 32 bytes at 680 (second 1012) for PROFINET, or the short field of 16 bytes at 80 of
+// both blocks.
+enum class StationField { Agent, Profinet, Short };
 void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& main, ParameterBlock* second);
 
 // PROFINET_PORT with the family's default, which also replaces the ports the device keeps for itself

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include <memory>
+#include <vector>
 
 namespace compiler_test {
 

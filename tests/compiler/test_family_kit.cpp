@@ -66,6 +66,25 @@ TEST(NetworkFields, ReservedPortsTakeTheFamilysDefault)
     }
 }
 
+TEST(NetworkFields, StationNameFields)
+{
+    // field, main offset, second offset, width
+    const std::tuple<StationField, size_t, size_t, size_t> cases[] = {
+        {StationField::Agent, 440, 1396, 16}, {StationField::Profinet, 680, 1012, 32}, {StationField::Short, 80, 80, 16}};
+    const ParGen f = withKeys("<PROFINET_NAME_STA>abcdefghijklmnopqrstuvwxyz0123456789</PROFINET_NAME_STA>");
+    for (const auto& [field, mainAt, secondAt, width] : cases) {
+        ParameterBlock m = Init_Main_Block();
+        ParameterBlock s = Init_Second_Block();
+        writeStationName(f.keys(), field, m, &s);
+        EXPECT_EQ(m.get(mainAt, Width::U8), uint32_t('a')) << mainAt;
+        EXPECT_EQ(m.get(mainAt + width - 1, Width::U8), uint32_t("abcdefghijklmnopqrstuvwxyz0123456789"[width - 1])) << mainAt;
+        EXPECT_EQ(s.get(secondAt, Width::U8), uint32_t('a')) << secondAt;
+        if (field != StationField::Profinet) {
+            EXPECT_EQ(m.get(mainAt + width, Width::U8), 0u) << "cut at the width";
+        }
+    }
+}
+
 TEST(SnmpFields, SecondBlockCopiesOnlyWhereTheFamilyKeepsThem)
 {
     const ParGen f = withKeys("<SNMP_VERSION3>1</SNMP_VERSION3><SNMP_VER3_USER>user</SNMP_VER3_USER>"

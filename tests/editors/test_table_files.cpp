@@ -1,5 +1,6 @@
 // Every table file survives load then save byte for byte, for every product whose project has it.
 #include "editors/can/can_frames_table.h"
+#include "editors/canopen/canopen_tables.h"
 #include "editors/modbus/set_access_table.h"
 #include "editors/pgn/pgn_tables.h"
 
@@ -22,7 +23,11 @@ const TableFile kFiles[] = {
     {"NMEA_Send_Frames", &pgn::nmeaSendFile},
     {"CAN_Rec_Frames", &can::receiveFramesFile},
     {"CAN_Send_Frames", &can::sendFramesFile},
-};
+    {"SDO_Server_CANopen", &canopen::sdoServerFile},
+    {"SDO_Client_CANopen", &canopen::sdoClientFile},
+    {"PDO_CANopen", &canopen::pdoFile},
+    {"NodeGuard", &canopen::nodeGuardFile},
+};  // ReStart_CANopen.xml is always saved with its 127 rows
 
 // Two rows per group with every attribute the product's file has, each set to a text of its own
 // (with characters the writer must escape), in the saved form: no declaration, the comment last.

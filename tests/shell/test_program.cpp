@@ -120,6 +120,27 @@ TEST(Program, CanStepsOpenTheirWindows)
     }
 }
 
+TEST(Program, CanopenStepsOpenTheirWindows)
+{
+    using shell::Form;
+    using shell::Step;
+    for (int product : {8, 24, 33}) {
+        QTemporaryDir dir;
+        testing_support::ScriptedUi ui;
+        shell::TFMekanoreFirmWare main(product, dir.path(), ui);
+        configurator::createWindows(main);
+        QDir().mkpath(dir.path() + "/PROJECTS/Demo");
+        shell::openProject(main.state(), "Demo");
+        EXPECT_EQ(modalDuring(main, Step::SDO_Server_CANopen), main.form(Form::FSet_SDO_Server_Access)) << product;
+        EXPECT_EQ(modalDuring(main, Step::SDO_Client_CANopen), main.form(Form::FSet_SDO_Client_Access)) << product;
+        EXPECT_EQ(modalDuring(main, Step::PDO_CANopen), main.form(Form::FSet_PDO_Access)) << product;
+        EXPECT_TRUE(main.hasStepAction(Step::CANopen_EDS)) << product;
+        if (product == 24) continue;
+        EXPECT_EQ(modalDuring(main, Step::NodeGuard_CANopen), main.form(Form::FNodeGuard)) << product;
+        EXPECT_EQ(modalDuring(main, Step::ReStart_Devices_CANopen), main.form(Form::FReStart_Devices)) << product;
+    }
+}
+
 struct ProgramRun {
     int exitCode = -1;
     QByteArray errors;
