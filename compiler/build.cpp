@@ -2,6 +2,7 @@
 
 #include "compiler/build_context.h"
 #include "compiler/modbus_master.h"
+#include "compiler/slave_blocks.h"
 #include "common/file.h"
 #include "platform/ui.h"
 #include "shell/products.h"
@@ -124,7 +125,14 @@ struct FamilyReader {
     Family family;
     void (*read)(BuildContext&);
 };
-constexpr FamilyReader kReaders[] = {{Family::ModbusMaster, readModbusMaster}};
+constexpr FamilyReader kReaders[] = {
+    {Family::ModbusMaster, readModbusMaster},
+    {Family::ModbusSlave, readModbusSlave},
+    {Family::DeviceNetSlave, readDeviceNetSlave},
+    {Family::ProfibusSlave, readProfibusSlave},
+    {Family::Serial, readSerial},
+    {Family::Ethernet, readEthernet},
+};
 
 const ProductBuild* findBuild(int productIndex)
 {

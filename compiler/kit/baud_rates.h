@@ -20,4 +20,14 @@ inline constexpr uint32_t kSerialRates[] = {1200, 2400, 4800, 9600, 19200, 38400
 // The serial ports' rates (Modbus master and the other serial families).
 inline constexpr RateTable kSerialBaud{kSerialRates, 9600};
 
+inline constexpr uint32_t kModbusSlaveRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800};
+inline constexpr RateTable kModbusSlaveBaud{kModbusSlaveRates, 9600};
+
+inline constexpr uint32_t kSerialLineRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+// The serial converters' own port (products 9, 36).
+inline constexpr RateTable kSerialLineBaud{kSerialLineRates, 9600};
+
+inline constexpr uint32_t kDeviceNetRates[] = {125000, 250000, 500000};
+inline constexpr RateTable kDeviceNetBaud{kDeviceNetRates, 500000};
+
 } // namespace compiler
