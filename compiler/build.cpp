@@ -1,6 +1,7 @@
 #include "compiler/build.h"
 
 #include "compiler/build_context.h"
+#include "compiler/devicenet_master.h"
 #include "compiler/modbus_master.h"
 #include "compiler/slave_blocks.h"
 #include "common/file.h"
@@ -128,6 +129,7 @@ struct FamilyReader {
 constexpr FamilyReader kReaders[] = {
     {Family::ModbusMaster, readModbusMaster},
     {Family::ModbusSlave, readModbusSlave},
+    {Family::DeviceNetMaster, readDeviceNetMaster},
     {Family::DeviceNetSlave, readDeviceNetSlave},
     {Family::ProfibusSlave, readProfibusSlave},
     {Family::Serial, readSerial},
