@@ -4,6 +4,7 @@
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
 #include "descriptions/ui/profinet_file_name.h"
+#include "editors/ui/devicenet/tfdnet.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "settings/ui/tfpargen.h"
 #include "shell/products.h"
@@ -34,6 +35,10 @@ void createWindows(shell::TFMekanoreFirmWare& main)
 
     auto* setAccess = new editors::modbus::TFSetAccess(state, &main);
     main.setForm(Form::FSetAccess, setAccess, [setAccess] { setAccess->Set_Lang(); });
+
+    // DeviceNet master
+    auto* dnet = new editors::devicenet::TFDNet(state, &main);
+    main.setForm(Form::FDNet, dnet, [dnet] { dnet->Set_Lang(); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)
