@@ -18,20 +18,13 @@ constexpr Width U32 = Width::U32;
 
 namespace net = tables::dnetm_net;
 namespace off = tables::dnetm_defoff;
+using tables::elements;
 
 struct Node {
     uint32_t id;
     int32_t nbIn;
     int32_t nbOut;
 };
-
-std::vector<pugi::xml_node> elements(pugi::xml_node parent)
-{
-    std::vector<pugi::xml_node> out;
-    for (pugi::xml_node n : parent.children())
-        if (n.type() == pugi::node_element) out.push_back(n);
-    return out;
-}
 
 std::vector<Node> readNodes(BuildContext& c, QByteArray& image)
 {

@@ -4,6 +4,7 @@
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
 #include "descriptions/ui/profinet_file_name.h"
+#include "editors/ui/devicenet/tfdefoffset.h"
 #include "editors/ui/devicenet/tfdnet.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "settings/ui/tfpargen.h"
@@ -39,6 +40,8 @@ void createWindows(shell::TFMekanoreFirmWare& main)
     // DeviceNet master
     auto* dnet = new editors::devicenet::TFDNet(state, &main);
     main.setForm(Form::FDNet, dnet, [dnet] { dnet->Set_Lang(); });
+    auto* defOffset = new editors::devicenet::TFDefOffset(state, &main);
+    main.setForm(Form::FDefOffset, defOffset, [defOffset] { defOffset->Set_Lang(); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)
