@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
+#include "descriptions/ui/profibus_gsd.h"
 #include "descriptions/ui/profinet_file_name.h"
 #include "editors/ui/devicenet/tfdefoffset.h"
 #include "editors/ui/devicenet/tfdnet.h"
@@ -42,6 +43,9 @@ void createWindows(shell::TFMekanoreFirmWare& main)
     main.setForm(Form::FDNet, dnet, [dnet] { dnet->Set_Lang(); });
     auto* defOffset = new editors::devicenet::TFDefOffset(state, &main);
     main.setForm(Form::FDefOffset, defOffset, [defOffset] { defOffset->Set_Lang(); });
+
+    // PROFIBUS slaves
+    main.setStepAction(Step::PROFIBUS_GSD, [&state] { descriptions::Create_GSD_File(state); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)
