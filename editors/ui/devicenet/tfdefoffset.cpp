@@ -17,14 +17,15 @@
 namespace editors::devicenet {
 
 namespace {
-// The offset column's drop-down: "None" and the offsets the PROFINET data holds.
+// The offset column's drop-down: "None" and the offsets the PROFINET data holds, made when a cell is
+// edited so that showing the window does not build them.
 class OffsetDelegate : public QStyledItemDelegate {
 public:
-    OffsetDelegate(const QStringList& items, QObject* parent) : QStyledItemDelegate(parent), items_(items) {}
+    OffsetDelegate(const int& max, QObject* parent) : QStyledItemDelegate(parent), max_(max) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* box = new QComboBox(parent);
-        box->addItems(items_);
+        box->addItems(DefOffset::offsetItems(max_));
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -37,7 +38,7 @@ public:
     }
 
 private:
-    const QStringList& items_;
+    const int& max_;
 };
 
 QTableWidget* grid(QWidget* parent, const char* name, int columns)
@@ -112,8 +113,8 @@ void TFDefOffset::FormCreate()
     PageControl1 = new QTabWidget(bottom);
     ACG_ByteIN = grid(PageControl1, "ACG_ByteIN", 3);
     ACG_ByteOUT = grid(PageControl1, "ACG_ByteOUT", 3);
-    ACG_ByteIN->setItemDelegateForColumn(1, new OffsetDelegate(itemsIn_, ACG_ByteIN));
-    ACG_ByteOUT->setItemDelegateForColumn(1, new OffsetDelegate(itemsOut_, ACG_ByteOUT));
+    ACG_ByteIN->setItemDelegateForColumn(1, new OffsetDelegate(model_.MAX_BYTE_IN, ACG_ByteIN));
+    ACG_ByteOUT->setItemDelegateForColumn(1, new OffsetDelegate(model_.MAX_BYTE_OUT, ACG_ByteOUT));
     PageControl1->addTab(ACG_ByteIN, QString());
     PageControl1->addTab(ACG_ByteOUT, QString());
     bottomLayout->addWidget(Label2);
@@ -161,8 +162,6 @@ void TFDefOffset::showEvent(QShowEvent* event)
 void TFDefOffset::FormShow()
 {
     model_.load();
-    itemsIn_ = DefOffset::offsetItems(model_.MAX_BYTE_IN);
-    itemsOut_ = DefOffset::offsetItems(model_.MAX_BYTE_OUT);
     Slave_Before_Select = -1;
     const auto& slaves = model_.List_Slaves_DN;
     ACG_DN_Slaves->setRowCount(int(slaves.size()));

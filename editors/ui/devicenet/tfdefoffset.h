@@ -47,8 +47,6 @@ private:
     void Save_Data_ByteIN_ByteOUT();
     shell::AppState& state_;
     DefOffset model_;
-    QStringList itemsIn_;
-    QStringList itemsOut_;
 };
 
 } // namespace editors::devicenet
