@@ -2,8 +2,12 @@
 
 #include "compiler/build_context.h"
 #include "compiler/devicenet_master.h"
+#include "compiler/devicenet_slave.h"
+#include "compiler/ethernet.h"
 #include "compiler/modbus_master.h"
-#include "compiler/slave_blocks.h"
+#include "compiler/modbus_slave.h"
+#include "compiler/profibus_slave.h"
+#include "compiler/serial.h"
 #include "common/file.h"
 #include "platform/ui.h"
 #include "shell/products.h"
