@@ -2,10 +2,16 @@
 
 #include "compiler/build_context.h"
 #include "compiler/can.h"
-#include "compiler/mbus.h"
 #include "compiler/canopen.h"
+#include "compiler/devicenet_master.h"
+#include "compiler/devicenet_slave.h"
+#include "compiler/ethernet.h"
+#include "compiler/mbus.h"
 #include "compiler/modbus_master.h"
+#include "compiler/modbus_slave.h"
 #include "compiler/pgn_tables.h"
+#include "compiler/profibus_slave.h"
+#include "compiler/serial.h"
 #include "common/file.h"
 #include "platform/ui.h"
 #include "shell/products.h"
@@ -135,6 +141,12 @@ constexpr FamilyReader kReaders[] = {
     {Family::CAN, readCan},
     {Family::MBus, readMBus},
     {Family::CANopen, readCanopen},
+    {Family::ModbusSlave, readModbusSlave},
+    {Family::DeviceNetMaster, readDeviceNetMaster},
+    {Family::DeviceNetSlave, readDeviceNetSlave},
+    {Family::ProfibusSlave, readProfibusSlave},
+    {Family::Serial, readSerial},
+    {Family::Ethernet, readEthernet},
 };
 
 const ProductBuild* findBuild(int productIndex)

@@ -126,10 +126,20 @@ StrictFile::StrictFile(const Schema& schema, const shell::ProjectFiles& files, R
     exists_ = true;
 }
 
+pugi::xml_node StrictFile::root() const
+{
+    return tables::root(doc_);
+}
+
 pugi::xml_node StrictFile::group(int g) const
 {
+    return group(g, root());
+}
+
+pugi::xml_node StrictFile::group(int g, pugi::xml_node parent) const
+{
     const Group& group = schema_.groups[size_t(g)];
-    const pugi::xml_node h = holder(root(doc_), group);
+    const pugi::xml_node h = holder(parent, group);
     if (!h) raiseWith(raise_, QStringLiteral("%1: the group %2 is missing").arg(fileName_, group.label()));
     return h;
 }

@@ -59,6 +59,9 @@ public:
     const QString& fileName() const { return fileName_; }
     // The holder of group `g`; raises when the file lacks it.
     pugi::xml_node group(int g) const;
+    // The same under `parent`, for files whose groups lie under each row of the root.
+    pugi::xml_node group(int g, pugi::xml_node parent) const;
+    pugi::xml_node root() const;
     Row row(int g, pugi::xml_node node, int number) const
     {
         return {node, fileName_, schema_.groups[size_t(g)], number, raise_};

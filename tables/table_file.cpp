@@ -20,6 +20,14 @@ int rowCount(pugi::xml_node holder)
     return n;
 }
 
+std::vector<pugi::xml_node> elements(pugi::xml_node parent)
+{
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node n : parent.children())
+        if (n.type() == pugi::node_element) out.push_back(n);
+    return out;
+}
+
 pugi::xml_attribute AttributeCursor::find(const char* name)
 {
     if (next_ && std::strcmp(next_.name(), name) == 0) {

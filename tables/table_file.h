@@ -6,6 +6,7 @@
 #include "tables/schema.h"
 
 #include <pugixml.hpp>
+#include <vector>
 
 namespace tables {
 
@@ -18,6 +19,8 @@ pugi::xml_node root(const pugi::xml_document& doc);
 pugi::xml_node holder(pugi::xml_node root, const Group& group);
 // Every child of the holder, as the editor and the byte counts take rows.
 int rowCount(pugi::xml_node holder);
+// The element children of `parent` in file order (rows taken by position, whatever their name).
+std::vector<pugi::xml_node> elements(pugi::xml_node parent);
 
 // Looks up a row's attributes by name. Files are written in schema order, so the attribute after
 // the previous match is tried first.

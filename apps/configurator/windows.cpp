@@ -9,6 +9,10 @@
 #include "editors/ui/can/tfcan_frames.h"
 #include "editors/ui/mbus/tf_meter_bus.h"
 #include "editors/ui/canopen/canopen_windows.h"
+#include "descriptions/ui/profibus_gsd.h"
+#include "descriptions/ui/profinet_file_name.h"
+#include "editors/ui/devicenet/tfdefoffset.h"
+#include "editors/ui/devicenet/tfdnet.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "editors/ui/pgn/tf_pgn_frames.h"
 #include "settings/ui/tfpargen.h"
@@ -87,6 +91,14 @@ void createWindows(shell::TFMekanoreFirmWare& main)
         main.setForm(Form::FNodeGuard, nodeGuard, [nodeGuard] { nodeGuard->Set_Lang(); });
         main.setStepAction(Step::CANopen_EDS, [&state] { descriptions::Build_EDS_File(state); });
     }
+    // DeviceNet master
+    auto* dnet = new editors::devicenet::TFDNet(state, &main);
+    main.setForm(Form::FDNet, dnet, [dnet] { dnet->Set_Lang(); });
+    auto* defOffset = new editors::devicenet::TFDefOffset(state, &main);
+    main.setForm(Form::FDefOffset, defOffset, [defOffset] { defOffset->Set_Lang(); });
+
+    // PROFIBUS slaves
+    main.setStepAction(Step::PROFIBUS_GSD, [&state] { descriptions::Create_GSD_File(state); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)

@@ -32,4 +32,14 @@ inline constexpr uint32_t kCanopenRates[] = {10000, 20000, 50000, 100000, 125000
 // The CANopen bus rates; unlike the CAN family's table there is no 62500 step.
 inline constexpr RateTable kCanopenBaud{kCanopenRates, 250000};
 
+inline constexpr uint32_t kModbusSlaveRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800};
+inline constexpr RateTable kModbusSlaveBaud{kModbusSlaveRates, 9600};
+
+inline constexpr uint32_t kSerialLineRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+// The serial converters' own port (products 9, 36).
+inline constexpr RateTable kSerialLineBaud{kSerialLineRates, 9600};
+
+inline constexpr uint32_t kDeviceNetRates[] = {125000, 250000, 500000};
+inline constexpr RateTable kDeviceNetBaud{kDeviceNetRates, 500000};
+
 } // namespace compiler

@@ -6,16 +6,27 @@ namespace compiler {
 
 Addresses readAddresses(const ParGenKeys& k)
 {
-    return {k.octets("PROFINET_IP", {192, 168, 0, 5}), k.octets("PROFINET_SM", {255, 255, 255, 0}),
-            k.flag("PROFINET_EN_GAT") ? k.octets("PROFINET_GAT", {192, 168, 0, 1})
-                                      : std::array<uint8_t, 4>{255, 255, 255, 255}};
+    return readAddresses(k, "PROFINET_", {192, 168, 0, 5});
 }
 
-void writeAddresses(ParameterBlock& block, const Addresses& a)
+Addresses readAddresses(const ParGenKeys& k, const char* prefix, std::array<uint8_t, 4> ipDefault)
 {
-    block.ip(40, a.ip);
-    block.ip(44, a.mask);
-    block.ip(48, a.gateway);
+    const auto key = [prefix](const char* name) { return QByteArray(prefix) + name; };
+    return {k.octets(key("IP").constData(), ipDefault), k.octets(key("SM").constData(), {255, 255, 255, 0}),
+            k.flag(key("EN_GAT").constData()) ? k.octets(key("GAT").constData(), {192, 168, 0, 1})
+                                              : std::array<uint8_t, 4>{255, 255, 255, 255}};
+}
+
+void writeAddresses(ParameterBlock& block, const Addresses& a, size_t at)
+{
+    block.ip(at, a.ip);
+    block.ip(at + 4, a.mask);
+    block.ip(at + 8, a.gateway);
+}
+
+QString stationName(const ParGenKeys& k)
+{
+    return k.textOr("PROFINET_NAME_STA", QStringLiteral("devicename1"));
 }
 
 void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& main, ParameterBlock* second)
@@ -25,7 +36,7 @@ void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& m
     };
     static constexpr Place kPlaces[] = {{440, 1396, 16}, {680, 1012, 32}, {80, 80, 16}};
     const Place& p = kPlaces[size_t(where)];
-    const QString station = k.textOr("PROFINET_NAME_STA", QStringLiteral("devicename1"));
+    const QString station = stationName(k);
     main.text(p.main, p.width, station);
     if (second) second->text(p.second, p.width, station);
 }

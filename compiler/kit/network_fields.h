@@ -18,8 +18,14 @@ struct Addresses {
 // PROFINET_IP1..4 (default 192.168.0.5), PROFINET_SM1..4 (255.255.255.0), PROFINET_GAT1..4
 // (192.168.0.1); the gateway is 255.255.255.255 unless PROFINET_EN_GAT is "1".
 Addresses readAddresses(const ParGenKeys& k);
-// Twelve bytes from offset 40, the first octet of each at the lowest offset.
-void writeAddresses(ParameterBlock& block, const Addresses& a);
+// The same rule on the keys `prefix`IP1..4, SM1..4, GAT1..4 and EN_GAT, with the family's own address
+// default (the Ethernet product's second port).
+Addresses readAddresses(const ParGenKeys& k, const char* prefix, std::array<uint8_t, 4> ipDefault);
+// Twelve bytes from offset `at`, the first octet of each at the lowest offset.
+void writeAddresses(ParameterBlock& block, const Addresses& a, size_t at = 40);
+
+// PROFINET_NAME_STA, default "devicename1".
+QString stationName(const ParGenKeys& k);
 
 // Where PROFINET_NAME_STA (default "devicename1") goes: 16 bytes at 440 (second 1396) in an SNMP
 // agent's block, 32 bytes at 680 (second 1012) for PROFINET, or the short field of 16 bytes at 80 of

@@ -1,6 +1,7 @@
 // Every table file survives load then save byte for byte, for every product whose project has it.
 #include "editors/can/can_frames_table.h"
 #include "editors/canopen/canopen_tables.h"
+#include "editors/devicenet/dnet_net_table.h"
 #include "editors/modbus/set_access_table.h"
 #include "editors/pgn/pgn_tables.h"
 
@@ -27,6 +28,7 @@ const TableFile kFiles[] = {
     {"SDO_Client_CANopen", &canopen::sdoClientFile},
     {"PDO_CANopen", &canopen::pdoFile},
     {"NodeGuard", &canopen::nodeGuardFile},
+    {"DNETM_Net", &devicenet::dnetNetFile},
 };  // ReStart_CANopen.xml is always saved with its 127 rows
 
 // Two rows per group with every attribute the product's file has, each set to a text of its own

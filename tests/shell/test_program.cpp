@@ -141,6 +141,32 @@ TEST(Program, CanopenStepsOpenTheirWindows)
     }
 }
 
+TEST(Program, DeviceNetStepsOpenTheirWindows)
+{
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::TFMekanoreFirmWare main(1, dir.path(), ui);
+    configurator::createWindows(main);
+    QDir().mkpath(dir.path() + "/PROJECTS/Demo");
+    shell::openProject(main.state(), "Demo");
+    EXPECT_EQ(modalDuring(main, shell::Step::DNet_Net), main.form(shell::Form::FDNet));
+    EXPECT_EQ(modalDuring(main, shell::Step::DNet_Offset), main.form(shell::Form::FDefOffset));
+}
+
+TEST(Program, ProfibusGsdStepWithoutParGen)
+{
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::TFMekanoreFirmWare main(3, dir.path(), ui);
+    configurator::createWindows(main);
+    EXPECT_TRUE(main.hasStepAction(shell::Step::PROFIBUS_GSD));
+    QDir().mkpath(dir.path() + "/PROJECTS/Demo");
+    shell::openProject(main.state(), "Demo");
+    ui.clear();
+    main.click(shell::Step::PROFIBUS_GSD);
+    EXPECT_EQ(ui.errors(), QStringList{"Error! Please set the Set Communication Parameter before to create the GSD file"});
+}
+
 struct ProgramRun {
     int exitCode = -1;
     QByteArray errors;

@@ -1,0 +1,65 @@
+#include "compiler/modbus_slave.h"
+
+#include "compiler/kit/baud_rates.h"
+#include "compiler/kit/network_fields.h"
+#include "compiler/kit/pargen_keys.h"
+#include "compiler/kit/snmp_fields.h"
+#include "shell/products.h"
+
+namespace compiler {
+
+namespace {
+constexpr Width U8 = Width::U8;
+constexpr Width U16 = Width::U16;
+constexpr Width U32 = Width::U32;
+
+// This agent always takes its SNMP tables from SNMP_Trap.xml, whatever its SNMP_MapType says.
+constexpr int kAlwaysTrapTables = 37;
+} // namespace
+
+void Read_ParGen_806(BuildContext& c)
+{
+    const bool snmp = shell::isSnmpAgent(c.product);
+    if (c.product == kAlwaysTrapTables) c.SNMP_Map_Type = 1;
+    const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
+    if (!k.exists()) return;
+    ParameterBlock& m = c.main;
+    writeAddresses(m, readAddresses(k));
+    writeStationName(k, snmp ? StationField::Agent : StationField::Profinet, m, nullptr);
+    if (snmp) {
+        writeSnmpV3(k, m, nullptr);
+        writeSnmpPorts(k, m, nullptr);
+    }
+    // Selects the serial port: "0" in the settings is the device's port 1.
+    m.u8(97, k.text("MODBUS_SLAVE_SERIAL") == QStringLiteral("0") ? 65 : 64);
+    const uint32_t baud = kModbusSlaveBaud.at(k.integer("MODBUS_SLAVE_BAUDRATE", 7));
+    for (size_t off : {12, 60}) m.u32(off, baud);
+    const uint32_t parity = uint32_t(k.integer("MODBUS_SLAVE_PARITY", 0));
+    m.u16(18, parity);
+    m.u16(66, parity);
+    m.u32(24, uint32_t(k.integer("MODBUS_SLAVE_IDDEVICE", 1)));
+    if (snmp) {
+        if (k.flag("MODBUS_SLAVE_SWAPBYTES")) m.setBits(97, U8, 1u << 3);
+        m.set({{116, U32, 1024}, {120, U32, 1024}, {300, U16, 0}});
+        writeSnmpTexts(k, m, nullptr);
+        const uint32_t mapType = uint32_t(k.integer("SNMP_MapType", 0));
+        c.SNMP_Map_Type = c.product == kAlwaysTrapTables ? 1 : mapType;
+        return;
+    }
+    int32_t stopBits = k.integer("MODBUS_SLAVE_STOPBITS", 0);
+    if (stopBits == 1) stopBits = 2;
+    for (size_t off : {20, 68}) m.u32(off, uint32_t(stopBits));
+    if (k.flag("MODBUS_SLAVE_READ_INPUT_REG")) m.setBits(58, U16, 1u << 0);
+    m.u32(116, uint32_t(k.integer("MODBUS_SLAVE_NB_IN", 512)));
+    m.u32(120, uint32_t(k.integer("MODBUS_SLAVE_NB_OUT", 512)));
+}
+
+void readModbusSlave(BuildContext& c)
+{
+    c.SNMP_Map_Type = 0;
+    Read_ParGen_806(c);
+    // SNMP tables of the agents come from SNMP_Trap.xml only with map type 1.
+    if (shell::isSnmpAgent(c.product) && c.SNMP_Map_Type != 1) c.main.set({{416, U32, 0}, {420, U32, 0}});
+}
+
+} // namespace compiler

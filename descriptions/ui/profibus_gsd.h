@@ -1,0 +1,10 @@
+#pragma once
+// The "PROFIBUS GSD" step: lengths from ParGen.xml, the save dialog, the overwrite question, the file.
+#include "shell/app_state.h"
+
+namespace descriptions {
+
+// Message 336 without ParGen.xml; lengths DP cannot carry are refused; Cancel or No writes nothing.
+void Create_GSD_File(shell::AppState& state);
+
+} // namespace descriptions

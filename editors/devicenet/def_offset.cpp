@@ -1,0 +1,153 @@
+#include "editors/devicenet/def_offset.h"
+
+#include "common/text.h"
+#include "common/xml.h"
+#include "settings/pargen_file.h"
+#include "tables/dnetm_defoff.h"
+#include "tables/dnetm_net.h"
+#include "tables/table_file.h"
+
+#include <map>
+
+namespace editors::devicenet {
+
+namespace {
+namespace net = tables::dnetm_net;
+namespace off = tables::dnetm_defoff;
+using tables::elements;
+
+QString attr(pugi::xml_node n, const char* name) { return QString::fromUtf8(n.attribute(name).value()); }
+
+int byteCount(const QString& text)
+{
+    const int32_t n = common::strToIntDef(text, -1);
+    return n >= 0 && n <= 65535 ? n : 0;
+}
+
+// Fills the entries the file has, by position, up to the slave's count.
+void loadBytes(pugi::xml_node group, QStringList& offsets, QStringList& mnemonics)
+{
+    const std::vector<pugi::xml_node> rows = elements(group);
+    for (qsizetype j = 0; j < offsets.size() && j < qsizetype(rows.size()); ++j) {
+        offsets[j] = attr(rows[size_t(j)], off::Offset);
+        mnemonics[j] = attr(rows[size_t(j)], off::Mnemonic);
+    }
+}
+
+void saveBytes(pugi::xml_node slave, int g, const QStringList& offsets, const QStringList& mnemonics)
+{
+    const tables::Group& group = off::schema().groups[size_t(g)];
+    const pugi::xml_node holder = tables::appendHolder(slave, group);
+    for (qsizetype j = 0; j < offsets.size(); ++j) {
+        pugi::xml_node row = tables::appendRow(holder, group);
+        row.append_attribute(off::Offset).set_value(offsets[j].toUtf8().constData());
+        row.append_attribute(off::Mnemonic).set_value(mnemonics[j].toUtf8().constData());
+    }
+}
+} // namespace
+
+QStringList DefOffset::offsetItems(int max)
+{
+    // A limit read from the project bounds the list; beyond this it would only stall the window.
+    max = std::min(max, kMaxOffsetItems);
+    QStringList items{QString::fromLatin1(off::None)};
+    items.reserve(std::max(max, 0) + 1);
+    for (int i = 0; i < max; ++i) items.append(QString::number(i));
+    return items;
+}
+
+void DefOffset::load()
+{
+    List_Slaves_DN.clear();
+    MAX_BYTE_IN = MAX_BYTE_OUT = kDefaultMaxBytes;
+    const auto parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
+    if (parGen.exists() && !parGen.failed()) {
+        MAX_BYTE_IN = parGen.integer("PROFINET_NB_IN", kDefaultMaxBytes);
+        MAX_BYTE_OUT = parGen.integer("PROFINET_NB_OUT", kDefaultMaxBytes);
+    }
+    Load_Slave_DN();
+    Load_Offset_Slave_DN();
+}
+
+void DefOffset::Load_Slave_DN()
+{
+    pugi::xml_document doc;
+    const common::XmlLoadResult r = tables::load(state_.files.FileName_DNETM_Net, doc);
+    if (r.status == common::XmlLoad::Missing) return;
+    if (!r) {
+        state_.ui.error(r.message);
+        return;
+    }
+    for (pugi::xml_node n : elements(tables::root(doc))) {
+        TSlave_DN s{.ID = attr(n, net::ID), .NB_IN = attr(n, net::NB_IN), .NB_OUT = attr(n, net::NB_OUT),
+                    .Mnemonic = attr(n, net::Mnemonic)};
+        s.ByteIN = byteCount(s.NB_IN);
+        s.ByteOUT = byteCount(s.NB_OUT);
+        const QString none = QString::fromLatin1(off::None);
+        s.SL_ByteIN = QStringList(s.ByteIN, none);
+        s.SL_ByteIN_M = QStringList(s.ByteIN, QString());
+        s.SL_ByteOUT = QStringList(s.ByteOUT, none);
+        s.SL_ByteOUT_M = QStringList(s.ByteOUT, QString());
+        List_Slaves_DN.push_back(std::move(s));
+    }
+}
+
+void DefOffset::Load_Offset_Slave_DN()
+{
+    pugi::xml_document doc;
+    const common::XmlLoadResult r = tables::load(state_.files.FileName_DNETM_DefOff, doc);
+    if (r.status == common::XmlLoad::Missing) return;
+    if (!r) {
+        state_.ui.error(r.message);
+        return;
+    }
+    const std::vector<pugi::xml_node> nodes = elements(tables::root(doc));
+    const auto& groups = off::schema().groups;
+    for (size_t i = 0; i < nodes.size() && i < List_Slaves_DN.size(); ++i) {
+        TSlave_DN& s = List_Slaves_DN[i];
+        loadBytes(tables::holder(nodes[i], groups[off::kByteIn]), s.SL_ByteIN, s.SL_ByteIN_M);
+        loadBytes(tables::holder(nodes[i], groups[off::kByteOut]), s.SL_ByteOUT, s.SL_ByteOUT_M);
+    }
+}
+
+std::optional<QString> DefOffset::Check_Data() const
+{
+    // Keyed by offset, so an offset beyond MAX_BYTE_OUT (a hand-written file) is checked too.
+    struct Use {
+        const TSlave_DN* slave;
+        qsizetype byte;
+    };
+    std::map<int32_t, Use> used;
+    for (const TSlave_DN& s : List_Slaves_DN) {
+        for (qsizetype j = 0; j < s.SL_ByteOUT.size(); ++j) {
+            const int32_t offset = common::strToIntDef(s.SL_ByteOUT[j], -1);
+            if (offset < 0) continue;
+            const auto [it, fresh] = used.try_emplace(offset, Use{&s, j});
+            if (fresh) continue;
+            return state_.Lang_Strings[582] + QStringLiteral("\n\r(First ID = %1 Byte = %2, Second ID = %3 Byte = %4)")
+                                                  .arg(it->second.slave->ID).arg(it->second.byte).arg(s.ID).arg(j);
+        }
+    }
+    return std::nullopt;
+}
+
+bool DefOffset::save()
+{
+    if (const auto problem = Check_Data()) {
+        state_.ui.error(*problem);
+        return false;
+    }
+    pugi::xml_document doc;
+    pugi::xml_node root = tables::newDocument(off::schema(), state_.ProductIndex, doc);
+    for (const TSlave_DN& s : List_Slaves_DN) {
+        const pugi::xml_node slave = root.append_child(off::Slave);
+        saveBytes(slave, off::kByteIn, s.SL_ByteIN, s.SL_ByteIN_M);
+        saveBytes(slave, off::kByteOut, s.SL_ByteOUT, s.SL_ByteOUT_M);
+    }
+    QString error;
+    if (common::saveXmlFile(doc, state_.files.FileName_DNETM_DefOff, &error)) return true;
+    state_.ui.error(error);
+    return false;
+}
+
+} // namespace editors::devicenet

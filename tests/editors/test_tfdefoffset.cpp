@@ -1,0 +1,66 @@
+// The DeviceNet offsets window offscreen: slave switching keeps edits, OK saves, a duplicate keeps it open.
+#include "editors/ui/devicenet/tfdefoffset.h"
+
+#include "tests/editors/editor_fixture.h"
+
+#include <QLabel>
+#include <QTableWidget>
+
+namespace {
+
+using namespace editors::devicenet;
+using editors_testing::Project;
+
+struct Window : Project {
+    Window() : Project(1), w(state)
+    {
+        write(state.files.FileName_DNETM_Net,
+              "<DNET_Net><row ID=\"3\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/><row ID=\"5\" NB_IN=\"0\" NB_OUT=\"1\" Mnemonic=\"b\"/>"
+              "</DNET_Net>");
+        w.FormShow();
+    }
+    void setOut(int row, const char* text) { w.ACG_ByteOUT->item(row, 1)->setText(QString::fromLatin1(text)); }
+    TFDefOffset w;
+};
+
+TEST(TFDefOffset, CaptionsAndFirstSlaveShown)
+{
+    Window win;
+    EXPECT_EQ(win.w.windowTitle(), "Define DeviceNet Offset");
+    EXPECT_EQ(win.w.Label3->text(), "Use \"None\" to not pass the byte from DeviceNet to PROFINET array");
+    EXPECT_EQ(win.w.ACG_DN_Slaves->rowCount(), 2);
+    EXPECT_EQ(win.w.ACG_DN_Slaves->item(1, 0)->text(), "5");
+    EXPECT_EQ(win.w.Slave_Before_Select, 0);
+    EXPECT_EQ(win.w.ACG_ByteIN->rowCount(), 1);
+    EXPECT_EQ(win.w.ACG_ByteOUT->item(0, 1)->text(), "None");
+}
+
+TEST(TFDefOffset, EditsSurviveSwitchingAndOkSaves)
+{
+    Window win;
+    win.setOut(0, "4");
+    win.w.ACG_DN_SlavesClick(2);
+    win.setOut(0, "6");
+    win.w.ACG_DN_SlavesClick(1);
+    EXPECT_EQ(win.w.ACG_ByteOUT->item(0, 1)->text(), "4");
+    win.w.bitbtn1Click();
+    EXPECT_EQ(win.w.result(), QDialog::Accepted);
+    const QByteArray saved = Project::read(win.state.files.FileName_DNETM_DefOff);
+    EXPECT_TRUE(saved.contains("<ByteOUT><row Offset=\"4\" Mnemonic=\"\"/></ByteOUT>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<ByteOUT><row Offset=\"6\" Mnemonic=\"\"/></ByteOUT>")) << saved.toStdString();
+}
+
+TEST(TFDefOffset, DuplicateOutputOffsetKeepsTheWindowOpen)
+{
+    Window win;
+    win.setOut(0, "4");
+    win.w.ACG_DN_SlavesClick(2);
+    win.setOut(0, "4");
+    win.w.bitbtn1Click();
+    EXPECT_NE(win.w.result(), QDialog::Accepted);
+    ASSERT_EQ(win.ui.errors().size(), 1);
+    EXPECT_TRUE(win.ui.errors()[0].endsWith("(First ID = 3 Byte = 0, Second ID = 5 Byte = 0)"));
+    EXPECT_FALSE(QFile::exists(win.state.files.FileName_DNETM_DefOff));
+}
+
+} // namespace
