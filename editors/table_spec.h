@@ -84,7 +84,7 @@ struct CheckSpec {
 
 struct TableSpec {
     std::vector<ColumnSpec> columns;  // column 0 is the row number
-    int keyColumn = 1;
+    int keyColumn = 1;        // -1: every row is used
     bool keyTrimmed = false;  // a key made of blanks counts as empty
     int enableColumn = -1;    // rows whose Enable cell is not "Y" are saved but not checked; -1: none
     int errorRowSlot = 0;     // "Error row "
