@@ -4,7 +4,9 @@
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
 #include "descriptions/ui/profinet_file_name.h"
+#include "editors/ui/dmx/tfdmxdefval.h"
 #include "editors/ui/modbus/tf_set_access.h"
+#include "editors/ui/modbus/tf_tcp_set_access.h"
 #include "settings/ui/tfpargen.h"
 #include "shell/products.h"
 #include "shell/ui/main_window.h"
@@ -34,6 +36,12 @@ void createWindows(shell::TFMekanoreFirmWare& main)
 
     auto* setAccess = new editors::modbus::TFSetAccess(state, &main);
     main.setForm(Form::FSetAccess, setAccess, [setAccess] { setAccess->Set_Lang(); });
+
+    // Modbus TCP master polls and DMX channel defaults; the DMX window keeps the language it was made in.
+    auto* tcpSetAccess = new editors::modbus::TFModbus_TCP_Master_Set_Access(state, &main);
+    main.setForm(Form::FModbus_TCP_Master_Set_Access, tcpSetAccess, [tcpSetAccess] { tcpSetAccess->Set_Lang(); });
+    auto* dmxDefVal = new editors::dmx::TFDMXDefVal(state, &main);
+    main.setForm(Form::FDMXDefVal, dmxDefVal, [] {});
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)

@@ -1,5 +1,6 @@
 // Every table file survives load then save byte for byte, for every product whose project has it.
 #include "editors/modbus/set_access_table.h"
+#include "editors/modbus/tcp_set_access_table.h"
 
 #include "tests/editors/editor_fixture.h"
 
@@ -14,6 +15,7 @@ struct TableFile {
 };
 const TableFile kFiles[] = {
     {"ModbusM_SetAccess", &modbus::setAccessFile},
+    {"ModbusTCPM_SetAccess", &modbus::tcpSetAccessFile},
 };
 
 // Two rows per group with every attribute the product's file has, each set to a text of its own
