@@ -26,6 +26,8 @@ public:
     // A required text attribute: present, whatever it holds.
     void require(const char* name) const;
     QString text(const char* name) const;  // empty when missing
+    // An optional number: none when missing or not a number.
+    std::optional<int32_t> number(const char* name) const { return attrInt(node_.attribute(name)); }
     bool has(const char* name) const { return bool(node_.attribute(name)); }
     bool equals(const char* name, const char* value) const;  // exact comparison; missing is false
     // The text compared with an upper-case word after upper-casing a to z (and trimming, for a choice);

@@ -104,6 +104,24 @@ TEST(ModbusTcpMasterImage, AgentTableFollowsTheMainBlock)
     EXPECT_EQ(byteAt(bank, 24576 + 96), 3u);
 }
 
+TEST(ModbusTcpMasterImage, AgentFormatOnlyWithoutTheSnmpMap)
+{
+    const QByteArray row = QByteArray(kReadRow).replace("Mnemonic=", "Format_SNMP=\"Int 8 bytes\" Mnemonic=");
+    // Map type 0 (also without ParGen.xml): the poll's own data type, Int 8 bytes = 4, at record offset 28.
+    const std::pair<QByteArray, uint8_t> cases[] = {
+        {{}, 4}, {parGen(key("SNMP_MapType", "0")), 4}, {parGen(key("SNMP_MapType", "1")), 0}};
+    for (const auto& [keys, code] : cases) {
+        ProjectFixture p(19);
+        if (!keys.isEmpty()) p.write("ParGen.xml", keys);
+        p.write("ModbusTCPM_SetAccess.xml", tcpPolls(row, {}));
+        ASSERT_TRUE(compileProject(p.state));
+        const QByteArray bank = p.bank("bank.bin");
+        const qsizetype table = 24576 + 2048;
+        EXPECT_EQ(byteAt(bank, table + 28), code) << keys.toStdString();
+        EXPECT_EQ(u32At(bank, 24576 + 72), 1u);
+    }
+}
+
 TEST(ModbusTcpMasterImage, BadTablesStopTheBuild)
 {
     QByteArray many;
