@@ -5,12 +5,16 @@
 #include "compiler/canopen.h"
 #include "compiler/devicenet_master.h"
 #include "compiler/devicenet_slave.h"
+#include "compiler/dmx.h"
 #include "compiler/ethernet.h"
+#include "compiler/ethernet_ip.h"
 #include "compiler/mbus.h"
 #include "compiler/modbus_master.h"
 #include "compiler/modbus_slave.h"
+#include "compiler/modbus_tcp.h"
 #include "compiler/pgn_tables.h"
 #include "compiler/profibus_slave.h"
+#include "compiler/profinet_snmp.h"
 #include "compiler/serial.h"
 #include "common/file.h"
 #include "platform/ui.h"
@@ -108,16 +112,18 @@ const ProductBuild kBuilds[] = {
     {PS::of(Family::Serial), {{M, {96, U8, 2}}, {M, {97, U8, 8}}}, {}, {{"bank.bin", {T::Main}}, {"bank_K64.bin", {T::Second}}}},
     {PS::of(Family::MBus), {}, {},
      {{"bank.bin", {T::MBus0}}, {"bank1.bin", {T::MBus1}}, {"bank2.bin", {T::MBus2}}, {"bank3.bin", {T::MBus3}}}},
-    {{11}, {{M, {52, U16, 5000}}}, {},
+    {{11}, {{M, {52, U16, 5000}}},
+     {{M, {76, U32, 0x58000}}, {M, {196, U32, 0x58000}}, {S, {76, U32, 0x80000}}, {S, {196, U32, 0x80000}}},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::ModbusTcpPolls}}, {"bank3.bin", {T::Second}}}},
-    {{19}, {{M, {52, U16, 10000}}, {M, {96, U8, 3}}}, {}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusTcpPolls}}}},
+    {{19}, {{M, {52, U16, 10000}}, {M, {96, U8, 3}}},
+     {{M, {76, U32, 0x68800}}, {M, {196, U32, 0x68800}}, {S, {76, U32, 0x80000}}, {S, {196, U32, 0x80000}}}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusTcpPolls}}}},
     {{12}, {{M, {52, U16, 5000}}, {M, {96, U8, 66}}}, {}, {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
     {{17}, {{M, {52, U16, 10000}}}, {},
      {{"bank.bin", {T::Main, T::SnmpTables}},
       {"bank1.bin", {T::Second}},
       {"bank1_K64.bin", {T::Second}},
       {"bank2_K64.bin", {T::SnmpTables}}}},
-    {{13}, {{M, {52, U16, 5000}}, {M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
+    {{13}, {{M, {52, U16, 5000}}, {M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {52, U16, 5000}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
      {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
     {{35}, {{M, {52, U16, 10000}}, {M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
      {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}, {"bank2.bin", {T::SnmpTables}}}},
@@ -147,6 +153,11 @@ constexpr FamilyReader kReaders[] = {
     {Family::ProfibusSlave, readProfibusSlave},
     {Family::Serial, readSerial},
     {Family::Ethernet, readEthernet},
+    {Family::ModbusTcpMaster, readModbusTcpMaster},
+    {Family::ModbusTcpSlave, readModbusTcpSlave},
+    {Family::EtherNetIP, readEtherNetIp},
+    {Family::SnmpAgent, readProfinetSnmp},
+    {Family::DMX, readDmx},
 };
 
 const ProductBuild* findBuild(int productIndex)

@@ -3,8 +3,10 @@
 #include "common/bytes.h"
 #include "compiler/build.h"
 #include "compiler/kit/baud_rates.h"
+#include "compiler/kit/block_pair.h"
 #include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
+#include "compiler/kit/poll_record.h"
 #include "compiler/kit/record_table.h"
 #include "compiler/kit/snmp_fields.h"
 #include "shell/converters.h"
@@ -15,31 +17,17 @@
 
 namespace compiler {
 
-using shell::Data_Type_Code;
-
 namespace {
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
 
-void readSnmpAgentTail(BuildContext& c, const ParGenKeys& k)
-{
-    c.main.set({{116, U32, 1024}, {120, U32, 1024}, {300, U16, 0}});
-    c.second.set({{116, U32, 1024}, {120, U32, 1024}, {384, U16, 0}});
-    writeSnmpTexts(k, c.main, &c.second);
-    c.SNMP_Map_Type = shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen ? uint32_t(k.integer("SNMP_MapType", 0)) : 1u;
-}
-
 void readModbusMasterTail(BuildContext& c, const ParGenKeys& k)
 {
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    const uint32_t nbIn = uint32_t(k.integer("MODBUS_MASTER_NB_IN", 512));
-    const uint32_t nbOut = uint32_t(k.integer("MODBUS_MASTER_NB_OUT", 512));
-    m.u32(116, nbIn);
-    s.u32(116, nbIn);
-    m.u32(120, nbOut);
-    s.u32(120, nbOut);
+    setBoth(c, {{116, U32, uint32_t(k.integer("MODBUS_MASTER_NB_IN", 512))},
+                {120, U32, uint32_t(k.integer("MODBUS_MASTER_NB_OUT", 512))}});
     if (k.flag("MODBUS_MASTER_ENABLE_POLL")) {
         m.setBits(58, U16, 1u << 3);
         s.setBits(97, U8, 1u << 7);
@@ -121,57 +109,6 @@ void Read_ParGen_805(BuildContext& c)
 
 namespace {
 namespace sa = tables::set_access;
-using tables::Row;
-
-enum class Group { Read, Write };
-
-// Function code from the row's type; the write functions also depend on the number of points.
-uint8_t functionCode(Group g, const Row& row, int32_t points)
-{
-    row.require(sa::Type);
-    if (g == Group::Read) {
-        if (row.choiceIs(sa::Type, "COIL STATUS")) return 1;
-        if (row.choiceIs(sa::Type, "INPUT STATUS")) return 2;
-        if (row.choiceIs(sa::Type, "HOLDING REGISTER")) return 3;
-        return 4;
-    }
-    if (row.choiceIs(sa::Type, "COIL STATUS")) return points == 1 ? 5 : 15;
-    return points == 1 ? 6 : 16;
-}
-
-bool bitFunction(uint8_t f)
-{
-    return f == 1 || f == 2 || f == 5 || f == 15;
-}
-
-void putRecord(std::span<uint8_t> rec, Group g, const Row& row, int product, uint32_t snmpMapType)
-{
-    const int32_t points = row.required(sa::NPoint);
-    common::putU8(rec, 8, uint32_t(row.required(sa::Slave_ID)));
-    common::putU16(rec, 10, uint32_t(row.required(sa::Address)));
-    common::putU16(rec, 12, uint32_t(points));
-    uint8_t function = functionCode(g, row, points);
-    common::putU32(rec, 4, uint32_t(row.required(sa::PollTime)));
-    common::putU32(rec, 24, uint32_t(row.required(sa::MaxError)));
-    common::putU16(rec, 0, uint32_t(row.required(sa::Position)));
-    if (bitFunction(function)) {
-        common::putU16(rec, 2, uint32_t(row.required(sa::Bit)));
-        common::putU8(rec, 30, uint32_t((points + 7) / 8));
-    } else {
-        common::putU8(rec, 30, uint32_t(2 * points));
-    }
-    uint8_t flags = 0;
-    if (g == Group::Write && row.requiredChoiceIs(sa::OnChange, "Y")) flags |= 1;
-    if (row.equals(sa::Swap, "Y")) flags |= 1 << 2;
-    if (row.equals(sa::Swap_Word, "Y")) flags |= 1 << 3;
-    common::putU8(rec, 31, flags);
-    if (shell::snmpMapType(product) == shell::SnmpMapType::Chosen && snmpMapType == 0) common::putU8(rec, 28, uint32_t(Data_Type_Code(row.text(sa::Format_SNMP))));
-    if (g == Group::Write && row.upperIs(sa::Force_F16, "Y")) {
-        if (function == 5) function = 15;
-        if (function == 6) function = 16;
-    }
-    common::putU8(rec, 9, function);
-}
 } // namespace
 
 void Read_ModbusM_SetAccess(BuildContext& c)
@@ -180,14 +117,15 @@ void Read_ModbusM_SetAccess(BuildContext& c)
     RecordTable polls(c.tables[Table::ModbusPolls], kModbusPollRecordSize, kModbusPollRecords, file.fileName(),
                       QStringLiteral("polls"));
     if (file.exists()) {
-        for (const auto& [g, group] : {std::pair{sa::kRead, Group::Read}, {sa::kWrite, Group::Write}}) {
+        for (const auto& [g, group] : {std::pair{sa::kRead, PollGroup::Read}, {sa::kWrite, PollGroup::Write}}) {
             int number = 0;
             for (pugi::xml_node node : file.group(g).children()) {
                 if (node.type() != pugi::node_element) continue;
                 ++number;
                 const pugi::xml_attribute enable = node.attribute(sa::Enable);
                 if (enable && std::strcmp(enable.value(), "Y") != 0) continue;
-                putRecord(polls.next(), group, file.row(g, node, number), c.product, c.SNMP_Map_Type);
+                writePollRecord(polls.next(), group, file.row(g, node, number),
+                                shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen && c.SNMP_Map_Type == 0);
             }
         }
     }

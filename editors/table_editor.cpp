@@ -36,7 +36,8 @@ void TableEditor::prepare()
         const tables::RowCount& rows = t->group().rows;
         if (rows.parGenKey) {
             if (!parGen) parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
-            t->setRowCount(std::clamp(parGen->integer(rows.parGenKey, rows.parGenDefault), 0, kMaxRows));
+            const int most = rows.parGenMax > 0 ? std::min(rows.parGenMax, kMaxRows) : kMaxRows;
+            t->setRowCount(std::clamp(parGen->integer(rows.parGenKey, rows.parGenDefault), 0, most));
         }
         t->prepare();
     }

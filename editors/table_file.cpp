@@ -78,7 +78,7 @@ LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tabl
 int usedRows(const TableModel& table)
 {
     const TableSpec& desc = table.desc();
-    if (desc.everyRowUsed) return table.rows();
+    if (desc.everyRowUsed || desc.keyColumn < 0) return table.rows();
     int r = 1;
     for (; r <= table.rows(); ++r) {
         const QString& key = table.cell(r, desc.keyColumn);

@@ -85,7 +85,7 @@ struct CheckSpec {
 
 struct TableSpec {
     std::vector<ColumnSpec> columns;  // column 0 is the row number
-    int keyColumn = 1;
+    int keyColumn = 1;        // -1: every row is used
     bool keyTrimmed = false;  // a key made of blanks counts as empty
     bool everyRowUsed = false;  // a fixed list: every row is saved and checked, whatever its key holds
     int enableColumn = -1;    // rows whose Enable cell is not "Y" are saved but not checked; -1: none

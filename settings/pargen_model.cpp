@@ -309,8 +309,9 @@ const RowDef kModbusSlaveSnmp[] = {
     {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0"},
 };
 
+// The device's data areas hold 1024 bytes and the window admits 1..1023, so a new project starts at 1023.
 const RowDef kProfinetSnmp[] = {
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1023", {}),
     addressRow(kSnmpAddress),
     {"SNMP_Name_of_Station", "E_SNMP_Name_Of_Station", F::Text, "snmpname1"},
     {"SNMP_Contact", "E_SNMP_Contact", F::Text, ""},

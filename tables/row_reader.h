@@ -37,6 +37,8 @@ public:
     bool choiceIs(const char* name, const char* word) const;
     // A required choice: present, then compared as choiceIs does.
     bool requiredChoiceIs(const char* name, const char* word) const;
+    // Stops the reader for an attribute whose text the caller cannot use, e.g. "is not an IPv4 address".
+    [[noreturn]] void reject(const char* name, const char* what) const { fail(name, what); }
 
 private:
     [[noreturn]] void fail(const char* name, const char* what) const;

@@ -26,6 +26,7 @@ struct RowCount {
     int fixed = 0;
     const char* parGenKey = nullptr;
     int parGenDefault = 0;
+    int parGenMax = 0;  // the most rows a project may ask for; 0: no bound of the file's own
 };
 
 struct Group {

@@ -15,6 +15,9 @@
 #include "editors/ui/devicenet/tfdnet.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "editors/ui/pgn/tf_pgn_frames.h"
+#include "editors/ui/dmx/tfdmxdefval.h"
+#include "editors/ui/modbus/tf_set_access.h"
+#include "editors/ui/modbus/tf_tcp_set_access.h"
 #include "settings/ui/tfpargen.h"
 #include "shell/advance/ui/tf_advance_functions.h"
 #include "shell/products.h"
@@ -99,6 +102,11 @@ void createWindows(shell::TFMekanoreFirmWare& main)
 
     // PROFIBUS slaves
     main.setStepAction(Step::PROFIBUS_GSD, [&state] { descriptions::Create_GSD_File(state); });
+    // Modbus TCP master polls and DMX channel defaults; the DMX window keeps the language it was made in.
+    auto* tcpSetAccess = new editors::modbus::TFModbus_TCP_Master_Set_Access(state, &main);
+    main.setForm(Form::FModbus_TCP_Master_Set_Access, tcpSetAccess, [tcpSetAccess] { tcpSetAccess->Set_Lang(); });
+    auto* dmxDefVal = new editors::dmx::TFDMXDefVal(state, &main);
+    main.setForm(Form::FDMXDefVal, dmxDefVal, [] {});
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)

@@ -1,6 +1,6 @@
-// Compiling the largest Modbus master project (1024 polls) and the largest J1939 project (product 6,
-// both PGN tables full) against the floor of the same work: parsing their files with pugixml and
-// writing as many bytes into as many files.
+// Compiling the largest Modbus master project (1024 polls), the largest Modbus TCP master project
+// (960 polls) and the largest J1939 project (product 6, both PGN tables full) against the floor of
+// the same work: parsing their files with pugixml and writing as many bytes into as many files.
 #include "tests/support/scripted_ui.h"
 #include "compiler/build.h"
 #include "shell/app_state.h"
@@ -14,44 +14,18 @@
 
 namespace {
 
-// The build shows no box on this project; nothing to answer.
+// The build shows no box on these projects; nothing to answer.
 struct LargestProject {
-    LargestProject() : state(3004, ui)
+    using Files = shell::ProjectFiles;
+    LargestProject(int product, QString Files::*pollFile, const QByteArray& parGen, const QByteArray& polls)
+        : state(product, ui)
     {
         state.Project_Path = dir.path() + "/P";
         QDir().mkpath(state.Project_Path);
         state.Set_Files();
-        write(state.files.FileName_ParGen,
-              "<Parametri_Generali><PROFINET_IP1>192</PROFINET_IP1><PROFINET_IP2>168</PROFINET_IP2>"
-              "<PROFINET_IP3>0</PROFINET_IP3><PROFINET_IP4>5</PROFINET_IP4><PROFINET_SM1>255</PROFINET_SM1>"
-              "<PROFINET_SM2>255</PROFINET_SM2><PROFINET_SM3>255</PROFINET_SM3><PROFINET_SM4>0</PROFINET_SM4>"
-              "<PROFINET_EN_GAT>1</PROFINET_EN_GAT><PROFINET_GAT1>192</PROFINET_GAT1><PROFINET_GAT2>168</PROFINET_GAT2>"
-              "<PROFINET_GAT3>0</PROFINET_GAT3><PROFINET_GAT4>1</PROFINET_GAT4><PROFINET_NAME_STA>station</PROFINET_NAME_STA>"
-              "<MODBUS_MASTER_BAUDRATE>7</MODBUS_MASTER_BAUDRATE><MODBUS_MASTER_PARITY>0</MODBUS_MASTER_PARITY>"
-              "<MODBUS_MASTER_STOPBITS>0</MODBUS_MASTER_STOPBITS><MODBUS_MASTER_TIMEOUT>1000</MODBUS_MASTER_TIMEOUT>"
-              "<MODBUS_MASTER_CYCLICDELAY>100</MODBUS_MASTER_CYCLICDELAY><MODBUS_MASTER_NB_IN>1440</MODBUS_MASTER_NB_IN>"
-              "<MODBUS_MASTER_NB_OUT>1440</MODBUS_MASTER_NB_OUT><MODBUS_MASTER_ENABLE_POLL>1</MODBUS_MASTER_ENABLE_POLL>"
-              "</Parametri_Generali><!--SW_VERSION = 1.001-->");
-        QByteArray polls = "<EtherNetIP_to_Modbus><Modbus_Read>";
-        for (int i = 0; i < 512; ++i)
-            polls += QStringLiteral("<row Enable=\"Y\" Slave_ID=\"%1\" Type=\"Holding Register\" Address=\"%2\" NPoint=\"2\" "
-                                    "PollTime=\"500\" MaxError=\"3\" Position=\"%3\" Bit=\"0\" Swap=\"N\" Swap_Word=\"N\" "
-                                    "Mnemonic=\"Read %1\"/>")
-                         .arg(i % 247 + 1)
-                         .arg(i * 2)
-                         .arg(i * 4)
-                         .toUtf8();
-        polls += "</Modbus_Read><Modbus_Write>";
-        for (int i = 0; i < 512; ++i)
-            polls += QStringLiteral("<row Enable=\"Y\" Slave_ID=\"%1\" Type=\"Holding Register\" Address=\"%2\" NPoint=\"2\" "
-                                    "PollTime=\"500\" MaxError=\"3\" Position=\"%3\" Bit=\"0\" OnChange=\"Y\" Swap=\"N\" "
-                                    "Swap_Word=\"N\" Force_F16=\"N\" Mnemonic=\"Write %1\"/>")
-                         .arg(i % 247 + 1)
-                         .arg(i * 2)
-                         .arg(i * 4)
-                         .toUtf8();
-        polls += "</Modbus_Write></EtherNetIP_to_Modbus><!--SW_VERSION = 1.001-->";
-        write(state.files.FileName_ModbusM_SetAccess, polls);
+        pollsPath = state.files.*pollFile;
+        write(state.files.FileName_ParGen, parGen);
+        write(pollsPath, polls);
         for (const compiler::BankFile& f : compiler::Build_Banks(state).files) sizes.push_back(f.bytes.size());
         QDir().mkpath(dir.path() + "/floor");
     }
@@ -66,57 +40,117 @@ struct LargestProject {
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
     shell::AppState state;
+    QString pollsPath;
     std::vector<qsizetype> sizes;
 };
 
+const QByteArray kSerialParGen =
+"<Parametri_Generali><PROFINET_IP1>192</PROFINET_IP1><PROFINET_IP2>168</PROFINET_IP2>"
+              "<PROFINET_IP3>0</PROFINET_IP3><PROFINET_IP4>5</PROFINET_IP4><PROFINET_SM1>255</PROFINET_SM1>"
+              "<PROFINET_SM2>255</PROFINET_SM2><PROFINET_SM3>255</PROFINET_SM3><PROFINET_SM4>0</PROFINET_SM4>"
+              "<PROFINET_EN_GAT>1</PROFINET_EN_GAT><PROFINET_GAT1>192</PROFINET_GAT1><PROFINET_GAT2>168</PROFINET_GAT2>"
+              "<PROFINET_GAT3>0</PROFINET_GAT3><PROFINET_GAT4>1</PROFINET_GAT4><PROFINET_NAME_STA>station</PROFINET_NAME_STA>"
+              "<MODBUS_MASTER_BAUDRATE>7</MODBUS_MASTER_BAUDRATE><MODBUS_MASTER_PARITY>0</MODBUS_MASTER_PARITY>"
+              "<MODBUS_MASTER_STOPBITS>0</MODBUS_MASTER_STOPBITS><MODBUS_MASTER_TIMEOUT>1000</MODBUS_MASTER_TIMEOUT>"
+              "<MODBUS_MASTER_CYCLICDELAY>100</MODBUS_MASTER_CYCLICDELAY><MODBUS_MASTER_NB_IN>1440</MODBUS_MASTER_NB_IN>"
+              "<MODBUS_MASTER_NB_OUT>1440</MODBUS_MASTER_NB_OUT><MODBUS_MASTER_ENABLE_POLL>1</MODBUS_MASTER_ENABLE_POLL>"
+              "</Parametri_Generali><!--SW_VERSION = 1.001-->";
+
+QByteArray serialPolls()
+{
+    QByteArray polls = "<EtherNetIP_to_Modbus><Modbus_Read>";
+    for (int i = 0; i < 512; ++i)
+        polls += QStringLiteral("<row Enable=\"Y\" Slave_ID=\"%1\" Type=\"Holding Register\" Address=\"%2\" NPoint=\"2\" "
+                                "PollTime=\"500\" MaxError=\"3\" Position=\"%3\" Bit=\"0\" Swap=\"N\" Swap_Word=\"N\" "
+                                "Mnemonic=\"Read %1\"/>")
+                     .arg(i % 247 + 1)
+                     .arg(i * 2)
+                     .arg(i * 4)
+                     .toUtf8();
+    polls += "</Modbus_Read><Modbus_Write>";
+    for (int i = 0; i < 512; ++i)
+        polls += QStringLiteral("<row Enable=\"Y\" Slave_ID=\"%1\" Type=\"Holding Register\" Address=\"%2\" NPoint=\"2\" "
+                                "PollTime=\"500\" MaxError=\"3\" Position=\"%3\" Bit=\"0\" OnChange=\"Y\" Swap=\"N\" "
+                                "Swap_Word=\"N\" Force_F16=\"N\" Mnemonic=\"Write %1\"/>")
+                     .arg(i % 247 + 1)
+                     .arg(i * 2)
+                     .arg(i * 4)
+                     .toUtf8();
+    polls += "</Modbus_Write></EtherNetIP_to_Modbus><!--SW_VERSION = 1.001-->";
+    return polls;
+}
+
+QByteArray tcpRows(bool write)
+{
+    QByteArray out;
+    for (int i = 0; i < 480; ++i)
+        out += QStringLiteral("<row IP_Address=\"192.168.%1.%2\" Port=\"502\" Slave_ID=\"%3\" Type=\"Holding Register\" "
+                              "Address=\"%4\" NPoint=\"1\" PollTime=\"500\" %5MaxError=\"3\" Position=\"%6\" Bit=\"0\" "
+                              "Swap=\"N\" Swap_Word=\"N\" %7Mnemonic=\"Poll %3\"/>")
+                   .arg(i / 250)
+                   .arg(i % 250 + 1)
+                   .arg(i % 247 + 1)
+                   .arg(i * 2)
+                   .arg(write ? "OnChange=\"Y\" " : "")
+                   .arg(i * 2)
+                   .arg(write ? "Force_F16=\"N\" " : "")
+                   .toUtf8();
+    return out;
+}
+
 LargestProject& project()
 {
-    static LargestProject p;
+    static LargestProject p(3004, &shell::ProjectFiles::FileName_ModbusM_SetAccess, kSerialParGen, serialPolls());
     return p;
 }
 
-// Project files parsed as the readers parse them.
-void parseFiles(std::initializer_list<QString> paths)
+LargestProject& tcpProject()
 {
-    constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
-    for (const QString& path : paths) {
-        pugi::xml_document d;
-        benchmark::DoNotOptimize(d.load_file(path.toUtf8().constData(), flags));
-    }
+    static LargestProject p(11, &shell::ProjectFiles::FileName_ModbusTCPM_SetAccess,
+                            "<Parametri_Generali><MODBUS_TCP_MASTER_NB_IN>1024</MODBUS_TCP_MASTER_NB_IN>"
+                            "<MODBUS_TCP_MASTER_NB_OUT>1024</MODBUS_TCP_MASTER_NB_OUT></Parametri_Generali>"
+                            "<!--SW_VERSION = 1.205-->",
+                            "<PROFINET_Master_to_Modbus_TCP_Master><Modbus_Read>" + tcpRows(false) +
+                                "</Modbus_Read><Modbus_Write>" + tcpRows(true) +
+                                "</Modbus_Write></PROFINET_Master_to_Modbus_TCP_Master><!--SW_VERSION = 1.205-->");
+    return p;
 }
 
+// The two project files parsed as the readers parse them.
 void parseBoth(const LargestProject& p)
 {
-    parseFiles({p.state.files.FileName_ParGen, p.state.files.FileName_ModbusM_SetAccess});
+    constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+    pugi::xml_document a;
+    pugi::xml_document b;
+    benchmark::DoNotOptimize(a.load_file(p.state.files.FileName_ParGen.toUtf8().constData(), flags));
+    benchmark::DoNotOptimize(b.load_file(p.pollsPath.toUtf8().constData(), flags));
 }
 
-// As many bytes into as many files as the build writes, each saved whole.
-void writeSameBytes(const QString& folder, const std::vector<qsizetype>& sizes)
-{
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        QSaveFile f(folder + "/" + QString::number(i));
-        f.open(QIODevice::WriteOnly);
-        f.write(QByteArray(sizes[i], '\x5A'));
-        f.commit();
-    }
-}
+using ProjectOf = LargestProject& (*)();
 
-void BM_CompileLargestModbusMaster(benchmark::State& s)
+void BM_CompileLargest(benchmark::State& s, ProjectOf of)
 {
-    LargestProject& p = project();
+    LargestProject& p = of();
     for (auto _ : s) compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state));
 }
-BENCHMARK(BM_CompileLargestModbusMaster)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompileLargest, modbus_master, project)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CompileLargest, modbus_tcp_master, tcpProject)->Unit(benchmark::kMicrosecond);
 
-void BM_ParseBothFilesAndWriteTheSameBytes(benchmark::State& s)
+void BM_ParseBothFilesAndWriteTheSameBytes(benchmark::State& s, ProjectOf of)
 {
-    LargestProject& p = project();
+    LargestProject& p = of();
     for (auto _ : s) {
         parseBoth(p);
-        writeSameBytes(p.dir.path() + "/floor", p.sizes);
+        for (size_t i = 0; i < p.sizes.size(); ++i) {
+            QSaveFile f(p.dir.path() + "/floor/" + QString::number(i));
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray(p.sizes[i], '\x5A'));
+            f.commit();
+        }
     }
 }
-BENCHMARK(BM_ParseBothFilesAndWriteTheSameBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ParseBothFilesAndWriteTheSameBytes, modbus_master, project)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ParseBothFilesAndWriteTheSameBytes, modbus_tcp_master, tcpProject)->Unit(benchmark::kMicrosecond);
 
 // The same two without the disk: what the compiler adds to parsing.
 void BM_BuildInMemory(benchmark::State& s)
@@ -133,6 +167,27 @@ void BM_ParseBothFiles(benchmark::State& s)
 }
 BENCHMARK(BM_ParseBothFiles)->Unit(benchmark::kMicrosecond);
 
+// Project files parsed as the readers parse them.
+void parseFiles(std::initializer_list<QString> paths)
+{
+    constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+    for (const QString& path : paths) {
+        pugi::xml_document d;
+        benchmark::DoNotOptimize(d.load_file(path.toUtf8().constData(), flags));
+    }
+}
+
+
+// As many bytes into as many files as the build writes, each saved whole.
+void writeSameBytes(const QString& folder, const std::vector<qsizetype>& sizes)
+{
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        QSaveFile f(folder + "/" + QString::number(i));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(sizes[i], '\x5A'));
+        f.commit();
+    }
+}
 // Product 6 with 62 transport rows in each table.
 struct LargestPgnProject {
     LargestPgnProject() : state(6, ui)

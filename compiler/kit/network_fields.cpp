@@ -41,6 +41,27 @@ void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& m
     if (second) second->text(p.second, p.width, station);
 }
 
+Addresses readInterface(const ParGenKeys& k, const char* prefix, LastOctet ip4)
+{
+    const QByteArray p(prefix);
+    const QByteArray ip4Key = p + "IP4";
+    const uint8_t ip4Default = k.has(ip4Key.constData()) ? ip4.invalid : ip4.missing;
+    return {k.octets((p + "IP").constData(), {192, 168, 0, ip4Default}), k.octets((p + "SM").constData(), {255, 255, 255, 0}),
+            k.flag((p + "EN_GAT").constData()) ? k.octets((p + "GAT").constData(), {192, 168, 0, 1})
+                                               : std::array<uint8_t, 4>{255, 255, 255, 255}};
+}
+
+void writeInterface(ParameterBlock& main, ParameterBlock* second, const Addresses& a)
+{
+    main.ip(304, a.ip);
+    main.ip(308, a.mask);
+    main.ip(312, a.gateway);
+    if (!second) return;
+    second->ip(388, a.ip);
+    second->ip(392, a.mask);
+    second->ip(396, a.gateway);
+}
+
 uint32_t profinetPort(const ParGenKeys& k, int32_t def)
 {
     constexpr int32_t kReserved[] = {34962, 34963, 34964, 10000};

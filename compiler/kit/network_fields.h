@@ -33,6 +33,19 @@ QString stationName(const ParGenKeys& k);
 enum class StationField { Agent, Profinet, Short };
 void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& main, ParameterBlock* second);
 
+// The interface on the converter's other side: `prefix`IP1..4 (192.168.0 and `ip4`), SM1..4
+// (255.255.255.0), GAT1..4 (192.168.0.1), 255.255.255.255 unless `prefix`EN_GAT is "1".
+// `ip4.missing` differs from `ip4.invalid` where the device's own default differs from the window's.
+struct LastOctet {
+    uint8_t missing = 5;
+    uint8_t invalid = 5;
+};
+// The EtherNet/IP and SNMP interfaces: the device's default 10 for a missing IP4, the window's 5 else.
+inline constexpr LastOctet kDeviceDefaultIp4{.missing = 10, .invalid = 5};
+Addresses readInterface(const ParGenKeys& k, const char* prefix, LastOctet ip4 = {});
+// At main 304, 308 and 312, and second 388, 392 and 396 where the family keeps a copy.
+void writeInterface(ParameterBlock& main, ParameterBlock* second, const Addresses& a);
+
 // PROFINET_PORT with the family's default, which also replaces the ports the device keeps for itself
 // (34962, 34963, 34964 and 10000).
 uint32_t profinetPort(const ParGenKeys& k, int32_t def);

@@ -20,6 +20,7 @@ public:
     QString text(const char* key) const { return f_.textOr(key, {}); }  // empty when missing
     QString textOr(const char* key, const QString& def) const { return f_.textOr(key, def); }
     bool flag(const char* key) const { return f_.text(key) == QStringLiteral("1"); }
+    bool has(const char* key) const { return f_.text(key).has_value(); }
     // The keys `prefix`1 .. `prefix`4, the low byte of each, each with its own default.
     std::array<uint8_t, 4> octets(const char* prefix, std::array<uint8_t, 4> defaults) const;
     // A port key: `def` when the text is not a number, 0 when the element is missing.

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "shell/converters.h"
+#include "shell/products.h"
 
 namespace compiler {
 
@@ -72,6 +73,14 @@ void writeSnmpPorts(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* s
     if (!second) return;
     second->u16(1768, main.get(716, Width::U16));
     second->u16(1770, main.get(718, Width::U16));
+}
+
+void readSnmpAgentTail(BuildContext& c, const ParGenKeys& k)
+{
+    c.main.set({{116, Width::U32, 1024}, {120, Width::U32, 1024}, {300, Width::U16, 0}});
+    c.second.set({{116, Width::U32, 1024}, {120, Width::U32, 1024}, {384, Width::U16, 0}});
+    writeSnmpTexts(k, c.main, &c.second);
+    c.SNMP_Map_Type = shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen ? uint32_t(k.integer("SNMP_MapType", 0)) : 1u;
 }
 
 } // namespace compiler

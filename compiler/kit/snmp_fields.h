@@ -1,6 +1,7 @@
 #pragma once
 // The SNMP fields every SNMP product writes the same way. `second`: the family's second block, which
 // takes copies at its own offsets; nullptr where the family keeps none.
+#include "compiler/build_context.h"
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/parameter_block.h"
 
@@ -19,5 +20,10 @@ void writeSnmpTexts(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* s
 // SNMP_Port at main u16 716 (second 1768) and SNMP_Port_Trap at 718 (second 1770): 161 and 162 when
 // the text is not a number, 0 when the element is missing.
 void writeSnmpPorts(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* second);
+
+// What an SNMP agent's blocks take after its keys: 1024 data bytes each way at 116 and 120 of both
+// blocks, no diagnostic address (main 300, second 384), contact and location in both blocks, and the
+// map type (the user's SNMP_MapType where the product keeps one, else 1).
+void readSnmpAgentTail(BuildContext& c, const ParGenKeys& k);
 
 } // namespace compiler

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "editors/columns.h"
+#include "editors/modbus/poll_checks.h"
 #include "settings/pargen_file.h"
 #include "tables/set_access.h"
 
@@ -11,7 +12,6 @@ namespace {
 namespace sa = tables::set_access;
 using namespace editors::columns;
 
-QStringList startBits() { return {"0", "1", "2", "3", "4", "5", "6", "7"}; }
 QStringList snmpFormats()
 {
     return {"Byte", "Int 1 byte", "Int 2 bytes", "Int 4 bytes", "Octet String", "Float to Int 1 byte",
@@ -19,44 +19,6 @@ QStringList snmpFormats()
 }
 
 ColumnSpec format(int slot) { return list(sa::Format_SNMP, slot, snmpFormats()); }
-
-bool readBitType(const QString& type)
-{
-    const QString k = common::choiceKey(type);
-    return k == QLatin1String("COIL STATUS") || k == QLatin1String("INPUT STATUS");
-}
-bool writeBitType(const QString& type) { return common::choiceKey(type) == QLatin1String("COIL STATUS"); }
-
-using TypeTest = bool (*)(const QString&);
-
-RowPredicate bitType(int typeColumn, TypeTest test, bool want)
-{
-    return [=](const RowRef& r, const CheckEnv&) { return test(r.text(typeColumn)) == want; };
-}
-
-// The last byte a poll uses must lie within the budget: registers take two bytes each, bits fill
-// bytes from the start bit on.
-CheckSpec lastByteFits(int slot, int typeColumn, int npColumn, int posColumn, int bitColumn, TypeTest test,
-                       const char* budget)
-{
-    RowPredicate fits = [=](const RowRef& r, const CheckEnv& env) {
-        const int64_t position = r.number(posColumn);
-        const int64_t npoint = r.number(npColumn);
-        const int64_t last = test(r.text(typeColumn))
-                                 ? position + (npoint + common::strToIntDef(r.text(bitColumn), 0) - 1) / 8
-                                 : position + 2 * npoint - 1;
-        return last < env.var(budget);
-    };
-    return {.kind = CheckKind::Custom, .column = posColumn, .slot = slot, .passes = fits};
-}
-
-CheckSpec formatChosen(int column, int slot)
-{
-    RowPredicate when = [](const RowRef&, const CheckEnv& env) {
-        return hasSnmpFormat(env.productIndex) && env.var(kSelectTypeMap) == 0;
-    };
-    return {.kind = CheckKind::NotBlank, .column = column, .slot = slot, .when = when};
-}
 
 TableSpec readTable()
 {
@@ -93,7 +55,7 @@ TableSpec readTable()
         rangeWithBound(R_Position, 283, 0, {.constant = -1, .var = kNByteIn}),
         notEmpty(R_Bit, 284, bitType(R_Type, readBitType, true)),
         lastByteFits(285, R_Type, R_NPoint, R_Position, R_Bit, readBitType, kNByteIn),
-        formatChosen(R_Format_SNMP, 909),
+        formatChosen(R_Format_SNMP, 909, hasSnmpFormat, kSelectTypeMap),
     };
     return t;
 }
@@ -135,7 +97,7 @@ TableSpec writeTable()
         rangeWithBound(W_Position, 292, 0, {.constant = -1, .var = kNByteOut}),
         notEmpty(W_Bit, 293, bitType(W_Type, writeBitType, true)),
         lastByteFits(294, W_Type, W_NPoint, W_Position, W_Bit, writeBitType, kNByteOut),
-        formatChosen(W_Format_SNMP, 910),
+        formatChosen(W_Format_SNMP, 910, hasSnmpFormat, kSelectTypeMap),
     };
     return t;
 }
@@ -152,17 +114,6 @@ const BudgetRow kBudgetsFromParGen[] = {
 };
 constexpr int kFixedBudget = 1024;
 
-// A budget read from the project bounds the Position list; beyond this it would only stall the window.
-constexpr int kMaxPositionItems = 65536;
-
-QStringList positions(int count)
-{
-    count = std::min(count, kMaxPositionItems);
-    QStringList items;
-    items.reserve(std::max(count, 0));
-    for (int i = 0; i < count; ++i) items.append(QString::number(i));
-    return items;
-}
 } // namespace
 
 const FileSpec& setAccessFile()

@@ -4,6 +4,7 @@
 #include "editors/devicenet/dnet_net_table.h"
 #include "editors/modbus/set_access_table.h"
 #include "editors/pgn/pgn_tables.h"
+#include "editors/modbus/tcp_set_access_table.h"
 
 #include "tests/editors/editor_fixture.h"
 
@@ -29,6 +30,7 @@ const TableFile kFiles[] = {
     {"PDO_CANopen", &canopen::pdoFile},
     {"NodeGuard", &canopen::nodeGuardFile},
     {"DNETM_Net", &devicenet::dnetNetFile},
+    {"ModbusTCPM_SetAccess", &modbus::tcpSetAccessFile},
 };  // ReStart_CANopen.xml is always saved with its 127 rows
 
 // Two rows per group with every attribute the product's file has, each set to a text of its own

@@ -108,7 +108,7 @@ inline std::vector<NewProjectCase> newProjectCases()
                                    "MODBUS_MASTER_BAUDRATE=7;MODBUS_MASTER_PARITY=0;MODBUS_MASTER_TIMEOUT=1000;"
                                    "MODBUS_MASTER_CYCLICDELAY=100",
          "1.701"},
-        {20, p34964 + "PROFINET_NB_IN=1439;PROFINET_NB_OUT=1439;" + address("SNMP_", "11") +
+        {20, p34964 + "PROFINET_NB_IN=1023;PROFINET_NB_OUT=1023;" + address("SNMP_", "11") +
                  ";SNMP_Name_of_Station=snmpname1;SNMP_Contact=;SNMP_Location=;SNMP_VERSION1=0;SNMP_VERSION2=0;"
                  "SNMP_VERSION3=1;SNMP_VER3_USER=;SNMP_VER3_SECURITY_LEVEL=NoAuth NoPriv;SNMP_VER3_AUTHORITY=;"
                  "SNMP_VER3_AUTHORITY_MODE=MD5;SNMP_VER3_PRIVACY=;SNMP_VER3_PRIVACY_MODE=DES;SNMP_Port=161;"

@@ -56,8 +56,8 @@ std::vector<std::pair<std::string, QString>> authPriv(std::vector<std::pair<std:
 const Case kCases[] = {
     {"new projects pass", 3004, {}, ok},
     {"new 0 passes", 0, {}, ok},
-    // The new-project byte counts of index 20 (1439) are beyond its own limit.
-    {"new 20 fails", 20, {}, F(922)},
+    {"new 20 passes", 20, {}, ok},
+    {"20 above its limit", 20, {{"E_NB_IN_PROFINET", "1024"}}, F(922)},
     {"new 20 within limits", 20, {{"E_NB_IN_PROFINET", "1023"}, {"E_NB_OUT_PROFINET", "1023"}}, ok},
     {"new 23 passes", 23, {}, ok},
     // Stage 1

@@ -93,13 +93,6 @@ TEST(TFParGen, NewProjectOfEveryFamilyOkWithoutEdits)
         SCOPED_TRACE(c.product);
         Window t(c.product);
         t.open();
-        if (c.product == 20) {
-            // Its new-project byte counts (1439) are beyond its own limit of 1023: OK refuses them.
-            t.w->Btn_OK_Click();
-            EXPECT_EQ(t.ui.errors(), QStringList{t.state.Lang_Strings[922]});
-            EXPECT_EQ(t.file(), "<none>");
-            continue;
-        }
         t.w->Btn_OK_Click();
         EXPECT_TRUE(t.ui.shown.empty()) << t.ui.texts().join('|').toStdString();
         EXPECT_EQ(t.written(), c.keys + ";<SW_VERSION = " + c.version + ">");

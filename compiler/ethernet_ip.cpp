@@ -1,0 +1,45 @@
+#include "compiler/ethernet_ip.h"
+
+#include "compiler/kit/block_pair.h"
+#include "compiler/kit/network_fields.h"
+#include "compiler/kit/pargen_keys.h"
+#include "compiler/kit/snmp_fields.h"
+
+namespace compiler {
+
+void Read_ParGen_848(BuildContext& c)
+{
+    ParameterBlock& m = c.main;
+    ParameterBlock& s = c.second;
+    const bool snmp = shell::isSnmpAgent(c.product);
+    const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
+    if (!k.exists()) return;
+
+    const Addresses a = readAddresses(k);
+    writeAddresses(m, a);
+    writeAddresses(s, a);
+    m.u16(104, 0);
+    if (snmp) {
+        s.text(1396, 16, stationName(k));
+        writeSnmpTexts(k, m, &s);
+        writeSnmpV3(k, m, &s);
+        writeSnmpPorts(k, m, &s);
+    } else {
+        writeStationName(k, StationField::Profinet, m, &s);
+    }
+    s.u32(1452, m.get(432, Width::U32));
+    // Input bytes at 120, output bytes at 116.
+    const char* inKey = snmp ? "EtherNetIP_Num_Byte_In" : "PROFINET_NB_IN";
+    const char* outKey = snmp ? "EtherNetIP_Num_Byte_Out" : "PROFINET_NB_OUT";
+    const uint32_t nbIn = uint32_t(k.integer(inKey, 496));
+    const uint32_t nbOut = uint32_t(k.integer(outKey, 496));
+    writeInterface(m, &s, readInterface(k, "EtherNetIP_", kDeviceDefaultIp4));
+    setBoth(c, {{120, Width::U32, nbIn}, {116, Width::U32, nbOut}});
+}
+
+void readEtherNetIp(BuildContext& c)
+{
+    Read_ParGen_848(c);
+}
+
+} // namespace compiler

@@ -1,0 +1,45 @@
+#pragma once
+// The Modbus TCP master poll tables (ModbusTCPM_SetAccess.xml): read and write polls, each naming its
+// server by IP address and port; no Enable column, every row up to the first blank address is a poll.
+#include "editors/table_editor.h"
+#include "tables/tcp_set_access.h"
+
+namespace editors::modbus {
+
+enum TcpReadColumn {
+    TR_N = 0, TR_IP_Address, TR_Port, TR_Slave_ID, TR_Type, TR_Address, TR_NPoint, TR_PollTime, TR_MaxError,
+    TR_Position, TR_Bit, TR_Swap, TR_Swap_Word, TR_Format_SNMP, TR_Mnemonic,
+};
+enum TcpWriteColumn {
+    TW_N = 0, TW_IP_Address, TW_Port, TW_Slave_ID, TW_Type, TW_Address, TW_NPoint, TW_PollTime, TW_OnChange,
+    TW_MaxError, TW_Position, TW_Bit, TW_Swap, TW_Swap_Word, TW_Format_SNMP, TW_Force_F16, TW_Mnemonic,
+};
+inline constexpr int kTcpReadTable = tables::tcp_set_access::kRead;
+inline constexpr int kTcpWriteTable = tables::tcp_set_access::kWrite;
+
+const FileSpec& tcpSetAccessFile();
+
+// True when the text is not a dotted IPv4 address: empty, fewer than four parts, or a part (the
+// fourth being the whole rest) that is no number within 0..255.
+bool Check_IP_Address(const QString& IP_Address);
+
+bool hasTcpSnmpFormat(int productIndex);
+
+class TcpSetAccessEditor : public TableEditor {
+public:
+    explicit TcpSetAccessEditor(shell::AppState& state);
+
+    int NByte_IN() const;
+    int NByte_OUT() const;
+    int Select_Type_Map() const;
+    int clientWidth() const { return clientWidth_; }
+    void Hide_Columns();
+
+protected:
+    void beforeLoad() override;
+
+private:
+    int clientWidth_ = 0;
+};
+
+} // namespace editors::modbus
