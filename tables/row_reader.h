@@ -53,6 +53,8 @@ public:
     const QString& fileName() const { return fileName_; }
     // The holder of group `g`; raises when the file lacks it.
     pugi::xml_node group(int g) const;
+    // The holder of group `g`, or none when the file lacks it (files where a missing group is empty).
+    pugi::xml_node groupOrNone(int g) const { return holder(root(doc_), schema_.groups[size_t(g)]); }
     Row row(int g, pugi::xml_node node, int number) const
     {
         return {node, fileName_, schema_.groups[size_t(g)], number, raise_};
