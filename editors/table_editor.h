@@ -50,6 +50,8 @@ public:
 protected:
     // Between the preparation and the load: byte budgets, list items, hidden columns.
     virtual void beforeLoad() {}
+    // A rule over all tables together, run when every row passes; its message is shown alone.
+    virtual std::optional<QString> checkAll() const { return std::nullopt; }
 
 private:
     void prepare();

@@ -29,6 +29,8 @@ public:
     int columns() const { return columns_; }
 
     const QString& cell(int row, int column) const;
+    // Column 0's text: the grid row, or with numberEnabledRows the row's place among the enabled rows.
+    QString rowNumberText(int row) const;
     void setCell(int row, int column, const QString& text);
     // The same without telling views; the caller ends with rowsChanged() or a bulk.
     void setCellQuiet(int row, int column, QString text)

@@ -90,6 +90,8 @@ struct TableSpec {
     int errorRowSlot = 0;     // "Error row "
     int deleteAskSlot = 0;    // "Are you sure to delete the Row number "
     int32_t numberDefault = -1;
+    // Column 0 numbers only the enabled rows (1, 2, ...: their object numbers), the others stay empty.
+    bool numberEnabledRows = false;
     std::vector<CheckSpec> checks;  // in the order the fields are checked
 };
 

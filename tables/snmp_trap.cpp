@@ -30,13 +30,14 @@ Group writeGroup()
                        text(Bit), text(NumBits), text(Description),
                        {.name = Conversion, .absent = QStringLiteral("None")}, text(Mnemonic)},
         .rows = {.fixed = kRows},
+        .rowsFor = shell::ProductSet([](int p) { return p != 21; }),
     };
 }
 } // namespace
 
 bool hasWriteRows(int productIndex)
 {
-    return productIndex != 21;
+    return schema().groups[kWrite].rowsFor.contains(productIndex);
 }
 
 const Schema& schema()

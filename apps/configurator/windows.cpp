@@ -5,6 +5,7 @@
 #include "compiler/ui/update_device.h"
 #include "descriptions/ui/profinet_file_name.h"
 #include "editors/ui/modbus/tf_set_access.h"
+#include "editors/ui/snmp/tf_snmp_trap_access.h"
 #include "settings/ui/tfpargen.h"
 #include "shell/products.h"
 #include "shell/ui/main_window.h"
@@ -34,6 +35,10 @@ void createWindows(shell::TFMekanoreFirmWare& main)
 
     auto* setAccess = new editors::modbus::TFSetAccess(state, &main);
     main.setForm(Form::FSetAccess, setAccess, [setAccess] { setAccess->Set_Lang(); });
+
+    // SNMP agents: the object editor, for every agent product whatever its family.
+    auto* snmpTrap = new editors::snmp::TFSNMP_Trap_Access(state, &main);
+    main.setForm(Form::FSNMP_Trap_Access, snmpTrap, [snmpTrap] { snmpTrap->Set_Lang(); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)

@@ -1,5 +1,6 @@
 // Every table file survives load then save byte for byte, for every product whose project has it.
 #include "editors/modbus/set_access_table.h"
+#include "editors/snmp/snmp_trap_table.h"
 
 #include "tests/editors/editor_fixture.h"
 
@@ -14,6 +15,7 @@ struct TableFile {
 };
 const TableFile kFiles[] = {
     {"ModbusM_SetAccess", &modbus::setAccessFile},
+    {"SNMP_Trap", &snmp::snmpTrapFile},
 };
 
 // Two rows per group with every attribute the product's file has, each set to a text of its own
@@ -22,6 +24,10 @@ QByteArray fullFile(const tables::Schema& schema, int product)
 {
     QByteArray xml = QByteArray("<") + schema.root + ">";
     for (const tables::Group& g : schema.groups) {
+        if (!g.rowsFor.contains(product)) {
+            xml += QByteArray("<") + g.element + "/>";  // a group kept empty for the product
+            continue;
+        }
         if (g.element) xml += QByteArray("<") + g.element + ">";
         for (int r = 1; r <= 2; ++r) {
             xml += QByteArray("<") + g.rowElement;
