@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
+#include "descriptions/snmp_mib.h"
 #include "descriptions/ui/profinet_file_name.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "editors/ui/snmp/tf_snmp_trap_access.h"
@@ -39,6 +40,7 @@ void createWindows(shell::TFMekanoreFirmWare& main)
     // SNMP agents: the object editor, for every agent product whatever its family.
     auto* snmpTrap = new editors::snmp::TFSNMP_Trap_Access(state, &main);
     main.setForm(Form::FSNMP_Trap_Access, snmpTrap, [snmpTrap] { snmpTrap->Set_Lang(); });
+    main.setStepAction(Step::SNMP_MIB, [&state] { descriptions::Create_MIB_File(state); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)
