@@ -149,6 +149,10 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
         return items_[size_t(c)];
     case KindRole:
         return int(k);
+    case MaxLengthRole:
+        return desc_.columns[size_t(c)].maxLength;
+    case TypedRole:
+        return desc_.columns[size_t(c)].typed;
     default:
         return {};
     }
@@ -163,7 +167,8 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return true;
     }
     if (role != Qt::EditRole) return false;
-    setCell(index.row() + 1, c, value.toString());
+    const int maxLength = desc_.columns[size_t(c)].maxLength;
+    setCell(index.row() + 1, c, maxLength > 0 ? value.toString().left(maxLength) : value.toString());
     return true;
 }
 
@@ -178,6 +183,10 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section >= 0 && section < columns_) {
+        const int hint = desc_.columns[size_t(section)].hintSlot;
+        return hint ? QVariant(lang_[hint]) : QVariant();
+    }
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return QString::number(section + 1);
     if (section < 0 || section >= columns_) return {};

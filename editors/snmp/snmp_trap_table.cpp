@@ -18,7 +18,6 @@ using PS = shell::ProductSet;
 constexpr int kPositions = 1024;
 constexpr int kErrorRow = 1060;
 
-QStringList communities() { return {"Public", "Private"}; }
 QStringList types() { return {"Int", "String"}; }
 QStringList startBits() { return {"0", "1", "2", "3", "4", "5", "6", "7"}; }
 QStringList conversions()
@@ -65,6 +64,31 @@ CheckSpec conversionChosen(int column, int slot)
 
 ColumnSpec positionList(int slot) { return list(st::Position, slot, positions()); }
 
+// The agent keeps 15 characters of a community or a description.
+constexpr int kTextWidth = 15;
+
+ColumnSpec community(int slot)
+{
+    ColumnSpec c = list(st::Community_Name, slot, {"Public", "Private"});
+    c.typed = true;
+    c.maxLength = kTextWidth;
+    return c;
+}
+
+ColumnSpec description(int slot)
+{
+    ColumnSpec c = text(st::Description, slot);
+    c.maxLength = kTextWidth;
+    return c;
+}
+
+// The header hint of column c (c >= 1) is entry c - 1 of the table's hint slots.
+void hints(TableSpec& t, std::initializer_list<int> hintSlots)
+{
+    int c = 1;
+    for (int slot : hintSlots) t.columns[size_t(c++)].hintSlot = slot;
+}
+
 void number(TableSpec& t, int enableColumn)
 {
     t.enableColumn = enableColumn;
@@ -80,7 +104,7 @@ TableSpec readTable()
     t.columns = {
         rowNumber(1016),
         enable(st::Enable, 1017),
-        list(st::Community_Name, 1018, communities()),
+        community(1018),
         list(st::Type, 1019, types()),
         check(st::On_Change, 1020),
         check(st::On_Command, 1021),
@@ -89,13 +113,14 @@ TableSpec readTable()
         positionList(1024),
         list(st::Bit, 1025, startBits()),
         text(st::NumBits, 1026),
-        text(st::Description, 1027),
+        description(1027),
         text(st::IP_Address, 1028),
         list(st::Conversion, 1081, conversions()),
         text(st::Mnemonic, 1029),
     };
     t.keyColumn = R_Community_Name;
     number(t, R_Enable);
+    hints(t, {1039, 1040, 1041, 1042, 1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050, 1083, 1051});
     const RowPredicate onTimer = [](const RowRef& r, const CheckEnv&) { return common::upperAZ(r.text(R_On_Timer)) == QLatin1String("Y"); };
     const RowPredicate ipValid = [](const RowRef& r, const CheckEnv&) {
         uint8_t a = 0, b = 0, c = 0, d = 0;
@@ -123,17 +148,18 @@ TableSpec writeTable()
     t.columns = {
         rowNumber(1030),
         enable(st::Enable, 1031),
-        list(st::Community_Name, 1032, communities()),
+        community(1032),
         list(st::Type, 1033, types()),
         positionList(1034),
         list(st::Bit, 1035, startBits()),
         text(st::NumBits, 1036),
-        text(st::Description, 1037),
+        description(1037),
         list(st::Conversion, 1082, conversions()),
         text(st::Mnemonic, 1038),
     };
     t.keyColumn = W_Community_Name;
     number(t, W_Enable);
+    hints(t, {1052, 1053, 1054, 1055, 1056, 1057, 1058, 1084, 1059});
     t.checks = {
         identifier(W_Community_Name, 1078, 0),
         {.kind = CheckKind::NotBlank, .column = W_Type, .slot = 1069},

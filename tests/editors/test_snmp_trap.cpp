@@ -235,3 +235,18 @@ TEST(SnmpTrap, Product21KeepsTheWriteGroupEmpty)
 }
 
 } // namespace
+
+namespace {
+TEST(SnmpTrap, TypedTextStopsAt15AndHeadersHaveHints)
+{
+    Trap p(30);
+    p.read().setData(p.read().index(0, R_Community_Name), QStringLiteral("abcdefghijklmnopq"));
+    EXPECT_EQ(p.read().cell(1, R_Community_Name), "abcdefghijklmno");
+    p.wr().setData(p.wr().index(0, W_Description), QStringLiteral("abcdefghijklmnopq"));
+    EXPECT_EQ(p.wr().cell(1, W_Description), "abcdefghijklmno");
+    EXPECT_TRUE(p.read().data(p.read().index(0, R_Community_Name), TableModel::TypedRole).toBool());
+    EXPECT_EQ(p.read().headerData(R_Conversion, Qt::Horizontal, Qt::ToolTipRole).toString(), p.state.Lang_Strings[1083]);
+    EXPECT_EQ(p.wr().headerData(W_Mnemonic, Qt::Horizontal, Qt::ToolTipRole).toString(), p.state.Lang_Strings[1059]);
+    EXPECT_FALSE(p.read().headerData(R_N, Qt::Horizontal, Qt::ToolTipRole).isValid());
+}
+} // namespace
