@@ -6,8 +6,9 @@
 #include "tables/table_file.h"
 
 #include <QFileInfo>
-#include <QSet>
 #include <stdexcept>
+#include <string>
+#include <unordered_set>
 
 namespace descriptions {
 
@@ -53,70 +54,111 @@ class Names {
 public:
     Names()
     {
-        for (const char* n : kFixedNames) taken_.insert(QString::fromLatin1(n).toLower());
+        taken_.reserve(1024);
+        for (const char* n : kFixedNames) insert(n);
         for (int k = 1; k <= 8; ++k) {
-            taken_.insert(QStringLiteral("bufferinblk%1").arg(k));
-            taken_.insert(QStringLiteral("bufferoutblk%1").arg(k));
+            insert("bufferinblk" + QByteArray::number(k));
+            insert("bufferoutblk" + QByteArray::number(k));
         }
     }
     // Notification names are fixed: reserve them before any row is named.
-    void reserve(const QString& name) { taken_.insert(name.toLower()); }
+    void reserve(const QByteArray& name) { insert(name); }
 
-    QString take(const QString& description, const QString& fallback)
+    QByteArray take(const QString& description, const QByteArray& fallback)
     {
-        QString base;
+        QByteArray base;
+        base.reserve(description.size() + fallback.size());
         for (QChar c : description)
-            if (isLower(c) || isUpper(c) || isDigit(c)) base += c;
-        if (!base.isEmpty() && isUpper(base[0])) base[0] = base[0].toLower();
-        if (!base.isEmpty() && isDigit(base[0])) base.prepend(fallback);
+            if (isLower(c) || isUpper(c) || isDigit(c)) base += char(c.unicode());
+        if (!base.isEmpty() && isUpper(QChar(base[0]))) base[0] = char(base[0] - 'A' + 'a');
+        if (!base.isEmpty() && isDigit(QChar(base[0]))) base.prepend(fallback);
         if (base.isEmpty()) base = fallback;
         base.truncate(kNameWidth);
-        QString name = base;
-        for (int k = 2; taken_.contains(name.toLower()); ++k) name = base + QString::number(k);
-        taken_.insert(name.toLower());
+        QByteArray name = base;
+        for (int k = 2; taken_.count(name.toLower().toStdString()); ++k) name = base + QByteArray::number(k);
+        insert(name);
         return name;
     }
 
 private:
-    QSet<QString> taken_;
+    void insert(const QByteArray& name) { taken_.insert(name.toLower().toStdString()); }
+    std::unordered_set<std::string> taken_;
 };
 
 // A description string holds no double quote; other characters outside printable ASCII become "?".
-QString quoted(const QString& text)
+QByteArray quoted(QStringView text)
 {
-    QString out = QStringLiteral("\"");
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
     for (QChar c : text) {
         if (c == u'"') continue;
-        out += (c.unicode() >= 32 && c.unicode() < 127) ? c : QChar(u'?');
+        out += (c.unicode() >= 32 && c.unicode() < 127) ? char(c.unicode()) : '?';
     }
-    return out + u'"';
+    return out + '"';
 }
 
 struct Named {
-    QString name;
+    QByteArray name;
     const MibObject* object;
     int number;
+    QByteArray description;  // quoted, as the file holds it
 };
 
-std::vector<Named> nameAll(const std::vector<MibObject>& objects, const QString& fallback, Names& names)
+std::vector<Named> nameAll(const std::vector<MibObject>& objects, const QByteArray& fallback, Names& names)
 {
     std::vector<Named> out;
+    out.reserve(objects.size());
     int n = 0;
     for (const MibObject& o : objects) {
         ++n;
-        out.push_back({names.take(o.description, fallback + QString::number(n)), &o, n});
+        QByteArray name = names.take(o.description, fallback + QByteArray::number(n));
+        // A row without a description is described by its object's name.
+        QByteArray description = o.description.isEmpty() ? '"' + name + '"' : quoted(o.description);
+        out.push_back({std::move(name), &o, n, std::move(description)});
     }
     return out;
 }
 
-// The row's description, or its object's name when it has none.
-QString describe(const Named& r) { return quoted(r.object->description.isEmpty() ? r.name : r.object->description); }
+const char* syntax(const MibObject& o) { return o.isInt ? "Integer32" : "OCTET STRING"; }
 
-QString syntax(const MibObject& o) { return o.isInt ? QStringLiteral("Integer32") : QStringLiteral("OCTET STRING"); }
+// The module's lines, CRLF-ended, in the file's single-byte form.
+class Lines {
+public:
+    Lines& operator<<(const QString& line)
+    {
+        out_ += line.toLatin1();
+        out_ += "\r\n";
+        return *this;
+    }
+    Lines& operator<<(const QByteArray& line)
+    {
+        out_ += line;
+        out_ += "\r\n";
+        return *this;
+    }
+    Lines& operator<<(const char* line)
+    {
+        out_ += line;
+        out_ += "\r\n";
+        return *this;
+    }
+    // One line of pieces, without building it first.
+    void line(std::initializer_list<QByteArrayView> pieces)
+    {
+        for (QByteArrayView p : pieces) out_.append(p);
+        out_ += "\r\n";
+    }
+    void reserve(qsizetype bytes) { out_.reserve(bytes); }
+    QByteArray take() { return std::move(out_); }
 
-QString joined(const QStringList& names, const QString& indent)
+private:
+    QByteArray out_;
+};
+
+QByteArray joined(const QByteArrayList& names, const QByteArray& indent)
 {
-    return indent + names.join(QStringLiteral(",\r\n") + indent);
+    return indent + names.join(",\r\n" + indent);
 }
 } // namespace
 
@@ -145,11 +187,12 @@ MibObjects Load_MIB_Objects(int productIndex, const shell::ProjectFiles& files)
 QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
 {
     Names names;
-    for (size_t n = 1; n <= objects.read.size(); ++n) names.reserve(QStringLiteral("trapval%1").arg(n));
-    const std::vector<Named> reads = nameAll(objects.read, QStringLiteral("bufferinval"), names);
-    const std::vector<Named> writes = nameAll(objects.write, QStringLiteral("bufferoutval"), names);
+    for (size_t n = 1; n <= objects.read.size(); ++n) names.reserve("trapval" + QByteArray::number(qsizetype(n)));
+    const std::vector<Named> reads = nameAll(objects.read, "bufferinval", names);
+    const std::vector<Named> writes = nameAll(objects.write, "bufferoutval", names);
 
-    QStringList l;
+    Lines l;
+    l.reserve(qsizetype(512 + 384 * (reads.size() + writes.size())));
     // The tools want a module name ending in -MIB and a text in every DESCRIPTION.
     l << "GATEWAY-MIB DEFINITIONS ::= BEGIN"
       << "IMPORTS"
@@ -186,20 +229,20 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
       << "hellostring OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS read-only  STATUS current  DESCRIPTION \"hellostring\" ::= { data 1}"
       << "countin  OBJECT-TYPE SYNTAX Integer32       MAX-ACCESS read-only  STATUS current  DESCRIPTION \"countin\" ::= { data 2}"
       << "countout  OBJECT-TYPE SYNTAX Integer32       MAX-ACCESS read-write STATUS current  DESCRIPTION \"countout\" ::= { data 3}";
-    QStringList objectNames = {"hellostring", "countin", "countout"};
+    QByteArrayList objectNames = {"hellostring", "countin", "countout"};
     const auto buffers = [&](const QString& node, int arc, const char* access, const std::vector<Named>& rows) {
         l << QStringLiteral("%1 OBJECT IDENTIFIER::= { data %2 }").arg(node).arg(arc);
         for (int k = 1; k <= 8; ++k) {
             l << QStringLiteral("%1blk%2 OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS %3 STATUS current DESCRIPTION "
                                 "\"data block n.%2\" ::= { %1 %2 }")
                      .arg(node).arg(k).arg(QLatin1String(access));
-            objectNames << QStringLiteral("%1blk%2").arg(node).arg(k);
+            objectNames << node.toLatin1() + "blk" + QByteArray::number(k);
         }
         l << QStringLiteral(" %1val OBJECT IDENTIFIER::= { %1 9 }").arg(node);
+        const QByteArray parent = " ::= { " + node.toLatin1() + "val ";
         for (const Named& r : rows) {
-            l << QStringLiteral("%1 OBJECT-TYPE SYNTAX %2 MAX-ACCESS %3 STATUS current DESCRIPTION %4 ::= { %5val %6 }")
-                     .arg(r.name, syntax(*r.object), QLatin1String(access), describe(r), node)
-                     .arg(r.number);
+            l.line({r.name, " OBJECT-TYPE SYNTAX ", syntax(*r.object), " MAX-ACCESS ", access,
+                    " STATUS current DESCRIPTION ", r.description, parent, QByteArray::number(r.number), " }"});
             objectNames << r.name;
         }
     };
@@ -208,12 +251,11 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
     // Notifications sit under an arc 0, so that they map back onto SNMPv1 traps.
     l << "traps OBJECT IDENTIFIER::= { application 2 }"
       << " trapsval OBJECT IDENTIFIER::= { traps 0 }";
-    QStringList notificationNames;
+    QByteArrayList notificationNames;
     for (const Named& r : reads) {
-        const QString name = QStringLiteral("trapval%1").arg(r.number);
-        l << QStringLiteral("%1 NOTIFICATION-TYPE OBJECTS { %2 } STATUS current DESCRIPTION %3 ::= { trapsval %4 }")
-                 .arg(name, r.name, describe(r))
-                 .arg(r.number);
+        const QByteArray name = "trapval" + QByteArray::number(r.number);
+        l.line({name, " NOTIFICATION-TYPE OBJECTS { ", r.name, " } STATUS current DESCRIPTION ",
+                r.description, " ::= { trapsval ", QByteArray::number(r.number), " }"});
         notificationNames << name;
     }
     // Every object and notification belongs to a group, and the groups to the compliance statement.
@@ -222,7 +264,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
       << "gatewayCompliances OBJECT IDENTIFIER::= { conformance 2 }"
       << "gatewayObjectGroup OBJECT-GROUP"
       << "    OBJECTS {"
-      << joined(objectNames, QStringLiteral("        "))
+      << joined(objectNames, "        ")
       << "    }"
       << "    STATUS current"
       << "    DESCRIPTION \"The objects of the gateway.\""
@@ -231,7 +273,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
     if (!notificationNames.isEmpty()) {
         l << "gatewayNotificationGroup NOTIFICATION-GROUP"
           << "    NOTIFICATIONS {"
-          << joined(notificationNames, QStringLiteral("        "))
+          << joined(notificationNames, "        ")
           << "    }"
           << "    STATUS current"
           << "    DESCRIPTION \"The notifications of the gateway.\""
@@ -245,7 +287,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
       << "        MANDATORY-GROUPS { " + groups + " }"
       << "    ::= { gatewayCompliances 1 }"
       << "END";
-    return l.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
+    return l.take();
 }
 
 void Write_MIB_File(const QString& FileName, const MibObjects& objects, const MibIdentity& identity)

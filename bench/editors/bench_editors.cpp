@@ -2,9 +2,9 @@
 // plain table model with the same texts; creating the window at growing row counts.
 #include "common/file.h"
 #include "editors/ui/modbus/tf_set_access.h"
+#include "bench/support/plain_model.h"
 #include "tests/support/scripted_ui.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,65 +40,20 @@ QByteArray fullPollFile()
     return x;
 }
 
-struct Fixture {
-    Fixture() : state(3004, ui)
-    {
-        state.Project_Path = dir.path();
-        state.Set_Files();
-        common::writeFileAtomic(state.files.FileName_ModbusM_SetAccess, fullPollFile());
-    }
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
-};
+using Fixture = bench_support::BenchProject;
 
 Fixture& fixture()
 {
-    static Fixture f;
+    static Fixture f(3004, &shell::ProjectFiles::FileName_ModbusM_SetAccess, fullPollFile());
     return f;
 }
-
-// The yardstick: a table model that is only a vector of texts.
-class PlainModel : public QAbstractTableModel {
-public:
-    PlainModel(int rows, int columns) : rows_(rows), columns_(columns), cells_(size_t(rows) * size_t(columns)) {}
-    int rowCount(const QModelIndex& = {}) const override { return rows_; }
-    int columnCount(const QModelIndex& = {}) const override { return columns_; }
-    QVariant data(const QModelIndex& i, int role) const override
-    {
-        return role == Qt::DisplayRole ? QVariant(cells_[size_t(i.row() * columns_ + i.column())]) : QVariant();
-    }
-    void fill(pugi::xml_node group, const char* const* attrs, int count)
-    {
-        beginResetModel();
-        int r = 0;
-        for (pugi::xml_node row : group.children()) {
-            for (int c = 0; c < count; ++c)
-                cells_[size_t(r * columns_ + c + 1)] = QString::fromUtf8(row.attribute(attrs[c]).value());
-            if (++r == rows_) break;
-        }
-        endResetModel();
-    }
-
-private:
-    int rows_, columns_;
-    std::vector<QString> cells_;
-};
 
 void BM_PugixmlIntoPlainModel(benchmark::State& st)
 {
     const QString path = fixture().state.files.FileName_ModbusM_SetAccess;
-    PlainModel read(512, 14), write(512, 16);
+    bench_support::PlainModel read(512, 14), write(512, 16);
     for (auto _ : st) {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        const QByteArray bytes = f.readAll();
-        pugi::xml_document doc;
-        doc.load_buffer(bytes.constData(), size_t(bytes.size()),
-                        pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi);
-        const pugi::xml_node root = doc.first_child();
-        read.fill(root.child("Modbus_Read"), kReadAttrs, 12);
-        write.fill(root.child("Modbus_Write"), kWriteAttrs, 14);
+        bench_support::loadPlain(path, {{read, "Modbus_Read", kReadAttrs, 12}, {write, "Modbus_Write", kWriteAttrs, 14}});
         benchmark::DoNotOptimize(read.rowCount());
     }
 }

@@ -1,0 +1,76 @@
+#pragma once
+// The yardstick of the editor benchmarks: a table model that is only a vector of texts, filled from
+// a pugixml group.
+#include "common/file.h"
+#include "shell/app_state.h"
+#include "tests/support/scripted_ui.h"
+
+#include <QAbstractTableModel>
+#include <QFile>
+#include <QTemporaryDir>
+#include <pugixml.hpp>
+#include <vector>
+
+namespace bench_support {
+
+class PlainModel : public QAbstractTableModel {
+public:
+    PlainModel(int rows, int columns) : rows_(rows), columns_(columns), cells_(size_t(rows) * size_t(columns)) {}
+    int rowCount(const QModelIndex& = {}) const override { return rows_; }
+    int columnCount(const QModelIndex& = {}) const override { return columns_; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(cells_[size_t(i.row() * columns_ + i.column())]) : QVariant();
+    }
+    void fill(pugi::xml_node group, const char* const* attrs, int count)
+    {
+        beginResetModel();
+        int r = 0;
+        for (pugi::xml_node row : group.children()) {
+            for (int c = 0; c < count; ++c)
+                cells_[size_t(r * columns_ + c + 1)] = QString::fromUtf8(row.attribute(attrs[c]).value());
+            if (++r == rows_) break;
+        }
+        endResetModel();
+    }
+
+private:
+    int rows_, columns_;
+    std::vector<QString> cells_;
+};
+
+// A project of one product in a temporary folder with one table file written into it.
+struct BenchProject {
+    BenchProject(int product, QString shell::ProjectFiles::* file, const QByteArray& text) : state(product, ui)
+    {
+        state.Project_Path = dir.path();
+        state.Set_Files();
+        common::writeFileAtomic(state.files.*file, text);
+    }
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::AppState state;
+};
+
+// One group of a table file into a plain model.
+struct PlainGroup {
+    PlainModel& model;
+    const char* element;
+    const char* const* attrs;
+    int count;
+};
+
+// The yardstick load: read the file, parse it keeping its first node, fill each group's model.
+inline void loadPlain(const QString& path, std::initializer_list<PlainGroup> groups)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    pugi::xml_document doc;
+    doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi);
+    const pugi::xml_node root = doc.first_child();
+    for (const PlainGroup& g : groups) g.model.fill(root.child(g.element), g.attrs, g.count);
+}
+
+} // namespace bench_support
