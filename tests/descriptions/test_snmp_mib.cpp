@@ -212,3 +212,17 @@ TEST(SnmpMib, UnreadableTableFileShowsTheError)
     EXPECT_EQ(p.ui.errors().size(), 1);
     EXPECT_FALSE(QFile::exists(p.mib()));
 }
+
+TEST(SnmpMib, FullTablesOfOneDescriptionStayValid)
+{
+    MibObjects objects;
+    for (int i = 0; i < 256; ++i) {
+        objects.read.push_back({"Same Name", i % 2 == 0});
+        objects.write.push_back({"Same Name", i % 2 == 1});
+    }
+    const QByteArray text = mibText(objects, kIdentity);
+    EXPECT_TRUE(text.contains("sameName OBJECT-TYPE"));
+    EXPECT_TRUE(text.contains("sameName512 OBJECT-TYPE"));
+    EXPECT_TRUE(text.contains("trapval256 NOTIFICATION-TYPE"));
+    expectLints(text);
+}
