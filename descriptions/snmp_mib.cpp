@@ -125,35 +125,28 @@ const char* syntax(const MibObject& o) { return o.isInt ? "Integer32" : "OCTET S
 // The module's lines, CRLF-ended, in the file's single-byte form.
 class Lines {
 public:
-    Lines& operator<<(const QString& line)
+    Lines& operator<<(const QString& text) { return *this << text.toLatin1(); }
+    Lines& operator<<(const QByteArray& text)
     {
-        out_ += line.toLatin1();
-        out_ += "\r\n";
+        line({text});
         return *this;
     }
-    Lines& operator<<(const QByteArray& line)
+    Lines& operator<<(const char* text)
     {
-        out_ += line;
-        out_ += "\r\n";
-        return *this;
-    }
-    Lines& operator<<(const char* line)
-    {
-        out_ += line;
-        out_ += "\r\n";
+        line({text});
         return *this;
     }
     // One line of pieces, without building it first.
     void line(std::initializer_list<QByteArrayView> pieces)
     {
-        for (QByteArrayView p : pieces) out_.append(p);
+        for (QByteArrayView p : pieces) out_.append(p.data(), size_t(p.size()));
         out_ += "\r\n";
     }
-    void reserve(qsizetype bytes) { out_.reserve(bytes); }
-    QByteArray take() { return std::move(out_); }
+    void reserve(qsizetype bytes) { out_.reserve(size_t(bytes)); }
+    QByteArray take() const { return QByteArray(out_.data(), qsizetype(out_.size())); }
 
 private:
-    QByteArray out_;
+    std::string out_;  // appends without the detach checks of QByteArray
 };
 
 QByteArray joined(const QByteArrayList& names, const QByteArray& indent)
