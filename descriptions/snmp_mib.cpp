@@ -75,13 +75,19 @@ public:
         if (base.isEmpty()) base = fallback;
         base.truncate(kNameWidth);
         QByteArray name = base;
-        for (int k = 2; taken_.count(name.toLower().toStdString()); ++k) name = base + QByteArray::number(k);
-        insert(name);
+        for (int k = 2; !insert(name); ++k) name = base + QByteArray::number(k);
         return name;
     }
 
 private:
-    void insert(const QByteArray& name) { taken_.insert(name.toLower().toStdString()); }
+    // False when the name, without case, is taken already.
+    bool insert(const QByteArray& name)
+    {
+        std::string key(name.constData(), size_t(name.size()));
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return taken_.insert(std::move(key)).second;
+    }
     std::unordered_set<std::string> taken_;
 };
 
@@ -223,6 +229,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
       << "countin  OBJECT-TYPE SYNTAX Integer32       MAX-ACCESS read-only  STATUS current  DESCRIPTION \"countin\" ::= { data 2}"
       << "countout  OBJECT-TYPE SYNTAX Integer32       MAX-ACCESS read-write STATUS current  DESCRIPTION \"countout\" ::= { data 3}";
     QByteArrayList objectNames = {"hellostring", "countin", "countout"};
+    objectNames.reserve(qsizetype(19 + reads.size() + writes.size()));
     const auto buffers = [&](const QString& node, int arc, const char* access, const std::vector<Named>& rows) {
         l << QStringLiteral("%1 OBJECT IDENTIFIER::= { data %2 }").arg(node).arg(arc);
         for (int k = 1; k <= 8; ++k) {
@@ -245,6 +252,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
     l << "traps OBJECT IDENTIFIER::= { application 2 }"
       << " trapsval OBJECT IDENTIFIER::= { traps 0 }";
     QByteArrayList notificationNames;
+    notificationNames.reserve(qsizetype(reads.size()));
     for (const Named& r : reads) {
         const QByteArray name = "trapval" + QByteArray::number(r.number);
         l.line({name, " NOTIFICATION-TYPE OBJECTS { ", r.name, " } STATUS current DESCRIPTION ",
