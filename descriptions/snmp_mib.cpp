@@ -142,10 +142,10 @@ public:
         line({text});
         return *this;
     }
-    // One line of pieces, without building it first.
-    void line(std::initializer_list<QByteArrayView> pieces)
+    // One line of parts, without building it first.
+    void line(std::initializer_list<QByteArrayView> parts)
     {
-        for (QByteArrayView p : pieces) out_.append(p.data(), size_t(p.size()));
+        for (QByteArrayView p : parts) out_.append(p.data(), size_t(p.size()));
         out_ += "\r\n";
     }
     void reserve(qsizetype bytes) { out_.reserve(size_t(bytes)); }
