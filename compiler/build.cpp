@@ -8,6 +8,7 @@
 #include "compiler/dmx.h"
 #include "compiler/ethernet.h"
 #include "compiler/ethernet_ip.h"
+#include "compiler/kit/snmp_tables.h"
 #include "compiler/mbus.h"
 #include "compiler/modbus_master.h"
 #include "compiler/modbus_slave.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <initializer_list>
+#include <optional>
 
 namespace compiler {
 
@@ -181,6 +183,47 @@ qsizetype fixedSize(Table t)
     }
 }
 
+// SNMP agent tables, for every product whose banks hold them. The main block sits at 0x68000 in the
+// device, so a table in a bank with the main block lies at 0x68000 + its distance from it; a bank
+// that starts with the tables and has no main block is loaded at 0x80000.
+qsizetype partSize(Table t)
+{
+    return t == Table::Main || t == Table::Second ? qsizetype(kBlockSize) : fixedSize(t);
+}
+
+std::optional<SnmpPlacement> snmpPlacement(const ProductBuild& b)
+{
+    std::optional<SnmpPlacement> at;
+    for (const BankSpec& bank : b.banks) {
+        qsizetype off = 0, tables = -1, main = -1;
+        for (Table t : bank.parts) {
+            if (t == Table::SnmpTables) tables = off;
+            if (t == Table::Main) main = off;
+            off += partSize(t);
+        }
+        if (tables < 0) continue;
+        if (!at) at.emplace();
+        if (main >= 0) at->main = uint32_t(0x68000 + tables - main);
+        else if (tables == 0) at->second = true;
+    }
+    return at;
+}
+
+// Products whose map type is kept in ParGen.xml but whose tables always come from SNMP_Trap.xml.
+const PS kSnmpTablesAlways{37};
+
+void readSnmpAgentTables(BuildContext& c, const ProductBuild& b)
+{
+    const std::optional<SnmpPlacement> at = snmpPlacement(b);
+    if (!at) return;
+    const bool fromFile = shell::snmpMapType(c.product) != shell::SnmpMapType::Chosen || c.SNMP_Map_Type == 1 ||
+                          kSnmpTablesAlways.contains(c.product);
+    if (fromFile)
+        Read_SNMP_Trap(c, *at);
+    else
+        c.main.set({{416, U32, 0}, {420, U32, 0}});
+}
+
 void apply(BuildContext& c, std::initializer_list<BlockValue> values)
 {
     for (const BlockValue& v : values) (v.block == Block::Main ? c.main : c.second).set(v.field);
@@ -219,6 +262,7 @@ Banks Build_Banks(int productIndex, const shell::ProjectFiles& files)
     apply(c, build->before);
     for (const FamilyReader& r : kReaders)
         if (shell::inFamily(productIndex, r.family)) r.read(c);
+    readSnmpAgentTables(c, *build);
     apply(c, build->after);
     for (const BankSpec& desc : build->banks) {
         BankFile f{QString::fromLatin1(desc.name), {}};

@@ -8,6 +8,7 @@
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/record_table.h"
 #include "compiler/kit/snmp_fields.h"
+#include "compiler/kit/snmp_tables.h"
 #include "shell/converters.h"
 #include "shell/products.h"
 #include "tables/mbus.h"

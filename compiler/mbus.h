@@ -8,7 +8,6 @@ namespace compiler {
 inline constexpr size_t kMBusImageCapacity = 200004;  // room of bank.bin and bank2.bin
 inline constexpr int kMBusMaxNodes = 255;             // the trailer counts nodes in one byte
 inline constexpr int kMBusSnmpMapRecords = 2048;
-inline constexpr int kSnmpRecordSize = 48;
 
 // Fills the four M-Bus tables: bank.bin, bank1.bin, bank2.bin and bank3.bin.
 void readMBus(BuildContext& c);

@@ -138,8 +138,6 @@ void readModbusMaster(BuildContext& c)
     c.SNMP_Map_Type = 0;
     Read_ParGen_805(c);
     Read_ModbusM_SetAccess(c);
-    // SNMP tables of the agents come from SNMP_Trap.xml only with map type 1.
-    if (shell::isSnmpAgent(c.product) && c.SNMP_Map_Type != 1) c.main.set({{416, U32, 0}, {420, U32, 0}});
 }
 
 } // namespace compiler

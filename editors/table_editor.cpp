@@ -91,6 +91,9 @@ std::vector<const TableModel*> TableEditor::constTables() const
 std::optional<CheckFailure> TableEditor::check()
 {
     failure_ = checkTables(desc_, constTables(), env, state_.Lang_Strings);
+    if (!failure_) {
+        if (std::optional<QString> message = checkAll()) failure_ = CheckFailure{-1, 0, 0, *message};
+    }
     if (failure_) state_.ui.error(failure_->message);
     return failure_;
 }

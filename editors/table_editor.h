@@ -52,6 +52,8 @@ protected:
     virtual void beforeLoad() {}
     // After the load, before the grids are shown: cells an older form of the file gives.
     virtual void afterLoad() {}
+    // A rule over all tables together, run when every row passes; its message is shown alone.
+    virtual std::optional<QString> checkAll() const { return std::nullopt; }
 
 private:
     void prepare();

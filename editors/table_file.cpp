@@ -57,7 +57,7 @@ LoadResult loadTablesFromDocument(const FileSpec& desc, const std::vector<TableM
     for (TableModel* t : tables) t->beginBulk();
     for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
         const pugi::xml_node holder = tables::holder(root, tables[i]->group());
-        if (!holder) continue;
+        if (!holder || !tables[i]->group().rowsFor.contains(tables[i]->productIndex())) continue;
         if (!loadRows(holder, *tables[i], result)) break;
     }
     for (TableModel* t : tables) t->endBulk();
@@ -94,7 +94,7 @@ void buildDocument(const FileSpec& desc, const std::vector<const TableModel*>& t
     for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
         const TableModel& t = *tables[i];
         const pugi::xml_node holder = tables::appendHolder(root, t.group());
-        const int used = usedRows(t);
+        const int used = t.group().rowsFor.contains(productIndex) ? usedRows(t) : 0;
         for (int r = 1; r <= used; ++r) {
             pugi::xml_node row = tables::appendRow(holder, t.group());
             for (int c = 1; c < t.columns(); ++c)
@@ -136,7 +136,7 @@ std::optional<CheckFailure> checkTables(const FileSpec& desc, const std::vector<
     for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
         const TableSpec& ts = desc.tables[i];
         const TableModel& t = *tables[i];
-        const int used = usedRows(t);
+        const int used = t.group().rowsFor.contains(t.productIndex()) ? usedRows(t) : 0;
         for (int r = 1; r <= used; ++r) {
             if (ts.enableColumn >= 0 && t.cell(r, ts.enableColumn) != kYes) continue;
             const RowRef row{t, r};

@@ -34,7 +34,7 @@ bool saveTables(const FileSpec& desc, const std::vector<const TableModel*>& tabl
                 const QString& path, QString* error = nullptr);
 
 struct CheckFailure {
-    int table;   // index into the FileSpec's tables
+    int table;   // index into the FileSpec's tables; -1 for a rule over all of them
     int row;     // grid row
     int column;  // the failing field
     QString message;

@@ -51,6 +51,8 @@ void TableModel::setCell(int row, int column, const QString& text)
     at(row, column) = text;
     const QModelIndex i = index(row - 1, column);
     emit dataChanged(i, i);
+    // The numbers of this row and all below it follow its Enable cell.
+    if (desc_.numberEnabledRows && column == desc_.enableColumn) emit dataChanged(i.siblingAtColumn(0), index(rows_ - 1, 0));
 }
 
 void TableModel::setRowCount(int rows)
@@ -114,6 +116,17 @@ void TableModel::rowsChanged(int first, int last)
     emit dataChanged(index(std::max(first, 1) - 1, 0), index(std::min(last, rows_) - 1, columns_ - 1));
 }
 
+QString TableModel::rowNumberText(int row) const
+{
+    if (!desc_.numberEnabledRows) return QString::number(row);
+    // Worked out from the cells each time, so inserting, deleting and pasting never leave it stale.
+    const auto enabled = [&](int r) { return common::upperAZ(cell(r, desc_.enableColumn)) == kYes; };
+    if (!enabled(row)) return QString();
+    int n = 0;
+    for (int r = 1; r <= row; ++r) n += enabled(r) ? 1 : 0;
+    return QString::number(n);
+}
+
 int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
 
@@ -126,7 +139,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        if (k == CellKind::RowNumber) return QString::number(row);
+        if (k == CellKind::RowNumber) return rowNumberText(row);
         if (k == CellKind::Check) return role == Qt::EditRole ? QVariant(cell(row, c)) : QVariant();
         return cell(row, c);
     case Qt::CheckStateRole:
@@ -136,6 +149,10 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
         return items_[size_t(c)];
     case KindRole:
         return int(k);
+    case MaxLengthRole:
+        return desc_.columns[size_t(c)].maxLength;
+    case TypedRole:
+        return desc_.columns[size_t(c)].typed;
     default:
         return {};
     }
@@ -150,7 +167,8 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return true;
     }
     if (role != Qt::EditRole) return false;
-    setCell(index.row() + 1, c, value.toString());
+    const int maxLength = desc_.columns[size_t(c)].maxLength;
+    setCell(index.row() + 1, c, maxLength > 0 ? value.toString().left(maxLength) : value.toString());
     return true;
 }
 
@@ -165,6 +183,10 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section >= 0 && section < columns_) {
+        const int hint = desc_.columns[size_t(section)].hintSlot;
+        return hint ? QVariant(lang_[hint]) : QVariant();
+    }
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return QString::number(section + 1);
     if (section < 0 || section >= columns_) return {};

@@ -14,6 +14,8 @@ class TableModel : public QAbstractTableModel {
 public:
     static constexpr int ItemsRole = Qt::UserRole + 1;  // the drop-down items of a List cell
     static constexpr int KindRole = Qt::UserRole + 2;   // the column's CellKind as int
+    static constexpr int MaxLengthRole = Qt::UserRole + 3;  // the column's maxLength
+    static constexpr int TypedRole = Qt::UserRole + 4;      // a List cell that also takes typed text
 
     // Throws std::invalid_argument when column 0 is not the row number, std::out_of_range when a
     // column names an attribute the group does not have.
@@ -29,6 +31,8 @@ public:
     int columns() const { return columns_; }
 
     const QString& cell(int row, int column) const;
+    // Column 0's text: the grid row, or with numberEnabledRows the row's place among the enabled rows.
+    QString rowNumberText(int row) const;
     void setCell(int row, int column, const QString& text);
     // The same without telling views; the caller ends with rowsChanged() or a bulk.
     void setCellQuiet(int row, int column, QString text)

@@ -34,6 +34,9 @@ struct ColumnSpec {
     QStringList items;                // fixed drop-down items (lists that depend on the project are set at show)
     QString initial;                  // text at each show and in an inserted row
     shell::ProductSet hiddenFor;      // products that hide the column but still read and save it
+    int maxLength = 0;                // typing stops at this many characters; 0: no limit
+    bool typed = false;               // a List cell that also takes typed text
+    int hintSlot = 0;                 // message slot of the header's hint; 0: none
 };
 
 // Values a check may use besides the row's cells: the product and the editor's named limits
@@ -92,6 +95,8 @@ struct TableSpec {
     int errorRowSlot = 0;     // "Error row "
     int deleteAskSlot = 0;    // "Are you sure to delete the Row number "
     int32_t numberDefault = -1;
+    // Column 0 numbers only the enabled rows (1, 2, ...: their object numbers), the others stay empty.
+    bool numberEnabledRows = false;
     std::vector<CheckSpec> checks;  // in the order the fields are checked
 };
 

@@ -64,6 +64,8 @@ public:
     // The same under `parent`, for files whose groups lie under each row of the root.
     pugi::xml_node group(int g, pugi::xml_node parent) const;
     pugi::xml_node root() const;
+    // The holder of group `g`, or none when the file lacks it (files where a missing group is empty).
+    pugi::xml_node groupOrNone(int g) const { return holder(root(), schema_.groups[size_t(g)]); }
     Row row(int g, pugi::xml_node node, int number) const
     {
         return {node, fileName_, schema_.groups[size_t(g)], number, raise_};

@@ -34,6 +34,8 @@ struct Group {
     const char* rowElement = "row";
     std::vector<Attribute> attributes;  // in the order the file writes them
     RowCount rows;
+    // Products whose file holds the group's rows; for the others it is written empty and never read.
+    shell::ProductSet rowsFor = shell::ProductSet::all();
 
     // The attribute of that name; throws std::out_of_range when the group has none.
     const Attribute& attribute(std::string_view name) const;

@@ -4,6 +4,7 @@
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
 #include "descriptions/eds_writer.h"
+#include "descriptions/snmp_mib.h"
 #include "descriptions/ui/profinet_file_name.h"
 #include "editors/ui/can/tf_info.h"
 #include "editors/ui/can/tfcan_frames.h"
@@ -18,6 +19,7 @@
 #include "editors/ui/dmx/tfdmxdefval.h"
 #include "editors/ui/modbus/tf_set_access.h"
 #include "editors/ui/modbus/tf_tcp_set_access.h"
+#include "editors/ui/snmp/tf_snmp_trap_access.h"
 #include "settings/ui/tfpargen.h"
 #include "shell/advance/ui/tf_advance_functions.h"
 #include "shell/products.h"
@@ -107,6 +109,10 @@ void createWindows(shell::TFMekanoreFirmWare& main)
     main.setForm(Form::FModbus_TCP_Master_Set_Access, tcpSetAccess, [tcpSetAccess] { tcpSetAccess->Set_Lang(); });
     auto* dmxDefVal = new editors::dmx::TFDMXDefVal(state, &main);
     main.setForm(Form::FDMXDefVal, dmxDefVal, [] {});
+    // SNMP agents: the object editor, for every agent product whatever its family.
+    auto* snmpTrap = new editors::snmp::TFSNMP_Trap_Access(state, &main);
+    main.setForm(Form::FSNMP_Trap_Access, snmpTrap, [snmpTrap] { snmpTrap->Set_Lang(); });
+    main.setStepAction(Step::SNMP_MIB, [&state] { descriptions::Create_MIB_File(state); });
 }
 
 int startProductIndex(const QByteArray& override, int buildDefault, QString* problem)

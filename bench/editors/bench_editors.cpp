@@ -44,28 +44,18 @@ QByteArray fullPollFile()
     return x;
 }
 
-struct Fixture {
-    Fixture() : state(3004, ui)
-    {
-        state.Project_Path = dir.path();
-        state.Set_Files();
-        common::writeFileAtomic(state.files.FileName_ModbusM_SetAccess, fullPollFile());
-    }
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
-};
+using Fixture = bench_support::BenchProject;
 
 Fixture& fixture()
 {
-    static Fixture f;
+    static Fixture f(3004, &shell::ProjectFiles::FileName_ModbusM_SetAccess, fullPollFile());
     return f;
 }
 
 void BM_PugixmlIntoPlainModel(benchmark::State& st)
 {
     const QString path = fixture().state.files.FileName_ModbusM_SetAccess;
-    PlainModel read(512, 14), write(512, 16);
+    bench_support::PlainModel read(512, 14), write(512, 16);
     for (auto _ : st) {
         pugi::xml_document doc;
         const pugi::xml_node root = parseFile(path, doc);

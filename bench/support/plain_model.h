@@ -1,7 +1,13 @@
 #pragma once
 // The yardstick of the editor benchmarks: a table model that is only a vector of texts, filled from
 // the attributes of a group's rows.
+#include "common/file.h"
+#include "shell/app_state.h"
+#include "tests/support/scripted_ui.h"
+
 #include <QAbstractTableModel>
+#include <QTemporaryDir>
+#include <initializer_list>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -45,3 +51,44 @@ inline pugi::xml_node parseFile(const QString& path, pugi::xml_document& doc)
                     pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi);
     return doc.first_child();
 }
+
+namespace bench_support {
+
+using ::PlainModel;
+using ::parseFile;
+
+// A project of one product in a temporary folder with one table file written into it.
+struct BenchProject {
+    BenchProject(int product, QString shell::ProjectFiles::* file, const QByteArray& text) : state(product, ui)
+    {
+        state.Project_Path = dir.path();
+        state.Set_Files();
+        common::writeFileAtomic(state.files.*file, text);
+    }
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::AppState state;
+};
+
+// One group of a table file into a plain model.
+struct PlainGroup {
+    PlainModel& model;
+    const char* element;
+    const char* const* attrs;
+    int count;
+};
+
+// The yardstick load: read the file, parse it keeping its first node, fill each group's model.
+inline void loadPlain(const QString& path, std::initializer_list<PlainGroup> groups)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    pugi::xml_document doc;
+    doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi);
+    const pugi::xml_node root = doc.first_child();
+    for (const PlainGroup& g : groups) g.model.fill(root.child(g.element), g.attrs, g.count);
+}
+
+} // namespace bench_support

@@ -163,6 +163,7 @@ void EditorDialog::Btn_OKClick()
 
 void EditorDialog::pointAt(const CheckFailure& failure)
 {
+    if (failure.table < 0) return;
     if (PageControl1) PageControl1->setCurrentIndex(failure.table);
     grid(failure.table)->selectCell(failure.row, failure.column);
     grid(failure.table)->setFocus();

@@ -4,6 +4,7 @@
 #include "shell/app_state.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -17,9 +18,18 @@ CellKind kindOf(const QModelIndex& index) { return CellKind(index.data(TableMode
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (kindOf(index) != CellKind::List) return QStyledItemDelegate::createEditor(parent, option, index);
+    const int maxLength = index.data(TableModel::MaxLengthRole).toInt();
+    if (kindOf(index) != CellKind::List) {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && maxLength > 0) line->setMaxLength(maxLength);
+        return editor;
+    }
     auto* combo = new QComboBox(parent);
     combo->addItems(index.data(TableModel::ItemsRole).toStringList());
+    if (index.data(TableModel::TypedRole).toBool()) {
+        combo->setEditable(true);
+        if (maxLength > 0) combo->lineEdit()->setMaxLength(maxLength);
+    }
     return combo;
 }
 
@@ -27,6 +37,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+        if (combo->isEditable()) combo->setEditText(index.data(Qt::EditRole).toString());
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
@@ -35,6 +46,10 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (combo->isEditable()) {
+            model->setData(index, combo->currentText(), Qt::EditRole);
+            return;
+        }
         // Nothing chosen: the cell keeps its text, even one that is not an item.
         if (combo->currentIndex() >= 0) model->setData(index, combo->currentText(), Qt::EditRole);
         return;

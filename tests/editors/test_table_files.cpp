@@ -5,6 +5,7 @@
 #include "editors/modbus/set_access_table.h"
 #include "editors/pgn/pgn_tables.h"
 #include "editors/modbus/tcp_set_access_table.h"
+#include "editors/snmp/snmp_trap_table.h"
 
 #include "tests/editors/editor_fixture.h"
 
@@ -31,6 +32,7 @@ const TableFile kFiles[] = {
     {"NodeGuard", &canopen::nodeGuardFile},
     {"DNETM_Net", &devicenet::dnetNetFile},
     {"ModbusTCPM_SetAccess", &modbus::tcpSetAccessFile},
+    {"SNMP_Trap", &snmp::snmpTrapFile},
 };  // ReStart_CANopen.xml is always saved with its 127 rows
 
 // Two rows per group with every attribute the product's file has, each set to a text of its own
@@ -39,6 +41,10 @@ QByteArray fullFile(const tables::Schema& schema, int product)
 {
     QByteArray xml = QByteArray("<") + schema.root + ">";
     for (const tables::Group& g : schema.groups) {
+        if (!g.rowsFor.contains(product)) {
+            xml += QByteArray("<") + g.element + "/>";  // a group kept empty for the product
+            continue;
+        }
         if (g.element) xml += QByteArray("<") + g.element + ">";
         for (int r = 1; r <= 2; ++r) {
             xml += QByteArray("<") + g.rowElement;

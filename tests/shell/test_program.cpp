@@ -167,6 +167,25 @@ TEST(Program, ProfibusGsdStepWithoutParGen)
     EXPECT_EQ(ui.errors(), QStringList{"Error! Please set the Set Communication Parameter before to create the GSD file"});
 }
 
+TEST(Program, AgentProductsGetTheSnmpEditorAndMib)
+{
+    for (int product : {30, 16, 33}) {  // 16 and 33: families whose tables are not built yet
+        SCOPED_TRACE(product);
+        QTemporaryDir dir;
+        testing_support::ScriptedUi ui;
+        shell::TFMekanoreFirmWare main(product, dir.path(), ui);
+        configurator::createWindows(main);
+        QDir().mkpath(dir.path() + "/PROJECTS/Demo");
+        shell::openProject(main.state(), "Demo");
+        EXPECT_EQ(modalDuring(main, shell::Step::SNMP_Trap), main.form(shell::Form::FSNMP_Trap_Access));
+        ASSERT_TRUE(main.hasStepAction(shell::Step::SNMP_MIB));
+        ui.fileRequests.clear();
+        main.click(shell::Step::SNMP_MIB);  // the save dialog, cancelled by the script
+        ASSERT_EQ(ui.fileRequests.size(), 1u);
+        EXPECT_EQ(ui.fileRequests[0].folder, main.state().Project_Path);
+    }
+}
+
 struct ProgramRun {
     int exitCode = -1;
     QByteArray errors;

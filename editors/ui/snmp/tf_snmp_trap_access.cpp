@@ -1,0 +1,68 @@
+#include "editors/ui/snmp/tf_snmp_trap_access.h"
+
+#include <QTabWidget>
+
+namespace editors::snmp {
+
+namespace {
+constexpr int kClientWidth = 1256;
+constexpr int kClientHeight = 337;
+
+EditorLayout trapLayout()
+{
+    EditorLayout l;
+    l.captionSlot = 1000;
+    l.descSlot = 1001;
+    l.okSlot = 1002;
+    l.cancelSlot = 1003;
+    l.delRowSlot = 1004;
+    l.insRowSlot = 1005;
+    l.copyRowSlot = 1006;
+    l.pasteRowSlot = 1007;
+    l.tabSlots = {1008, 1009};
+    l.exportCsv = true;
+    return l;
+}
+} // namespace
+
+TFSNMP_Trap_Access::TFSNMP_Trap_Access(shell::AppState& state, QWidget* parent)
+    : EditorDialog(state, std::make_unique<SnmpTrapEditor>(state), trapLayout(), parent)
+{
+    setObjectName(QStringLiteral("FSNMP_Trap_Access"));
+    ACG_SNMP_Read = grid(kReadTable);
+    ACG_SNMP_Write = grid(kWriteTable);
+    TS_SNMP_Read = tabSheet(kReadTable);
+    TS_SNMP_Write = tabSheet(kWriteTable);
+    FormCreate();
+}
+
+void TFSNMP_Trap_Access::FormCreate()
+{
+    setClientSize(kClientWidth, kClientHeight);
+    Hide_Columns();
+    Set_Lang();
+}
+
+void TFSNMP_Trap_Access::Set_Lang() { EditorDialog::Set_Lang(); }
+
+void TFSNMP_Trap_Access::Hide_Columns()
+{
+    editor().Hide_Columns();
+    PageControl1->setTabVisible(kWriteTable, editor().layout().writeTab);
+}
+
+void TFSNMP_Trap_Access::FormShow()
+{
+    EditorDialog::FormShow();
+    Hide_Columns();
+    PageControl1->setCurrentIndex(kReadTable);
+}
+
+bool TFSNMP_Trap_Access::Controllo_dati() { return !editor().check(); }
+
+void TFSNMP_Trap_Access::ACG_SNMP_ReadCheckBoxClick(int table, int column)
+{
+    if (column == (table == kReadTable ? int(R_Enable) : int(W_Enable))) Index_Row_Build(table);
+}
+
+} // namespace editors::snmp

@@ -1,0 +1,74 @@
+// The SNMP object window offscreen: captions, layout by product, object numbers, OK.
+#include "editors/ui/snmp/tf_snmp_trap_access.h"
+
+#include "tests/editors/editor_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+using namespace editors;
+using namespace editors::snmp;
+using editors_testing::Project;
+
+const QByteArray kTwoReads =
+    "<SNMP_Trap><SNMP_Trap_Read>"
+    "<row Enable=\"Y\" Community_Name=\"Public\" Type=\"Int\" On_Change=\"N\" On_Command=\"N\" On_Timer=\"N\" Time=\"\""
+    " Position=\"0\" Bit=\"0\" NumBits=\"8\" Description=\"temp\" IP_Address=\"10.0.0.1\" Conversion=\"None\" Mnemonic=\"\"/>"
+    "<row Enable=\"N\" Community_Name=\"Public\" Type=\"Int\" On_Change=\"N\" On_Command=\"N\" On_Timer=\"N\" Time=\"\""
+    " Position=\"1\" Bit=\"0\" NumBits=\"8\" Description=\"off\" IP_Address=\"10.0.0.1\" Conversion=\"None\" Mnemonic=\"\"/>"
+    "</SNMP_Trap_Read><SNMP_Trap_Write/></SNMP_Trap><!--SW_VERSION = 1.002-->";
+
+struct Window : Project {
+    explicit Window(int product = 30) : Project(product), w(state) {}
+    TableModel& read() { return w.editor().table(kReadTable); }
+    TFSNMP_Trap_Access w;
+};
+
+TEST(TFSNMP_Trap_Access, CaptionsAndHeaders)
+{
+    Window win;
+    EXPECT_EQ(win.w.windowTitle(), "Set SNMP Trap Access");
+    EXPECT_EQ(win.w.Btn_CopyRow->text(), "Copy Row");
+    EXPECT_EQ(win.w.PageControl1->tabText(0), "SNMP Read");
+    EXPECT_EQ(win.w.PageControl1->tabText(1), "SNMP Write");
+    EXPECT_EQ(win.read().headerData(12, Qt::Horizontal).toString(), "IP Address");
+    EXPECT_EQ(win.read().headerData(13, Qt::Horizontal).toString(), "Conversion");
+}
+
+TEST(TFSNMP_Trap_Access, ShowNumbersEnabledRowsAndSaves)
+{
+    Window win;
+    win.write(win.state.files.FileName_SNMP_Trap, kTwoReads);
+    win.w.show();
+    EXPECT_EQ(win.w.width(), 1256);
+    EXPECT_EQ(win.w.PageControl1->currentIndex(), 0);
+    EXPECT_TRUE(win.w.ACG_SNMP_Read->isColumnHidden(R_On_Command));
+    EXPECT_FALSE(win.w.ACG_SNMP_Read->isColumnHidden(R_Conversion));
+    const auto number = [&](int row) { return win.w.ACG_SNMP_Read->model()->data(win.read().index(row - 1, 0)).toString(); };
+    EXPECT_EQ(number(1), "1");
+    EXPECT_EQ(number(2), "");
+    win.read().setCell(2, R_Enable, "Y");
+    win.w.ACG_SNMP_ReadCheckBoxClick(kReadTable, R_Enable);
+    EXPECT_EQ(number(2), "2");
+    win.read().setCell(2, R_Enable, "N");
+    win.w.Btn_OKClick();
+    EXPECT_TRUE(win.ui.errors().isEmpty()) << win.ui.errors().join("|").toStdString();
+    EXPECT_EQ(Project::read(win.state.files.FileName_SNMP_Trap), kTwoReads);
+}
+
+TEST(TFSNMP_Trap_Access, Product21HasNoWriteTab)
+{
+    Window win(21);
+    win.w.show();
+    EXPECT_FALSE(win.w.PageControl1->isTabVisible(kWriteTable));
+    Window other(15);
+    other.w.show();
+    EXPECT_TRUE(other.w.PageControl1->isTabVisible(kWriteTable));
+    EXPECT_FALSE(other.w.ACG_SNMP_Read->isColumnHidden(R_On_Command));
+    EXPECT_TRUE(other.w.ACG_SNMP_Read->isColumnHidden(R_Conversion));
+}
+
+} // namespace
