@@ -506,8 +506,11 @@ void readMBus(BuildContext& c)
     QByteArray bank3;
     if (agent(c.product)) {
         if (s.mapCode == 1) {
-            const auto it = c.tables.find(Table::SnmpTables);
-            bank3 = it != c.tables.end() ? it->second : QByteArray(24576, '\0');
+            // The agent tables of SNMP_Trap.xml stand alone in bank3.bin; both start a bank of their own.
+            const SnmpCounts n = readSnmpTables(c);
+            c.second.set({{760, Width::U32, n.read}, {764, Width::U32, n.write}, {768, Width::U32, 0x80000},
+                          {772, Width::U32, 0x80000}});
+            bank3 = c.tables[Table::SnmpTables];
         } else {
             bank3 = snmpMap(f, c.second);
         }

@@ -186,6 +186,27 @@ TEST(MBusImage, ProblemsStopTheBuild)
     }
 }
 
+TEST(MBusImage, VariableSnmpMapTakesTheAgentTables)
+{
+    ProjectFixture p(21);
+    p.write("ParGen.xml", parGen(kKeys + "<SNMP_MAP>VARIABLE</SNMP_MAP>"));
+    p.write("M_Bus.xml", kOneNode);
+    p.write("SNMP_Trap.xml", "<SNMP_Trap><SNMP_Trap_Read>"
+                             "<row Enable=\"Y\" Community_Name=\"public\" Type=\"Int\" Position=\"10\" NumBits=\"8\"/>"
+                             "<row Enable=\"Y\" Community_Name=\"public\" Type=\"Int\" Position=\"11\" NumBits=\"8\"/>"
+                             "</SNMP_Trap_Read><SNMP_Trap_Write/></SNMP_Trap>");
+    ASSERT_TRUE(compileProject(p.state)) << p.ui.errors().join('|').toStdString();
+    const QByteArray bank3 = p.bank("bank3.bin");
+    ASSERT_EQ(bank3.size(), 24576);
+    EXPECT_EQ(byteAt(bank3, 0), 10);  // the first read record's position
+    EXPECT_EQ(byteAt(bank3, 48), 11);
+    const QByteArray second = p.bank("bank1.bin");
+    EXPECT_EQ(u32At(second, 760), 2u);  // read records
+    EXPECT_EQ(u32At(second, 764), 0u);  // product 21 has no write records
+    EXPECT_EQ(u32At(second, 768), 0x80000u);
+    EXPECT_EQ(u32At(second, 772), 0x80000u);
+}
+
 TEST(MBusImage, NodeMapModeAndSnmpMap)
 {
     ProjectFixture p(21);
