@@ -29,6 +29,20 @@ struct EditorLayout {
     bool exportCsv = false;     // the "Export CSV" button
 };
 
+// The layout whose caption, description, OK, Cancel, Delete Row and Insert Row texts are six slots in
+// a row from `first`, as most editor windows have them.
+inline EditorLayout consecutiveSlots(int first)
+{
+    EditorLayout l;
+    l.captionSlot = first;
+    l.descSlot = first + 1;
+    l.okSlot = first + 2;
+    l.cancelSlot = first + 3;
+    l.delRowSlot = first + 4;
+    l.insRowSlot = first + 5;
+    return l;
+}
+
 // The title panel every editor window has: the software code on the left, the description on the right.
 struct TitlePanel {
     QWidget* panel;

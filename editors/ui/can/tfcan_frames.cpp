@@ -4,19 +4,6 @@ namespace editors::can {
 
 namespace {
 constexpr int kClientHeight = 400;
-
-// Caption, description, OK, Cancel, Delete Row, Insert Row: six slots in a row from `first`.
-EditorLayout framesLayout(int first)
-{
-    EditorLayout l;
-    l.captionSlot = first;
-    l.descSlot = first + 1;
-    l.okSlot = first + 2;
-    l.cancelSlot = first + 3;
-    l.delRowSlot = first + 4;
-    l.insRowSlot = first + 5;
-    return l;
-}
 } // namespace
 
 FramesDialog::FramesDialog(shell::AppState& state, const FileSpec& file, EditorLayout layout, int clientWidth,
@@ -42,12 +29,12 @@ void FramesDialog::FormShow()
 }
 
 TFCAN_Rec_Frames::TFCAN_Rec_Frames(shell::AppState& state, QWidget* parent)
-    : FramesDialog(state, receiveFramesFile(), framesLayout(296), 759, "FCAN_Rec_Frames", parent)
+    : FramesDialog(state, receiveFramesFile(), consecutiveSlots(296), 759, "FCAN_Rec_Frames", parent)
 {
 }
 
 TFCAN_Send_Frame::TFCAN_Send_Frame(shell::AppState& state, QWidget* parent)
-    : FramesDialog(state, sendFramesFile(), framesLayout(315), 790, "FCAN_Send_Frame", parent)
+    : FramesDialog(state, sendFramesFile(), consecutiveSlots(315), 790, "FCAN_Send_Frame", parent)
 {
 }
 

@@ -11,13 +11,7 @@ constexpr int kClientHeight = 337;
 // Caption, description, OK, Cancel, Delete Row, Insert Row from `first` on, then the two tab sheets.
 EditorLayout layoutFrom(int first)
 {
-    EditorLayout l;
-    l.captionSlot = first;
-    l.descSlot = first + 1;
-    l.okSlot = first + 2;
-    l.cancelSlot = first + 3;
-    l.delRowSlot = first + 4;
-    l.insRowSlot = first + 5;
+    EditorLayout l = consecutiveSlots(first);
     l.tabSlots = {first + 6, first + 7};
     return l;
 }

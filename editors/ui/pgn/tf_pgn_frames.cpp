@@ -4,19 +4,6 @@ namespace editors::pgn {
 
 namespace {
 constexpr int kClientHeight = 337;
-
-// Caption, description and the four buttons take consecutive slots from `first`.
-EditorLayout layoutFrom(int first)
-{
-    EditorLayout l;
-    l.captionSlot = first;
-    l.descSlot = first + 1;
-    l.okSlot = first + 2;
-    l.cancelSlot = first + 3;
-    l.delRowSlot = first + 4;
-    l.insRowSlot = first + 5;
-    return l;
-}
 } // namespace
 
 TFPgnFrames::TFPgnFrames(shell::AppState& state, PgnTable table, const char* name, EditorLayout layout,
@@ -44,22 +31,22 @@ void TFPgnFrames::FormShow()
 void TFPgnFrames::Delete_Row(int Num_Row) { Grid_Delete_Row(Num_Row, editor().table(0)); }
 
 TFReceiveJ1939::TFReceiveJ1939(shell::AppState& state, QWidget* parent)
-    : TFPgnFrames(state, PgnTable::J1939Receive, "FReceiveJ1939", layoutFrom(583), 876, parent)
+    : TFPgnFrames(state, PgnTable::J1939Receive, "FReceiveJ1939", consecutiveSlots(583), 876, parent)
 {
 }
 
 TFTransmitJ1939::TFTransmitJ1939(shell::AppState& state, QWidget* parent)
-    : TFPgnFrames(state, PgnTable::J1939Send, "FTransmitJ1939", layoutFrom(606), 800, parent)
+    : TFPgnFrames(state, PgnTable::J1939Send, "FTransmitJ1939", consecutiveSlots(606), 800, parent)
 {
 }
 
 TFReceiveNMEA::TFReceiveNMEA(shell::AppState& state, QWidget* parent)
-    : TFPgnFrames(state, PgnTable::NmeaReceive, "FReceiveNMEA", layoutFrom(197), 810, parent)
+    : TFPgnFrames(state, PgnTable::NmeaReceive, "FReceiveNMEA", consecutiveSlots(197), 810, parent)
 {
 }
 
 TFTransmitNMEA::TFTransmitNMEA(shell::AppState& state, QWidget* parent)
-    : TFPgnFrames(state, PgnTable::NmeaSend, "FTransmitNMEA", layoutFrom(221), 810, parent)
+    : TFPgnFrames(state, PgnTable::NmeaSend, "FTransmitNMEA", consecutiveSlots(221), 810, parent)
 {
 }
 
