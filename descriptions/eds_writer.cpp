@@ -121,7 +121,7 @@ EdsData readEdsData(const shell::ProjectFiles& files)
 QString edsTime(QTime t)
 {
     const int h = t.hour();
-    const int hour = h > 12 ? h - 12 : h;
+    const int hour = h % 12 == 0 ? 12 : h % 12;  // a 12-hour clock: noon and midnight are 12
     return QStringLiteral("%1:%2%3")
         .arg(hour, 2, 10, QLatin1Char('0'))
         .arg(t.minute(), 2, 10, QLatin1Char('0'))

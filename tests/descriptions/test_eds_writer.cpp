@@ -258,7 +258,7 @@ TEST(EdsWriter, ClockTexts)
 {
     const std::pair<QTime, const char*> times[] = {{QTime(12, 0), "12:00PM"}, {QTime(12, 30), "12:30PM"},
                                                    {QTime(13, 5), "01:05PM"}, {QTime(9, 7), "09:07AM"},
-                                                   {QTime(0, 15), "00:15AM"}, {QTime(23, 59), "11:59PM"}};
+                                                   {QTime(0, 15), "12:15AM"}, {QTime(23, 59), "11:59PM"}};
     for (const auto& [t, text] : times) EXPECT_EQ(edsTime(t), QLatin1String(text)) << text;
     EXPECT_EQ(edsDate(QDate(2026, 3, 7)), "03-07-2026");
 }
