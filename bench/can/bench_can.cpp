@@ -3,6 +3,7 @@
 // byte maps) compiled against parsing its files with pugixml and writing as many bytes.
 #include "bench/support/plain_model.h"
 #include "common/file.h"
+#include "bench/support/project_files.h"
 #include "compiler/build.h"
 #include "editors/ui/can/tfcan_frames.h"
 #include "tests/support/scripted_ui.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -94,12 +94,7 @@ void BM_ParseCanFilesAndWriteTheSameBytes(benchmark::State& s)
             pugi::xml_document doc;
             benchmark::DoNotOptimize(doc.load_file(path.toUtf8().constData(), kParse));
         }
-        for (size_t i = 0; i < p.sizes.size(); ++i) {
-            QSaveFile f(p.dir.path() + "/floor/" + QString::number(i));
-            f.open(QIODevice::WriteOnly);
-            f.write(QByteArray(p.sizes[i], '\x5A'));
-            f.commit();
-        }
+        bench_support::writeSameBytes(p.dir.path() + "/floor", p.sizes);
     }
 }
 BENCHMARK(BM_ParseCanFilesAndWriteTheSameBytes)->Unit(benchmark::kMicrosecond);

@@ -3,12 +3,12 @@
 // against parsing its files and writing as many bytes into as many files.
 #include "bench/support/plain_model.h"
 #include "common/file.h"
+#include "bench/support/project_files.h"
 #include "compiler/build.h"
 #include "editors/canopen/canopen_tables.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -141,12 +141,7 @@ void BM_ParseCanopenFilesAndWriteTheSameBytes(benchmark::State& st)
     Project& p = project();
     for (auto _ : st) {
         parseAll(p);
-        for (size_t i = 0; i < p.sizes.size(); ++i) {
-            QSaveFile f(p.dir.path() + "/floor/" + QString::number(i));
-            f.open(QIODevice::WriteOnly);
-            f.write(QByteArray(p.sizes[i], '\x5A'));
-            f.commit();
-        }
+        bench_support::writeSameBytes(p.dir.path() + "/floor", p.sizes);
     }
 }
 BENCHMARK(BM_ParseCanopenFilesAndWriteTheSameBytes)->Unit(benchmark::kMicrosecond);

@@ -2,12 +2,12 @@
 // (960 polls) and the largest J1939 project (product 6, both PGN tables full) against the floor of
 // the same work: parsing their files with pugixml and writing as many bytes into as many files.
 #include "tests/support/scripted_ui.h"
+#include "bench/support/project_files.h"
 #include "compiler/build.h"
 #include "shell/app_state.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -141,12 +141,7 @@ void BM_ParseBothFilesAndWriteTheSameBytes(benchmark::State& s, ProjectOf of)
     LargestProject& p = of();
     for (auto _ : s) {
         parseBoth(p);
-        for (size_t i = 0; i < p.sizes.size(); ++i) {
-            QSaveFile f(p.dir.path() + "/floor/" + QString::number(i));
-            f.open(QIODevice::WriteOnly);
-            f.write(QByteArray(p.sizes[i], '\x5A'));
-            f.commit();
-        }
+        bench_support::writeSameBytes(p.dir.path() + "/floor", p.sizes);
     }
 }
 BENCHMARK_CAPTURE(BM_ParseBothFilesAndWriteTheSameBytes, modbus_master, project)->Unit(benchmark::kMicrosecond);
@@ -167,27 +162,8 @@ void BM_ParseBothFiles(benchmark::State& s)
 }
 BENCHMARK(BM_ParseBothFiles)->Unit(benchmark::kMicrosecond);
 
-// Project files parsed as the readers parse them.
-void parseFiles(std::initializer_list<QString> paths)
-{
-    constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
-    for (const QString& path : paths) {
-        pugi::xml_document d;
-        benchmark::DoNotOptimize(d.load_file(path.toUtf8().constData(), flags));
-    }
-}
 
 
-// As many bytes into as many files as the build writes, each saved whole.
-void writeSameBytes(const QString& folder, const std::vector<qsizetype>& sizes)
-{
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        QSaveFile f(folder + "/" + QString::number(i));
-        f.open(QIODevice::WriteOnly);
-        f.write(QByteArray(sizes[i], '\x5A'));
-        f.commit();
-    }
-}
 // Product 6 with 62 transport rows in each table.
 struct LargestPgnProject {
     LargestPgnProject() : state(6, ui)
@@ -233,7 +209,7 @@ LargestPgnProject& pgnProject()
 
 void parsePgnFiles(const LargestPgnProject& p)
 {
-    parseFiles({p.state.files.FileName_ParGen, p.state.files.FileName_J1939_Rec_Frames, p.state.files.FileName_J1939_Send_Frames});
+    bench_support::parseFiles({p.state.files.FileName_ParGen, p.state.files.FileName_J1939_Rec_Frames, p.state.files.FileName_J1939_Send_Frames});
 }
 
 void BM_CompileLargestJ1939(benchmark::State& s)
@@ -248,7 +224,7 @@ void BM_ParsePgnFilesAndWriteTheSameBytes(benchmark::State& s)
     LargestPgnProject& p = pgnProject();
     for (auto _ : s) {
         parsePgnFiles(p);
-        writeSameBytes(p.dir.path() + "/floor", p.sizes);
+        bench_support::writeSameBytes(p.dir.path() + "/floor", p.sizes);
     }
 }
 BENCHMARK(BM_ParsePgnFilesAndWriteTheSameBytes)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 // The largest DeviceNet master project (64 slaves, both byte maps full): the offsets window opening
 // against a plain pugixml model load of the same files, and compiling against parse + write.
+#include "bench/support/project_files.h"
 #include "compiler/build.h"
 #include "editors/ui/devicenet/tfdefoffset.h"
 #include "shell/app_state.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -122,12 +122,7 @@ void BM_ParseAndWriteTheSameBytes(benchmark::State& s)
     LargestProject& p = project();
     for (auto _ : s) {
         parseAll(p);
-        for (size_t i = 0; i < p.sizes.size(); ++i) {
-            QSaveFile f(p.dir.path() + "/floor/" + QString::number(i));
-            f.open(QIODevice::WriteOnly);
-            f.write(QByteArray(p.sizes[i], '\x5A'));
-            f.commit();
-        }
+        bench_support::writeSameBytes(p.dir.path() + "/floor", p.sizes);
     }
 }
 BENCHMARK(BM_ParseAndWriteTheSameBytes)->Unit(benchmark::kMicrosecond);

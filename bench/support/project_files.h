@@ -1,8 +1,10 @@
 #pragma once
 // What the compile benchmarks share: writing a project file, and the floor of a build (the files
-// parsed as the readers parse them, as many bytes written into as many files).
+// parsed as the readers parse them, as many bytes written into as many files, replaced as one set
+// as every build must write its bank files).
+#include "common/file.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -28,12 +30,9 @@ inline void parseFiles(std::initializer_list<QString> paths)
 
 inline void writeSameBytes(const QString& folder, const std::vector<qsizetype>& sizes)
 {
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        QSaveFile f(folder + "/" + QString::number(i));
-        f.open(QIODevice::WriteOnly);
-        f.write(QByteArray(sizes[i], '\x5A'));
-        f.commit();
-    }
+    std::vector<common::NamedBytes> files;
+    for (size_t i = 0; i < sizes.size(); ++i) files.push_back({QString::number(i), QByteArray(sizes[i], '\x5A')});
+    common::replaceFileSet(folder, files);
 }
 
 } // namespace bench_support
