@@ -59,7 +59,7 @@ QString downloadLink(int productIndex)
 }
 
 VersionCheck::VersionCheck(int productIndex, QString base, QObject* parent)
-    : QObject(parent), query_(versionQuery(productIndex)), base_(std::move(base)), http_(new QNetworkAccessManager(this))
+    : QObject(parent), query_(versionQuery(productIndex)), base_(std::move(base))
 {
 }
 
@@ -70,6 +70,8 @@ void VersionCheck::Check_Version(std::function<void(bool newer)> done)
     QNetworkRequest request(versionCheckUrl(base_, query_.code));
     request.setRawHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     request.setTransferTimeout(kTransferTimeoutMs);
+    // The manager costs a network set-up; only a check needs it.
+    if (!http_) http_ = new QNetworkAccessManager(this);
     QNetworkReply* reply = http_->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
         reply->deleteLater();

@@ -51,7 +51,7 @@ public:
 private:
     VersionQuery query_;
     QString base_;
-    QNetworkAccessManager* http_;
+    QNetworkAccessManager* http_ = nullptr;
 };
 
 } // namespace shell

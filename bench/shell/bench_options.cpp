@@ -1,0 +1,84 @@
+// Opening the options dialog (created, filled by FormShow, shown) against a bare dialog holding as
+// many plain widgets, in the same run; the ratio is the figure that must stay at 1.5 or below.
+#include "tests/support/scripted_ui.h"
+#include "shell/app_state.h"
+#include "shell/ui/soft_options.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A language folder with seven languages, so the first page is full and the pager shows.
+struct OptionsProject {
+    OptionsProject() : state(4, ui)
+    {
+        state.setExeFolder(dir.path());
+        QDir().mkpath(state.Language_Folder);
+        for (const char* name : {"Deutsch", "English", "Espanol", "Francais", "Italiano", "Nederlands", "Polski"}) {
+            QFile f(state.Language_Folder + "/" + name + ".lng");
+            f.open(QIODevice::WriteOnly);
+        }
+    }
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::AppState state;
+};
+
+qint64 optionsNs(OptionsProject& p, int* widgets = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    {
+        shell::TFSoftOptions d(p.state, [] {});
+        d.FormShow();
+        d.show();
+        QCoreApplication::processEvents();
+        if (widgets) *widgets = int(d.findChildren<QWidget*>().size()) + 1;
+    }
+    return t.nsecsElapsed();
+}
+
+qint64 bareNs(int widgets)
+{
+    QElapsedTimer t;
+    t.start();
+    {
+        QDialog d;
+        for (int i = 1; i < widgets; ++i) {
+            QWidget* w = i % 2 ? static_cast<QWidget*>(new QLabel(QStringLiteral("Label"), &d))
+                               : new QPushButton(QStringLiteral("Button"), &d);
+            w->move(i % 20 * 10, i / 20 * 10);
+        }
+        d.resize(509, 373);
+        d.show();
+        QCoreApplication::processEvents();
+    }
+    return t.nsecsElapsed();
+}
+
+void BM_OptionsOverBareDialog(benchmark::State& state)
+{
+    OptionsProject p;
+    int widgets = 0;
+    optionsNs(p, &widgets);
+    qint64 options = 0, bare = 0;
+    for (auto _ : state) {
+        const qint64 o = optionsNs(p);
+        bare += bareNs(widgets);
+        options += o;
+        state.SetIterationTime(double(o) / 1e9);
+    }
+    state.counters["ratio"] = double(options) / double(bare);
+    state.counters["widgets"] = widgets;
+}
+BENCHMARK(BM_OptionsOverBareDialog)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
