@@ -21,15 +21,29 @@ bool isRegularFile(const QString& path)
     return std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
 }
 
-bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error)
+namespace {
+bool writeWhole(const QString& path, const QByteArray& data, QString* error, bool ownerOnly)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    const bool ok = file.open(QIODevice::WriteOnly)
+                    && (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                    && file.write(data) == data.size() && file.commit();
+    if (!ok) {
         if (error) *error = file.errorString();
         file.cancelWriting();
-        return false;
     }
-    return true;
+    return ok;
+}
+} // namespace
+
+bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error)
+{
+    return writeWhole(path, data, error, false);
+}
+
+bool writePrivateFileAtomic(const QString& path, const QByteArray& data, QString* error)
+{
+    return writeWhole(path, data, error, true);
 }
 
 namespace {

@@ -13,6 +13,8 @@ namespace common {
 bool isRegularFile(const QString& path);
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
+// The same for a file only its owner may read (mode 0600): it can hold keys.
+bool writePrivateFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 struct NamedBytes {
     QString name;

@@ -60,6 +60,7 @@ struct TSlave_MBus {
     QString descManufacture;
     QString descmedium;
     QString description;
+    bool Enable = true;  // checked in the scan window's tree
     std::vector<TVariable_MBus> List_Var;
 };
 

@@ -49,6 +49,16 @@ inline constexpr const char* ForceInteger32 = "ForceInteger32";
 inline constexpr const char* Position = "Position";
 inline constexpr const char* Post_Operation = "Post_Operation";
 inline constexpr const char* Conv_Float = "Conv_Float";  // product 21 only
+// What the scan's result writer adds to them.
+inline constexpr const char* Node_Enable = "Node_Enable";
+inline constexpr const char* Secondary_address = "Secondary_address";
+inline constexpr const char* MBus_Type = "MBus_Type";
+inline constexpr const char* NS_VarType = "NS_VarType";
+inline constexpr const char* IN_VarType = "IN_VarType";
+inline constexpr const char* ModReg = "ModReg";
+inline constexpr const char* ModScale = "ModScale";
+inline constexpr const char* BACnet_EngUnits = "BACnet_EngUnits";
+inline constexpr const char* BACnet_DataType = "BACnet_DataType";
 
 inline constexpr int kTimePoint = 20;
 inline constexpr int kVifInAscii = 21;

@@ -1,0 +1,130 @@
+#include "mbus/result_writer.h"
+
+#include "common/file.h"
+#include "common/xml.h"
+#include "tables/mbus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace mbus {
+
+namespace {
+namespace mb = tables::mbus;
+
+// Which attributes a device code gets.
+bool among(int code, std::initializer_list<int> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+void put(pugi::xml_node n, const char* name, const QString& value) { common::setAttr(n, name, value); }
+void put(pugi::xml_node n, const char* name, int64_t value) { put(n, name, QString::number(value)); }
+
+// The number of frames as the readers of M_Bus.xml take it: a stored v means v + 1.
+int storedCutAfter(int frames) { return std::max(frames - 1, 0); }
+
+int funField(int f) { return f == 1 ? 2 : f == 2 ? 1 : f; }
+} // namespace
+
+int dimCode(int dataField)
+{
+    static const int kDim[16] = {255, 0, 1, 4, 2, 6, 5, 3, 255, 0, 1, 4, 2, 7, 5, 255};
+    return dataField >= 0 && dataField < 16 ? kDim[dataField] : 255;
+}
+
+int registers(const TVariable_MBus& v)
+{
+    static const int kRegisters[16] = {0, 1, 1, 2, 2, 2, 3, 4, 0, 1, 1, 2, 2, 0, 3, 0};
+    // Halves go to the even neighbour: 1 byte 1, 2 bytes 2, 3 and 4 bytes 2, 6 bytes 4.
+    if (v.dimension == 13) return int(std::nearbyint((v.nbyte + 1) / 2.0));
+    return v.dimension < 16 ? kRegisters[v.dimension] : 0;
+}
+
+bool Save_XML_Conf_Wired(const std::vector<TSlave_MBus>& slaves, const TSaveConfXML& in, bool checkBcd)
+{
+    if (slaves.empty()) return false;
+    pugi::xml_document doc;
+    pugi::xml_node root;
+    if (in.Append) {
+        const common::XmlLoadResult r = common::loadXmlFile(in.File_Name, doc);
+        if (!r) throw std::runtime_error(QStringLiteral("%1 cannot be read: %2").arg(in.File_Name, r.message).toStdString());
+        root = doc.first_child();
+    } else {
+        root = doc.append_child(mb::schema().root);
+    }
+    const int code = in.XML_Code_Dev;
+    const bool perNode = in.StartModnode == 1;
+    pugi::xml_node holder = root;
+    if (code == 4 || code == 7) {
+        holder = root.append_child("Group");
+        put(holder, "Baudrate", in.Index_Baud);
+        put(holder, "Parity", in.Index_Par);
+    }
+    int reg = in.Mod_Start;
+    for (size_t i = 0; i < slaves.size(); ++i) {
+        const TSlave_MBus& s = slaves[i];
+        if (perNode && i < in.SMN_Array.size()) reg = in.SMN_Array[i];
+        pugi::xml_node n = holder.append_child(mb::schema().groups[mb::kNodes].rowElement);
+        put(n, mb::Node_Enable, s.Enable ? 1 : 0);
+        if (among(code, {2, 4, 5, 7, 8})) put(n, mb::ID, s.Primary_Addresss);
+        if (among(code, {4, 7})) put(n, mb::Secondary_address, s.Secondary_Addresss);
+        put(n, mb::ID_Primary, s.Primary_Addresss);
+        put(n, mb::ID_Secondary, s.Secondary_Addresss);
+        put(n, mb::Node_ID_Type, in.Node_ID_Type);
+        put(n, mb::Descrizione, s.descManufacture);
+        put(n, mb::Send_SND_NKE, in.SND_NKE == 1 ? 1 : 0);
+        put(n, mb::Reset_App, in.Reset_App == 1 ? 1 : 0);
+        put(n, mb::Cut_After, storedCutAfter(in.Cut_After));
+        if (code == 12) {
+            put(n, mb::MBus_Type, 1);
+            for (const char* a : {mb::Node_State, mb::Ident_Num, mb::BCDtoINT_IN, mb::Swap_IN, mb::Var_List_Type,
+                                  mb::NS_VarType, mb::IN_VarType})
+                put(n, a, 0);
+        } else if (code == 13 || code == 14) {
+            put(n, mb::MBus_Type, 1);
+        }
+        if (perNode && among(code, {0, 1, 9, 13, 14})) {
+            put(n, mb::Node_State, in.En_NodeState ? reg : 0);
+            if (in.En_NodeState) reg += 1;
+            put(n, mb::Ident_Num, in.En_IdeNum ? reg : 0);
+            if (in.En_IdeNum) reg += 2;
+        }
+        for (size_t k = 0; k < s.List_Var.size(); ++k) {
+            const TVariable_MBus& v = s.List_Var[k];
+            const bool takes = !perNode || v.Enable;
+            pugi::xml_node x = n.append_child(mb::schema().groups[mb::kVariables].rowElement);
+            put(x, mb::Enable, v.Enable ? 1 : 0);
+            put(x, mb::Position, int64_t(k) + 1);
+            put(x, mb::Desc, QStringLiteral("%1 (U%2S%3T%4)").arg(v.Desc_Type_Data).arg(v.device).arg(v.storage_number).arg(v.tarif));
+            put(x, mb::Type, v.type_data);
+            put(x, mb::VIF_ASCII, v.type_data == mb::kVifInAscii ? v.VIF_ASCII : QString());
+            put(x, mb::Fun_Field, funField(v.function_fild));
+            put(x, mb::Length, v.dimension == 13 && takes ? v.nbyte : 0);
+            if (code != 12) put(x, mb::ModReg, reg);
+            if (takes) reg += registers(v);
+            put(x, mb::Dim, dimCode(v.dimension));
+            put(x, mb::Unit, v.device);
+            put(x, mb::StoNumber, v.storage_number);
+            put(x, mb::Tariff, v.tarif);
+            put(x, mb::VIFE, v.Type_Data_Vife);
+            if (code == 12) {
+                put(x, mb::BACnet_EngUnits, 0);
+                put(x, mb::BACnet_DataType, 0);
+                put(x, mb::Post_Operation, 0);
+            } else {
+                put(x, mb::ModScale, 0);
+            }
+            put(x, mb::BCDtoINT, v.Is_BCD && checkBcd ? 1 : 0);
+            put(x, mb::SWAP, 0);
+        }
+    }
+    QString error;
+    // Written whole, readable by its owner only: a result may carry meter keys.
+    if (!common::writePrivateFileAtomic(in.File_Name, common::xmlBytes(doc), &error))
+        throw std::runtime_error(QStringLiteral("%1 cannot be written: %2").arg(in.File_Name, error).toStdString());
+    return true;
+}
+
+} // namespace mbus
