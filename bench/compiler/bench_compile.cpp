@@ -24,17 +24,10 @@ struct LargestProject {
         QDir().mkpath(state.Project_Path);
         state.Set_Files();
         pollsPath = state.files.*pollFile;
-        write(state.files.FileName_ParGen, parGen);
-        write(pollsPath, polls);
+        bench_support::writeFile(state.files.FileName_ParGen, parGen);
+        bench_support::writeFile(pollsPath, polls);
         for (const compiler::BankFile& f : compiler::Build_Banks(state).files) sizes.push_back(f.bytes.size());
         QDir().mkpath(dir.path() + "/floor");
-    }
-
-    static void write(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
     }
 
     QTemporaryDir dir;
@@ -163,7 +156,6 @@ void BM_ParseBothFiles(benchmark::State& s)
 BENCHMARK(BM_ParseBothFiles)->Unit(benchmark::kMicrosecond);
 
 
-
 // Product 6 with 62 transport rows in each table.
 struct LargestPgnProject {
     LargestPgnProject() : state(6, ui)
@@ -171,7 +163,7 @@ struct LargestPgnProject {
         state.Project_Path = dir.path() + "/P";
         QDir().mkpath(state.Project_Path);
         state.Set_Files();
-        LargestProject::write(state.files.FileName_ParGen,
+        bench_support::writeFile(state.files.FileName_ParGen,
                               "<Parametri_Generali><PROFINET_IP1>192</PROFINET_IP1><PROFINET_NAME_STA>station</PROFINET_NAME_STA>"
                               "<J1939_BAUDRATE>5</J1939_BAUDRATE><J1939_TIMEOUT>3</J1939_TIMEOUT><J1939_ID>10</J1939_ID>"
                               "</Parametri_Generali><!--SW_VERSION = 1.209-->");
@@ -189,8 +181,8 @@ struct LargestPgnProject {
                         .arg(i)
                         .toUtf8();
         }
-        LargestProject::write(state.files.FileName_J1939_Rec_Frames, rec + "</Receive_J1939><!--SW_VERSION = 1.209-->");
-        LargestProject::write(state.files.FileName_J1939_Send_Frames, send + "</Receive_J1939><!--SW_VERSION = 1.209-->");
+        bench_support::writeFile(state.files.FileName_J1939_Rec_Frames, rec + "</Receive_J1939><!--SW_VERSION = 1.209-->");
+        bench_support::writeFile(state.files.FileName_J1939_Send_Frames, send + "</Receive_J1939><!--SW_VERSION = 1.209-->");
         for (const compiler::BankFile& f : compiler::Build_Banks(state).files) sizes.push_back(f.bytes.size());
         QDir().mkpath(dir.path() + "/floor");
     }

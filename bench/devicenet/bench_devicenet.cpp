@@ -39,19 +39,12 @@ struct LargestProject {
             }
             off += "<Nodo_DNET>" + in + "</ByteIN>" + out + "</ByteOUT></Nodo_DNET>";
         }
-        write(state.files.FileName_DNETM_Net, net + "</DNET_Net><!--SW_VERSION = 1.103-->");
-        write(state.files.FileName_DNETM_DefOff, off + "</Define_Offset><!--SW_VERSION = 1.103-->");
-        write(state.files.FileName_ParGen, "<Parametri_Generali><PROFINET_NB_IN>1536</PROFINET_NB_IN>"
+        bench_support::writeFile(state.files.FileName_DNETM_Net, net + "</DNET_Net><!--SW_VERSION = 1.103-->");
+        bench_support::writeFile(state.files.FileName_DNETM_DefOff, off + "</Define_Offset><!--SW_VERSION = 1.103-->");
+        bench_support::writeFile(state.files.FileName_ParGen, "<Parametri_Generali><PROFINET_NB_IN>1536</PROFINET_NB_IN>"
                                            "<PROFINET_NB_OUT>1536</PROFINET_NB_OUT></Parametri_Generali>");
         for (const compiler::BankFile& f : compiler::Build_Banks(state).files) sizes.push_back(f.bytes.size());
         QDir().mkpath(dir.path() + "/floor");
-    }
-
-    static void write(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
     }
 
     QTemporaryDir dir;

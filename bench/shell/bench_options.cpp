@@ -1,5 +1,6 @@
 // Opening the options dialog (created, filled by FormShow, shown) against a bare dialog holding as
 // many plain widgets, in the same run; the ratio is the figure that must stay at 1.5 or below.
+#include "bench/support/bare_dialog.h"
 #include "tests/support/scripted_ui.h"
 #include "shell/app_state.h"
 #include "shell/ui/soft_options.h"
@@ -48,20 +49,7 @@ qint64 optionsNs(OptionsProject& p, int* widgets = nullptr)
 
 qint64 bareNs(int widgets)
 {
-    QElapsedTimer t;
-    t.start();
-    {
-        QDialog d;
-        for (int i = 1; i < widgets; ++i) {
-            QWidget* w = i % 2 ? static_cast<QWidget*>(new QLabel(QStringLiteral("Label"), &d))
-                               : new QPushButton(QStringLiteral("Button"), &d);
-            w->move(i % 20 * 10, i / 20 * 10);
-        }
-        d.resize(509, 373);
-        d.show();
-        QCoreApplication::processEvents();
-    }
-    return t.nsecsElapsed();
+    return bareDialogNs(widgets, QSize(509, 373), 20);
 }
 
 void BM_OptionsOverBareDialog(benchmark::State& state)

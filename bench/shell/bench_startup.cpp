@@ -1,6 +1,7 @@
 // Start-up of product 3004: every window the program creates plus showing the main window, against
 // the floor of the same work (one bare dialog holding as many plain widgets, shown), measured in the
 // same run; and the whole program from its start to its shown window.
+#include "bench/support/bare_dialog.h"
 #include "tests/support/scripted_ui.h"
 #include "apps/configurator/windows.h"
 #include "shell/ui/main_window.h"
@@ -39,23 +40,9 @@ qint64 windowsNs(Folder& f, int* widgets = nullptr)
     return t.nsecsElapsed();
 }
 
-// One dialog holding `widgets` plain labels and buttons, shown.
 qint64 bareNs(int widgets)
 {
-    QElapsedTimer t;
-    t.start();
-    {
-        QDialog d;
-        for (int i = 1; i < widgets; ++i) {
-            QWidget* w = i % 2 ? static_cast<QWidget*>(new QLabel(QStringLiteral("Label"), &d))
-                               : new QPushButton(QStringLiteral("Button"), &d);
-            w->move(i % 40 * 10, i / 40 * 10);
-        }
-        d.resize(694, 396);
-        d.show();
-        QCoreApplication::processEvents();
-    }
-    return t.nsecsElapsed();
+    return bareDialogNs(widgets, QSize(694, 396), 40);
 }
 
 int widgetCount()

@@ -53,7 +53,7 @@ const tables::Group& snmpGroup()
 
 const TableSpec& snmpTableSpec()
 {
-    static const TableSpec spec = [] {
+    static const TableSpec table = [] {
         // The time counts only for rows that trap on timer.
         CheckSpec time = col::range(kColTime, 1935, 1, 1000000000);
         time.when = [](const RowRef& r, const CheckEnv&) { return common::upperAZ(r.text(kColOnTimer)) == kY; };
@@ -75,7 +75,7 @@ const TableSpec& snmpTableSpec()
                        })},
         };
     }();
-    return spec;
+    return table;
 }
 
 void Populate_SNMP_Table(const mb::Network& net, TableModel& grid)

@@ -59,14 +59,23 @@ QWidget* modalDuring(shell::TFMekanoreFirmWare& main, shell::Step step)
     return seen;
 }
 
-TEST(Program, StepsOpenTheirWindows)
-{
+// The program's windows for a product, with the project "Demo" open.
+struct WithProject {
+    explicit WithProject(int product) : main(product, dir.path(), ui)
+    {
+        configurator::createWindows(main);
+        QDir().mkpath(dir.path() + "/PROJECTS/Demo");
+        shell::openProject(main.state(), "Demo");
+    }
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
-    shell::TFMekanoreFirmWare main(3004, dir.path(), ui);
-    configurator::createWindows(main);
-    QDir().mkpath(dir.path() + "/PROJECTS/Demo");
-    shell::openProject(main.state(), "Demo");
+    shell::TFMekanoreFirmWare main;
+};
+
+TEST(Program, StepsOpenTheirWindows)
+{
+    WithProject p(3004);
+    shell::TFMekanoreFirmWare& main = p.main;
     EXPECT_EQ(modalDuring(main, shell::Step::ModM_SetAccess), main.form(shell::Form::FSetAccess));
     EXPECT_EQ(modalDuring(main, shell::Step::Prm_Gen), main.form(shell::Form::FParGen));
     EXPECT_EQ(modalDuring(main, shell::Step::PROFINET_XML), main.form(shell::Form::FProfinetFileName));
@@ -87,12 +96,8 @@ TEST(Program, PgnStepsOpenTheirWindows)
         {28, shell::Step::NMEA_Send_Frame, shell::Form::FTransmitNMEA},
     };
     for (const auto& c : cases) {
-        QTemporaryDir dir;
-        testing_support::ScriptedUi ui;
-        shell::TFMekanoreFirmWare main(c.product, dir.path(), ui);
-        configurator::createWindows(main);
-        QDir().mkpath(dir.path() + "/PROJECTS/Demo");
-        shell::openProject(main.state(), "Demo");
+        WithProject p(c.product);
+        shell::TFMekanoreFirmWare& main = p.main;
         EXPECT_EQ(modalDuring(main, c.step), main.form(c.form)) << c.product;
     }
 }
@@ -106,12 +111,9 @@ TEST(Program, CanStepsOpenTheirWindows)
                                            {Step::CAN_Rec_Info, Form::F_Rec_Info},
                                            {Step::CAN_Send_Info, Form::F_Sen_Info}};
     for (int product : {0, 15, 27, 34}) {
-        QTemporaryDir dir;
-        testing_support::ScriptedUi ui;
-        shell::TFMekanoreFirmWare main(product, dir.path(), ui);
-        configurator::createWindows(main);
-        QDir().mkpath(dir.path() + "/PROJECTS/Demo");
-        shell::openProject(main.state(), "Demo");
+        WithProject p(product);
+        shell::TFMekanoreFirmWare& main = p.main;
+        testing_support::ScriptedUi& ui = p.ui;
         for (const auto& [step, form] : steps) {
             ASSERT_NE(main.form(form), nullptr) << product;
             EXPECT_EQ(modalDuring(main, step), main.form(form)) << product << " step " << int(step);
@@ -125,12 +127,8 @@ TEST(Program, CanopenStepsOpenTheirWindows)
     using shell::Form;
     using shell::Step;
     for (int product : {8, 24, 33}) {
-        QTemporaryDir dir;
-        testing_support::ScriptedUi ui;
-        shell::TFMekanoreFirmWare main(product, dir.path(), ui);
-        configurator::createWindows(main);
-        QDir().mkpath(dir.path() + "/PROJECTS/Demo");
-        shell::openProject(main.state(), "Demo");
+        WithProject p(product);
+        shell::TFMekanoreFirmWare& main = p.main;
         EXPECT_EQ(modalDuring(main, Step::SDO_Server_CANopen), main.form(Form::FSet_SDO_Server_Access)) << product;
         EXPECT_EQ(modalDuring(main, Step::SDO_Client_CANopen), main.form(Form::FSet_SDO_Client_Access)) << product;
         EXPECT_EQ(modalDuring(main, Step::PDO_CANopen), main.form(Form::FSet_PDO_Access)) << product;
@@ -143,12 +141,8 @@ TEST(Program, CanopenStepsOpenTheirWindows)
 
 TEST(Program, DeviceNetStepsOpenTheirWindows)
 {
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::TFMekanoreFirmWare main(1, dir.path(), ui);
-    configurator::createWindows(main);
-    QDir().mkpath(dir.path() + "/PROJECTS/Demo");
-    shell::openProject(main.state(), "Demo");
+    WithProject p(1);
+    shell::TFMekanoreFirmWare& main = p.main;
     EXPECT_EQ(modalDuring(main, shell::Step::DNet_Net), main.form(shell::Form::FDNet));
     EXPECT_EQ(modalDuring(main, shell::Step::DNet_Offset), main.form(shell::Form::FDefOffset));
 }
@@ -171,12 +165,9 @@ TEST(Program, AgentProductsGetTheSnmpEditorAndMib)
 {
     for (int product : {30, 16, 33}) {  // 16 and 33: families whose tables are not built yet
         SCOPED_TRACE(product);
-        QTemporaryDir dir;
-        testing_support::ScriptedUi ui;
-        shell::TFMekanoreFirmWare main(product, dir.path(), ui);
-        configurator::createWindows(main);
-        QDir().mkpath(dir.path() + "/PROJECTS/Demo");
-        shell::openProject(main.state(), "Demo");
+        WithProject p(product);
+        shell::TFMekanoreFirmWare& main = p.main;
+        testing_support::ScriptedUi& ui = p.ui;
         EXPECT_EQ(modalDuring(main, shell::Step::SNMP_Trap), main.form(shell::Form::FSNMP_Trap_Access));
         ASSERT_TRUE(main.hasStepAction(shell::Step::SNMP_MIB));
         ui.fileRequests.clear();
