@@ -267,7 +267,9 @@ void TFScanDecode::FormClose()
     // and close the port, in the engine's thread; what it found is not kept.
     closed_ = true;
     T_InScan->stop();
-    if (scanRunning()) host_->requestStop();
+    if (!scanRunning()) return;
+    dropResult_ = true;
+    host_->requestStop();
 }
 
 bool TFScanDecode::eventFilter(QObject* watched, QEvent* event)
@@ -438,7 +440,7 @@ void TFScanDecode::StartScan()
 
     ScanSettings s;
     s.type = CB_ScanBy->currentIndex() == 1 ? ScanType::Secondary : ScanType::Primary;
-    serial_ = s.serial = CB_HardwareType->currentIndex() == 1;
+    s.serial = CB_HardwareType->currentIndex() == 1;
     const QString ip = QStringList{E_IP1->text(), E_IP2->text(), E_IP3->text(), E_IP4->text()}.join(u'.');
     s.peer = s.serial ? platform::Endpoint::serial(CB_ComPort->currentText()) : platform::Endpoint::udp(ip, links_.gatewayPort);
     s.baudrate = uint32_t(common::strToIntDef(CB_MBus_Baud->currentText(), 2400));
@@ -457,7 +459,7 @@ void TFScanDecode::StartScan()
     LB_AvailableDevice->show();
     control_ = std::make_shared<ScanControl>();
     done_.reset();
-    openFailed_ = false;
+    openFailed_ = dropResult_ = false;
     host_ = std::make_unique<platform::EngineHost>(scanLink(s, control_), scanEngine(s, control_));
     connect(host_.get(), &platform::EngineHost::status, this, [this](const QVariant& v) { status(v); });
     connect(host_.get(), &platform::EngineHost::openFailed, this, [this] { openFailed_ = true; });
@@ -470,7 +472,7 @@ void TFScanDecode::StartScan()
 void TFScanDecode::status(const QVariant& s)
 {
     if (s.canConvert<ScanEvent>()) {
-        if (!closed_) Update_Slave_List(s.value<ScanEvent>());
+        if (!dropResult_) Update_Slave_List(s.value<ScanEvent>());
     } else if (s.canConvert<ScanDone>()) {
         done_ = std::make_unique<ScanDone>(s.value<ScanDone>());
     }
@@ -503,7 +505,8 @@ void TFScanDecode::endScan()
     host_.release()->deleteLater();
     const std::unique_ptr<ScanDone> done = std::move(done_);
     const bool valid = !openFailed_ && done && done->result == 1 && !done->aborted;
-    if (closed_) return Form_Style(1);  // closed during the scan: nothing to show or keep
+    // Closed during the scan: nothing to show or keep, whatever the window shows by now.
+    if (dropResult_) return;
     if (openFailed_) state_.ui.error(serialOpenError(control_->serialError));
     else if (done && done->result == 2) state_.ui.error(state_.Lang_Strings[1229]);
     if (valid) {

@@ -172,7 +172,7 @@ private:
     std::unique_ptr<platform::EngineHost> host_;
     std::shared_ptr<ScanControl> control_;
     std::unique_ptr<ScanDone> done_;
-    bool serial_ = false, openFailed_ = false, closed_ = true, haveResult_ = false;
+    bool openFailed_ = false, closed_ = true, dropResult_ = false, haveResult_ = false;
     int formStyle_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "tests/editors/editor_fixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -79,7 +80,7 @@ bool waitFor(Pred done, int ms = 20000)
 }
 
 struct Window : Project {
-    explicit Window(int code = 11) : Project(10), w(state, {gateway.socket.localPort(), 2})
+    explicit Window(int code = 11) : Project(10), w(state, {gateway.socket.localPort(), 1})
     {
         w.XML_Code_Dev = code;
         w.FileName_MBus = state.files.FileName_M_Bus;
@@ -191,6 +192,28 @@ TEST(TFScanDecode, SaveConfWritesTheTickedRecordsAndAsksBeforeReplacing)
     }
 }
 
+TEST(TFScanDecode, NodeAddressSaveAsksEachNodesStartRegister)
+{
+    Window win(0);
+    ASSERT_TRUE(win.scan());
+    ASSERT_TRUE(win.w.Btn_SaveConfManual->isVisibleTo(&win.w));
+    QStringList names;
+    win.w.execDialog = [&](QDialog& d) {
+        EXPECT_EQ(&d, win.w.FModbusStartAdd_SD);
+        QTableWidget* grid = win.w.FModbusStartAdd_SD->sga;
+        for (int r = 0; r < grid->rowCount(); ++r) names << grid->item(r, 0)->text();
+        grid->item(0, 1)->setText("100");
+        win.w.FModbusStartAdd_SD->CB_En_NodeState->setChecked(true);
+        return !names.isEmpty();
+    };
+    win.w.BtnClick(win.w.Btn_SaveConfManual);
+    EXPECT_EQ(names, QStringList{"5 - 12345678"});
+    const auto doc = win.saved();
+    const pugi::xml_node node = doc.child("M-Bus_Network").child("Nodo");
+    EXPECT_STREQ(node.attribute("Node_State").value(), "100");
+    EXPECT_STREQ(node.child("Variabile").attribute("ModReg").value(), "101");
+}
+
 TEST(TFScanDecode, SilentGatewayKeepsThePreviousResult)
 {
     Window win;
@@ -242,9 +265,32 @@ TEST(TFScanDecode, ClosingDuringAScanRunsTheEndSteps)
     ASSERT_TRUE(waitFor([&] { return !win.w.scanRunning(); }));
     EXPECT_EQ(win.gateway.count(gateway::DisableAnalyzer), 1);
     EXPECT_FALSE(win.w.T_InScan->isActive());
-    EXPECT_EQ(win.w.formStyle(), 1);
     EXPECT_TRUE(win.w.Slave_List_MBus.empty());
     EXPECT_EQ(win.ui.shown.size(), 1u);
+    win.w.FormShow();
+    EXPECT_EQ(win.w.formStyle(), 1);
+}
+
+TEST(TFScanDecode, SerialLineThatCannotBeOpened)
+{
+    Window win;
+    win.w.CB_HardwareType->setCurrentIndex(1);
+    win.w.CB_ComPort->clear();
+    win.w.CB_ComPort->addItem(win.file("no-such-line"));
+    ASSERT_TRUE(win.scan());
+    ASSERT_EQ(win.ui.errors().size(), 1u);
+    EXPECT_TRUE(win.ui.errors()[0].startsWith("Error accessing specified device (Error: ")) << win.ui.errors()[0].toStdString();
+    EXPECT_EQ(win.w.formStyle(), 1);
+    EXPECT_TRUE(win.gateway.received.empty());
+}
+
+TEST(TFScanDecode, ProgressLines)
+{
+    Window win;
+    const ScanEvent events[] = {{1, 0, 0, 1}, {1, 0, 0, 2}, {2, 7, 0, 1}, {2, 250, 1, 1},
+                                {2, 0x0123ABCD, 1, 2}, {3, 0, 0, 1}, {3, 0, 0, 2}};
+    for (const ScanEvent& e : events) win.w.Update_Slave_List(e);
+    EXPECT_EQ(win.lines(), (QStringList{win.text(1227), "ID = 7\t[NOT FOUND]", "ID = 250\t", "ID = 0123ABCD", win.text(1228)}));
 }
 
 TEST(TFScanDecode, StopEndsWithTheResultSoFar)
