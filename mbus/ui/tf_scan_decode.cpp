@@ -441,7 +441,13 @@ void TFScanDecode::StartScan()
     ScanSettings s;
     s.type = CB_ScanBy->currentIndex() == 1 ? ScanType::Secondary : ScanType::Primary;
     s.serial = CB_HardwareType->currentIndex() == 1;
-    const QString ip = QStringList{E_IP1->text(), E_IP2->text(), E_IP3->text(), E_IP4->text()}.join(u'.');
+    // Answers are told by the sender's address text, which has no leading zeros: "002" is sent as "2".
+    QStringList octets;
+    for (const QLineEdit* e : {E_IP1, E_IP2, E_IP3, E_IP4}) {
+        const auto n = common::parseInt(e->text());
+        octets << (n ? QString::number(*n) : e->text());
+    }
+    const QString ip = octets.join(u'.');
     s.peer = s.serial ? platform::Endpoint::serial(CB_ComPort->currentText()) : platform::Endpoint::udp(ip, links_.gatewayPort);
     s.baudrate = uint32_t(common::strToIntDef(CB_MBus_Baud->currentText(), 2400));
     s.parity = Parity(std::max(0, CB_MBus_Parity->currentIndex()));

@@ -127,6 +127,7 @@ struct Window : Project {
 TEST(TFScanDecode, PrimaryScanShowsProgressAndTheMeterInTheTree)
 {
     Window win;
+    win.w.E_IP2->setText("000");
     ASSERT_TRUE(win.scan());
     EXPECT_EQ(win.w.formStyle(), 3);
     const QStringList lines = win.lines();
