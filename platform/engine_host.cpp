@@ -92,6 +92,11 @@ void EngineHost::start()
     thread_.start();
 }
 
+void EngineHost::requestStop()
+{
+    if (thread_.isRunning()) QMetaObject::invokeMethod(worker_, &EngineWorker::stop, Qt::QueuedConnection);
+}
+
 void EngineHost::stopAndJoin()
 {
     if (!thread_.isRunning()) return;

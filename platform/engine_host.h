@@ -63,6 +63,8 @@ public:
     EngineHost(LinkFactory link, EngineFactory engine, QObject* parent = nullptr);
     ~EngineHost() override;
     void start();
+    // Asks the engine to stop and returns at once; its end steps run on and the worker finishes after them.
+    void requestStop();
     void stopAndJoin();
     bool finished() const { return finished_; }
 
