@@ -50,9 +50,25 @@ const Medium kMedia[] = {
     {25, "A/D Converter"},
 };
 
-QString hexByte(uint8_t b)
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void appendHex(QString& to, uint8_t b)
 {
-    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    to += QLatin1Char(kHexDigits[b >> 4]);
+    to += QLatin1Char(kHexDigits[b & 0xF]);
+}
+
+// "$XX" per byte, each followed by `separator` when it is not 0.
+QString dollarHex(std::span<const uint8_t> bytes, char separator)
+{
+    QString s;
+    s.reserve(qsizetype(bytes.size()) * 4);
+    for (uint8_t b : bytes) {
+        s += QLatin1Char('$');
+        appendHex(s, b);
+        if (separator) s += QLatin1Char(separator);
+    }
+    return s;
 }
 
 // The data length and texts of a variable-length record.
@@ -107,6 +123,8 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
     int previousLength = 0;
     size_t pos = 0;
     const size_t end = data.size();
+    // The time of reading, one for the records of a telegram: the clock and the locale are slow to ask.
+    QString readDay, readTime;
     const auto more = [&](size_t n) { return pos + n <= end; };
     while (int64_t(pos) <= last && pos < end) {
         TVariable_MBus v;
@@ -143,6 +161,7 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
             if (!more(1)) return complete;
             const int n = data[pos++];
             if (!more(size_t(n))) return complete;
+            unitText.reserve(std::min(n, kMaxUnitText));
             for (int i = n - 1; i >= 0; --i)
                 if (unitText.size() < kMaxUnitText) unitText += QChar(data[pos + size_t(i)]);
             pos += size_t(n);
@@ -171,7 +190,8 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
         if (!more(size_t(n))) return complete;  // a record cut off by the end of the answer is dropped
         std::array<uint8_t, 256> value{};
         for (int i = 0; i < n && i < 255; ++i) value[size_t(i)] = data[pos + size_t(i)];
-        for (int i = 0; i < n; ++i) v.totdati += hexByte(data[pos + size_t(i)]);
+        v.totdati.reserve(2 * n);
+        for (int i = 0; i < n; ++i) appendHex(v.totdati, data[pos + size_t(i)]);
         pos += size_t(n);
         if (lvar >= 0xFB) v.nbyte = 0;
         previousLength = n;
@@ -185,17 +205,21 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
         v.device = subunit;
         v.numdife = ndife;
         v.Is_BCD = (field >= 9 && field <= 12) || field == 14;
-        v.DIF = u'$' + hexByte(dif);
-        for (int i = 0; i < stored; ++i) v.DIFE += u'$' + hexByte(difes[size_t(i)]) + u' ';
-        for (size_t i = 0; i < nvife; ++i) v.VIFE += u'$' + hexByte(vifes[i]) + u' ';
+        v.DIF = dollarHex(std::span<const uint8_t>(&dif, 1), 0);
+        v.DIFE = dollarHex(std::span<const uint8_t>(difes.data(), size_t(stored)), ' ');
+        v.VIFE = dollarHex(std::span<const uint8_t>(vifes.data(), nvife), ' ');
         v.VIF = vif;
         v.PrinVIFE = nvife ? vifes[0] : 0;
         v.VIF_ASCII = unitText;
         v.dato_A = int32_t(uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 | uint32_t(value[3]) << 24);
         v.dato_B = int32_t(uint32_t(value[4]) | uint32_t(value[5]) << 8 | uint32_t(value[6]) << 16 | uint32_t(value[7]) << 24);
-        const QDateTime now = QDateTime::currentDateTime();
-        v.datagiorno = QLocale().toString(now.date(), QLocale::ShortFormat);
-        v.tempo = QLocale().toString(now.time(), QLocale::ShortFormat);
+        if (readDay.isEmpty()) {
+            const QDateTime now = QDateTime::currentDateTime();
+            readDay = QLocale().toString(now.date(), QLocale::ShortFormat);
+            readTime = QLocale().toString(now.time(), QLocale::ShortFormat);
+        }
+        v.datagiorno = readDay;
+        v.tempo = readTime;
         const uint8_t code = vif & 0x7F;
         if (code == 0x7F) v.casovif = 100;
         else if (code == 0x7C) v.casovif = 101;

@@ -1,0 +1,42 @@
+#pragma once
+// A pseudo-terminal pair made by socat for serial tests: two linked ends in a temporary directory,
+// socat ended by its own id.
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace testing_support {
+
+class PtyPair {
+public:
+    explicit PtyPair(const QTemporaryDir& dir) : a(dir.filePath("a")), b(dir.filePath("b"))
+    {
+        socat_.setReadChannel(QProcess::StandardError);
+        socat_.start("socat", {"-d", "-d", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+    }
+    ~PtyPair()
+    {
+        socat_.terminate();
+        if (!socat_.waitForFinished(3000)) socat_.kill();
+        socat_.waitForFinished(3000);
+    }
+    // socat names both ends on stderr before it starts its transfer loop.
+    bool ready()
+    {
+        QElapsedTimer t;
+        t.start();
+        QByteArray err;
+        while (t.elapsed() < 5000 && !err.contains("starting data transfer loop")) {
+            if (!socat_.waitForReadyRead(200) && socat_.state() == QProcess::NotRunning) break;
+            err += socat_.readAllStandardError();
+        }
+        return QFileInfo::exists(a) && QFileInfo::exists(b);
+    }
+    const QString a, b;
+
+private:
+    QProcess socat_;
+};
+
+} // namespace testing_support
