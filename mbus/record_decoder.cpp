@@ -38,6 +38,24 @@ const DataField kDataFields[16] = {
 
 const char* const kFunctions[] = {"Istantaneous value", "Maximum value", "Minimum value", "Value during error state"};
 
+// The texts above as strings made once: every record shares them.
+struct FieldTexts {
+    QString field[16], dim[16], function[4];
+    FieldTexts()
+    {
+        for (size_t i = 0; i < 16; ++i) {
+            field[i] = QString::fromLatin1(kDataFields[i].fieldText);
+            dim[i] = QString::fromLatin1(kDataFields[i].dimText);
+        }
+        for (size_t i = 0; i < 4; ++i) function[i] = QString::fromLatin1(kFunctions[i]);
+    }
+};
+const FieldTexts& fieldTexts()
+{
+    static const FieldTexts texts;
+    return texts;
+}
+
 struct Medium {
     int code;
     const char* text;
@@ -183,8 +201,8 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
             if (lvar >= 0xFB) v.nbyte = previousLength;
         } else {
             v.nbyte = kDataFields[field].bytes;
-            v.DataFieldStr = QString::fromLatin1(kDataFields[field].fieldText);
-            v.descdim = QString::fromLatin1(kDataFields[field].dimText);
+            v.DataFieldStr = fieldTexts().field[field];
+            v.descdim = fieldTexts().dim[field];
         }
         const int n = v.nbyte;
         if (!more(size_t(n))) return complete;  // a record cut off by the end of the answer is dropped
@@ -199,7 +217,7 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
         if (field == 15) continue;                      // a special function with extensions: skipped
         v.dimension = field;
         v.function_fild = uint16_t((dif >> 4) & 3);
-        v.FunctionFieldStr = QString::fromLatin1(kFunctions[v.function_fild]);
+        v.FunctionFieldStr = fieldTexts().function[v.function_fild];
         v.storage_number = storage;
         v.tarif = tariff;
         v.device = subunit;
