@@ -116,6 +116,15 @@ TEST(ScanOnMbusSim, EmptyBusReportsEveryAddressNotFoundThenTheEnd)
     EXPECT_TRUE(o.slaves.empty());
 }
 
+TEST(ScanOnMbusSim, SimulatorServesOnLoopbackOnly)
+{
+    QProcess p;
+    p.start(MBUSSIM_PATH, {"--address", "0.0.0.0", "--port", "0", "--lifetime", "2000"});
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), 3);
+    EXPECT_TRUE(p.readAllStandardError().contains("not a loopback address"));
+}
+
 TEST(ScanOnMbusSim, SilentGatewayIsNotFound)
 {
     MbusSim sim;

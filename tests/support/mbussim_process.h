@@ -1,7 +1,8 @@
 #pragma once
 // mbussim as a real process on loopback (or on one end of a pty pair), with a bounded wait for its
 // ready line; it is ended by its own id. The program defines MBUSSIM_PATH.
-#include <QElapsedTimer>
+#include "tests/support/process_output.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -16,13 +17,7 @@ public:
         if (!args.contains("--serial")) args << "--address" << "127.0.0.1" << "--port" << "0";
         args << "--lifetime" << "120000";
         p_.start(MBUSSIM_PATH, args);
-        QElapsedTimer t;
-        t.start();
-        QByteArray out;
-        while (t.elapsed() < 5000 && !out.contains('\n')) {
-            if (!p_.waitForReadyRead(200) && p_.state() == QProcess::NotRunning) break;
-            out += p_.readAllStandardOutput();
-        }
+        const QByteArray out = readUntil(p_, "\n");
         if (!out.startsWith("READY ")) {
             error_ = p_.readAllStandardError();
             return false;

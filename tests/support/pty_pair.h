@@ -1,7 +1,8 @@
 #pragma once
 // A pseudo-terminal pair made by socat for serial tests: two linked ends in a temporary directory,
 // socat ended by its own id.
-#include <QElapsedTimer>
+#include "tests/support/process_output.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,13 +25,7 @@ public:
     // socat names both ends on stderr before it starts its transfer loop.
     bool ready()
     {
-        QElapsedTimer t;
-        t.start();
-        QByteArray err;
-        while (t.elapsed() < 5000 && !err.contains("starting data transfer loop")) {
-            if (!socat_.waitForReadyRead(200) && socat_.state() == QProcess::NotRunning) break;
-            err += socat_.readAllStandardError();
-        }
+        readUntil(socat_, "starting data transfer loop");
         return QFileInfo::exists(a) && QFileInfo::exists(b);
     }
     const QString a, b;
