@@ -58,13 +58,15 @@ void BM_WalkTestFrames(benchmark::State& s)
 {
     const auto frames = testFrames();
     if (frames.empty()) return s.SkipWithError("the test frames are not there");
+    int records = 0;
     for (auto _ : s) {
         uint32_t sum = 0;
-        int records = 0;
+        records = 0;
         for (const auto& f : frames) records += walkRecords(f, sum);
         benchmark::DoNotOptimize(records);
         benchmark::DoNotOptimize(sum);
     }
+    s.counters["records"] = records;
 }
 BENCHMARK(BM_WalkTestFrames)->Unit(benchmark::kMicrosecond);
 
@@ -72,12 +74,17 @@ void BM_DecodeTestFrames(benchmark::State& s)
 {
     const auto frames = testFrames();
     if (frames.empty()) return s.SkipWithError("the test frames are not there");
+    size_t records = 0;
     for (auto _ : s) {
+        records = 0;
         for (const auto& f : frames) {
             bool complete;
-            benchmark::DoNotOptimize(mbus::Decode_Wired_Frame(f, complete));
+            const mbus::TSlave_MBus slave = mbus::Decode_Wired_Frame(f, complete);
+            records += slave.List_Var.size();
         }
+        benchmark::DoNotOptimize(records);
     }
+    s.counters["records"] = double(records);
 }
 BENCHMARK(BM_DecodeTestFrames)->Unit(benchmark::kMicrosecond);
 
