@@ -38,6 +38,24 @@ const DataField kDataFields[16] = {
 
 const char* const kFunctions[] = {"Istantaneous value", "Maximum value", "Minimum value", "Value during error state"};
 
+// The texts above as strings made once: every record shares them.
+struct FieldTexts {
+    QString field[16], dim[16], function[4];
+    FieldTexts()
+    {
+        for (size_t i = 0; i < 16; ++i) {
+            field[i] = QString::fromLatin1(kDataFields[i].fieldText);
+            dim[i] = QString::fromLatin1(kDataFields[i].dimText);
+        }
+        for (size_t i = 0; i < 4; ++i) function[i] = QString::fromLatin1(kFunctions[i]);
+    }
+};
+const FieldTexts& fieldTexts()
+{
+    static const FieldTexts texts;
+    return texts;
+}
+
 struct Medium {
     int code;
     const char* text;
@@ -50,9 +68,25 @@ const Medium kMedia[] = {
     {25, "A/D Converter"},
 };
 
-QString hexByte(uint8_t b)
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void appendHex(QString& to, uint8_t b)
 {
-    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    to += QLatin1Char(kHexDigits[b >> 4]);
+    to += QLatin1Char(kHexDigits[b & 0xF]);
+}
+
+// "$XX" per byte, each followed by `separator` when it is not 0.
+QString dollarHex(std::span<const uint8_t> bytes, char separator)
+{
+    QString s;
+    s.reserve(qsizetype(bytes.size()) * 4);
+    for (uint8_t b : bytes) {
+        s += QLatin1Char('$');
+        appendHex(s, b);
+        if (separator) s += QLatin1Char(separator);
+    }
+    return s;
 }
 
 // The data length and texts of a variable-length record.
@@ -107,6 +141,8 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
     int previousLength = 0;
     size_t pos = 0;
     const size_t end = data.size();
+    // The time of reading, one for the records of a telegram: the clock and the locale are slow to ask.
+    QString readDay, readTime;
     const auto more = [&](size_t n) { return pos + n <= end; };
     while (int64_t(pos) <= last && pos < end) {
         TVariable_MBus v;
@@ -143,6 +179,7 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
             if (!more(1)) return complete;
             const int n = data[pos++];
             if (!more(size_t(n))) return complete;
+            unitText.reserve(std::min(n, kMaxUnitText));
             for (int i = n - 1; i >= 0; --i)
                 if (unitText.size() < kMaxUnitText) unitText += QChar(data[pos + size_t(i)]);
             pos += size_t(n);
@@ -164,14 +201,15 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
             if (lvar >= 0xFB) v.nbyte = previousLength;
         } else {
             v.nbyte = kDataFields[field].bytes;
-            v.DataFieldStr = QString::fromLatin1(kDataFields[field].fieldText);
-            v.descdim = QString::fromLatin1(kDataFields[field].dimText);
+            v.DataFieldStr = fieldTexts().field[field];
+            v.descdim = fieldTexts().dim[field];
         }
         const int n = v.nbyte;
         if (!more(size_t(n))) return complete;  // a record cut off by the end of the answer is dropped
         std::array<uint8_t, 256> value{};
         for (int i = 0; i < n && i < 255; ++i) value[size_t(i)] = data[pos + size_t(i)];
-        for (int i = 0; i < n; ++i) v.totdati += hexByte(data[pos + size_t(i)]);
+        v.totdati.reserve(2 * n);
+        for (int i = 0; i < n; ++i) appendHex(v.totdati, data[pos + size_t(i)]);
         pos += size_t(n);
         if (lvar >= 0xFB) v.nbyte = 0;
         previousLength = n;
@@ -179,23 +217,27 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
         if (field == 15) continue;                      // a special function with extensions: skipped
         v.dimension = field;
         v.function_fild = uint16_t((dif >> 4) & 3);
-        v.FunctionFieldStr = QString::fromLatin1(kFunctions[v.function_fild]);
+        v.FunctionFieldStr = fieldTexts().function[v.function_fild];
         v.storage_number = storage;
         v.tarif = tariff;
         v.device = subunit;
         v.numdife = ndife;
         v.Is_BCD = (field >= 9 && field <= 12) || field == 14;
-        v.DIF = u'$' + hexByte(dif);
-        for (int i = 0; i < stored; ++i) v.DIFE += u'$' + hexByte(difes[size_t(i)]) + u' ';
-        for (size_t i = 0; i < nvife; ++i) v.VIFE += u'$' + hexByte(vifes[i]) + u' ';
+        v.DIF = dollarHex(std::span<const uint8_t>(&dif, 1), 0);
+        v.DIFE = dollarHex(std::span<const uint8_t>(difes.data(), size_t(stored)), ' ');
+        v.VIFE = dollarHex(std::span<const uint8_t>(vifes.data(), nvife), ' ');
         v.VIF = vif;
         v.PrinVIFE = nvife ? vifes[0] : 0;
         v.VIF_ASCII = unitText;
         v.dato_A = int32_t(uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 | uint32_t(value[3]) << 24);
         v.dato_B = int32_t(uint32_t(value[4]) | uint32_t(value[5]) << 8 | uint32_t(value[6]) << 16 | uint32_t(value[7]) << 24);
-        const QDateTime now = QDateTime::currentDateTime();
-        v.datagiorno = QLocale().toString(now.date(), QLocale::ShortFormat);
-        v.tempo = QLocale().toString(now.time(), QLocale::ShortFormat);
+        if (readDay.isEmpty()) {
+            const QDateTime now = QDateTime::currentDateTime();
+            readDay = QLocale().toString(now.date(), QLocale::ShortFormat);
+            readTime = QLocale().toString(now.time(), QLocale::ShortFormat);
+        }
+        v.datagiorno = readDay;
+        v.tempo = readTime;
         const uint8_t code = vif & 0x7F;
         if (code == 0x7F) v.casovif = 100;
         else if (code == 0x7C) v.casovif = 101;
