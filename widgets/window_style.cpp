@@ -4,13 +4,44 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
 #include <map>
 
 namespace shell {
+
+namespace {
+
+// The tab pages' frame as one solid fill with an outline, in the colours the platform style uses.
+// The platform style paints it with a gradient, which costs more than the whole rest of a small dialog.
+class FlatTabPane : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_FrameTabWidget) return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const QColor window = option->palette.color(QPalette::Window);
+        painter->save();
+        painter->fillRect(option->rect, window.lighter(104));
+        painter->setPen(window.darker(140));
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
+QStyle* flatTabPane()
+{
+    // Never freed: windows of a later application object may still use it, and it holds no resource.
+    static QStyle* const style = new FlatTabPane;
+    return style;
+}
+
+} // namespace
 
 QFont windowFont(int pointSize)
 {
@@ -84,6 +115,7 @@ void setTexts(QWidget* window, const LangStrings& texts, int titleSlot,
 
 QWidget* addTabPage(QTabWidget* tabs, const char* name)
 {
+    if (tabs->style() != flatTabPane()) tabs->setStyle(flatTabPane());
     auto* page = new QWidget;
     page->setObjectName(QString::fromLatin1(name));
     tabs->addTab(page, QString());
