@@ -1,4 +1,4 @@
-// Opening the options dialog (created, filled by FormShow, shown) against a bare dialog holding as
+// Opening the options dialog (created, then shown, which fills it through FormShow) against a bare dialog holding as
 // many plain widgets, in the same run; the ratio is the figure that must stay at 1.5 or below.
 #include "bench/support/bare_dialog.h"
 #include "tests/support/scripted_ui.h"
@@ -39,8 +39,7 @@ qint64 optionsNs(OptionsProject& p, int* widgets = nullptr)
     t.start();
     {
         shell::TFSoftOptions d(p.state, [] {});
-        d.FormShow();
-        d.show();
+        d.show();  // runs FormShow, as opening it from the main window does
         QCoreApplication::processEvents();
         if (widgets) *widgets = int(d.findChildren<QWidget*>().size()) + 1;
     }
