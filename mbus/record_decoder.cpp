@@ -101,7 +101,7 @@ QString Get_Medium_Text(int medium)
     return QStringLiteral("Other");
 }
 
-bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<const uint8_t> data)
+bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<const uint8_t> data, bool wireless)
 {
     bool complete = true;
     int previousLength = 0;
@@ -116,7 +116,10 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
             if (dif == 0x1F) complete = false;
             break;
         }
-        if (dif == 0x2F) continue;  // filler
+        if (dif == 0x2F) {  // filler
+            if (wireless) list.emplace_back().Real_Wireless_Var = false;
+            continue;
+        }
         if ((dif & 0x0F) == 0x0F && dif < 0x80) break;  // 0x3F..0x7F: nothing after them is decoded
         std::array<uint8_t, kMaxDifes> difes{};
         int ndife = 0;
