@@ -50,10 +50,17 @@ Block Compute_AES_CMAC(std::span<const uint8_t> source, uint32_t count, const Ke
     return tag;
 }
 
+// The cipher is fetched once, and a key met again keeps its schedule: only the IV is set anew.
 struct CbcDecryptor::Context {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    const EVP_CIPHER* cipher = EVP_aes_128_cbc();
-    ~Context() { EVP_CIPHER_CTX_free(ctx); }  // frees the expanded key cleared
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
+    bool keyed = false;
+    Key key;
+    ~Context()
+    {
+        EVP_CIPHER_CTX_free(ctx);  // clears the expanded key
+        EVP_CIPHER_free(cipher);
+    }
 };
 
 CbcDecryptor::CbcDecryptor() : ctx_(new Context) {}
@@ -69,8 +76,12 @@ void CbcDecryptor::decrypt(const Key& key, const Block& iv, std::span<const uint
     if (out.size() < in.size()) fail("Output shorter than the input");
     if (in.empty()) return;
     int written = 0, last = 0;
-    if (!ctx_->ctx || !EVP_DecryptInit_ex(ctx_->ctx, ctx_->cipher, nullptr, key.data(), iv.data())
-        || !EVP_CIPHER_CTX_set_padding(ctx_->ctx, 0)
+    const bool sameKey = ctx_->keyed && ctx_->key == key;
+    const bool init = sameKey ? EVP_DecryptInit_ex(ctx_->ctx, nullptr, nullptr, nullptr, iv.data())
+                              : EVP_DecryptInit_ex(ctx_->ctx, ctx_->cipher, nullptr, key.data(), iv.data());
+    ctx_->keyed = init;
+    ctx_->key = key;
+    if (!ctx_->ctx || !ctx_->cipher || !init || !EVP_CIPHER_CTX_set_padding(ctx_->ctx, 0)
         || !EVP_DecryptUpdate(ctx_->ctx, out.data(), &written, in.data(), int(in.size()))
         || !EVP_DecryptFinal_ex(ctx_->ctx, out.data() + written, &last))
         fail("Decryption failed");

@@ -50,9 +50,56 @@ const Medium kMedia[] = {
     {25, "A/D Converter"},
 };
 
-QString hexByte(uint8_t b)
+// The fixed texts as shared strings, so a record takes them without copying.
+struct FieldTexts {
+    QString field[16], dim[16], function[4];
+    FieldTexts()
+    {
+        for (int i = 0; i < 16; ++i) {
+            field[i] = QString::fromLatin1(kDataFields[i].fieldText);
+            dim[i] = QString::fromLatin1(kDataFields[i].dimText);
+        }
+        for (int i = 0; i < 4; ++i) function[i] = QString::fromLatin1(kFunctions[i]);
+    }
+};
+const FieldTexts& fieldTexts()
 {
-    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    static const FieldTexts texts;
+    return texts;
+}
+
+// Bytes as upper-case hexadecimal pairs, each after `before` and followed by `after` (0: nothing).
+QString hexText(std::span<const uint8_t> bytes, char before = 0, char after = 0)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    char buf[4 * 256];
+    size_t n = 0;
+    for (uint8_t b : bytes.first(std::min<size_t>(bytes.size(), 256))) {
+        if (before) buf[n++] = before;
+        buf[n++] = kDigits[b >> 4];
+        buf[n++] = kDigits[b & 0x0F];
+        if (after) buf[n++] = after;
+    }
+    return QString::fromLatin1(buf, qsizetype(n));
+}
+
+// The date and time of decoding as the user's locale writes them, made once a second: every record
+// of a telegram carries them.
+struct Stamp {
+    qint64 second = -1;
+    QString date, time;
+};
+const Stamp& stampNow()
+{
+    static thread_local Stamp stamp;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (now.toSecsSinceEpoch() != stamp.second) {
+        const QDateTime local = now.toLocalTime();
+        stamp.second = now.toSecsSinceEpoch();
+        stamp.date = QLocale().toString(local.date(), QLocale::ShortFormat);
+        stamp.time = QLocale().toString(local.time(), QLocale::ShortFormat);
+    }
+    return stamp;
 }
 
 // The data length and texts of a variable-length record.
@@ -109,7 +156,6 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
     const size_t end = data.size();
     const auto more = [&](size_t n) { return pos + n <= end; };
     while (int64_t(pos) <= last && pos < end) {
-        TVariable_MBus v;
         const uint8_t dif = data[pos++];
         if (dif == 0x0F || dif == 0x1F) {
             // Manufacturer data to the end of the telegram; 0x1F: more telegrams follow.
@@ -121,6 +167,7 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
             continue;
         }
         if ((dif & 0x0F) == 0x0F && dif < 0x80) break;  // 0x3F..0x7F: nothing after them is decoded
+        TVariable_MBus v;
         std::array<uint8_t, kMaxDifes> difes{};
         int ndife = 0;
         uint8_t lastByte = dif;
@@ -167,14 +214,14 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
             if (lvar >= 0xFB) v.nbyte = previousLength;
         } else {
             v.nbyte = kDataFields[field].bytes;
-            v.DataFieldStr = QString::fromLatin1(kDataFields[field].fieldText);
-            v.descdim = QString::fromLatin1(kDataFields[field].dimText);
+            v.DataFieldStr = fieldTexts().field[field];
+            v.descdim = fieldTexts().dim[field];
         }
         const int n = v.nbyte;
         if (!more(size_t(n))) return complete;  // a record cut off by the end of the answer is dropped
         std::array<uint8_t, 256> value{};
         for (int i = 0; i < n && i < 255; ++i) value[size_t(i)] = data[pos + size_t(i)];
-        for (int i = 0; i < n; ++i) v.totdati += hexByte(data[pos + size_t(i)]);
+        v.totdati = hexText(data.subspan(pos, size_t(n)));
         pos += size_t(n);
         if (lvar >= 0xFB) v.nbyte = 0;
         previousLength = n;
@@ -182,23 +229,23 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
         if (field == 15) continue;                      // a special function with extensions: skipped
         v.dimension = field;
         v.function_fild = uint16_t((dif >> 4) & 3);
-        v.FunctionFieldStr = QString::fromLatin1(kFunctions[v.function_fild]);
+        v.FunctionFieldStr = fieldTexts().function[v.function_fild];
         v.storage_number = storage;
         v.tarif = tariff;
         v.device = subunit;
         v.numdife = ndife;
         v.Is_BCD = (field >= 9 && field <= 12) || field == 14;
-        v.DIF = u'$' + hexByte(dif);
-        for (int i = 0; i < stored; ++i) v.DIFE += u'$' + hexByte(difes[size_t(i)]) + u' ';
-        for (size_t i = 0; i < nvife; ++i) v.VIFE += u'$' + hexByte(vifes[i]) + u' ';
+        v.DIF = hexText(std::span(&dif, 1), '$');
+        v.DIFE = hexText(std::span(difes).first(size_t(stored)), '$', ' ');
+        v.VIFE = hexText(std::span(vifes).first(nvife), '$', ' ');
         v.VIF = vif;
         v.PrinVIFE = nvife ? vifes[0] : 0;
         v.VIF_ASCII = unitText;
         v.dato_A = int32_t(uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 | uint32_t(value[3]) << 24);
         v.dato_B = int32_t(uint32_t(value[4]) | uint32_t(value[5]) << 8 | uint32_t(value[6]) << 16 | uint32_t(value[7]) << 24);
-        const QDateTime now = QDateTime::currentDateTime();
-        v.datagiorno = QLocale().toString(now.date(), QLocale::ShortFormat);
-        v.tempo = QLocale().toString(now.time(), QLocale::ShortFormat);
+        const Stamp& stamp = stampNow();
+        v.datagiorno = stamp.date;
+        v.tempo = stamp.time;
         const uint8_t code = vif & 0x7F;
         if (code == 0x7F) v.casovif = 100;
         else if (code == 0x7C) v.casovif = 101;

@@ -406,8 +406,13 @@ void Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataField, 
     }
     var.Desc_Type_Data = description;
     var.value = double(value);
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    // The user's locale by its name, as it was at the first record of this thread: the system locale
+    // itself would be asked again for every number.
+    static thread_local const QLocale locale = [] {
+        QLocale l(QLocale().name());
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
     var.ValueStr = valueText.isEmpty() ? locale.toString(double(value), 'g', 15) : valueText;
 }
 

@@ -85,18 +85,18 @@ crypto::Block ivOf(const Bytes& t, int access)
 }
 
 // Decrypts [from, from + n) in place when it lies inside the telegram.
-bool decryptInPlace(std::vector<uint8_t>& bytes, int from, int n, const crypto::Key& key, const crypto::Block& iv,
+bool decryptInPlace(std::span<uint8_t> bytes, int from, int n, const crypto::Key& key, const crypto::Block& iv,
                     crypto::CbcDecryptor& aes)
 {
     if (n <= 0 || !Bytes(bytes).holds(from, n)) return false;
     std::array<uint8_t, kMaxEncrypted> plain;
-    aes.decrypt(key, iv, std::span(bytes).subspan(size_t(from), size_t(n)), plain);
+    aes.decrypt(key, iv, bytes.subspan(size_t(from), size_t(n)), plain);
     std::copy_n(plain.begin(), n, bytes.begin() + from);
     return true;
 }
 
 // Mode 5 in CI 8C, 7A: the IV is the link-layer address and eight access numbers.
-void decryptMode5(std::vector<uint8_t>& bytes, const crypto::Key& key, crypto::CbcDecryptor& aes)
+void decryptMode5(std::span<uint8_t> bytes, const crypto::Key& key, crypto::CbcDecryptor& aes)
 {
     const Bytes t(bytes);
     if (t[10] != kCiEll || t[13] != kCiShort || !t.has(17, 0x05) || t.fillerAt(18)) return;
@@ -112,7 +112,7 @@ int macLength(int control)
 
 // Mode 7 behind the authentication and fragmentation layer: the key derived by CMAC from the message
 // counter and the address, IV zero. False when the decryption was refused.
-bool decryptMode7(std::vector<uint8_t>& bytes, const crypto::Key& key, crypto::CbcDecryptor& aes)
+bool decryptMode7(std::span<uint8_t> bytes, const crypto::Key& key, crypto::CbcDecryptor& aes)
 {
     const Bytes t(bytes);
     if (t[10] != kCiEll || t[13] != kCiAfl) return true;
@@ -150,7 +150,7 @@ bool decryptMode7(std::vector<uint8_t>& bytes, const crypto::Key& key, crypto::C
     const crypto::Key sessionKey(derived);
     crypto::wipe(derived);
     std::array<uint8_t, kMaxEncrypted> plain;
-    aes.decrypt(sessionKey, crypto::Block{}, std::span(bytes).subspan(size_t(p), size_t(n)), plain);
+    aes.decrypt(sessionKey, crypto::Block{}, bytes.subspan(size_t(p), size_t(n)), plain);
     const bool good = plain[0] == kFiller && plain[1] == kFiller;
     if (good) std::copy_n(plain.begin(), n, bytes.begin() + p);
     crypto::wipe(plain);
@@ -220,37 +220,38 @@ int Find_Wireless_Slave(const std::vector<TSlave_wMBus>& meters, uint16_t manufa
 int Decode_Wireless_Frame(std::vector<TSlave_wMBus>& meters, std::span<const uint8_t> telegram, RadioModule module,
                           crypto::CbcDecryptor& aes, const QDateTime& now)
 {
-    std::vector<uint8_t> bytes(telegram.begin(), telegram.end());
+    // A copy to decrypt in; no telegram is longer than its one-byte L field and the module's tail.
+    std::array<uint8_t, 256 + 3> buffer;
+    const size_t size = std::min(telegram.size(), buffer.size());
+    std::copy_n(telegram.begin(), size, buffer.begin());
+    const std::span<uint8_t> bytes(buffer.data(), size);
     const Bytes t(bytes);
     const int ci = t[10];
     const bool sameLayers = ci == kCiShort || ci == kCiEll || ci == kCiEllLong;
     if (!t.holds(0, sameLayers ? 11 : 19)) return -1;
 
-    TSlave_wMBus heard;
-    heard.LLA_Manufacturer = t.u16(2);
-    heard.LLA_Address = t.u32(4);
-    heard.LLA_Version = uint8_t(t[8]);
-    heard.LLA_DeviceType = uint8_t(t[9]);
-    if (sameLayers) {
-        heard.ALA_Manufacturer = heard.LLA_Manufacturer;
-        heard.ALA_Address = heard.LLA_Address;
-        heard.ALA_Version = heard.LLA_Version;
-        heard.ALA_DeviceType = heard.LLA_DeviceType;
-    } else {
-        heard.ALA_Address = t.u32(11);
-        heard.ALA_Manufacturer = t.u16(15);
-        heard.ALA_Version = uint8_t(t[17]);
-        heard.ALA_DeviceType = uint8_t(t[18]);
-    }
+    const uint16_t llaManufacturer = t.u16(2);
+    const uint32_t llaAddress = t.u32(4);
+    const uint16_t manufacturer = sameLayers ? llaManufacturer : t.u16(15);
+    const uint32_t address = sameLayers ? llaAddress : t.u32(11);
+    const uint8_t version = uint8_t(sameLayers ? t[8] : t[17]);
+    const uint8_t deviceType = uint8_t(sameLayers ? t[9] : t[18]);
     const int8_t rssi = rssiOf(t[t.size() - 1], module);
-    int index = Find_Wireless_Slave(meters, heard.ALA_Manufacturer, heard.ALA_Address, heard.ALA_Version,
-                                    heard.ALA_DeviceType);
+    int index = Find_Wireless_Slave(meters, manufacturer, address, version, deviceType);
     if (index < 0) {
+        TSlave_wMBus& heard = meters.emplace_back();
         heard.Message_Type = uint8_t(t[1]);
-        heard.LLA_Manu_str = Trova_Man(heard.LLA_Manufacturer);
-        heard.ALA_Manu_str = Trova_Man(heard.ALA_Manufacturer);
+        heard.LLA_Manufacturer = llaManufacturer;
+        heard.LLA_Manu_str = Trova_Man(llaManufacturer);
+        heard.LLA_Address = llaAddress;
+        heard.LLA_Version = uint8_t(t[8]);
+        heard.LLA_DeviceType = uint8_t(t[9]);
+        heard.ALA_Manufacturer = manufacturer;
+        heard.ALA_Manu_str = Trova_Man(manufacturer);
+        heard.ALA_Address = address;
+        heard.ALA_Version = version;
+        heard.ALA_DeviceType = deviceType;
         heard.RSSI = rssi;
-        meters.push_back(std::move(heard));
         index = int(meters.size()) - 1;
     }
     TSlave_wMBus& meter = meters[size_t(index)];
