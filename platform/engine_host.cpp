@@ -59,6 +59,13 @@ void EngineWorker::rearm()
     timer_->start(std::max(0, int32_t(*wake - clock_.nowMs())));
 }
 
+void EngineWorker::apply(const std::function<void(Engine&)>& action)
+{
+    if (!engine_) return;
+    action(*engine_);
+    rearm();
+}
+
 void EngineWorker::stop()
 {
     if (!engine_) return;
@@ -90,6 +97,12 @@ EngineHost::~EngineHost()
 void EngineHost::start()
 {
     thread_.start();
+}
+
+void EngineHost::post(std::function<void(Engine&)> action)
+{
+    if (finished_ || !thread_.isRunning()) return;
+    QMetaObject::invokeMethod(worker_, [w = worker_, action = std::move(action)] { w->apply(action); }, Qt::QueuedConnection);
 }
 
 void EngineHost::stopAndJoin()
