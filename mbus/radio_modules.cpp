@@ -1,6 +1,7 @@
 #include "mbus/radio_modules.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace mbus {
 
@@ -34,7 +35,15 @@ Exchange ok(QByteArray request) { return {std::move(request), Expect::Exact, kOk
 Exchange prompt(QByteArray request) { return {std::move(request), Expect::Exact, kPrompt}; }
 Exchange anyAfter(QByteArray request, uint32_t extraMs) { return {std::move(request), Expect::Any, {}, extraMs}; }
 QByteArray byte(int b) { return QByteArray(1, char(b)); }
-QByteArray register_(int number, int value) { return "ATS" + QByteArray::number(number) + '=' + QByteArray::number(value) + '\r'; }
+// "ATS<number>=<value>\r", built in one buffer: for a key byte no copy of its digits is left behind.
+QByteArray register_(int number, int value)
+{
+    char text[24];
+    const int n = std::snprintf(text, sizeof text, "ATS%d=%d\r", number, value);
+    QByteArray out(text, n);
+    crypto::wipe(std::span(reinterpret_cast<uint8_t*>(text), sizeof text));
+    return out;
+}
 
 QByteArray identity(const TSlave_wMBus& m)
 {

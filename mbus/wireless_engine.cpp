@@ -3,6 +3,7 @@
 #include "mbus/wireless_telegram.h"
 #include "platform/udp_transport.h"
 
+#include <QHostAddress>
 #include <QVariant>
 
 namespace mbus {
@@ -14,8 +15,8 @@ constexpr int kCloseTries = 3;
 
 WirelessEngine::WirelessEngine(WirelessSettings settings, platform::Transport& transport, platform::Clock& clock,
                                Update update)
-    : settings_(std::move(settings)), transport_(transport), timing_(clock, settings_.timeScalePercent),
-      update_(std::move(update))
+    : settings_(std::move(settings)), gatewayHost_(settings_.peer.address), transport_(transport),
+      timing_(clock, settings_.timeScalePercent), update_(std::move(update))
 {
 }
 
@@ -120,7 +121,7 @@ void WirelessEngine::answer(const std::optional<QByteArray>& a)
 
 void WirelessEngine::onReceived(const platform::Endpoint& from, const QByteArray& data)
 {
-    if (phase_ == Phase::Done || from.address != settings_.peer.address) return;
+    if (phase_ == Phase::Done || !fromGateway(from)) return;
     const bool telegram = module_ && isRadioTelegram(data, *module_);
     if (phase_ == Phase::Listening && telegram) {
         const int index = Decode_Wireless_Frame(
@@ -131,6 +132,12 @@ void WirelessEngine::onReceived(const platform::Endpoint& from, const QByteArray
     }
     // A telegram heard while the module is being set up is no answer of the module.
     if (awaiting_ && !telegram) answer(data);
+}
+
+bool WirelessEngine::fromGateway(const platform::Endpoint& from) const
+{
+    // The address as the user typed it may be written otherwise than the socket writes it.
+    return from.address == settings_.peer.address || QHostAddress(from.address) == gatewayHost_;
 }
 
 uint32_t WirelessEngine::waitMs() const

@@ -10,6 +10,7 @@
 #include "platform/engine_host.h"
 #include "platform/timing.h"
 
+#include <QHostAddress>
 #include <QMetaType>
 #include <functional>
 #include <optional>
@@ -64,8 +65,10 @@ private:
     void close();
     void closeTry();
     uint32_t waitMs() const;
+    bool fromGateway(const platform::Endpoint& from) const;
 
     WirelessSettings settings_;
+    QHostAddress gatewayHost_;
     platform::Transport& transport_;
     platform::Timing timing_;
     Update update_;

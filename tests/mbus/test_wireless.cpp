@@ -2,6 +2,7 @@
 // modes 5 and 7 (encrypted outside the project), and telegrams that lie about their lengths.
 #include "mbus/wireless_engine.h"
 #include "mbus/wireless_telegram.h"
+#include "mbus/wireless_view.h"
 #include "platform/udp_transport.h"
 #include "tests/mbus/radio_gateway.h"
 
@@ -305,6 +306,60 @@ TEST(WirelessLink, APortInUseIsReportedWithItsNumber)
     const auto link = wirelessLink(port)();
     EXPECT_FALSE(link->open([](const platform::Endpoint&, const QByteArray&) {}));
     EXPECT_TRUE(bindFailureText(port).contains(QString::number(port)));
+}
+
+TEST(WirelessView, ChoicesPortsAndKeys)
+{
+    EXPECT_EQ(wirelessModeCode(wirelessModeItems().indexOf("N2")), 17);
+    EXPECT_EQ(wirelessModeCode(wirelessModeItems().indexOf("C")), 11);
+    EXPECT_EQ(radioChannelItems().indexOf("0 @ 19200 bps"), 6);
+    EXPECT_EQ(portOf("65535"), std::optional<uint16_t>(65535));
+    EXPECT_EQ(portOf("0"), std::optional<uint16_t>(0));
+    for (const char* bad : {"65536", "-1", "port", ""}) EXPECT_FALSE(portOf(bad)) << bad;
+    EXPECT_EQ(keyFromText("000102030405060708090A0B0C0D0E0F"), keyOf(hex("000102030405060708090A0B0C0D0E0F")));
+    EXPECT_EQ(keyFromText("ZZ0102030405060708090A0B0C0D0EFF"), keyOf(hex("000102030405060708090A0B0C0D0EFF")));
+}
+
+TEST(WirelessView, RowTextsAndColours)
+{
+    TSlave_wMBus m;
+    m.Message_Type = 0x44;
+    m.LLA_Manufacturer = m.ALA_Manufacturer = 0x2C2D;
+    m.LLA_Manu_str = m.ALA_Manu_str = QStringLiteral("KAM");
+    m.LLA_Address = m.ALA_Address = 0x12345678;
+    m.LLA_Version = m.ALA_Version = 27;
+    m.LLA_DeviceType = m.ALA_DeviceType = 22;
+    m.RSSI = -82;
+    m.Cripted = true;
+    const auto cells = wirelessRowTexts(4, m);
+    EXPECT_EQ(cells[0], "5");
+    EXPECT_EQ(cells[2], "0x44");
+    EXPECT_EQ(cells[3], "KAM(2C2D)");
+    EXPECT_EQ(cells[4], "12345678");
+    EXPECT_EQ(cells[5], "27 (1B)");
+    EXPECT_EQ(cells[10], "22 (16)");
+    EXPECT_EQ(cells[11], "-82");
+    EXPECT_TRUE(cells[12].isEmpty());
+    EXPECT_EQ(wirelessRowColour(true), 0xFFBBB9u);   // the colour value $B9BBFF is blue, green, red
+    EXPECT_EQ(wirelessRowColour(false), 0xA8FFA8u);  // $A8FFA8
+    EXPECT_EQ(meterNodeText(m), "Manufacturer = KAM - Address = 12345678 - Version = 27 - Device Type = 22 - CRIPTED!!");
+    m.Cripted = false;
+    EXPECT_EQ(meterNodeText(m), "Manufacturer = KAM - Address = 12345678 - Version = 27 - Device Type = 22 - ");
+}
+
+TEST(WirelessView, CopiesFollowTheReportsAndKeepTheUsersTick)
+{
+    WirelessMeters copies;
+    TSlave_wMBus m;
+    m.ALA_Address = 7;
+    copies.apply({1, m});
+    ASSERT_EQ(copies.meters().size(), 2u);
+    copies.at(1)->Enable = false;
+    m.RSSI = -40;
+    copies.apply({1, m});
+    EXPECT_EQ(copies.meters()[1].RSSI, -40);
+    EXPECT_FALSE(copies.meters()[1].Enable);
+    EXPECT_EQ(copies.at(2), nullptr);
 }
 
 } // namespace
