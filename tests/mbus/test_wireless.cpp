@@ -7,6 +7,7 @@
 #include "tests/mbus/radio_gateway.h"
 
 #include <QUdpSocket>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -295,6 +296,27 @@ TEST(WirelessTelegrams, LengthsBeyondTheTelegramDoNotReadPastIt)
         const auto span = std::span(reinterpret_cast<const uint8_t*>(c.constData()), size_t(c.size()));
         const int index = Decode_Wireless_Frame(meters, span, RadioModule::Telit, aes, QDateTime::currentDateTime());
         EXPECT_EQ(index < 0, c.size() < 12) << c.toHex().constData();
+    }
+}
+
+TEST(WirelessTelegrams, RandomTelegramsOfAKeyedMeter)
+{
+    // Random headers behind the CIs that carry one, for a meter whose key is known.
+    std::mt19937 rng{11};
+    const uint8_t cis[] = {0x7A, 0x72, 0x78, 0x8C, 0x8D, 0x90};
+    crypto::CbcDecryptor aes;
+    for (int run = 0; run < 20000; ++run) {
+        std::vector<uint8_t> t(size_t(rng() % 120));
+        for (uint8_t& b : t) b = uint8_t(rng());
+        if (t.size() > 13) {
+            t[10] = cis[rng() % std::size(cis)];
+            t[13] = cis[rng() % std::size(cis)];
+        }
+        std::vector<TSlave_wMBus> meters;
+        if (Decode_Wireless_Frame(meters, t, RadioModule::Telit, aes, QDateTime()) < 0) continue;
+        meters[0].Enable_Key = true;
+        Decode_Wireless_Frame(meters, t, RadioModule::RadioCrafts, aes, QDateTime());
+        ASSERT_EQ(meters.size(), 1u);
     }
 }
 
