@@ -9,6 +9,11 @@ ColumnSpec text(const char* attribute, int headerSlot)
     return {.attribute = attribute, .headerSlot = headerSlot, .kind = CellKind::Text};
 }
 
+ColumnSpec readOnly(const char* attribute, int headerSlot)
+{
+    return {.attribute = attribute, .headerSlot = headerSlot, .kind = CellKind::ReadOnly};
+}
+
 ColumnSpec list(const char* attribute, int headerSlot, QStringList items)
 {
     return {.attribute = attribute, .headerSlot = headerSlot, .kind = CellKind::List, .items = std::move(items)};

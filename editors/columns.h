@@ -14,6 +14,8 @@ ColumnSpec text(const char* attribute, int headerSlot);
 // A drop-down list holding the chosen item's text. Lists that depend on the project get their items
 // at show (TableModel::setItems).
 ColumnSpec list(const char* attribute, int headerSlot, QStringList items = {});
+// Text shown only: filled by the program, never edited, pasted into or cleared from the grid.
+ColumnSpec readOnly(const char* attribute, int headerSlot);
 // A "Y"/"N" check box.
 ColumnSpec check(const char* attribute, int headerSlot);
 // The row's Enable check box, ticked at each show and in an inserted row.

@@ -60,7 +60,8 @@ void Grid_Paste_Row(TableModel& grid, int Row, bool Copied, const QStringList& c
     for (int c = 1; c < grid.columns() && !used; ++c)
         used = grid.kind(c) != CellKind::Check && !common::trim(grid.cell(Row, c)).isEmpty();
     if (used && !ui.yesNo(lang[kMsgRowUsed])) return;
-    for (int c = 1; c < grid.columns(); ++c) grid.setCellQuiet(Row, c, clipboard[c - 1]);
+    for (int c = 1; c < grid.columns(); ++c)
+        if (grid.kind(c) != CellKind::ReadOnly) grid.setCellQuiet(Row, c, clipboard[c - 1]);
     grid.rowsChanged(Row, Row);
 }
 

@@ -17,6 +17,7 @@ void Grid_Delete_Row(int Row, TableModel& grid);
 void Grid_Copy_Row(const TableModel& grid, int Row, QStringList& clipboard);
 // Pastes the clipboard into row Row; `Copied` tells that it was filled from this grid in this opening.
 // Boxes: 1102 when not copied, 1101 when the column count does not match, 1100 before overwriting a used row.
+// Read-only cells keep their texts.
 void Grid_Paste_Row(TableModel& grid, int Row, bool Copied, const QStringList& clipboard, platform::Ui& ui,
                     const shell::LangStrings& lang);
 

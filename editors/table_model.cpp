@@ -162,6 +162,7 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
 {
     if (!index.isValid() || index.column() == 0) return false;
     const int c = index.column();
+    if (kind(c) == CellKind::ReadOnly) return false;
     if (role == Qt::CheckStateRole && kind(c) == CellKind::Check) {
         setCell(index.row() + 1, c, value.value<Qt::CheckState>() == Qt::Checked ? kYes : kNo);
         return true;
@@ -177,6 +178,7 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
     if (!index.isValid()) return Qt::NoItemFlags;
     const CellKind k = kind(index.column());
     if (k == CellKind::RowNumber) return Qt::ItemIsEnabled;
+    if (k == CellKind::ReadOnly) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (k == CellKind::Check) return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }

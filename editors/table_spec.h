@@ -22,6 +22,7 @@ enum class CellKind {
     Text,       // free text (numbers are typed as text)
     List,       // drop-down list; the cell holds the chosen item's text
     Check,      // check box: "Y" ticked, "N" not; an empty cell shows unticked and stays empty
+    ReadOnly,   // text the program fills; the user cannot edit, paste into or clear it
 };
 
 // A grid column over one attribute of the group's schema; the schema says whether it is required,

@@ -90,6 +90,7 @@ void ScanEngine::run()
         if (abort_ && step_ < 200) {
             abort_ = false;
             awaiting_ = false;
+            timing_.cancelPause();  // a pause would hand over its own next step
             step_ = 200;
         }
         timing_.beginPass();

@@ -99,6 +99,11 @@ void EngineHost::start()
     thread_.start();
 }
 
+void EngineHost::requestStop()
+{
+    if (thread_.isRunning()) QMetaObject::invokeMethod(worker_, &EngineWorker::stop, Qt::QueuedConnection);
+}
+
 void EngineHost::post(std::function<void(Engine&)> action)
 {
     if (finished_ || !thread_.isRunning()) return;

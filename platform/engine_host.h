@@ -66,6 +66,8 @@ public:
     EngineHost(LinkFactory link, EngineFactory engine, QObject* parent = nullptr);
     ~EngineHost() override;
     void start();
+    // Asks the engine to stop and returns at once; its end steps run on and the worker finishes after them.
+    void requestStop();
     void stopAndJoin();
     bool finished() const { return finished_; }
     // Hands `action` to the engine's thread (a key the user entered, say); it runs between two events.

@@ -44,6 +44,7 @@ bool SerialTransport::open(Receiver receiver)
     port_->setStopBits(settings_.stopBits);
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!port_->open(QIODevice::ReadWrite)) {
+        openError_ = int(port_->error());
         port_.reset();
         return false;
     }

@@ -30,9 +30,11 @@ public:
     bool open(Receiver receiver) override;
     void close() override;
     void send(const Endpoint& to, const QByteArray& data) override;
+    int openError() const { return openError_; }  // QSerialPort's error of the last failed open
 
 private:
     SerialSettings settings_;
+    int openError_ = 0;
     Endpoint from_;
     Receiver receiver_;
     std::unique_ptr<QSerialPort> port_;

@@ -25,6 +25,7 @@ public:
 
     void pauseThen(uint32_t ms, int next);
     bool pausing() const { return pause_.active; }
+    void cancelPause() { pause_.active = false; }
     // The pause's next step once it is over (the pause ends); none while it runs, and wakeAt is its end.
     std::optional<int> pauseOver();
 

@@ -1143,6 +1143,8 @@ constexpr BuiltInText builtInTexts[] = {
     {1240, u"Use Fix C Field"},
     {1241, u"Check BCD to int if Variable is BCD"},
     {1242, u"Enable Remote Scan (Enlarge TimeOut)"},
+    {1243, u"Error!! The Application Reset byte must be between 0 and 255"},
+    {1244, u"A new file will replace the existing one and its nodes. Do you want to continue?"},
     {1300, u"Insert Key (HEX)"},
     {1301, u"OK"},
     {1302, u"Cancel"},

@@ -20,6 +20,7 @@
 #include "editors/ui/modbus/tf_set_access.h"
 #include "editors/ui/modbus/tf_tcp_set_access.h"
 #include "editors/ui/snmp/tf_snmp_trap_access.h"
+#include "mbus/ui/tf_scan_decode.h"
 #include "settings/ui/tfpargen.h"
 #include "shell/advance/ui/tf_advance_functions.h"
 #include "shell/products.h"
@@ -82,6 +83,9 @@ void createWindows(shell::TFMekanoreFirmWare& main)
     auto* meterBus = new editors::mbus::TFMeter_Bus(state, &main);
     main.setForm(Form::FMeter_Bus, meterBus, [meterBus] { meterBus->Set_Lang(); });
     main.setForm(Form::FNewIDNode, meterBus->FNewIDNode, [meterBus] { meterBus->FNewIDNode->Set_Lang(); });
+    // Scan & Decode: the scan window takes its texts once, when it is made.
+    auto* scan = new mbus::TFScanDecode(state, {}, &main);
+    main.setScanWindow([scan](int code, const QString& file, int formType) { scan->showScan(code, file, formType); });
     // CANopen: SDO server, SDO client, PDO, restart and node guarding windows.
     if (shell::inFamily(state.ProductIndex, shell::Family::CANopen)) {
         auto* sdoServer = new editors::canopen::TFSet_SDO_Server_Access(state, &main);

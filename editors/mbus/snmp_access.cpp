@@ -16,6 +16,8 @@ namespace col = editors::columns;
 namespace mb = tables::mbus;
 const QString kY = QStringLiteral("Y");
 const QString kN = QStringLiteral("N");
+constexpr int kTypedWidth = 15;  // typing stops there; filled texts keep their length
+constexpr int kFirstHint = 1920;
 
 const char* const kNames[] = {"N_ID", "V_ID", "Node", "Variable", "Community_Name", "Type", "On_Change",
                               "On_Timer", "Time", "NumBits", "Description", "IP_Address", "Mnemonic"};
@@ -57,12 +59,16 @@ const TableSpec& snmpTableSpec()
         // The time counts only for rows that trap on timer.
         CheckSpec time = col::range(kColTime, 1935, 1, 1000000000);
         time.when = [](const RowRef& r, const CheckEnv&) { return common::upperAZ(r.text(kColOnTimer)) == kY; };
-        return TableSpec{
-            .columns = {col::rowNumber(1906), col::text(kNames[0], 1907), col::text(kNames[1], 1908),
-                        col::text(kNames[2], 1909), col::text(kNames[3], 1910),
-                        col::list(kNames[4], 1911, {QStringLiteral("Public"), QStringLiteral("Private")}),
-                        col::text(kNames[5], 1912), col::check(kNames[6], 1913), col::check(kNames[7], 1914),
-                        col::text(kNames[8], 1915), col::text(kNames[9], 1916), col::text(kNames[10], 1917),
+        ColumnSpec community = col::list(kNames[4], 1911, {QStringLiteral("Public"), QStringLiteral("Private")});
+        community.typed = true;
+        community.maxLength = kTypedWidth;
+        ColumnSpec description = col::text(kNames[10], 1917);
+        description.maxLength = kTypedWidth;
+        TableSpec t{
+            .columns = {col::rowNumber(1906), col::readOnly(kNames[0], 1907), col::readOnly(kNames[1], 1908),
+                        col::readOnly(kNames[2], 1909), col::readOnly(kNames[3], 1910), community,
+                        col::readOnly(kNames[5], 1912), col::check(kNames[6], 1913), col::check(kNames[7], 1914),
+                        col::text(kNames[8], 1915), col::readOnly(kNames[9], 1916), description,
                         col::text(kNames[11], 1918), col::text(kNames[12], 1919)},
             .keyColumn = kColNode,
             .errorRowSlot = 1933,
@@ -74,6 +80,9 @@ const TableSpec& snmpTableSpec()
                            return !shell::Split_IP_Address(r.text(kColIp), b[0], b[1], b[2], b[3]);
                        })},
         };
+        // Every column after the row number has its hint, in column order.
+        for (int c = kColNodeIndex; c <= kColMnemonic; ++c) t.columns[size_t(c)].hintSlot = kFirstHint + c - kColNodeIndex;
+        return t;
     }();
     return table;
 }

@@ -1,4 +1,6 @@
 #include "editors/mbus/snmp_access.h"
+
+#include "editors/grid_rows.h"
 #include "tests/editors/editor_fixture.h"
 
 using namespace editors::mbus;
@@ -99,4 +101,44 @@ TEST(MBusSnmpAccess, EmptyGridConfirmsAndValuesGoBack)
     EXPECT_EQ(net.nodes[0].ns.timer, 250);
     EXPECT_EQ(net.nodes[0].ns.desc, "MeterNodeState");  // the shown default is stored
     EXPECT_EQ(net.nodes[0].vars[0].snmp.ipAdd, "10.1.1.1");
+}
+
+TEST(MBusSnmpAccess, ReadOnlyCellsRefuseEditPasteAndClear)
+{
+    Grid g;
+    Populate_SNMP_Table(meter(), g.model);
+    const auto at = [&](int column) { return g.model.index(0, column); };
+    for (int c : {kColNodeIndex, kColVarIndex, kColNode, kColVariable, kColType, kColNumBits}) {
+        SCOPED_TRACE(c);
+        const QString before = g.model.cell(1, c);
+        EXPECT_FALSE(g.model.flags(at(c)) & Qt::ItemIsEditable);
+        EXPECT_FALSE(g.model.setData(at(c), QStringLiteral("7")));
+        EXPECT_FALSE(g.model.setData(at(c), QString()));
+        EXPECT_EQ(g.model.cell(1, c), before);
+        EXPECT_EQ(g.model.data(at(c)).toString(), before);
+    }
+    EXPECT_TRUE(g.model.setData(at(kColMnemonic), QStringLiteral("m")));
+
+    // Row 2's texts pasted onto row 1: the editable cells take them, the read-only ones stay.
+    QStringList clip;
+    editors::Grid_Copy_Row(g.model, 2, clip);
+    testing_support::ScriptedUi ui;
+    ui.answers.push_back(platform::Answer::Yes);  // row 1 is used
+    editors::Grid_Paste_Row(g.model, 1, true, clip, ui, g.lang);
+    EXPECT_EQ(g.model.cell(1, kColDescription), "Meterv");
+    EXPECT_EQ(g.model.cell(1, kColVariable), "Node State");
+    EXPECT_EQ(g.model.cell(1, kColVarIndex), "-1");
+    EXPECT_EQ(g.model.cell(1, kColNumBits), "3");
+}
+
+TEST(MBusSnmpAccess, HeaderHintsAndTypedWidths)
+{
+    Grid g;
+    const auto hint = [&](int c) { return g.model.headerData(c, Qt::Horizontal, Qt::ToolTipRole); };
+    EXPECT_FALSE(hint(0).isValid());
+    EXPECT_EQ(hint(kColNodeIndex).toString(), "Index of MBus Node");
+    EXPECT_EQ(hint(kColMnemonic).toString(), "Insert a Description of SNMP Trap");
+    Populate_SNMP_Table(meter(), g.model);
+    g.model.setData(g.model.index(0, kColDescription), QStringLiteral("abcdefghijklmnopq"));
+    EXPECT_EQ(g.model.cell(1, kColDescription), "abcdefghijklmno");  // typing stops at 15
 }

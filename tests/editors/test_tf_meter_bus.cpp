@@ -2,6 +2,7 @@
 #include "editors/ui/mbus/tf_meter_bus.h"
 
 #include "editors/mbus/snmp_access.h"
+#include "editors/ui/editor_grid.h"
 #include "tests/editors/editor_fixture.h"
 
 #include <QCheckBox>
@@ -155,4 +156,32 @@ TEST(TFMeterBus, VariablesPageLayouts)
     EXPECT_TRUE(visible(win.w.CB_Var_Dim));
     EXPECT_TRUE(visible(win.w.E_Position));
     EXPECT_TRUE(win.w.Btn_SNMP->isVisibleTo(&win.w));
+}
+
+TEST(TFMeterBus, DialogSubtitlesAndDropDowns)
+{
+    Window win(21);
+    EXPECT_EQ(win.w.FNewIDNode->L_SW_Desc->text(), "New Node ID");
+    EXPECT_EQ(win.w.FSNMP_Trap_Access_MBus->L_SW_Desc->text(), "Set SNMP Trap Access");
+    // The VIFE list scrolls: its widest text, the margins and a scroll bar.
+    const QFontMetrics fm = win.w.CB_VIFE->fontMetrics();
+    EXPECT_GT(win.w.CB_VIFE->view()->minimumWidth(),
+              fm.horizontalAdvance("VIF contains uncorrected unit instead of corrected unit") + 12 + 65);
+    EXPECT_GE(win.w.CB_Var_ToD->view()->minimumWidth(), fm.horizontalAdvance("Volume Flow Ext. (m³/min)") + 12 + 30);
+}
+
+TEST(TFMeterBus, SnmpGridOpensNoEditorOnReadOnlyCells)
+{
+    Window win(21);
+    win.w.runDialog = [&](QDialog& d) {
+        auto& dialog = static_cast<TFSNMP_Trap_Access_MBus&>(d);
+        editors::EditorGrid& grid = *dialog.ACG_SNMP_Read;
+        const QModelIndex node = dialog.grid().index(0, kColNode), mnemonic = dialog.grid().index(0, kColMnemonic);
+        grid.edit(node);
+        EXPECT_EQ(grid.indexWidget(node), nullptr);
+        grid.edit(mnemonic);
+        EXPECT_NE(grid.indexWidget(mnemonic), nullptr);
+        return false;
+    };
+    win.w.Btn_SNMPClick();
 }

@@ -45,22 +45,32 @@ struct Scan {
     std::vector<ScanEvent> events;
     std::unique_ptr<ScanEngine> engine;
 
-    void run(ScanSettings s)
+    void begin(ScanSettings s)
     {
         s.peer = kGateway;
         engine = std::make_unique<ScanEngine>(s, bus, clock, [this](const ScanEvent& e) { events.push_back(e); });
         engine->start();
-        for (int n = 0; engine->running() && n < 1'000'000; ++n) {
-            if (!bus.pending.empty()) {
-                const QByteArray a = bus.pending.front();
-                bus.pending.erase(bus.pending.begin());
-                engine->onReceived(kGateway, a);
-                continue;
-            }
-            const auto wake = engine->wakeAt();
-            if (!wake) break;
-            clock.t = *wake;
-            engine->onTimer();
+    }
+    // One event: the next answer, else the time-out; false once nothing is left to wait for.
+    bool step()
+    {
+        if (!engine->running()) return false;
+        if (!bus.pending.empty()) {
+            const QByteArray a = bus.pending.front();
+            bus.pending.erase(bus.pending.begin());
+            engine->onReceived(kGateway, a);
+            return true;
+        }
+        const auto wake = engine->wakeAt();
+        if (!wake) return false;
+        clock.t = *wake;
+        engine->onTimer();
+        return true;
+    }
+    void run(ScanSettings s)
+    {
+        begin(s);
+        for (int n = 0; n < 1'000'000 && step(); ++n) {
         }
     }
     int count(int event, int found) const
@@ -147,6 +157,24 @@ TEST(ScanEngine, ALateTelegramOfAnotherAddressIsNotTaken)
     s.run({});
     EXPECT_TRUE(s.engine->slaves().empty());
     EXPECT_EQ(s.count(2, 0), 251);
+}
+
+TEST(ScanEngine, AbortDuringAPauseEndsAtOnce)
+{
+    Scan s;
+    s.bus.answer = gatewayAnswer;
+    s.begin({});
+    // The first address's pause before its REQ_UD2.
+    while (s.step() && s.engine->step() != 9) {
+    }
+    const size_t sentBefore = s.bus.sent.size();
+    s.engine->stop();
+    while (s.step()) {
+    }
+    EXPECT_FALSE(s.engine->running());
+    ASSERT_EQ(s.bus.sent.size(), sentBefore + 1);
+    EXPECT_EQ(s.bus.sent.back(), gateway::DisableAnalyzer);
+    EXPECT_EQ(s.count(2, 0), 0);
 }
 
 TEST(ScanEngine, SecondarySearchFindsTheOneMeter)

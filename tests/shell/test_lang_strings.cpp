@@ -51,7 +51,7 @@ TEST(LangStrings, SlotsWithoutATextHoldOneBlank)
         ASSERT_FALSE(t.isEmpty()) << n;
         if (t != QStringLiteral(" ")) ++withText;
     }
-    EXPECT_EQ(withText, 1296);
+    EXPECT_EQ(withText, 1298);  // with the scan window's reset-byte error and its replace question
 }
 
 TEST(LangStrings, OutsideTheTableReadsEmptyAndIsNeverWritten)

@@ -1,9 +1,11 @@
 #include "apps/configurator/windows.h"
+#include "mbus/ui/tf_scan_decode.h"
 #include "shell/projects.h"
 #include "shell/ui/main_window.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -145,6 +147,21 @@ TEST(Program, DeviceNetStepsOpenTheirWindows)
     shell::TFMekanoreFirmWare& main = p.main;
     EXPECT_EQ(modalDuring(main, shell::Step::DNet_Net), main.form(shell::Form::FDNet));
     EXPECT_EQ(modalDuring(main, shell::Step::DNet_Offset), main.form(shell::Form::FDefOffset));
+}
+
+TEST(Program, ScanAndDecodeOpensTheScanWindow)
+{
+    for (auto [product, code] : {std::pair{10, 11}, {21, 20}}) {
+        SCOPED_TRACE(product);
+        WithProject p(product);
+        auto* scan = qobject_cast<mbus::TFScanDecode*>(modalDuring(p.main, shell::Step::ScanDecode));
+        ASSERT_NE(scan, nullptr);
+        EXPECT_EQ(scan->XML_Code_Dev, code);
+        EXPECT_EQ(scan->FileName_MBus, p.main.state().files.FileName_M_Bus);
+        EXPECT_EQ(scan->Form_Type, 0);
+        EXPECT_FALSE(scan->CB_ScanMethod->isVisibleTo(scan));
+        EXPECT_EQ(scan->formStyle(), 1);
+    }
 }
 
 TEST(Program, ProfibusGsdStepWithoutParGen)

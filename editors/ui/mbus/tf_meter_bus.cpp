@@ -7,6 +7,7 @@
 #include "shell/products.h"
 #include "widgets/window_style.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -17,9 +18,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace editors::mbus {
 
@@ -40,6 +44,35 @@ QComboBox* combo(const QStringList& items)
 
 bool runModal(QDialog& d) { return d.exec() == QDialog::Accepted; }
 
+// A combo box whose widened list opens leftwards, its right edge on the box's, so it stays inside
+// the window the box sits at the right of.
+class RightAlignedCombo : public QComboBox {
+public:
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        if (popup->width() > width()) popup->move(mapToGlobal(QPoint(width(), 0)).x() - popup->width(), popup->y());
+    }
+};
+
+QComboBox* rightAlignedCombo(const QStringList& items)
+{
+    auto* c = new RightAlignedCombo;
+    c->addItems(items);
+    return c;
+}
+
+// The software code, then the window's subtitle beside it.
+QHBoxLayout* titleRow(QWidget* window, const QString& code, QLabel*& desc)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(shell::codeTitle(window, code, 24));
+    desc = new QLabel;
+    row->addWidget(desc, 1);
+    return row;
+}
+
 const QStringList kFunctions = {QStringLiteral("Instantaneous Value"), QStringLiteral("Minimun Value"),
                                 QStringLiteral("Maximum Value"), QStringLiteral("Value During Error State")};
 const QStringList kDimensions = {QStringLiteral("8"), QStringLiteral("16"), QStringLiteral("32"), QStringLiteral("64"),
@@ -52,6 +85,16 @@ const QStringList kPostOperations = {QStringLiteral("None"), QStringLiteral(" : 
                                      QStringLiteral(" * 1000000")};
 } // namespace
 
+void Select_Width_ComboBox(QComboBox* box, int extra)
+{
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i) widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+    int width = widest + kItemMargin + extra;
+    if (box->count() > box->maxVisibleItems()) width += box->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The list is never narrower than the box itself, so only the wider need counts.
+    box->view()->setMinimumWidth(width);
+}
+
 // ---- New node address ------------------------------------------------------------------------
 
 TFNewIDNode::TFNewIDNode(shell::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
@@ -59,7 +102,7 @@ TFNewIDNode::TFNewIDNode(shell::AppState& state, QWidget* parent) : QDialog(pare
     setObjectName(QStringLiteral("FNewIDNode"));
     shell::styleWindow(this);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(shell::codeTitle(this, state.SW_Code, 24));
+    v->addLayout(titleRow(this, state.SW_Code, L_SW_Desc));
     Label1 = new QLabel;
     v->addWidget(Label1);
     auto* form = new QFormLayout;
@@ -85,13 +128,9 @@ TFNewIDNode::TFNewIDNode(shell::AppState& state, QWidget* parent) : QDialog(pare
 
 void TFNewIDNode::Set_Lang()
 {
-    const shell::LangStrings& l = state_.Lang_Strings;
-    setWindowTitle(l[800]);
-    Btn_OK->setText(l[802]);
-    Btn_Cancel->setText(l[803]);
-    Label1->setText(l[804]);
-    RB_ID_Primary->setText(l[805]);
-    RB_ID_Secondary->setText(l[806]);
+    shell::setTexts(this, state_.Lang_Strings, 800,
+                    {{L_SW_Desc, 801}, {Btn_OK, 802}, {Btn_Cancel, 803}, {Label1, 804}, {RB_ID_Primary, 805},
+                     {RB_ID_Secondary, 806}});
 }
 
 void TFNewIDNode::LbButton2Click()
@@ -108,17 +147,17 @@ TFSNMP_Trap_Access_MBus::TFSNMP_Trap_Access_MBus(shell::AppState& state, QWidget
     setObjectName(QStringLiteral("FSNMP_Trap_Access_MBus"));
     shell::styleWindow(this);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(shell::codeTitle(this, state.SW_Code, 24));
+    v->addLayout(titleRow(this, state.SW_Code, L_SW_Desc));
     ACG_SNMP_Read = new EditorGrid(model_, state, this);
     v->addWidget(ACG_SNMP_Read);
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(state.Lang_Strings[1902]);
-    auto* cancel = new QPushButton(state.Lang_Strings[1903]);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    Btn_OK = new QPushButton;
+    Btn_Cancel = new QPushButton;
+    buttons->addWidget(Btn_OK);
+    buttons->addWidget(Btn_Cancel);
     v->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     for (int c : {kColNodeIndex, kColVarIndex, kColOnChange}) model_.setHidden(c, true);
     setFixedSize(1256, 337);
     Set_Lang();
@@ -126,7 +165,11 @@ TFSNMP_Trap_Access_MBus::TFSNMP_Trap_Access_MBus(shell::AppState& state, QWidget
 
 void TFSNMP_Trap_Access_MBus::Set_Lang()
 {
-    setWindowTitle(state_.Lang_Strings[1900]);
+    const shell::LangStrings& l = state_.Lang_Strings;
+    shell::setTexts(this, l, 1900, {{L_SW_Desc, 1901}, {Btn_OK, 1902}, {Btn_Cancel, 1903}});
+    Btn_OK->setToolTip(l[1904]);
+    Btn_Cancel->setToolTip(l[1905]);
+    // Headers and their hints are read from the message table when drawn.
     model_.headersChanged();
 }
 
@@ -148,10 +191,7 @@ TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
     setObjectName(QStringLiteral("FMeter_Bus"));
     shell::styleWindow(this);
     auto* main = new QVBoxLayout(this);
-    auto* title = new QHBoxLayout;
-    title->addWidget(shell::codeTitle(this, state.SW_Code, 24));
-    L_SW_Desc = new QLabel;
-    title->addWidget(L_SW_Desc, 1);
+    QHBoxLayout* title = titleRow(this, state.SW_Code, L_SW_Desc);
     L_MBus_NumByte = new QLabel;
     title->addWidget(L_MBus_NumByte);
     main->addLayout(title);
@@ -204,7 +244,7 @@ TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
     varForm_ = new QFormLayout(vars);
     CB_Var_En = new QCheckBox;
     E_New_Var_Desc = new QLineEdit;
-    CB_Var_ToD = combo(typeOfDataItems());
+    CB_Var_ToD = rightAlignedCombo(typeOfDataItems());
     E_VIF_ASCII = new QLineEdit;
     CB_Var_FF = combo(kFunctions);
     CB_Var_Dim = combo(kDimensions);
@@ -213,7 +253,7 @@ TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
     CB_Scale = new QCheckBox;
     E_Sto_Num = new QLineEdit;
     E_Tariff = new QLineEdit;
-    CB_VIFE = combo(vifeItems());
+    CB_VIFE = rightAlignedCombo(vifeItems());
     CB_BCDtoINT = new QCheckBox;
     CB_SWAP = new QCheckBox;
     CB_TP_MR = new QCheckBox;
@@ -265,6 +305,9 @@ TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
         connect(a, &QAction::triggered, this, guard(handler));
         TW->addAction(a);
     }
+
+    Select_Width_ComboBox(CB_Var_ToD, kToDExtra);
+    Select_Width_ComboBox(CB_VIFE, kVifeExtra);
 
     FNewIDNode = new TFNewIDNode(state, this);
     FNewIDNode->setChecker(&editor_);

@@ -25,6 +25,11 @@ class EditorGrid;
 
 namespace editors::mbus {
 
+// Widens a combo box's drop-down list to its widest item plus a margin and `extra` pixels, and a
+// scroll bar when the list scrolls.
+inline constexpr int kItemMargin = 12, kToDExtra = 30, kVifeExtra = 65;
+void Select_Width_ComboBox(QComboBox* box, int extra);
+
 class TFNewIDNode : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +43,7 @@ public:
     QRadioButton* RB_ID_Secondary = nullptr;
     QLineEdit* E_New_Node_ID_Pri = nullptr;
     QLineEdit* E_New_Node_ID_Sec = nullptr;
+    QLabel* L_SW_Desc = nullptr;
 
 private:
     shell::AppState& state_;
@@ -55,6 +61,9 @@ public:
     void Btn_OKClick();
     TableModel& grid() { return model_; }
     EditorGrid* ACG_SNMP_Read = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QPushButton* Btn_OK = nullptr;
+    QPushButton* Btn_Cancel = nullptr;
 
 private:
     shell::AppState& state_;

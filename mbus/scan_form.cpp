@@ -1,0 +1,145 @@
+#include "mbus/scan_form.h"
+
+#include "common/text.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace mbus {
+
+namespace {
+
+bool among(int code, std::initializer_list<int> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+QString ust(const TVariable_MBus& v)
+{
+    return QStringLiteral(" (U%1S%2T%3)").arg(v.device).arg(v.storage_number).arg(v.tarif);
+}
+
+QString hex2(unsigned value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); }
+
+struct IpKeys {
+    std::initializer_list<int> codes;
+    std::array<const char*, 4> keys;
+};
+
+const IpKeys kIpKeys[] = {
+    {{15}, {"Modbus_TCP_Slave_IP1", "Modbus_TCP_Slave_IP2", "Modbus_TCP_Slave_IP3", "Modbus_TCP_Slave_IP4"}},
+    {{11, 17, 20, 22}, {"PROFINET_IP1", "PROFINET_IP2", "PROFINET_IP3", "PROFINET_IP4"}},
+    {{6}, {"BACnet_IP1", "BACnet_IP2", "BACnet_IP3", "BACnet_IP4"}},
+    {{10, 16, 19}, {"Eth_IP1", "Eth_IP2", "Eth_IP3", "Eth_IP4"}},
+    {{18}, {"Ethernet_IP1", "Ethernet_IP2", "Ethernet_IP3", "Ethernet_IP4"}},
+};
+constexpr std::array<const char*, 4> kOtherIpKeys = {"IP_1", "IP_2", "IP_3", "IP_4"};
+
+constexpr int kKeyLengthSlot = 1304, kKeyDigitsSlot = 1303;
+constexpr int kAddressEmptySlot = 1509, kAddressRangeSlot = 1510;
+constexpr int kLastStartAddress = 59999;
+
+} // namespace
+
+std::optional<QString> progressLine(const ScanEvent& e, const QString& start, const QString& finish)
+{
+    const bool primary = e.kind == 1;
+    switch (e.event) {
+    case 1: return primary ? std::nullopt : std::optional(start);
+    case 2:
+        if (primary) return QStringLiteral("ID = %1\t%2").arg(e.value).arg(e.found ? QString() : QStringLiteral("[NOT FOUND]"));
+        return QStringLiteral("ID = ") + QStringLiteral("%1").arg(uint32_t(e.value), 8, 16, QLatin1Char('0')).toUpper();
+    case 3: return primary ? std::nullopt : std::optional(finish);
+    default: return std::nullopt;
+    }
+}
+
+QString slaveCaption(const TSlave_MBus& s)
+{
+    return QStringLiteral("Primary Address = %1 - Secondary Address = %2 - Manufacturer = %3(%4) - Version = %5 - Type = %6")
+        .arg(s.Primary_Addresss)
+        .arg(s.Secondary_Addresss, s.descManufacture)
+        .arg(s.Manufacture)
+        .arg(s.Version)
+        .arg(s.Medium);
+}
+
+QString recordCaption(const TVariable_MBus& v)
+{
+    return QStringLiteral("Value = ") + v.ValueStr + QStringLiteral(" - Type = ") + v.Desc_Type_Data + ust(v);
+}
+
+QStringList recordDetails(const TVariable_MBus& v)
+{
+    return {QStringLiteral("Storage Number = %1").arg(v.storage_number),
+            QStringLiteral("Tariff = %1").arg(v.tarif),
+            QStringLiteral("Unit = %1").arg(v.device),
+            QStringLiteral("Data Field = ") + v.DataFieldStr,
+            QStringLiteral("Function Field = ") + v.FunctionFieldStr,
+            QStringLiteral("Type = ") + v.Desc_Type_Data,
+            QStringLiteral("Value = ") + v.ValueStr,
+            QStringLiteral("DIF = ") + v.DIF,
+            QStringLiteral("VIF = $") + hex2(v.VIF),
+            QStringLiteral("DIFE = ") + v.DIFE,
+            QStringLiteral("VIFE = ") + v.VIFE,
+            QStringLiteral("DATA = $") + v.totdati};
+}
+
+std::optional<int> resetByte(bool ticked, const QString& text)
+{
+    if (!ticked || text.isEmpty()) return -1;
+    const int32_t b = common::strToIntDef(text, -1);
+    if (b < 0 || b > 255) return std::nullopt;
+    return b;
+}
+
+bool hexDigits(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); });
+}
+
+int keyErrorSlot(const QString& key)
+{
+    if (key.size() != 32) return kKeyLengthSlot;
+    return hexDigits(key) ? 0 : kKeyDigitsSlot;
+}
+
+std::array<uint8_t, 16> keyBytes(const QString& key)
+{
+    std::array<uint8_t, 16> out{};
+    for (int i = 0; i < 16 && 2 * i + 1 < key.size(); ++i) {
+        bool ok = false;
+        const uint v = key.mid(2 * i, 2).toUInt(&ok, 16);
+        out[size_t(i)] = ok ? uint8_t(v) : 0;
+    }
+    return out;
+}
+
+std::optional<int> startRegister(const QString& text)
+{
+    const int32_t r = common::strToIntDef(text, -1);
+    if (r < 1 || r > 65535) return std::nullopt;
+    return r;
+}
+
+std::optional<RowError> startAddressError(const QStringList& addresses)
+{
+    for (int i = 0; i < addresses.size(); ++i) {
+        if (addresses[i].isEmpty()) return RowError{i + 1, kAddressEmptySlot};
+        const int32_t a = common::strToIntDef(addresses[i], -1);
+        if (a < 1 || a > kLastStartAddress) return RowError{i + 1, kAddressRangeSlot};
+    }
+    return std::nullopt;
+}
+
+bool asksStartRegisters(int code) { return among(code, {0, 1, 9, 13, 14}); }
+bool hidesNodeAddressSave(int code) { return among(code, {6, 11, 15, 20, 22}); }
+
+std::array<const char*, 4> ipKeys(int code)
+{
+    for (const IpKeys& k : kIpKeys)
+        if (among(code, k.codes)) return k.keys;
+    return kOtherIpKeys;
+}
+
+} // namespace mbus

@@ -1,0 +1,179 @@
+#pragma once
+// The scan window: how the gateway is reached and the line is scanned, the addresses being probed,
+// the slaves found with their records in a tree to tick, and the save into the project's M_Bus.xml.
+// The scan runs on the engine host; the window sees it only through queued statuses and takes the
+// slave list once, at the end.
+#include "mbus/link_frames.h"
+#include "mbus/result_model.h"
+#include "mbus/scan_engine.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace platform {
+class EngineHost;
+}
+namespace shell {
+class AppState;
+}
+
+namespace mbus {
+
+class TFInsertKeyWireless;
+class TFModbusStartAdd_SD;
+class TFScanModbusStart;
+struct ScanControl;
+struct ScanDone;
+
+// Where the scan goes; tests point it at a responder on loopback and shorten every wait.
+struct ScanLinks {
+    uint16_t gatewayPort = kGatewayPort;
+    int timeScalePercent = 100;
+};
+
+class TFScanDecode : public QDialog {
+    Q_OBJECT
+public:
+    TFScanDecode(shell::AppState& state, ScanLinks links = {}, QWidget* parent = nullptr);
+    ~TFScanDecode() override;
+
+    // The main window's Scan & Decode step: the three fields, then the window modally.
+    void showScan(int xmlCodeDev, const QString& fileNameMBus, int formType);
+
+    void FormShow();
+    void FormClose();
+    void BtnClick(QObject* Sender);
+    void CB_HardwareTypeChange();
+    void Btn_COM_ListClick() { Update_List_of_COM_Port(); }
+    bool KeyPress(QObject* Sender, QKeyEvent* key);  // true: the key is swallowed
+    void T_InScanTimer();
+    void Set_Lang();
+    void Move_Object_Type_Form();
+    void Form_Style(int Index);
+    void Update_List_of_COM_Port();
+    void Select_Scan();
+    void StartScan();
+    void StopScan();
+    void AbortScan();
+    void NewScan();
+    void Show_Slave_in_Tree();
+    void Cancel_Device_List();
+    void Select_SaveXML(int Type_SaveXML);
+    void Carica_Dati_Modbus_Start_Add();
+    void SaveXML(bool Append, int Start_Modbus, int Start_Modbus_node);
+    void Update_Slave_List(const ScanEvent& e);  // one progress event, on the window's thread
+
+    // The wireless view fills these in; until then the wireless method starts and saves nothing.
+    virtual void StarScanWireless() {}
+    virtual void SaveXMLWireless(bool Append, int Start_Modbus, int Start_Modbus_node);
+
+    bool scanRunning() const;
+    int formStyle() const { return formStyle_; }
+    bool wirelessSelected() const;
+
+    int XML_Code_Dev = 0;
+    QString FileName_MBus;
+    int Form_Type = 0;
+    std::vector<TSlave_MBus> Slave_List_MBus;  // the last valid result; the window's own copy
+
+    // Runs a dialog modally; tests answer it instead.
+    std::function<bool(QDialog&)> execDialog;
+
+    TFInsertKeyWireless* FInsertKeyWireless = nullptr;
+    TFScanModbusStart* FScanModbusStart = nullptr;
+    TFModbusStartAdd_SD* FModbusStartAdd_SD = nullptr;
+
+    QWidget* P_Title = nullptr;
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QWidget* P_Main = nullptr;
+    QLabel* L_ScanBy = nullptr;
+    QComboBox* CB_ScanBy = nullptr;
+    QLabel* L_ScanMethod = nullptr;
+    QComboBox* CB_ScanMethod = nullptr;
+    QLabel* L_HardwareType = nullptr;
+    QComboBox* CB_HardwareType = nullptr;
+    QLabel* L_IP = nullptr;
+    QLineEdit* E_IP1 = nullptr;
+    QLineEdit* E_IP2 = nullptr;
+    QLineEdit* E_IP3 = nullptr;
+    QLineEdit* E_IP4 = nullptr;
+    QLabel* L_IP_Dot1 = nullptr;
+    QLabel* L_IP_Dot2 = nullptr;
+    QLabel* L_IP_Dot3 = nullptr;
+    QLabel* L_ComPort = nullptr;
+    QComboBox* CB_ComPort = nullptr;
+    QPushButton* Btn_COM_List = nullptr;
+    QLabel* L_Port = nullptr;
+    QLineEdit* E_Port = nullptr;
+    QLabel* L_MBus_ParGen = nullptr;
+    QLabel* L_MBus_Baud = nullptr;
+    QComboBox* CB_MBus_Baud = nullptr;
+    QLabel* L_MBus_Parity = nullptr;
+    QComboBox* CB_MBus_Parity = nullptr;
+    QLabel* L_wMBus_Mode = nullptr;
+    QComboBox* CB_wMBus_Mode = nullptr;
+    QLabel* L_wMBus_Radio_Channel = nullptr;
+    QComboBox* CB_wMBus_Radio_Channel = nullptr;
+    QLabel* L_Option_Scan = nullptr;
+    QCheckBox* CB_Opt_App_Reset = nullptr;
+    QLineEdit* E_Opt_App_Reset_Byte = nullptr;
+    QCheckBox* CB_Opt_SND_NKE = nullptr;
+    QLabel* L_Opt_Cut_After = nullptr;
+    QLineEdit* E_Opt_Cut_After = nullptr;
+    QCheckBox* CB_Opt_Use_Fix_C_Field = nullptr;
+    QComboBox* CB_Opt_Use_Fix_C_Field_Value = nullptr;
+    QCheckBox* CB_Opt_Check_BCD_to_Int = nullptr;
+    QCheckBox* CB_Opt_Enable_Remote_Scan = nullptr;
+    QWidget* P_TreeView = nullptr;
+    QLabel* L_ScanProgress = nullptr;
+    QLabel* L_Num_Slave = nullptr;
+    QLabel* L_AvailableDevice = nullptr;
+    QListWidget* LB_AvailableDevice = nullptr;
+    QTreeWidget* VST = nullptr;
+    QWidget* P_View_Wireless = nullptr;  // the wireless view's place, empty until it is built
+    QWidget* P_Button = nullptr;
+    QPushButton* Btn_StartScan = nullptr;
+    QPushButton* Btn_StopScan = nullptr;
+    QPushButton* Btn_AbortScan = nullptr;
+    QPushButton* Btn_NewScan = nullptr;
+    QPushButton* Btn_SaveConf = nullptr;
+    QPushButton* Btn_SaveConfManual = nullptr;
+    QTimer* T_InScan = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createMain();
+    void createResults();
+    void createButtons();
+    void status(const QVariant& s);
+    void takeTreeChecks();
+    void endScan();
+
+    shell::AppState& state_;
+    ScanLinks links_;
+    std::unique_ptr<platform::EngineHost> host_;
+    std::shared_ptr<ScanControl> control_;
+    std::unique_ptr<ScanDone> done_;
+    bool openFailed_ = false, closed_ = true, dropResult_ = false, haveResult_ = false;
+    int formStyle_ = 0;
+};
+
+} // namespace mbus
