@@ -14,9 +14,9 @@ constexpr int kCloseTries = 3;
 } // namespace
 
 WirelessEngine::WirelessEngine(WirelessSettings settings, platform::Transport& transport, platform::Clock& clock,
-                               Update update)
+                               Update update, Ended ended)
     : settings_(std::move(settings)), gatewayHost_(settings_.peer.address), transport_(transport),
-      timing_(clock, settings_.timeScalePercent), update_(std::move(update))
+      timing_(clock, settings_.timeScalePercent), update_(std::move(update)), ended_(std::move(ended))
 {
 }
 
@@ -86,6 +86,7 @@ void WirelessEngine::closeTry()
         awaiting_ = false;
         timing_.beginPass();
         phase_ = Phase::Done;
+        if (ended_) ended_({result_});
         return;
     }
     send(Phase::Closing, {gateway::DisableConfiguration, Exchange::Expect::Exact, gateway::ConfigurationDisabled});
@@ -194,9 +195,9 @@ platform::LinkFactory wirelessLink(uint16_t port)
 platform::EngineFactory wirelessEngine(WirelessSettings settings)
 {
     return [settings](platform::Transport& t, platform::Clock& c, platform::Report report) {
-        return std::make_unique<WirelessEngine>(settings, t, c, [report](const WirelessRow& row) {
-            report(QVariant::fromValue(row));
-        });
+        return std::make_unique<WirelessEngine>(
+            settings, t, c, [report](const WirelessRow& row) { report(QVariant::fromValue(row)); },
+            [report](const WirelessEnd& end) { report(QVariant::fromValue(end)); });
     };
 }
 

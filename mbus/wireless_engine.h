@@ -31,11 +31,18 @@ struct WirelessRow {
     TSlave_wMBus meter;
 };
 
+// The last status of a wireless scan, once its end steps have run.
+struct WirelessEnd {
+    int result = -1;  // 1 ended, 2 the gateway or its module did not answer as it should
+};
+
 class WirelessEngine : public platform::Engine {
 public:
     using Update = std::function<void(const WirelessRow&)>;
+    using Ended = std::function<void(const WirelessEnd&)>;
 
-    WirelessEngine(WirelessSettings settings, platform::Transport& transport, platform::Clock& clock, Update update);
+    WirelessEngine(WirelessSettings settings, platform::Transport& transport, platform::Clock& clock, Update update,
+                   Ended ended = {});
     ~WirelessEngine() override;
 
     void start() override;
@@ -72,6 +79,7 @@ private:
     platform::Transport& transport_;
     platform::Timing timing_;
     Update update_;
+    Ended ended_;
     crypto::CbcDecryptor aes_;
     Phase phase_ = Phase::Done;
     int result_ = -1;
@@ -90,10 +98,11 @@ private:
 QString bindFailureText(uint16_t port);
 
 // What a host needs to run the listener: the UDP link on the chosen port and the engine, whose
-// meter rows arrive as WirelessRow statuses.
+// meter rows arrive as WirelessRow statuses and its end as a WirelessEnd.
 platform::LinkFactory wirelessLink(uint16_t port);
 platform::EngineFactory wirelessEngine(WirelessSettings settings);
 
 } // namespace mbus
 
 Q_DECLARE_METATYPE(mbus::WirelessRow)
+Q_DECLARE_METATYPE(mbus::WirelessEnd)

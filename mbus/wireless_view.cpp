@@ -84,19 +84,6 @@ std::optional<uint16_t> portOf(const QString& text)
     return uint16_t(port);
 }
 
-crypto::Key keyFromText(const QString& text)
-{
-    std::array<uint8_t, crypto::kBlock> bytes{};
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bool ok = false;
-        const uint value = text.mid(qsizetype(2 * i), 2).toUInt(&ok, 16);
-        bytes[i] = ok && text.mid(qsizetype(2 * i), 2).size() == 2 ? uint8_t(value) : 0;
-    }
-    const crypto::Key key(bytes);
-    crypto::wipe(bytes);
-    return key;
-}
-
 QString meterNodeText(const TSlave_wMBus& m)
 {
     return QStringLiteral("Manufacturer = %1 - Address = %2 - Version = %3 - Device Type = %4 - %5")

@@ -35,9 +35,6 @@ std::array<QString, kWirelessColumns> wirelessRowTexts(int index, const TSlave_w
 // The port the user typed, or none outside 0 to 65535 (a text that is no number counts as -1).
 std::optional<uint16_t> portOf(const QString& text);
 
-// 32 hexadecimal characters to 16 key bytes, pair by pair; a pair that is no number gives 0.
-crypto::Key keyFromText(const QString& text);
-
 // The meter's node in the wireless tree, and the text of a record that is a filler.
 QString meterNodeText(const TSlave_wMBus& meter);
 inline const QString kIdleFiller = QStringLiteral("Idle Filler");

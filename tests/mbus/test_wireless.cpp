@@ -330,7 +330,7 @@ TEST(WirelessLink, APortInUseIsReportedWithItsNumber)
     EXPECT_TRUE(bindFailureText(port).contains(QString::number(port)));
 }
 
-TEST(WirelessView, ChoicesPortsAndKeys)
+TEST(WirelessView, ChoicesAndPorts)
 {
     EXPECT_EQ(wirelessModeCode(wirelessModeItems().indexOf("N2")), 17);
     EXPECT_EQ(wirelessModeCode(wirelessModeItems().indexOf("C")), 11);
@@ -338,8 +338,6 @@ TEST(WirelessView, ChoicesPortsAndKeys)
     EXPECT_EQ(portOf("65535"), std::optional<uint16_t>(65535));
     EXPECT_EQ(portOf("0"), std::optional<uint16_t>(0));
     for (const char* bad : {"65536", "-1", "port", ""}) EXPECT_FALSE(portOf(bad)) << bad;
-    EXPECT_EQ(keyFromText("000102030405060708090A0B0C0D0E0F"), keyOf(hex("000102030405060708090A0B0C0D0E0F")));
-    EXPECT_EQ(keyFromText("ZZ0102030405060708090A0B0C0D0EFF"), keyOf(hex("000102030405060708090A0B0C0D0EFF")));
 }
 
 TEST(WirelessView, RowTextsAndColours)

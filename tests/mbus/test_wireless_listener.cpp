@@ -2,6 +2,7 @@
 // module answers its set-up, forwards a telegram to the chosen port, and takes a key posted by the window.
 #include "mbus/wireless_engine.h"
 #include "tests/mbus/radio_gateway.h"
+#include "tests/support/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,15 +13,6 @@
 namespace {
 
 using namespace mbus;
-
-template <class Done>
-bool waitUntil(Done done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 uint16_t freePort()
 {
@@ -54,24 +46,24 @@ TEST(WirelessListener, SetUpTelegramAndKeyOverLoopback)
     std::vector<WirelessRow> rows;
     QObject::connect(&host, &platform::EngineHost::status, [&](const QVariant& v) { rows.push_back(v.value<WirelessRow>()); });
     host.start();
-    ASSERT_TRUE(waitUntil([&] { return !received.empty() && received.back() == "ATO\r"; }));
+    ASSERT_TRUE(testing_support::waitFor([&] { return !received.empty() && received.back() == "ATO\r"; }));
 
     // A telegram to the port the user picked.
     QByteArray telegram = QByteArray::fromHex("00442D2C0100000001077A10000000025A2B01") + char(0) + char(0x50);
     telegram[0] = char(telegram.size() - 3);
     gatewaySocket.writeDatagram(telegram, QHostAddress::LocalHost, port);
-    ASSERT_TRUE(waitUntil([&] { return !rows.empty(); }));
+    ASSERT_TRUE(testing_support::waitFor([&] { return !rows.empty(); }));
     EXPECT_EQ(rows[0].index, 0);
     EXPECT_EQ(rows[0].meter.ALA_Address, 1u);
 
     const uint8_t keyBytes[16] = {1};
     const crypto::Key key(keyBytes);
     host.post([key](platform::Engine& e) { static_cast<WirelessEngine&>(e).Insert_Wireless_Key(0, key); });
-    ASSERT_TRUE(waitUntil([&] { return received.back() == "ATO\r" && received.size() > 30; }));
+    ASSERT_TRUE(testing_support::waitFor([&] { return received.back() == "ATO\r" && received.size() > 30; }));
     EXPECT_TRUE(rows.back().meter.Enable_Key);
 
     host.stopAndJoin();
-    EXPECT_TRUE(waitUntil([&] { return received.back() == gateway::DisableConfiguration; }));
+    EXPECT_TRUE(testing_support::waitFor([&] { return received.back() == gateway::DisableConfiguration; }));
 }
 
 TEST(WirelessListener, APortThatCannotBeBoundEndsWithOpenFailed)
@@ -82,7 +74,7 @@ TEST(WirelessListener, APortThatCannotBeBoundEndsWithOpenFailed)
     bool failed = false;
     QObject::connect(&host, &platform::EngineHost::openFailed, [&] { failed = true; });
     host.start();
-    EXPECT_TRUE(waitUntil([&] { return host.finished(); }));
+    EXPECT_TRUE(testing_support::waitFor([&] { return host.finished(); }));
     EXPECT_TRUE(failed);
 }
 
