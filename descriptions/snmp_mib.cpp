@@ -6,8 +6,13 @@
 #include "tables/table_file.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <memory_resource>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace descriptions {
@@ -43,122 +48,164 @@ std::vector<MibObject> objectsOf(pugi::xml_node holder)
     return out;
 }
 
-bool isLower(QChar c) { return c >= u'a' && c <= u'z'; }
-bool isUpper(QChar c) { return c >= u'A' && c <= u'Z'; }
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
+bool isUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Decimal digits of n, without an allocation.
+struct Number {
+    explicit Number(uint64_t n) { size = size_t(std::to_chars(digits, digits + sizeof digits, n).ptr - digits); }
+    operator std::string_view() const { return {digits, size}; }
+    char digits[20];
+    size_t size;
+};
 
 // Gives each row a valid identifier that no other name of the module takes (compared without case,
 // as the tools do): the description when it already is one, else its letters and digits starting with a
-// lower-case letter, else the numbered default.
+// lower-case letter, else the numbered default. Keys live in one arena: no allocation per name.
 class Names {
 public:
-    Names()
+    explicit Names(size_t rows) : arena_(4096 + rows * 96), taken_(&arena_)
     {
-        taken_.reserve(1024);
+        taken_.reserve(64 + rows * 2);
         for (const char* n : kFixedNames) insert(n);
         for (int k = 1; k <= 8; ++k) {
-            insert("bufferinblk" + QByteArray::number(k));
-            insert("bufferoutblk" + QByteArray::number(k));
+            insert(join("bufferinblk", Number(uint64_t(k))));
+            insert(join("bufferoutblk", Number(uint64_t(k))));
         }
     }
     // Notification names are fixed: reserve them before any row is named.
-    void reserve(const QByteArray& name) { insert(name); }
+    void reserve(std::string_view name) { insert(name); }
 
-    QByteArray take(const QString& description, const QByteArray& fallback)
+    // The row's name; it lives in the arena, as long as this object.
+    std::pmr::string take(QStringView description, std::string_view fallback)
     {
-        QByteArray base;
-        base.reserve(description.size() + fallback.size());
-        for (QChar c : description)
-            if (isLower(c) || isUpper(c) || isDigit(c)) base += char(c.unicode());
-        if (!base.isEmpty() && isUpper(QChar(base[0]))) base[0] = char(base[0] - 'A' + 'a');
-        if (!base.isEmpty() && isDigit(QChar(base[0]))) base.prepend(fallback);
-        if (base.isEmpty()) base = fallback;
-        base.truncate(kNameWidth);
-        QByteArray name = base;
-        for (int k = 2; !insert(name); ++k) name = base + QByteArray::number(k);
-        return name;
+        std::pmr::string base(&arena_);
+        base.reserve(size_t(description.size()) + fallback.size());
+        for (QChar q : description) {
+            const char16_t c = q.unicode();
+            if (isLower(c) || isUpper(c) || isDigit(c)) base += char(c);
+        }
+        if (!base.empty() && isUpper(base[0])) base[0] = char(base[0] - 'A' + 'a');
+        if (!base.empty() && isDigit(base[0])) base.insert(0, fallback);
+        if (base.empty()) base = fallback;
+        if (base.size() > size_t(kNameWidth)) base.resize(size_t(kNameWidth));
+        if (insert(base)) return base;
+        for (uint64_t k = 2;; ++k) {
+            std::pmr::string name = join(base, Number(k));
+            if (insert(name)) return name;
+        }
+    }
+
+    // Two parts in one string of the arena.
+    std::pmr::string join(std::string_view a, std::string_view b)
+    {
+        std::pmr::string s(&arena_);
+        s.reserve(a.size() + b.size());
+        s.append(a).append(b);
+        return s;
     }
 
 private:
     // False when the name, without case, is taken already.
-    bool insert(const QByteArray& name)
+    bool insert(std::string_view name)
     {
-        std::string key(name.constData(), size_t(name.size()));
+        std::pmr::string key(name, &arena_);
         for (char& c : key)
             if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         return taken_.insert(std::move(key)).second;
     }
-    std::unordered_set<std::string> taken_;
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unordered_set<std::pmr::string> taken_;
 };
 
-// A description string holds no double quote; other characters outside printable ASCII become "?".
-QByteArray quoted(QStringView text)
-{
-    QByteArray out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (QChar c : text) {
-        if (c == u'"') continue;
-        out += (c.unicode() >= 32 && c.unicode() < 127) ? char(c.unicode()) : '?';
+// The module's text, built in one buffer written through a pointer (QByteArray::append costs a
+// detach check and an insert per call).
+class Text {
+public:
+    explicit Text(qsizetype reserve) { grow(reserve); }
+    // One CRLF-ended line of parts.
+    template <typename... Parts>
+    void line(const Parts&... parts)
+    {
+        (add(parts), ...);
+        add("\r\n");
     }
-    return out + '"';
-}
+    void add(std::string_view p)
+    {
+        if (used_ + qsizetype(p.size()) > out_.size()) grow(used_ + qsizetype(p.size()));
+        std::memcpy(data_ + used_, p.data(), p.size());
+        used_ += qsizetype(p.size());
+    }
+    void add(const char* p) { add(std::string_view(p)); }
+    void add(char c) { add(std::string_view(&c, 1)); }
+    // A description string holds no double quote; other characters outside printable ASCII become "?".
+    void quotedBody(QStringView text)
+    {
+        if (used_ + text.size() > out_.size()) grow(used_ + text.size());
+        for (QChar q : text) {
+            const char16_t c = q.unicode();
+            if (c == u'"') continue;
+            data_[used_++] = (c >= 32 && c < 127) ? char(c) : '?';
+        }
+    }
+    void quoted(QStringView text)
+    {
+        add('"');
+        quotedBody(text);
+        add('"');
+    }
+    QByteArray take()
+    {
+        out_.resize(used_);
+        return std::move(out_);
+    }
+
+private:
+    void grow(qsizetype atLeast)
+    {
+        out_.resize(std::max(atLeast, 2 * out_.size()));
+        data_ = out_.data();
+    }
+    QByteArray out_;
+    char* data_ = nullptr;
+    qsizetype used_ = 0;
+};
 
 struct Named {
-    QByteArray name;
+    std::pmr::string name;  // in the arena of Names
     const MibObject* object;
     int number;
-    QByteArray description;  // quoted, as the file holds it
 };
 
-std::vector<Named> nameAll(const std::vector<MibObject>& objects, const QByteArray& fallback, Names& names)
+std::vector<Named> nameAll(const std::vector<MibObject>& objects, std::string_view prefix, Names& names)
 {
     std::vector<Named> out;
     out.reserve(objects.size());
+    char fallback[64];
+    std::copy(prefix.begin(), prefix.end(), fallback);
     int n = 0;
     for (const MibObject& o : objects) {
         ++n;
-        QByteArray name = names.take(o.description, fallback + QByteArray::number(n));
-        // A row without a description is described by its object's name.
-        QByteArray description = o.description.isEmpty() ? '"' + name + '"' : quoted(o.description);
-        out.push_back({std::move(name), &o, n, std::move(description)});
+        const char* end = std::to_chars(fallback + prefix.size(), fallback + sizeof fallback, n).ptr;
+        out.push_back({names.take(o.description, {fallback, size_t(end - fallback)}), &o, n});
     }
     return out;
 }
 
-const char* syntax(const MibObject& o) { return o.isInt ? "Integer32" : "OCTET STRING"; }
-
-// The module's lines, CRLF-ended, in the file's single-byte form.
-class Lines {
-public:
-    Lines& operator<<(const QString& text) { return *this << text.toLatin1(); }
-    Lines& operator<<(const QByteArray& text)
-    {
-        line({text});
-        return *this;
-    }
-    Lines& operator<<(const char* text)
-    {
-        line({text});
-        return *this;
-    }
-    // One line of parts, without building it first.
-    void line(std::initializer_list<QByteArrayView> parts)
-    {
-        for (QByteArrayView p : parts) out_.append(p.data(), size_t(p.size()));
-        out_ += "\r\n";
-    }
-    void reserve(qsizetype bytes) { out_.reserve(size_t(bytes)); }
-    QByteArray take() const { return QByteArray(out_.data(), qsizetype(out_.size())); }
-
-private:
-    std::string out_;  // appends without the detach checks of QByteArray
-};
-
-QByteArray joined(const QByteArrayList& names, const QByteArray& indent)
+// A row's DESCRIPTION: the row's text, or its object's name when it has none.
+void description(Text& t, const Named& r)
 {
-    return indent + names.join(",\r\n" + indent);
+    if (r.object->description.isEmpty()) {
+        t.add('"');
+        t.add(r.name);
+        t.add('"');
+    } else {
+        t.quoted(r.object->description);
+    }
 }
+
+const char* syntax(const MibObject& o) { return o.isInt ? "Integer32" : "OCTET STRING"; }
 } // namespace
 
 MibIdentity mibIdentity()
@@ -185,110 +232,136 @@ MibObjects Load_MIB_Objects(int productIndex, const shell::ProjectFiles& files)
 
 QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
 {
-    Names names;
-    for (size_t n = 1; n <= objects.read.size(); ++n) names.reserve("trapval" + QByteArray::number(qsizetype(n)));
+    const size_t rows = objects.read.size() + objects.write.size();
+    Names names(rows);
+    for (size_t n = 1; n <= objects.read.size(); ++n) names.reserve(names.join("trapval", Number(n)));
     const std::vector<Named> reads = nameAll(objects.read, "bufferinval", names);
     const std::vector<Named> writes = nameAll(objects.write, "bufferoutval", names);
 
-    Lines l;
-    l.reserve(qsizetype(512 + 384 * (reads.size() + writes.size())));
+    Text t(qsizetype(4096 + 320 * rows));
     // The tools want a module name ending in -MIB and a text in every DESCRIPTION.
-    l << "GATEWAY-MIB DEFINITIONS ::= BEGIN"
-      << "IMPORTS"
-      // Only what the module uses: the notification macros when a read row gives one.
-      << (reads.empty() ? "       MODULE-IDENTITY,OBJECT-TYPE,Integer32,enterprises"
-                        : "       MODULE-IDENTITY,OBJECT-TYPE,NOTIFICATION-TYPE,Integer32,enterprises")
-      << "         FROM SNMPv2-SMI"
-      << (reads.empty() ? "         MODULE-COMPLIANCE,OBJECT-GROUP" : "         MODULE-COMPLIANCE,OBJECT-GROUP,NOTIFICATION-GROUP")
-      << "         FROM SNMPv2-CONF;"
-      << ""
-      << "identity MODULE-IDENTITY"
-      << "    LAST-UPDATED \"201701310000Z\""
-      << "    ORGANIZATION " + quoted(identity.organization)
-      << "    CONTACT-INFO";
-    QStringList contact = identity.contact;
-    while (contact.size() < 4) contact << QString();
-    l << "\t " + quoted(contact[0]).chopped(1);
-    l << "    " + quoted(contact[1]).mid(1).chopped(1);
-    l << "    " + quoted(contact[2]).mid(1).chopped(1);
-    l << "    " + quoted(contact[3]).mid(1);
-    l << "    DESCRIPTION"
-      << "\t\"MIB objects for agent module \""
-      << "    REVISION     \"201701310000Z\""
-      << "    DESCRIPTION"
-      << "\t\"Corrected notification \""
-      << "    REVISION     \"200202060000Z\""
-      << "    DESCRIPTION"
-      << "\t\"First draft\""
-      << "    ::= { velmor 2 }"
-      << QStringLiteral("velmor          OBJECT IDENTIFIER ::= { enterprises %1 }").arg(identity.enterprise)
-      << "gateway OBJECT IDENTIFIER::= { velmor 1 }"
-      << "application OBJECT IDENTIFIER::= { gateway 1 }"
-      << "data OBJECT IDENTIFIER::= { application 1 }"
-      << "hellostring OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS read-only  STATUS current  DESCRIPTION \"hellostring\" ::= { data 1}"
-      << "countin  OBJECT-TYPE SYNTAX Integer32       MAX-ACCESS read-only  STATUS current  DESCRIPTION \"countin\" ::= { data 2}"
-      << "countout  OBJECT-TYPE SYNTAX Integer32       MAX-ACCESS read-write STATUS current  DESCRIPTION \"countout\" ::= { data 3}";
-    QByteArrayList objectNames = {"hellostring", "countin", "countout"};
-    objectNames.reserve(qsizetype(19 + reads.size() + writes.size()));
-    const auto buffers = [&](const QString& node, int arc, const char* access, const std::vector<Named>& rows) {
-        l << QStringLiteral("%1 OBJECT IDENTIFIER::= { data %2 }").arg(node).arg(arc);
+    t.line("GATEWAY-MIB DEFINITIONS ::= BEGIN");
+    t.line("IMPORTS");
+    // Only what the module uses: the notification macros when a read row gives one.
+    t.line(reads.empty() ? "       MODULE-IDENTITY,OBJECT-TYPE,Integer32,enterprises"
+                         : "       MODULE-IDENTITY,OBJECT-TYPE,NOTIFICATION-TYPE,Integer32,enterprises");
+    t.line("         FROM SNMPv2-SMI");
+    t.line(reads.empty() ? "         MODULE-COMPLIANCE,OBJECT-GROUP" : "         MODULE-COMPLIANCE,OBJECT-GROUP,NOTIFICATION-GROUP");
+    t.line("         FROM SNMPv2-CONF;");
+    t.line("");
+    t.line("identity MODULE-IDENTITY");
+    t.line("    LAST-UPDATED \"201701310000Z\"");
+    t.add("    ORGANIZATION ");
+    t.quoted(identity.organization);
+    t.line();
+    t.line("    CONTACT-INFO");
+    // The four contact lines make one string.
+    const auto contact = [&](qsizetype k) { return k < identity.contact.size() ? QStringView(identity.contact[k]) : QStringView(); };
+    t.add("\t \"");
+    t.quotedBody(contact(0));
+    t.line();
+    for (qsizetype k = 1; k <= 3; ++k) {
+        t.add("    ");
+        t.quotedBody(contact(k));
+        t.line(k == 3 ? "\"" : "");
+    }
+    t.line("    DESCRIPTION");
+    t.line("\t\"MIB objects for agent module \"");
+    t.line("    REVISION     \"201701310000Z\"");
+    t.line("    DESCRIPTION");
+    t.line("\t\"Corrected notification \"");
+    t.line("    REVISION     \"200202060000Z\"");
+    t.line("    DESCRIPTION");
+    t.line("\t\"First draft\"");
+    t.line("    ::= { velmor 2 }");
+    t.line("velmor          OBJECT IDENTIFIER ::= { enterprises ", Number(identity.enterprise), " }");
+    t.line("gateway OBJECT IDENTIFIER::= { velmor 1 }");
+    t.line("application OBJECT IDENTIFIER::= { gateway 1 }");
+    t.line("data OBJECT IDENTIFIER::= { application 1 }");
+    t.line("hellostring OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS read-only  STATUS current  DESCRIPTION \"hellostring\" ::= { data 1}");
+    t.line("countin  OBJECT-TYPE SYNTAX Integer32       MAX-ACCESS read-only  STATUS current  DESCRIPTION \"countin\" ::= { data 2}");
+    t.line("countout  OBJECT-TYPE SYNTAX Integer32       MAX-ACCESS read-write STATUS current  DESCRIPTION \"countout\" ::= { data 3}");
+    const auto buffers = [&](std::string_view node, int arc, const char* access, const std::vector<Named>& rows) {
+        t.line(node, " OBJECT IDENTIFIER::= { data ", Number(uint64_t(arc)), " }");
         for (int k = 1; k <= 8; ++k) {
-            l << QStringLiteral("%1blk%2 OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS %3 STATUS current DESCRIPTION "
-                                "\"data block n.%2\" ::= { %1 %2 }")
-                     .arg(node).arg(k).arg(QLatin1String(access));
-            objectNames << node.toLatin1() + "blk" + QByteArray::number(k);
+            const Number n(static_cast<uint64_t>(k));
+            t.line(node, "blk", n, " OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS ", access,
+                   " STATUS current DESCRIPTION \"data block n.", n, "\" ::= { ", node, " ", n, " }");
         }
-        l << QStringLiteral(" %1val OBJECT IDENTIFIER::= { %1 9 }").arg(node);
-        const QByteArray parent = " ::= { " + node.toLatin1() + "val ";
+        t.line(" ", node, "val OBJECT IDENTIFIER::= { ", node, " 9 }");
         for (const Named& r : rows) {
-            l.line({r.name, " OBJECT-TYPE SYNTAX ", syntax(*r.object), " MAX-ACCESS ", access,
-                    " STATUS current DESCRIPTION ", r.description, parent, QByteArray::number(r.number), " }"});
-            objectNames << r.name;
+            t.add(r.name);
+            t.add(" OBJECT-TYPE SYNTAX ");
+            t.add(syntax(*r.object));
+            t.add(" MAX-ACCESS ");
+            t.add(access);
+            t.add(" STATUS current DESCRIPTION ");
+            description(t, r);
+            t.line(" ::= { ", node, "val ", Number(uint64_t(r.number)), " }");
         }
     };
-    buffers(QStringLiteral("bufferin"), 4, "read-only", reads);
-    buffers(QStringLiteral("bufferout"), 5, "read-write", writes);
+    buffers("bufferin", 4, "read-only", reads);
+    buffers("bufferout", 5, "read-write", writes);
     // Notifications sit under an arc 0, so that they map back onto SNMPv1 traps.
-    l << "traps OBJECT IDENTIFIER::= { application 2 }"
-      << " trapsval OBJECT IDENTIFIER::= { traps 0 }";
-    QByteArrayList notificationNames;
-    notificationNames.reserve(qsizetype(reads.size()));
+    t.line("traps OBJECT IDENTIFIER::= { application 2 }");
+    t.line(" trapsval OBJECT IDENTIFIER::= { traps 0 }");
     for (const Named& r : reads) {
-        const QByteArray name = "trapval" + QByteArray::number(r.number);
-        l.line({name, " NOTIFICATION-TYPE OBJECTS { ", r.name, " } STATUS current DESCRIPTION ",
-                r.description, " ::= { trapsval ", QByteArray::number(r.number), " }"});
-        notificationNames << name;
+        const Number n(static_cast<uint64_t>(r.number));
+        t.add("trapval");
+        t.add(n);
+        t.add(" NOTIFICATION-TYPE OBJECTS { ");
+        t.add(r.name);
+        t.add(" } STATUS current DESCRIPTION ");
+        description(t, r);
+        t.line(" ::= { trapsval ", n, " }");
     }
     // Every object and notification belongs to a group, and the groups to the compliance statement.
-    l << "conformance OBJECT IDENTIFIER::= { application 3 }"
-      << "gatewayGroups OBJECT IDENTIFIER::= { conformance 1 }"
-      << "gatewayCompliances OBJECT IDENTIFIER::= { conformance 2 }"
-      << "gatewayObjectGroup OBJECT-GROUP"
-      << "    OBJECTS {"
-      << joined(objectNames, "        ")
-      << "    }"
-      << "    STATUS current"
-      << "    DESCRIPTION \"The objects of the gateway.\""
-      << "    ::= { gatewayGroups 1 }";
-    QString groups = QStringLiteral("gatewayObjectGroup");
-    if (!notificationNames.isEmpty()) {
-        l << "gatewayNotificationGroup NOTIFICATION-GROUP"
-          << "    NOTIFICATIONS {"
-          << joined(notificationNames, "        ")
-          << "    }"
-          << "    STATUS current"
-          << "    DESCRIPTION \"The notifications of the gateway.\""
-          << "    ::= { gatewayGroups 2 }";
-        groups += QStringLiteral(", gatewayNotificationGroup");
+    t.line("conformance OBJECT IDENTIFIER::= { application 3 }");
+    t.line("gatewayGroups OBJECT IDENTIFIER::= { conformance 1 }");
+    t.line("gatewayCompliances OBJECT IDENTIFIER::= { conformance 2 }");
+    t.line("gatewayObjectGroup OBJECT-GROUP");
+    t.line("    OBJECTS {");
+    constexpr std::string_view kIndent = "        ";
+    // A list of names, one a line, comma-separated.
+    bool first = true;
+    const auto item = [&](auto... parts) {
+        t.add(first ? std::string_view() : std::string_view(",\r\n"));
+        first = false;
+        t.add(kIndent);
+        (t.add(parts), ...);
+    };
+    for (const char* fixed : {"hellostring", "countin", "countout"}) item(fixed);
+    const auto bufferItems = [&](std::string_view node, const std::vector<Named>& rows) {
+        for (int k = 1; k <= 8; ++k) item(node, "blk", Number(uint64_t(k)));
+        for (const Named& r : rows) item(std::string_view(r.name));
+    };
+    bufferItems("bufferin", reads);
+    bufferItems("bufferout", writes);
+    t.line();
+    t.line("    }");
+    t.line("    STATUS current");
+    t.line("    DESCRIPTION \"The objects of the gateway.\"");
+    t.line("    ::= { gatewayGroups 1 }");
+    if (!reads.empty()) {
+        t.line("gatewayNotificationGroup NOTIFICATION-GROUP");
+        t.line("    NOTIFICATIONS {");
+        first = true;
+        for (const Named& r : reads) item("trapval", Number(uint64_t(r.number)));
+        t.line();
+        t.line("    }");
+        t.line("    STATUS current");
+        t.line("    DESCRIPTION \"The notifications of the gateway.\"");
+        t.line("    ::= { gatewayGroups 2 }");
     }
-    l << "gatewayCompliance MODULE-COMPLIANCE"
-      << "    STATUS current"
-      << "    DESCRIPTION \"What an agent of the gateway implements.\""
-      << "    MODULE"
-      << "        MANDATORY-GROUPS { " + groups + " }"
-      << "    ::= { gatewayCompliances 1 }"
-      << "END";
-    return l.take();
+    t.line("gatewayCompliance MODULE-COMPLIANCE");
+    t.line("    STATUS current");
+    t.line("    DESCRIPTION \"What an agent of the gateway implements.\"");
+    t.line("    MODULE");
+    t.line(reads.empty() ? "        MANDATORY-GROUPS { gatewayObjectGroup }"
+                         : "        MANDATORY-GROUPS { gatewayObjectGroup, gatewayNotificationGroup }");
+    t.line("    ::= { gatewayCompliances 1 }");
+    t.line("END");
+    return t.take();
 }
 
 void Write_MIB_File(const QString& FileName, const MibObjects& objects, const MibIdentity& identity)

@@ -38,6 +38,24 @@ const DataField kDataFields[16] = {
 
 const char* const kFunctions[] = {"Istantaneous value", "Maximum value", "Minimum value", "Value during error state"};
 
+// The texts above as strings made once: every record shares them.
+struct FieldTexts {
+    QString field[16], dim[16], function[4];
+    FieldTexts()
+    {
+        for (size_t i = 0; i < 16; ++i) {
+            field[i] = QString::fromLatin1(kDataFields[i].fieldText);
+            dim[i] = QString::fromLatin1(kDataFields[i].dimText);
+        }
+        for (size_t i = 0; i < 4; ++i) function[i] = QString::fromLatin1(kFunctions[i]);
+    }
+};
+const FieldTexts& fieldTexts()
+{
+    static const FieldTexts texts;
+    return texts;
+}
+
 struct Medium {
     int code;
     const char* text;
@@ -50,41 +68,29 @@ const Medium kMedia[] = {
     {25, "A/D Converter"},
 };
 
-// The fixed texts as shared strings, so a record takes them without copying.
-struct FieldTexts {
-    QString field[16], dim[16], function[4];
-    FieldTexts()
-    {
-        for (int i = 0; i < 16; ++i) {
-            field[i] = QString::fromLatin1(kDataFields[i].fieldText);
-            dim[i] = QString::fromLatin1(kDataFields[i].dimText);
-        }
-        for (int i = 0; i < 4; ++i) function[i] = QString::fromLatin1(kFunctions[i]);
-    }
-};
-const FieldTexts& fieldTexts()
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void appendHex(QString& to, uint8_t b)
 {
-    static const FieldTexts texts;
-    return texts;
+    to += QLatin1Char(kHexDigits[b >> 4]);
+    to += QLatin1Char(kHexDigits[b & 0xF]);
 }
 
-// Bytes as upper-case hexadecimal pairs, each after `before` and followed by `after` (0: nothing).
-QString hexText(std::span<const uint8_t> bytes, char before = 0, char after = 0)
+// "$XX" per byte, each followed by `separator` when it is not 0.
+QString dollarHex(std::span<const uint8_t> bytes, char separator)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
-    char buf[4 * 256];
-    size_t n = 0;
-    for (uint8_t b : bytes.first(std::min<size_t>(bytes.size(), 256))) {
-        if (before) buf[n++] = before;
-        buf[n++] = kDigits[b >> 4];
-        buf[n++] = kDigits[b & 0x0F];
-        if (after) buf[n++] = after;
+    QString s;
+    s.reserve(qsizetype(bytes.size()) * 4);
+    for (uint8_t b : bytes) {
+        s += QLatin1Char('$');
+        appendHex(s, b);
+        if (separator) s += QLatin1Char(separator);
     }
-    return QString::fromLatin1(buf, qsizetype(n));
+    return s;
 }
 
-// The date and time of decoding as the user's locale writes them, made once a second: every record
-// of a telegram carries them.
+// The date and time of decoding as the user's locale writes them, made once a second: the clock's
+// time zone and the locale are slow to ask, and a listener decodes many telegrams a second.
 struct Stamp {
     qint64 second = -1;
     QString date, time;
@@ -193,6 +199,7 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
             if (!more(1)) return complete;
             const int n = data[pos++];
             if (!more(size_t(n))) return complete;
+            unitText.reserve(std::min(n, kMaxUnitText));
             for (int i = n - 1; i >= 0; --i)
                 if (unitText.size() < kMaxUnitText) unitText += QChar(data[pos + size_t(i)]);
             pos += size_t(n);
@@ -221,7 +228,8 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
         if (!more(size_t(n))) return complete;  // a record cut off by the end of the answer is dropped
         std::array<uint8_t, 256> value{};
         for (int i = 0; i < n && i < 255; ++i) value[size_t(i)] = data[pos + size_t(i)];
-        v.totdati = hexText(data.subspan(pos, size_t(n)));
+        v.totdati.reserve(2 * n);
+        for (int i = 0; i < n; ++i) appendHex(v.totdati, data[pos + size_t(i)]);
         pos += size_t(n);
         if (lvar >= 0xFB) v.nbyte = 0;
         previousLength = n;
@@ -235,9 +243,9 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
         v.device = subunit;
         v.numdife = ndife;
         v.Is_BCD = (field >= 9 && field <= 12) || field == 14;
-        v.DIF = hexText(std::span(&dif, 1), '$');
-        v.DIFE = hexText(std::span(difes).first(size_t(stored)), '$', ' ');
-        v.VIFE = hexText(std::span(vifes).first(nvife), '$', ' ');
+        v.DIF = dollarHex(std::span<const uint8_t>(&dif, 1), 0);
+        v.DIFE = dollarHex(std::span<const uint8_t>(difes.data(), size_t(stored)), ' ');
+        v.VIFE = dollarHex(std::span<const uint8_t>(vifes.data(), nvife), ' ');
         v.VIF = vif;
         v.PrinVIFE = nvife ? vifes[0] : 0;
         v.VIF_ASCII = unitText;

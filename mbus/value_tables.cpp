@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace mbus {
 
@@ -238,12 +239,31 @@ struct Looked {
     bool found = false;
 };
 
+// Each row's texts as strings made once, by the row's place in its table.
+const std::vector<QString>& rowTexts(std::span<const Row> table, const Row* row)
+{
+    using Texts = std::vector<std::vector<QString>>;
+    const auto make = [](std::span<const Row> t) {
+        Texts out;
+        for (const Row& r : t) {
+            std::vector<QString> texts;
+            for (const char* text : r.texts) texts.push_back(QString::fromUtf8(text));
+            out.push_back(std::move(texts));
+        }
+        return out;
+    };
+    static const Texts primary = make(kPrimary), fd = make(kFd), fb = make(kFb);
+    const Texts& texts = table.data() == kPrimary ? primary : table.data() == kFd ? fd : fb;
+    return texts[size_t(row - table.data())];
+}
+
 Looked look(std::span<const Row> table, uint8_t code)
 {
     const Row* r = find(table, code);
     if (!r) return {kNone, QStringLiteral("Reserved"), 0, false};
     const size_t i = size_t(code - r->lo);
-    return {r->codePerEntry ? r->code + int(i) : r->code, QString::fromUtf8(textAt(r->texts, i)),
+    const std::vector<QString>& texts = rowTexts(table, r);
+    return {r->codePerEntry ? r->code + int(i) : r->code, texts.size() == 1 ? texts[0] : texts[std::min(i, texts.size() - 1)],
             r->mask ? (code & r->mask) + r->offset : 0, true};
 }
 
@@ -322,6 +342,18 @@ const char* timePointText(uint8_t dataField)
     case 6: return "Time Point Extended Date and Time Point (Type I)";
     default: return "";
     }
+}
+
+// The locale's text of a value: an integral one below 10^15 is its plain digits ('g' with 15 digits
+// shows no exponent or decimals for it) where the locale writes ASCII digits and "-".
+QString numberText(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (std::abs(value) < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value))
+        && locale.zeroDigit() == u"0" && locale.negativeSign() == u"-")
+        return QString::number(int64_t(value));
+    return locale.toString(value, 'g', 15);
 }
 
 } // namespace
@@ -406,14 +438,7 @@ void Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataField, 
     }
     var.Desc_Type_Data = description;
     var.value = double(value);
-    // The user's locale by its name, as it was at the first record of this thread: the system locale
-    // itself would be asked again for every number.
-    static thread_local const QLocale locale = [] {
-        QLocale l(QLocale().name());
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l;
-    }();
-    var.ValueStr = valueText.isEmpty() ? locale.toString(double(value), 'g', 15) : valueText;
+    var.ValueStr = valueText.isEmpty() ? numberText(var.value) : valueText;
 }
 
 } // namespace mbus

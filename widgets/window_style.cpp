@@ -8,16 +8,23 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
+#include <map>
 
 namespace shell {
 
 QFont windowFont(int pointSize)
 {
-    QFont f;
-    // Verdana is not on every machine; the next family that is takes its place.
-    f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
-    f.setPointSize(pointSize);
-    return f;
+    // Built once per size: copies share one font, so every window resolves the same font again cheaply.
+    thread_local std::map<int, QFont> fonts;
+    auto it = fonts.find(pointSize);
+    if (it == fonts.end()) {
+        QFont f;
+        // Verdana is not on every machine; the next family that is takes its place.
+        f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+        f.setPointSize(pointSize);
+        it = fonts.emplace(pointSize, f).first;
+    }
+    return it->second;
 }
 
 void styleWindow(QWidget* window, bool mainWindow)

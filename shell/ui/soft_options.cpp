@@ -166,7 +166,10 @@ void TFSoftOptions::Set_Lang()
 
 void TFSoftOptions::Create_Lang_List()
 {
-    SL_Languages = QDir(state_.Language_Folder).entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Hidden);
+    // The suffix is matched here rather than by a name filter, which compiles a pattern on every
+    // opening; the folder's order stays the same.
+    SL_Languages = QDir(state_.Language_Folder).entryList(QDir::Files | QDir::Hidden);
+    SL_Languages.removeIf([](const QString& file) { return !file.endsWith(QLatin1String(".lng"), Qt::CaseInsensitive); });
     std::sort(SL_Languages.begin(), SL_Languages.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     Show_Page = 1;
@@ -191,12 +194,14 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page)
     const int first = (Num_Page - 1) * kPerPage;
     const int n = std::min(kPerPage, int(SL_Languages.size()) - first);
     // Position 1 stays even without a language; a click on it then loads nothing.
+    // A label keeps its text (and its measured size) when the page shows the same name there again:
+    // measuring a text costs a layout.
     for (int k = 0; k < kPerPage; ++k) {
         const bool shown = k == 0 || k < n;
         I_L[size_t(k)]->setVisible(shown);
         L_L[size_t(k)]->setVisible(shown);
-        L_L[size_t(k)]->clear();
-        I_L[size_t(k)]->clear();
+        if (k >= n) L_L[size_t(k)]->clear();
+        if (!I_L[size_t(k)]->pixmap().isNull()) I_L[size_t(k)]->clear();
     }
     for (int k = 0; k < n; ++k) {
         const QString name = SL_Languages[first + k].chopped(4);

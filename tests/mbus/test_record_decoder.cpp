@@ -2,14 +2,10 @@
 // outside library's decoding of them.
 #include "mbus/record_decoder.h"
 #include "mbus/value_tables.h"
+#include "tests/mbus/reference_decoding.h"
 
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
-#include <cmath>
 #include <random>
 
 namespace {
@@ -141,57 +137,19 @@ TEST(RecordDecoder, RandomBytes)
     }
 }
 
-// The units of the outside decoding for the quantities both name alike, with the factor between
-// our description's unit and theirs.
-struct Unit {
-    const char* ours;  // the start of our description
-    const char* theirs;
-};
-const Unit kUnits[] = {
-    {"Energy Wh", "Wh"}, {"Energy J", "J"}, {"Volume m3", "m^3"}, {"Mass kg", "kg"}, {"Power W", "W"},
-    {"Volume Flow m3/h", "m m^3/h"}, {"Flow Temperature \u00B0C", "\u00B0C"}, {"Return Temperature \u00B0C", "\u00B0C"},
-    {"Temperature Difference K", "K"}, {"External Temperature \u00B0C", "\u00B0C"},
-};
-
 TEST(RecordDecoder, RealMeters)
 {
-    const QDir dir(QStringLiteral(MEKANOR_TESTDATA_DIR "/mbus-frames"));
+    const QDir dir = mbus_testing::realFrames();
     if (!dir.exists()) GTEST_SKIP() << "skipped: " << dir.path().toStdString() << " is not there";
     int compared = 0;
-    for (const QString& name : dir.entryList({"*.hex"}, QDir::Files)) {
+    for (const QString& name : mbus_testing::realFrameFiles()) {
         SCOPED_TRACE(name.toStdString());
-        QFile hex(dir.filePath(name));
-        ASSERT_TRUE(hex.open(QIODevice::ReadOnly));
-        const QByteArray raw = QByteArray::fromHex(hex.readAll().simplified().replace(' ', ""));
+        const QByteArray raw = mbus_testing::readHexFrame(dir.filePath(name));
         const std::vector<uint8_t> frame(raw.begin(), raw.end());
-        bool complete;
         // Only the variable data structure (CI 0x72) has the header the decoder reads.
         if (frame.size() < 7 || frame[6] != 0x72) continue;
-        const TSlave_MBus s = Decode_Wired_Frame(frame, complete);
-        pugi::xml_document ref;
-        ASSERT_TRUE(ref.load_file(QFile::encodeName(dir.filePath(QString(name).replace(".hex", ".norm.xml"))).constData()));
-        const pugi::xml_node info = ref.child("MBusData").child("SlaveInformation");
-        if (!s.descManufacture.contains(u'?')) {
-            EXPECT_EQ(s.descManufacture.toStdString(), info.child_value("Manufacturer"));
-        }
-        EXPECT_EQ(s.Version, info.child("Version").text().as_int());
-        std::vector<pugi::xml_node> theirs;
-        for (pugi::xml_node r : ref.child("MBusData").children("DataRecord")) theirs.push_back(r);
-        for (size_t i = 0; i < s.List_Var.size() && i < theirs.size(); ++i) {
-            const TVariable_MBus& v = s.List_Var[i];
-            // BCD with digits above 9 is read as the nibbles' values, which the outside decoding does not.
-            if (v.Is_BCD && v.totdati.contains(QRegularExpression(QStringLiteral("[A-F]")))) continue;
-            for (const Unit& u : kUnits) {
-                if (!v.Desc_Type_Data.startsWith(QString::fromUtf8(u.ours))) continue;
-                if (std::string(theirs[i].child_value("Unit")) != u.theirs) continue;
-                SCOPED_TRACE("record " + std::to_string(i));
-                const double want = theirs[i].child("Value").text().as_double();
-                EXPECT_NEAR(v.value, want, std::max(1e-6, std::abs(want) * 1e-9));
-                EXPECT_EQ(v.storage_number, theirs[i].child("StorageNumber").text().as_llong());
-                ++compared;
-                break;
-            }
-        }
+        bool complete;
+        compared += mbus_testing::expectAsReference(Decode_Wired_Frame(frame, complete), name);
     }
     EXPECT_GT(compared, 50);
 }

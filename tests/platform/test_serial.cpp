@@ -1,5 +1,6 @@
 // The serial transport under the engine host, over a pseudo-terminal pair made by socat.
 #include "platform/serial.h"
+#include "tests/support/pty_pair.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -76,36 +77,7 @@ bool waitFor(platform::EngineHost& host, Signal signal, int ms)
     return fired;
 }
 
-class PtyPair {
-public:
-    explicit PtyPair(const QTemporaryDir& dir) : a(dir.filePath("a")), b(dir.filePath("b"))
-    {
-        socat_.setReadChannel(QProcess::StandardError);
-        socat_.start("socat", {"-d", "-d", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
-    }
-    ~PtyPair()
-    {
-        socat_.terminate();
-        if (!socat_.waitForFinished(3000)) socat_.kill();
-        socat_.waitForFinished(3000);
-    }
-    // socat names both ends on stderr before it starts its transfer loop.
-    bool ready()
-    {
-        QElapsedTimer t;
-        t.start();
-        QByteArray err;
-        while (t.elapsed() < 5000 && !err.contains("starting data transfer loop")) {
-            if (!socat_.waitForReadyRead(200) && socat_.state() == QProcess::NotRunning) break;
-            err += socat_.readAllStandardError();
-        }
-        return QFileInfo::exists(a) && QFileInfo::exists(b);
-    }
-    const QString a, b;
-
-private:
-    QProcess socat_;
-};
+using testing_support::PtyPair;
 
 TEST(Serial, ComPortsAreTheSystemsPortNames)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The simulator and the updater as real processes on loopback, with bounded waits; each is ended by its
 // own id. The test program defines DEVSIM_PATH and FERROLIFT_PATH.
+#include "tests/support/process_output.h"
 #include "tools/devsim/device.h"
 
 #include <QElapsedTimer>
@@ -73,14 +74,7 @@ private:
     {
         args << "--address" << address_ << "--log" << log_ << "--dump" << dump_ << "--lifetime" << "40000";
         p_.start(DEVSIM_PATH, args);
-        QElapsedTimer t;
-        t.start();
-        QByteArray out;
-        while (t.elapsed() < 5000 && !out.contains("READY")) {
-            if (!p_.waitForReadyRead(200) && p_.state() == QProcess::NotRunning) break;
-            out += p_.readAllStandardOutput();
-        }
-        return out.contains("READY");
+        return readUntil(p_, "READY").contains("READY");
     }
 
     QString address_, log_, dump_;
