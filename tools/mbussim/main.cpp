@@ -20,7 +20,7 @@ const char kUsage[] =
     "mbussim [--mode wired] [--address 127.0.0.1] [--port 10000] [--serial PTY] [--renumber FIRST]\n"
     "        [--silent] [--late MS] [--bad-checksum] [--truncate BYTES] [--oversize] [--fault-address A]...\n"
     "        [--lifetime MS] FRAME.hex|DIRECTORY...\n"
-    "mbussim --mode wireless [--address 127.0.0.2] [--port 502] [--module telit|radiocrafts]\n"
+    "mbussim --mode wireless [--address 127.0.0.2] [--port 5020] [--module telit|radiocrafts]\n"
     "        [--meter ID[,plain|mode5|mode7[,KEY]]]... [--interval MS] [--lifetime MS]\n"
     "  Each file holds one RSP_UD long frame as hex; a directory gives its *.hex files.\n"
     "  A wireless meter's KEY is 32 hexadecimal digits (default 000102030405060708090A0B0C0D0E0F).\n";

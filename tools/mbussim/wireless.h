@@ -9,7 +9,7 @@ namespace mbussim {
 
 struct WirelessOptions {
     QByteArray address = "127.0.0.2";  // not 127.0.0.1: the listener's telegrams go there
-    uint16_t port = 502;                // 0: any free port, named in the ready line
+    uint16_t port = 5020;               // 0: any free port, named in the ready line
     mbus::RadioModule module = mbus::RadioModule::Telit;
     std::vector<RadioMeter> meters;
     int intervalMs = 1000;  // between two rounds of telegrams
