@@ -89,6 +89,25 @@ QString dollarHex(std::span<const uint8_t> bytes, char separator)
     return s;
 }
 
+// The date and time of decoding as the user's locale writes them, made once a second: the clock's
+// time zone and the locale are slow to ask, and a listener decodes many telegrams a second.
+struct Stamp {
+    qint64 second = -1;
+    QString date, time;
+};
+const Stamp& stampNow()
+{
+    static thread_local Stamp stamp;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (now.toSecsSinceEpoch() != stamp.second) {
+        const QDateTime local = now.toLocalTime();
+        stamp.second = now.toSecsSinceEpoch();
+        stamp.date = QLocale().toString(local.date(), QLocale::ShortFormat);
+        stamp.time = QLocale().toString(local.time(), QLocale::ShortFormat);
+    }
+    return stamp;
+}
+
 // The data length and texts of a variable-length record.
 void variableLength(uint8_t lvar, TVariable_MBus& v)
 {
@@ -135,25 +154,26 @@ QString Get_Medium_Text(int medium)
     return QStringLiteral("Other");
 }
 
-bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<const uint8_t> data)
+bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<const uint8_t> data, bool wireless)
 {
     bool complete = true;
     int previousLength = 0;
     size_t pos = 0;
     const size_t end = data.size();
-    // The time of reading, one for the records of a telegram: the clock and the locale are slow to ask.
-    QString readDay, readTime;
     const auto more = [&](size_t n) { return pos + n <= end; };
     while (int64_t(pos) <= last && pos < end) {
-        TVariable_MBus v;
         const uint8_t dif = data[pos++];
         if (dif == 0x0F || dif == 0x1F) {
             // Manufacturer data to the end of the telegram; 0x1F: more telegrams follow.
             if (dif == 0x1F) complete = false;
             break;
         }
-        if (dif == 0x2F) continue;  // filler
+        if (dif == 0x2F) {  // filler
+            if (wireless) list.emplace_back().Real_Wireless_Var = false;
+            continue;
+        }
         if ((dif & 0x0F) == 0x0F && dif < 0x80) break;  // 0x3F..0x7F: nothing after them is decoded
+        TVariable_MBus v;
         std::array<uint8_t, kMaxDifes> difes{};
         int ndife = 0;
         uint8_t lastByte = dif;
@@ -231,13 +251,9 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
         v.VIF_ASCII = unitText;
         v.dato_A = int32_t(uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 | uint32_t(value[3]) << 24);
         v.dato_B = int32_t(uint32_t(value[4]) | uint32_t(value[5]) << 8 | uint32_t(value[6]) << 16 | uint32_t(value[7]) << 24);
-        if (readDay.isEmpty()) {
-            const QDateTime now = QDateTime::currentDateTime();
-            readDay = QLocale().toString(now.date(), QLocale::ShortFormat);
-            readTime = QLocale().toString(now.time(), QLocale::ShortFormat);
-        }
-        v.datagiorno = readDay;
-        v.tempo = readTime;
+        const Stamp& stamp = stampNow();
+        v.datagiorno = stamp.date;
+        v.tempo = stamp.time;
         const uint8_t code = vif & 0x7F;
         if (code == 0x7F) v.casovif = 100;
         else if (code == 0x7C) v.casovif = 101;

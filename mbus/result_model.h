@@ -1,5 +1,8 @@
 #pragma once
 // What a scan finds: the wired slaves and the wireless meters, each with its decoded data records.
+#include "crypto/aes.h"
+
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -62,6 +65,32 @@ struct TSlave_MBus {
     QString description;
     bool Enable = true;  // checked in the scan window's tree
     std::vector<TVariable_MBus> List_Var;
+};
+
+// One wireless meter: its link-layer and application-layer identity and the records of its last
+// readable telegram.
+struct TSlave_wMBus {
+    uint8_t Message_Type = 0;  // the C field of its first telegram
+    uint16_t LLA_Manufacturer = 0;
+    QString LLA_Manu_str;
+    uint32_t LLA_Address = 0;
+    uint8_t LLA_Version = 0;
+    uint8_t LLA_DeviceType = 0;
+    uint16_t ALA_Manufacturer = 0;
+    QString ALA_Manu_str;
+    uint32_t ALA_Address = 0;
+    uint8_t ALA_Version = 0;
+    uint8_t ALA_DeviceType = 0;
+    int8_t RSSI = 0;
+    QDateTime DateTime;
+    bool Cripted = false;
+    bool Enable = true;
+    bool Enable_Key = false;
+    crypto::Key Key;
+    int RadioCrafts_Ind_Tab_Decript = -1;  // its place in the RadioCrafts key table, 1 to 64
+    std::vector<TVariable_MBus> List_Var;
+
+    void Cancel_Var() { List_Var.clear(); }
 };
 
 } // namespace mbus

@@ -42,18 +42,77 @@ int registers(const TVariable_MBus& v)
     return v.dimension < 16 ? kRegisters[v.dimension] : 0;
 }
 
+namespace {
+
+// The document the nodes go into: the loaded file's first node when adding, else a new root.
+pugi::xml_node openDocument(const TSaveConfXML& in, pugi::xml_document& doc)
+{
+    if (!in.Append) return doc.append_child(mb::schema().root);
+    const common::XmlLoadResult r = common::loadXmlFile(in.File_Name, doc);
+    if (!r) throw std::runtime_error(QStringLiteral("%1 cannot be read: %2").arg(in.File_Name, r.message).toStdString());
+    return doc.first_child();
+}
+
+void saveDocument(const TSaveConfXML& in, const pugi::xml_document& doc)
+{
+    QString error;
+    // Written whole, readable by its owner only: a result may carry meter keys.
+    if (!common::writePrivateFileAtomic(in.File_Name, common::xmlBytes(doc), &error))
+        throw std::runtime_error(QStringLiteral("%1 cannot be written: %2").arg(in.File_Name, error).toStdString());
+}
+
+void putVariable(pugi::xml_node node, const TVariable_MBus& v, size_t k, int code, bool takes, int& reg, bool checkBcd)
+{
+    pugi::xml_node x = node.append_child(mb::schema().groups[mb::kVariables].rowElement);
+    put(x, mb::Enable, v.Enable ? 1 : 0);
+    put(x, mb::Position, int64_t(k) + 1);
+    put(x, mb::Desc, QStringLiteral("%1 (U%2S%3T%4)").arg(v.Desc_Type_Data).arg(v.device).arg(v.storage_number).arg(v.tarif));
+    put(x, mb::Type, v.type_data);
+    put(x, mb::VIF_ASCII, v.type_data == mb::kVifInAscii ? v.VIF_ASCII : QString());
+    put(x, mb::Fun_Field, funField(v.function_fild));
+    put(x, mb::Length, v.dimension == 13 && takes ? v.nbyte : 0);
+    if (code != 12) put(x, mb::ModReg, reg);
+    if (takes) reg += registers(v);
+    put(x, mb::Dim, dimCode(v.dimension));
+    put(x, mb::Unit, v.device);
+    put(x, mb::StoNumber, v.storage_number);
+    put(x, mb::Tariff, v.tarif);
+    put(x, mb::VIFE, v.Type_Data_Vife);
+    if (code == 12) {
+        put(x, mb::BACnet_EngUnits, 0);
+        put(x, mb::BACnet_DataType, 0);
+        put(x, mb::Post_Operation, 0);
+    } else {
+        put(x, mb::ModScale, 0);
+    }
+    put(x, mb::BCDtoINT, v.Is_BCD && checkBcd ? 1 : 0);
+    put(x, mb::SWAP, 0);
+}
+
+void putBacnetNode(pugi::xml_node n)
+{
+    for (const char* a : {mb::Node_State, mb::Ident_Num, mb::BCDtoINT_IN, mb::Swap_IN, mb::Var_List_Type,
+                          mb::NS_VarType, mb::IN_VarType})
+        put(n, a, 0);
+}
+
+// The node-state and identification-number registers of per-node mode.
+void putNodeRegisters(pugi::xml_node n, const TSaveConfXML& in, int stateRegisters, int identRegisters, int& reg)
+{
+    if (in.StartModnode != 1 || !among(in.XML_Code_Dev, {0, 1, 9, 13, 14})) return;
+    put(n, mb::Node_State, in.En_NodeState ? reg : 0);
+    if (in.En_NodeState) reg += stateRegisters;
+    put(n, mb::Ident_Num, in.En_IdeNum ? reg : 0);
+    if (in.En_IdeNum) reg += identRegisters;
+}
+
+} // namespace
+
 bool Save_XML_Conf_Wired(const std::vector<TSlave_MBus>& slaves, const TSaveConfXML& in, bool checkBcd)
 {
     if (slaves.empty()) return false;
     pugi::xml_document doc;
-    pugi::xml_node root;
-    if (in.Append) {
-        const common::XmlLoadResult r = common::loadXmlFile(in.File_Name, doc);
-        if (!r) throw std::runtime_error(QStringLiteral("%1 cannot be read: %2").arg(in.File_Name, r.message).toStdString());
-        root = doc.first_child();
-    } else {
-        root = doc.append_child(mb::schema().root);
-    }
+    pugi::xml_node root = openDocument(in, doc);
     const int code = in.XML_Code_Dev;
     const bool perNode = in.StartModnode == 1;
     pugi::xml_node holder = root;
@@ -79,51 +138,56 @@ bool Save_XML_Conf_Wired(const std::vector<TSlave_MBus>& slaves, const TSaveConf
         put(n, mb::Cut_After, storedCutAfter(in.Cut_After));
         if (code == 12) {
             put(n, mb::MBus_Type, 1);
-            for (const char* a : {mb::Node_State, mb::Ident_Num, mb::BCDtoINT_IN, mb::Swap_IN, mb::Var_List_Type,
-                                  mb::NS_VarType, mb::IN_VarType})
-                put(n, a, 0);
+            putBacnetNode(n);
         } else if (code == 13 || code == 14) {
             put(n, mb::MBus_Type, 1);
         }
-        if (perNode && among(code, {0, 1, 9, 13, 14})) {
-            put(n, mb::Node_State, in.En_NodeState ? reg : 0);
-            if (in.En_NodeState) reg += 1;
-            put(n, mb::Ident_Num, in.En_IdeNum ? reg : 0);
-            if (in.En_IdeNum) reg += 2;
-        }
-        for (size_t k = 0; k < s.List_Var.size(); ++k) {
-            const TVariable_MBus& v = s.List_Var[k];
-            const bool takes = !perNode || v.Enable;
-            pugi::xml_node x = n.append_child(mb::schema().groups[mb::kVariables].rowElement);
-            put(x, mb::Enable, v.Enable ? 1 : 0);
-            put(x, mb::Position, int64_t(k) + 1);
-            put(x, mb::Desc, QStringLiteral("%1 (U%2S%3T%4)").arg(v.Desc_Type_Data).arg(v.device).arg(v.storage_number).arg(v.tarif));
-            put(x, mb::Type, v.type_data);
-            put(x, mb::VIF_ASCII, v.type_data == mb::kVifInAscii ? v.VIF_ASCII : QString());
-            put(x, mb::Fun_Field, funField(v.function_fild));
-            put(x, mb::Length, v.dimension == 13 && takes ? v.nbyte : 0);
-            if (code != 12) put(x, mb::ModReg, reg);
-            if (takes) reg += registers(v);
-            put(x, mb::Dim, dimCode(v.dimension));
-            put(x, mb::Unit, v.device);
-            put(x, mb::StoNumber, v.storage_number);
-            put(x, mb::Tariff, v.tarif);
-            put(x, mb::VIFE, v.Type_Data_Vife);
-            if (code == 12) {
-                put(x, mb::BACnet_EngUnits, 0);
-                put(x, mb::BACnet_DataType, 0);
-                put(x, mb::Post_Operation, 0);
-            } else {
-                put(x, mb::ModScale, 0);
-            }
-            put(x, mb::BCDtoINT, v.Is_BCD && checkBcd ? 1 : 0);
-            put(x, mb::SWAP, 0);
+        putNodeRegisters(n, in, 1, 2, reg);
+        for (size_t k = 0; k < s.List_Var.size(); ++k)
+            putVariable(n, s.List_Var[k], k, code, !perNode || s.List_Var[k].Enable, reg, checkBcd);
+    }
+    saveDocument(in, doc);
+    return true;
+}
+
+bool Save_XML_Conf_Wireless(const std::vector<TSlave_wMBus>& meters, const TSaveConfXML& in, bool checkBcd)
+{
+    if (meters.empty()) return false;
+    pugi::xml_document doc;
+    pugi::xml_node root = openDocument(in, doc);
+    const int code = in.XML_Code_Dev;
+    const bool perNode = in.StartModnode == 1;
+    int reg = in.Mod_Start;
+    for (size_t i = 0; i < meters.size(); ++i) {
+        const TSlave_wMBus& m = meters[i];
+        if (perNode && i < in.SMN_Array.size()) reg = in.SMN_Array[i];
+        pugi::xml_node n = root.append_child(mb::schema().groups[mb::kNodes].rowElement);
+        put(n, mb::Node_Enable, m.Enable ? 1 : 0);
+        if (among(code, {2, 4, 5, 7, 8, 10})) put(n, mb::ID, 1);
+        if (among(code, {4, 7})) put(n, mb::Secondary_address, 1);
+        put(n, mb::ID_Primary, 1);
+        put(n, mb::ID_Secondary, 1);
+        put(n, mb::Node_ID_Type, 0);
+        put(n, mb::Descrizione, m.ALA_Manu_str);
+        put(n, mb::Send_SND_NKE, 0);
+        put(n, mb::Reset_App, 0);
+        put(n, mb::Cut_After, 3);
+        if (code == 12) putBacnetNode(n);
+        putNodeRegisters(n, in, 2, 1, reg);
+        put(n, mb::MBus_Type, 0);
+        put(n, mb::wMBus_ManID, m.ALA_Manufacturer);
+        put(n, mb::wMBus_Add, m.ALA_Address);
+        put(n, mb::wMBus_Ver, m.ALA_Version);
+        put(n, mb::wMBus_DevType, m.ALA_DeviceType);
+        put(n, mb::wMBus_En_Key, m.Enable_Key ? 1 : 0);
+        for (size_t k = 0; k < crypto::kBlock; ++k)
+            put(n, (QByteArray(mb::wMBus_Key_) + QByteArray::number(qsizetype(k) + 1)).constData(), m.Key[k]);
+        for (size_t k = 0; k < m.List_Var.size(); ++k) {
+            const TVariable_MBus& v = m.List_Var[k];
+            if (v.Real_Wireless_Var) putVariable(n, v, k, code, !perNode || v.Enable, reg, checkBcd);
         }
     }
-    QString error;
-    // Written whole, readable by its owner only: a result may carry meter keys.
-    if (!common::writePrivateFileAtomic(in.File_Name, common::xmlBytes(doc), &error))
-        throw std::runtime_error(QStringLiteral("%1 cannot be written: %2").arg(in.File_Name, error).toStdString());
+    saveDocument(in, doc);
     return true;
 }
 

@@ -32,5 +32,7 @@ int registers(const TVariable_MBus& v);
 // Writes the wired result; false (nothing written) for an empty list. Throws std::runtime_error
 // when the file to add to cannot be read or the result cannot be written; the file is then as it was.
 bool Save_XML_Conf_Wired(const std::vector<TSlave_MBus>& slaves, const TSaveConfXML& in, bool checkBcd);
+// The same for the wireless meters, with their identity and key; filler records are left out.
+bool Save_XML_Conf_Wireless(const std::vector<TSlave_wMBus>& meters, const TSaveConfXML& in, bool checkBcd);
 
 } // namespace mbus

@@ -348,12 +348,21 @@ const char* timePointText(uint8_t dataField)
 // shows no exponent or decimals for it) where the locale writes ASCII digits and "-".
 QString numberText(double value)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    if (std::abs(value) < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value))
-        && locale.zeroDigit() == u"0" && locale.negativeSign() == u"-")
+    // The user's locale by its name, made once per thread: the system locale would be asked again for
+    // every number, and a wireless listener decodes many a second.
+    struct Numbers {
+        QLocale locale{QLocale().name()};
+        bool asciiDigits = false;
+        Numbers()
+        {
+            locale.setNumberOptions(QLocale::OmitGroupSeparator);
+            asciiDigits = locale.zeroDigit() == u"0" && locale.negativeSign() == u"-";
+        }
+    };
+    static thread_local const Numbers numbers;
+    if (std::abs(value) < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)) && numbers.asciiDigits)
         return QString::number(int64_t(value));
-    return locale.toString(value, 'g', 15);
+    return numbers.locale.toString(value, 'g', 15);
 }
 
 } // namespace

@@ -59,6 +59,13 @@ void EngineWorker::rearm()
     timer_->start(std::max(0, int32_t(*wake - clock_.nowMs())));
 }
 
+void EngineWorker::apply(const std::function<void(Engine&)>& action)
+{
+    if (!engine_) return;
+    action(*engine_);
+    rearm();
+}
+
 void EngineWorker::stop()
 {
     if (!engine_) return;
@@ -95,6 +102,12 @@ void EngineHost::start()
 void EngineHost::requestStop()
 {
     if (thread_.isRunning()) QMetaObject::invokeMethod(worker_, &EngineWorker::stop, Qt::QueuedConnection);
+}
+
+void EngineHost::post(std::function<void(Engine&)> action)
+{
+    if (finished_ || !thread_.isRunning()) return;
+    QMetaObject::invokeMethod(worker_, [w = worker_, action = std::move(action)] { w->apply(action); }, Qt::QueuedConnection);
 }
 
 void EngineHost::stopAndJoin()

@@ -34,6 +34,9 @@ public:
     EngineWorker(LinkFactory link, EngineFactory engine);
     ~EngineWorker() override;
 
+    // Runs `action` on the engine in the worker thread; dropped when no engine runs.
+    void apply(const std::function<void(Engine&)>& action);
+
 public slots:
     void Execute();
     void stop();
@@ -67,6 +70,8 @@ public:
     void requestStop();
     void stopAndJoin();
     bool finished() const { return finished_; }
+    // Hands `action` to the engine's thread (a key the user entered, say); it runs between two events.
+    void post(std::function<void(Engine&)> action);
 
 signals:
     void status(const QVariant& status);

@@ -59,6 +59,13 @@ inline constexpr const char* ModReg = "ModReg";
 inline constexpr const char* ModScale = "ModScale";
 inline constexpr const char* BACnet_EngUnits = "BACnet_EngUnits";
 inline constexpr const char* BACnet_DataType = "BACnet_DataType";
+// A wireless meter's identity and key (the key bytes as wMBus_Key_1 .. wMBus_Key_16).
+inline constexpr const char* wMBus_ManID = "wMBus_ManID";
+inline constexpr const char* wMBus_Add = "wMBus_Add";
+inline constexpr const char* wMBus_Ver = "wMBus_Ver";
+inline constexpr const char* wMBus_DevType = "wMBus_DevType";
+inline constexpr const char* wMBus_En_Key = "wMBus_En_Key";
+inline constexpr const char* wMBus_Key_ = "wMBus_Key_";
 
 inline constexpr int kTimePoint = 20;
 inline constexpr int kVifInAscii = 21;

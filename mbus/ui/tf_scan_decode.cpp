@@ -28,16 +28,13 @@ namespace mbus {
 
 namespace {
 
-constexpr int kClientWidth = 640, kClientHeight = 523;
+constexpr int kClientWidth = 640, kClientHeight = 523, kClientHeightWithMethod = 571;
 constexpr int kTitleHeight = 60, kButtonHeight = 44;
 constexpr int kButtonWidth = 145, kButtonGap = 8;
 constexpr int kReplaceFileSlot = 1244;
 
 const QStringList kBauds = {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400"};
 const QStringList kParities = {"NONE", "EVEN", "ODD"};
-const QStringList kWirelessModes = {"S", "T", "N1", "N2", "C"};
-const QStringList kRadioChannels = {"1a @ 4800 bps", "1b @ 4800 bps", "2a @ 2400 bps", "2b @ 2400 bps", "3a @ 4800 bps",
-                                    "3b @ 4800 bps", "0 @ 19200 bps", "2a @ 4800 bps", "2b @ 4800 bps"};
 const QColor kFoundColour(0x00, 0x00, 0xFF), kNotFoundColour(0xFF, 0x00, 0x00);
 
 QComboBox* combo(QWidget* parent, const QStringList& items, int current = 0)
@@ -81,6 +78,8 @@ TFScanDecode::TFScanDecode(shell::AppState& state, ScanLinks links, QWidget* par
 {
     qRegisterMetaType<mbus::ScanEvent>();
     qRegisterMetaType<mbus::ScanDone>();
+    qRegisterMetaType<mbus::WirelessRow>();
+    qRegisterMetaType<mbus::WirelessEnd>();
     setObjectName(QStringLiteral("FScanDecode"));
     shell::styleWindow(this);
     execDialog = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
@@ -94,6 +93,7 @@ TFScanDecode::TFScanDecode(shell::AppState& state, ScanLinks links, QWidget* par
     L_SW_Desc->setFont(bold);
     createMain();
     createResults();
+    createWireless();
     createButtons();
 
     T_InScan = new QTimer(this);
@@ -105,7 +105,7 @@ TFScanDecode::TFScanDecode(shell::AppState& state, ScanLinks links, QWidget* par
     FScanModbusStart = new TFScanModbusStart(state, this);
     FModbusStartAdd_SD = new TFModbusStartAdd_SD(state, this);
 
-    setFixedSize(kClientWidth, kClientHeight);
+    layoutPanels(kClientHeight);
     Set_Lang();
     Move_Object_Type_Form();
     Form_Style(1);
@@ -145,10 +145,10 @@ void TFScanDecode::createMain()
     L_MBus_Parity = new QLabel(p);
     CB_MBus_Parity = combo(p, kParities, 1);
     L_wMBus_Mode = new QLabel(p);
-    CB_wMBus_Mode = combo(p, kWirelessModes);
+    CB_wMBus_Mode = combo(p, wirelessModeItems());
     L_wMBus_Radio_Channel = new QLabel(p);
-    CB_wMBus_Radio_Channel = combo(p, kRadioChannels);
-    CB_wMBus_Radio_Channel->setMaxVisibleItems(int(kRadioChannels.size()));
+    CB_wMBus_Radio_Channel = combo(p, radioChannelItems());
+    CB_wMBus_Radio_Channel->setMaxVisibleItems(int(radioChannelItems().size()));
     L_Option_Scan = new QLabel(p);
     CB_Opt_App_Reset = new QCheckBox(p);
     E_Opt_App_Reset_Byte = edit(p, {}, 57);
@@ -185,9 +185,14 @@ void TFScanDecode::createResults()
     VST->setColumnCount(1);
     VST->setHeaderHidden(true);
     VST->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    P_View_Wireless = new QWidget(this);
-    P_View_Wireless->setGeometry(P_Main->geometry());
-    P_View_Wireless->hide();
+}
+
+void TFScanDecode::layoutPanels(int clientHeight)
+{
+    const QRect body(0, kTitleHeight, kClientWidth, clientHeight - kTitleHeight - kButtonHeight);
+    for (QWidget* panel : {P_Main, P_TreeView, P_View_Wireless}) panel->setGeometry(body);
+    if (P_Button) P_Button->move(0, clientHeight - kButtonHeight);
+    setFixedSize(kClientWidth, clientHeight);
 }
 
 void TFScanDecode::createButtons()
@@ -303,57 +308,81 @@ void TFScanDecode::Move_Object_Type_Form()
         QWidget* w;
         int left, top;
     };
-    // The wireless layout is the wireless view's; until it is built the method row sits above the wired rows.
-    const bool methodRow = Form_Type == 1;
-    const int dy = methodRow ? 32 : 0;
+    const auto show = [](std::initializer_list<QWidget*> widgets, bool visible) {
+        for (QWidget* w : widgets) w->setVisible(visible);
+    };
+    const bool methodRow = Form_Type == 1, wireless = wirelessSelected();
     const bool serial = CB_HardwareType->currentIndex() == 1;
-    L_ScanMethod->setVisible(methodRow);
-    CB_ScanMethod->setVisible(methodRow);
-    for (QWidget* w : {static_cast<QWidget*>(L_Port), static_cast<QWidget*>(E_Port), static_cast<QWidget*>(L_wMBus_Mode),
-                       static_cast<QWidget*>(CB_wMBus_Mode), static_cast<QWidget*>(L_wMBus_Radio_Channel),
-                       static_cast<QWidget*>(CB_wMBus_Radio_Channel)})
-        w->hide();
-    for (QWidget* w : {static_cast<QWidget*>(L_IP), static_cast<QWidget*>(E_IP1), static_cast<QWidget*>(E_IP2),
-                       static_cast<QWidget*>(E_IP3), static_cast<QWidget*>(E_IP4), static_cast<QWidget*>(L_IP_Dot1),
-                       static_cast<QWidget*>(L_IP_Dot2), static_cast<QWidget*>(L_IP_Dot3)})
-        w->setVisible(!serial);
-    for (QWidget* w : {static_cast<QWidget*>(L_ComPort), static_cast<QWidget*>(CB_ComPort), static_cast<QWidget*>(Btn_COM_List)})
-        w->setVisible(serial);
-    const Place places[] = {
+    layoutPanels(methodRow ? kClientHeightWithMethod : kClientHeight);
+    // Y: the hardware row; N: the last row of the address; the line and option rows hang below N.
+    const int y = !methodRow || wireless ? 43 : 75;
+    const bool portRow = wireless && !serial;
+    const int n = portRow ? y + 48 : y + 24;
+    const int line = n + 32;
+    show({L_ScanMethod, CB_ScanMethod}, methodRow);
+    show({L_ScanBy, CB_ScanBy}, !wireless);
+    show({L_IP, E_IP1, E_IP2, E_IP3, E_IP4, L_IP_Dot1, L_IP_Dot2, L_IP_Dot3}, !serial);
+    show({L_ComPort, CB_ComPort, Btn_COM_List}, serial);
+    show({L_Port, E_Port}, portRow);
+    show({L_wMBus_Mode, CB_wMBus_Mode, L_wMBus_Radio_Channel, CB_wMBus_Radio_Channel}, wireless);
+    show({L_MBus_Baud, CB_MBus_Baud, L_MBus_Parity, CB_MBus_Parity, CB_Opt_App_Reset, E_Opt_App_Reset_Byte, CB_Opt_SND_NKE,
+          L_Opt_Cut_After, E_Opt_Cut_After, CB_Opt_Use_Fix_C_Field, CB_Opt_Use_Fix_C_Field_Value},
+         !wireless);
+    if (portRow && (XML_Code_Dev == 12 || XML_Code_Dev == 15 || XML_Code_Dev == 18)) {
+        E_Port->setText(QStringLiteral("10001"));
+        E_Port->setEnabled(XML_Code_Dev == 18);
+    } else {
+        E_Port->setEnabled(true);
+    }
+    const std::vector<Place> common = {
         {L_ScanMethod, 16, 11},
         {CB_ScanMethod, 176, 8},
-        {L_ScanBy, 16, 11 + dy},
-        {CB_ScanBy, 176, 8 + dy},
-        {L_HardwareType, 16, 43 + dy},
-        {CB_HardwareType, 176, 40 + dy},
-        {L_IP, 32, 67 + dy},
-        {E_IP1, 176, 64 + dy},
-        {E_IP2, 242, 64 + dy},
-        {E_IP3, 308, 64 + dy},
-        {E_IP4, 374, 64 + dy},
-        {L_IP_Dot1, 237, 67 + dy},
-        {L_IP_Dot2, 303, 67 + dy},
-        {L_IP_Dot3, 369, 67 + dy},
-        {L_ComPort, 32, 67 + dy},
-        {CB_ComPort, 176, 64 + dy},
-        {Btn_COM_List, 176 + CB_ComPort->width() + 6, 61 + dy},
-        {L_MBus_ParGen, 16, 99 + dy},
-        {L_MBus_Baud, 32, 123 + dy},
-        {CB_MBus_Baud, 176, 120 + dy},
-        {L_MBus_Parity, 32, 147 + dy},
-        {CB_MBus_Parity, 176, 144 + dy},
-        {L_Option_Scan, 16, 179 + dy},
-        {CB_Opt_App_Reset, 32, 203 + dy},
-        {E_Opt_App_Reset_Byte, 308, 200 + dy},
-        {CB_Opt_SND_NKE, 32, 227 + dy},
-        {L_Opt_Cut_After, 32, 251 + dy},
-        {E_Opt_Cut_After, 176, 248 + dy},
-        {CB_Opt_Use_Fix_C_Field, 32, 275 + dy},
-        {CB_Opt_Use_Fix_C_Field_Value, 176, 272 + dy},
-        {CB_Opt_Check_BCD_to_Int, 32, 299 + dy},
-        {CB_Opt_Enable_Remote_Scan, 32, 323 + dy},
+        {L_ScanBy, 16, y - 32},
+        {CB_ScanBy, 176, y - 35},
+        {L_HardwareType, 16, y},
+        {CB_HardwareType, 176, y - 3},
+        {L_IP, 32, y + 24},
+        {E_IP1, 176, y + 21},
+        {E_IP2, 242, y + 21},
+        {E_IP3, 308, y + 21},
+        {E_IP4, 374, y + 21},
+        {L_IP_Dot1, 237, y + 24},
+        {L_IP_Dot2, 303, y + 24},
+        {L_IP_Dot3, 369, y + 24},
+        {L_ComPort, 32, y + 24},
+        {CB_ComPort, 176, y + 21},
+        {Btn_COM_List, 176 + CB_ComPort->width() + 6, y + 18},
+        {L_Port, 32, y + 48},
+        {E_Port, 176, y + 45},
+        {L_MBus_ParGen, 16, line},
     };
-    for (const Place& p : places) p.w->move(p.left, p.top);
+    const std::vector<Place> wirelessRows = {
+        {L_wMBus_Mode, 32, n + 64},
+        {CB_wMBus_Mode, 176, n + 61},
+        {L_wMBus_Radio_Channel, 32, n + 88},
+        {CB_wMBus_Radio_Channel, 176, n + 85},
+        {L_Option_Scan, 16, n + 120},
+        {CB_Opt_Check_BCD_to_Int, 32, n + 144},
+        {CB_Opt_Enable_Remote_Scan, 32, n + 168},
+    };
+    const std::vector<Place> wiredRows = {
+        {L_MBus_Baud, 32, line + 24},
+        {CB_MBus_Baud, 176, line + 21},
+        {L_MBus_Parity, 32, line + 48},
+        {CB_MBus_Parity, 176, line + 45},
+        {L_Option_Scan, 16, line + 80},
+        {CB_Opt_App_Reset, 32, line + 104},
+        {E_Opt_App_Reset_Byte, 308, line + 101},
+        {CB_Opt_SND_NKE, 32, line + 128},
+        {L_Opt_Cut_After, 32, line + 152},
+        {E_Opt_Cut_After, 176, line + 149},
+        {CB_Opt_Use_Fix_C_Field, 32, line + 176},
+        {CB_Opt_Use_Fix_C_Field_Value, 176, line + 173},
+        {CB_Opt_Check_BCD_to_Int, 32, line + 200},
+        {CB_Opt_Enable_Remote_Scan, 32, line + 224},
+    };
+    for (const auto* rows : {&common, wireless ? &wirelessRows : &wiredRows})
+        for (const Place& p : *rows) p.w->move(p.left, p.top);
     for (QCheckBox* c : {CB_Opt_App_Reset, CB_Opt_SND_NKE, CB_Opt_Use_Fix_C_Field, CB_Opt_Check_BCD_to_Int,
                          CB_Opt_Enable_Remote_Scan})
         c->adjustSize();
@@ -441,13 +470,7 @@ void TFScanDecode::StartScan()
     ScanSettings s;
     s.type = CB_ScanBy->currentIndex() == 1 ? ScanType::Secondary : ScanType::Primary;
     s.serial = CB_HardwareType->currentIndex() == 1;
-    // Answers are told by the sender's address text, which has no leading zeros: "002" is sent as "2".
-    QStringList octets;
-    for (const QLineEdit* e : {E_IP1, E_IP2, E_IP3, E_IP4}) {
-        const auto n = common::parseInt(e->text());
-        octets << (n ? QString::number(*n) : e->text());
-    }
-    const QString ip = octets.join(u'.');
+    const QString ip = gatewayAddress();
     s.peer = s.serial ? platform::Endpoint::serial(CB_ComPort->currentText()) : platform::Endpoint::udp(ip, links_.gatewayPort);
     s.baudrate = uint32_t(common::strToIntDef(CB_MBus_Baud->currentText(), 2400));
     s.parity = Parity(std::max(0, CB_MBus_Parity->currentIndex()));
@@ -465,13 +488,30 @@ void TFScanDecode::StartScan()
     LB_AvailableDevice->show();
     control_ = std::make_shared<ScanControl>();
     done_.reset();
+    wirelessScan_ = false;
+    startHost(scanLink(s, control_), scanEngine(s, control_));
+    Form_Style(2);
+}
+
+QString TFScanDecode::gatewayAddress() const
+{
+    // Answers are told by the sender's address text, which has no leading zeros: "002" is sent as "2".
+    QStringList octets;
+    for (const QLineEdit* e : {E_IP1, E_IP2, E_IP3, E_IP4}) {
+        const auto n = common::parseInt(e->text());
+        octets << (n ? QString::number(*n) : e->text());
+    }
+    return octets.join(u'.');
+}
+
+void TFScanDecode::startHost(platform::LinkFactory link, platform::EngineFactory engine)
+{
     openFailed_ = dropResult_ = false;
-    host_ = std::make_unique<platform::EngineHost>(scanLink(s, control_), scanEngine(s, control_));
+    host_ = std::make_unique<platform::EngineHost>(std::move(link), std::move(engine));
     connect(host_.get(), &platform::EngineHost::status, this, [this](const QVariant& v) { status(v); });
     connect(host_.get(), &platform::EngineHost::openFailed, this, [this] { openFailed_ = true; });
     connect(host_.get(), &platform::EngineHost::workerFinished, this, [this] { T_InScanTimer(); });
     host_->start();
-    Form_Style(2);
     T_InScan->start();
 }
 
@@ -481,6 +521,10 @@ void TFScanDecode::status(const QVariant& s)
         if (!dropResult_) Update_Slave_List(s.value<ScanEvent>());
     } else if (s.canConvert<ScanDone>()) {
         done_ = std::make_unique<ScanDone>(s.value<ScanDone>());
+    } else if (s.canConvert<WirelessRow>()) {
+        UpdateListWirelessSlave(s.value<WirelessRow>());
+    } else if (s.canConvert<WirelessEnd>()) {
+        wirelessEnd_ = s.value<WirelessEnd>();
     }
 }
 
@@ -509,6 +553,12 @@ void TFScanDecode::endScan()
 {
     // The host is dropped outside its own signal.
     host_.release()->deleteLater();
+    if (wirelessScan_) {
+        if (openFailed_) state_.ui.error(bindFailureText(wirelessPort_));
+        else if (wirelessEnd_ && wirelessEnd_->result == 2) state_.ui.error(state_.Lang_Strings[1229]);
+        if (dropResult_) return;
+        return Form_Style(openFailed_ || !wirelessEnd_ || wirelessEnd_->result == 2 ? 1 : 5);
+    }
     const std::unique_ptr<ScanDone> done = std::move(done_);
     const bool valid = !openFailed_ && done && done->result == 1 && !done->aborted;
     // Closed during the scan: nothing to show or keep, whatever the window shows by now.
@@ -526,7 +576,10 @@ void TFScanDecode::endScan()
 
 void TFScanDecode::StopScan()
 {
-    if (scanRunning()) control_->stop = true;
+    // The listener has no address to finish: it ends at its next step, as on an abort.
+    if (!scanRunning()) return;
+    if (wirelessScan_) host_->requestStop();
+    else control_->stop = true;
 }
 
 void TFScanDecode::AbortScan()
@@ -607,37 +660,48 @@ void TFScanDecode::Select_SaveXML(int Type_SaveXML)
 
 void TFScanDecode::Carica_Dati_Modbus_Start_Add()
 {
+    QStringList names;
+    if (wirelessSelected()) {
+        for (const TSlave_wMBus& m : Slave_List_wMBus.meters()) names << QString::number(m.ALA_Address);
+    } else {
+        for (const TSlave_MBus& s : Slave_List_MBus)
+            names << QStringLiteral("%1 - %2").arg(s.Primary_Addresss).arg(s.Secondary_Addresss);
+    }
     QTableWidget* grid = FModbusStartAdd_SD->sga;
-    grid->setRowCount(int(Slave_List_MBus.size()));
+    grid->setRowCount(int(names.size()));
     for (int r = 0; r < grid->rowCount(); ++r) {
-        const TSlave_MBus& s = Slave_List_MBus[size_t(r)];
-        grid->setItem(r, 0, new QTableWidgetItem(QStringLiteral("%1 - %2").arg(s.Primary_Addresss).arg(s.Secondary_Addresss)));
+        grid->setItem(r, 0, new QTableWidgetItem(names[r]));
         grid->setItem(r, 1, new QTableWidgetItem(QStringLiteral("1")));
     }
 }
 
-void TFScanDecode::SaveXML(bool Append, int Start_Modbus, int Start_Modbus_node)
+// What both saves take from the window; the line settings are the wired save's.
+TSaveConfXML TFScanDecode::saveConf(bool Append, int Start_Modbus, int Start_Modbus_node) const
 {
-    takeTreeChecks();
     TSaveConfXML in;
     in.Append = Append;
     in.XML_Code_Dev = XML_Code_Dev;
     in.Mod_Start = Start_Modbus;
-    in.Index_Baud = CB_MBus_Baud->currentIndex();
-    in.Index_Par = CB_MBus_Parity->currentIndex();
     in.Node_ID_Type = CB_ScanBy->currentIndex();
-    in.SND_NKE = CB_Opt_SND_NKE->isChecked() ? 1 : 0;
-    in.Reset_App = CB_Opt_App_Reset->isChecked() ? 1 : 0;
-    in.Cut_After = common::strToIntDef(E_Opt_Cut_After->text(), 3);
     in.StartModnode = Start_Modbus_node;
     for (const QString& a : FModbusStartAdd_SD->startAddresses()) in.SMN_Array.push_back(common::strToIntDef(a, 1));
     in.En_NodeState = FModbusStartAdd_SD->CB_En_NodeState->isChecked();
     in.En_IdeNum = FModbusStartAdd_SD->CB_En_IndNum->isChecked();
     in.File_Name = FileName_MBus;
+    return in;
+}
+
+void TFScanDecode::SaveXML(bool Append, int Start_Modbus, int Start_Modbus_node)
+{
+    takeTreeChecks();
+    TSaveConfXML in = saveConf(Append, Start_Modbus, Start_Modbus_node);
+    in.Index_Baud = CB_MBus_Baud->currentIndex();
+    in.Index_Par = CB_MBus_Parity->currentIndex();
+    in.SND_NKE = CB_Opt_SND_NKE->isChecked() ? 1 : 0;
+    in.Reset_App = CB_Opt_App_Reset->isChecked() ? 1 : 0;
+    in.Cut_After = common::strToIntDef(E_Opt_Cut_After->text(), 3);
     if (Save_XML_Conf_Wired(Slave_List_MBus, in, CB_Opt_Check_BCD_to_Int->isChecked()))
         state_.ui.information(state_.Lang_Strings[1230]);
 }
-
-void TFScanDecode::SaveXMLWireless(bool, int, int) {}
 
 } // namespace mbus

@@ -5,7 +5,10 @@
 // slave list once, at the end.
 #include "mbus/link_frames.h"
 #include "mbus/result_model.h"
+#include "mbus/result_writer.h"
 #include "mbus/scan_engine.h"
+#include "mbus/wireless_view.h"
+#include "platform/engine_host.h"
 
 #include <QDialog>
 #include <functional>
@@ -19,13 +22,12 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSplitter;
+class QTableWidget;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace platform {
-class EngineHost;
-}
 namespace shell {
 class AppState;
 }
@@ -76,9 +78,18 @@ public:
     void SaveXML(bool Append, int Start_Modbus, int Start_Modbus_node);
     void Update_Slave_List(const ScanEvent& e);  // one progress event, on the window's thread
 
-    // The wireless view fills these in; until then the wireless method starts and saves nothing.
-    virtual void StarScanWireless() {}
-    virtual void SaveXMLWireless(bool Append, int Start_Modbus, int Start_Modbus_node);
+    // The wireless view: the listener's meters in a grid, the records of one in a tree, their keys.
+    void StarScanWireless();
+    void SaveXMLWireless(bool Append, int Start_Modbus, int Start_Modbus_node);
+    void Colomns_Width_Init();
+    void Cancel_Grid_Wireless();
+    void Cancel_Device_List_Wireless();
+    // Rows as the grid counts them: 0 is the header, meter i is row i + 1.
+    void ASG_WirelessClickCell(int ARow, int ACol);
+    void ASG_WirelessDblClickCell(int ARow, int ACol);
+    void Show_Slave_in_Tree_Wireless(int Index);
+    void VST_WirelessChecked(QTreeWidgetItem* Node);
+    void UpdateListWirelessSlave(const WirelessRow& row);  // the row callback, on the window's thread
 
     bool scanRunning() const;
     int formStyle() const { return formStyle_; }
@@ -88,6 +99,7 @@ public:
     QString FileName_MBus;
     int Form_Type = 0;
     std::vector<TSlave_MBus> Slave_List_MBus;  // the last valid result; the window's own copy
+    WirelessMeters Slave_List_wMBus;           // copies of the listener's meters, as it reported them
 
     // Runs a dialog modally; tests answer it instead.
     std::function<bool(QDialog&)> execDialog;
@@ -144,7 +156,13 @@ public:
     QLabel* L_AvailableDevice = nullptr;
     QListWidget* LB_AvailableDevice = nullptr;
     QTreeWidget* VST = nullptr;
-    QWidget* P_View_Wireless = nullptr;  // the wireless view's place, empty until it is built
+    QWidget* P_View_Wireless = nullptr;
+    QWidget* P_W_Title = nullptr;
+    QWidget* P_W_Table = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* P_W_Tree = nullptr;
+    QTableWidget* ASG_Wireless = nullptr;
+    QTreeWidget* VST_Wireless = nullptr;
     QWidget* P_Button = nullptr;
     QPushButton* Btn_StartScan = nullptr;
     QPushButton* Btn_StopScan = nullptr;
@@ -163,6 +181,11 @@ private:
     void createMain();
     void createResults();
     void createButtons();
+    void createWireless();
+    void layoutPanels(int clientHeight);
+    QString gatewayAddress() const;
+    TSaveConfXML saveConf(bool Append, int Start_Modbus, int Start_Modbus_node) const;
+    void startHost(platform::LinkFactory link, platform::EngineFactory engine);
     void status(const QVariant& s);
     void takeTreeChecks();
     void endScan();
@@ -174,6 +197,11 @@ private:
     std::unique_ptr<ScanDone> done_;
     bool openFailed_ = false, closed_ = true, dropResult_ = false, haveResult_ = false;
     int formStyle_ = 0;
+    bool wirelessScan_ = false;  // the running (or last) scan is the wireless listener
+    uint16_t wirelessPort_ = 0;
+    std::optional<WirelessEnd> wirelessEnd_;
+    int treeMeter_ = -1;  // the meter the wireless tree shows
+    bool fillingTree_ = false;
 };
 
 } // namespace mbus

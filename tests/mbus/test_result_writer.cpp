@@ -73,15 +73,22 @@ TEST(ResultWriter, RegistersRunOnOverEveryRecord)
     EXPECT_EQ(QFile::permissions(w.path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
-TEST(ResultWriter, PerNodeStartRegisters)
+// Per-node mode for device code 0: start registers 100 and 200, node state and identification on.
+TSaveConfXML perNode(const QString& path)
 {
-    Written w;
     TSaveConfXML in;
-    in.File_Name = w.path;
+    in.File_Name = path;
     in.XML_Code_Dev = 0;
     in.StartModnode = 1;
     in.SMN_Array = {100, 200};
     in.En_NodeState = in.En_IdeNum = true;
+    return in;
+}
+
+TEST(ResultWriter, PerNodeStartRegisters)
+{
+    Written w;
+    TSaveConfXML in = perNode(w.path);
     ASSERT_TRUE(Save_XML_Conf_Wired({slave(1, {record(4)}), slave(2, {record(2)})}, in, false));
     w.load();
     const pugi::xml_node first = w.doc.child("M-Bus_Network").child("Nodo");
@@ -136,6 +143,83 @@ TEST(ResultWriter, NothingFoundWritesNothing)
     EXPECT_FALSE(QFile::exists(w.path));
     in.Append = true;
     EXPECT_THROW(Save_XML_Conf_Wired({slave(1, {})}, in, false), std::runtime_error);  // nothing to add to
+}
+
+// Two wireless meters: the first keyed, with fillers between its records; the second unselected.
+std::vector<TSlave_wMBus> wirelessMeters()
+{
+    TVariable_MBus filler;
+    filler.Real_Wireless_Var = false;
+    TSlave_wMBus a;
+    a.ALA_Manufacturer = 0x2C2D;
+    a.ALA_Manu_str = QStringLiteral("KAM");
+    a.ALA_Address = 0x12345678;
+    a.ALA_Version = 27;
+    a.ALA_DeviceType = 22;
+    a.Enable_Key = true;
+    uint8_t key[16];
+    for (int i = 0; i < 16; ++i) key[i] = uint8_t(i * 17);
+    a.Key = crypto::Key(key);
+    a.List_Var = {filler, record(4), filler, record(2)};
+    TSlave_wMBus b;
+    b.ALA_Manu_str = QStringLiteral("ABB");
+    b.Enable = false;
+    TVariable_MBus bcd = record(12);
+    bcd.Is_BCD = true;
+    b.List_Var = {bcd};
+    return {a, b};
+}
+
+TEST(WirelessResultWriter, MetersWithIdentityKeyAndRealRecords)
+{
+    Written w;
+    TSaveConfXML in;
+    in.File_Name = w.path;
+    ASSERT_TRUE(Save_XML_Conf_Wireless(wirelessMeters(), in, true));
+    w.load();
+    const QByteArray variable = R"x(Desc="Volume m3 (U0S0T0)" Type="2" VIF_ASCII="" Fun_Field="2" Length="0" ModReg=)x";
+    const QByteArray tail = R"x( Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" )x";
+    const QByteArray expected =
+        R"x(<M-Bus_Network><Nodo Node_Enable="1" ID_Primary="1" ID_Secondary="1" Node_ID_Type="0" Descrizione="KAM")x"
+        R"x( Send_SND_NKE="0" Reset_App="0" Cut_After="3" MBus_Type="0" wMBus_ManID="11309" wMBus_Add="305419896")x"
+        R"x( wMBus_Ver="27" wMBus_DevType="22" wMBus_En_Key="1" wMBus_Key_1="0" wMBus_Key_2="17" wMBus_Key_3="34")x"
+        R"x( wMBus_Key_4="51" wMBus_Key_5="68" wMBus_Key_6="85" wMBus_Key_7="102" wMBus_Key_8="119" wMBus_Key_9="136")x"
+        R"x( wMBus_Key_10="153" wMBus_Key_11="170" wMBus_Key_12="187" wMBus_Key_13="204" wMBus_Key_14="221")x"
+        R"x( wMBus_Key_15="238" wMBus_Key_16="255">)x"
+        R"x(<Variabile Enable="1" Position="2" )x" + variable + R"x("1" Dim="2")x" + tail + R"x(BCDtoINT="0" SWAP="0"/>)x"
+        R"x(<Variabile Enable="1" Position="4" )x" + variable + R"x("3" Dim="1")x" + tail + R"x(BCDtoINT="0" SWAP="0"/>)x"
+        R"x(</Nodo><Nodo Node_Enable="0" ID_Primary="1" ID_Secondary="1" Node_ID_Type="0" Descrizione="ABB")x"
+        R"x( Send_SND_NKE="0" Reset_App="0" Cut_After="3" MBus_Type="0" wMBus_ManID="0" wMBus_Add="0")x"
+        R"x( wMBus_Ver="0" wMBus_DevType="0" wMBus_En_Key="0" wMBus_Key_1="0" wMBus_Key_2="0" wMBus_Key_3="0")x"
+        R"x( wMBus_Key_4="0" wMBus_Key_5="0" wMBus_Key_6="0" wMBus_Key_7="0" wMBus_Key_8="0" wMBus_Key_9="0")x"
+        R"x( wMBus_Key_10="0" wMBus_Key_11="0" wMBus_Key_12="0" wMBus_Key_13="0" wMBus_Key_14="0" wMBus_Key_15="0")x"
+        R"x( wMBus_Key_16="0">)x"
+        R"x(<Variabile Enable="1" Position="1" )x" + variable + R"x("4" Dim="2")x" + tail + R"x(BCDtoINT="1" SWAP="0"/>)x"
+        R"x(</Nodo></M-Bus_Network>)x";
+    EXPECT_EQ(w.bytes, expected);
+    EXPECT_EQ(QFile::permissions(w.path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+TEST(WirelessResultWriter, PerNodeRegistersAndDeviceCodes)
+{
+    Written w;
+    TSaveConfXML in = perNode(w.path);
+    std::vector<TSlave_wMBus> meters = wirelessMeters();
+    meters[0].List_Var[1].Enable = false;  // unchecked: no registers
+    ASSERT_TRUE(Save_XML_Conf_Wireless(meters, in, false));
+    w.load();
+    const pugi::xml_node first = w.doc.child("M-Bus_Network").child("Nodo");
+    EXPECT_STREQ(first.attribute("Node_State").value(), "100");
+    EXPECT_STREQ(first.attribute("Ident_Num").value(), "102");  // the node state takes two registers here
+    EXPECT_EQ(w.modRegs(), (std::vector<int>{103, 103, 200 + 3}));
+    EXPECT_FALSE(first.attribute("ID"));
+
+    in.StartModnode = 0;
+    in.XML_Code_Dev = 10;
+    ASSERT_TRUE(Save_XML_Conf_Wireless(meters, in, false));
+    w.load();
+    EXPECT_STREQ(w.doc.child("M-Bus_Network").child("Nodo").attribute("ID").value(), "1");
+    EXPECT_FALSE(Save_XML_Conf_Wireless({}, in, false));
 }
 
 } // namespace

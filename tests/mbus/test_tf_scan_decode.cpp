@@ -5,6 +5,7 @@
 #include "mbus/link_frames.h"
 #include "mbus/ui/scan_dialogs.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/support/wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,13 +71,7 @@ struct Gateway : QObject {
 template <class Pred>
 bool waitFor(Pred done, int ms = 20000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return testing_support::waitFor(done, ms);
 }
 
 struct Window : Project {

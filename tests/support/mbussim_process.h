@@ -11,10 +11,11 @@ namespace testing_support {
 class MbusSim {
 public:
     ~MbusSim() { end(); }
-    // Serves on 127.0.0.1 and a free port unless `args` name a serial line.
+    // Serves on 127.0.0.1 (unless `args` name another address) and a free port, unless they name a serial line.
     bool start(QStringList args)
     {
-        if (!args.contains("--serial")) args << "--address" << "127.0.0.1" << "--port" << "0";
+        if (!args.contains("--serial") && !args.contains("--address")) args << "--address" << "127.0.0.1";
+        if (!args.contains("--serial")) args << "--port" << "0";
         args << "--lifetime" << "120000";
         p_.start(MBUSSIM_PATH, args);
         const QByteArray out = readUntil(p_, "\n");

@@ -1,5 +1,7 @@
 #include "tools/mbussim/wired.h"
 
+#include "tools/mbussim/loopback.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -26,27 +28,6 @@ struct Pending {
     QByteArray bytes;
     sockaddr_in to;
 };
-
-// The simulator stands in for a converter on this machine only: loopback, never a real network.
-int bindUdp(const QByteArray& address, uint16_t& port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.constData(), &a.sin_addr) != 1 || (ntohl(a.sin_addr.s_addr) >> 24) != 127) {
-        std::fprintf(stderr, "mbussim: %s is not a loopback address (127.0.0.0/8)\n", address.constData());
-        return -1;
-    }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        std::fprintf(stderr, "mbussim: cannot bind %s:%u: %s\n", address.constData(), port, std::strerror(errno));
-        return -1;
-    }
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    return fd;
-}
 
 // The line as the scan opens its end: 115200 baud, 8 data bits, no parity, 1 stop bit, raw.
 int openLine(const QString& path)
@@ -85,7 +66,7 @@ int runWired(const WiredOptions& o, volatile const int& stop)
     Analyzer analyzer(bus, o.faults);
     FrameCutter cutter;
     uint16_t port = o.port;
-    const int fd = serial ? openLine(o.serial) : bindUdp(o.address, port);
+    const int fd = serial ? openLine(o.serial) : bindLoopback(o.address, port);
     if (fd < 0) return kCannotOpen;
     const int ep = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event ev{};

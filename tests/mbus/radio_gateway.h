@@ -1,0 +1,60 @@
+#pragma once
+// A gateway with a radio module for the wireless tests: answers each command at once as a Telit
+// or RadioCrafts module does, and hands telegrams to the engine like the module forwards them.
+#include "mbus/radio_modules.h"
+#include "platform/transport.h"
+
+#include <QFile>
+#include <deque>
+#include <map>
+#include <optional>
+
+namespace wmbus_test {
+
+struct FakeClock : platform::Clock {
+    uint32_t t = 1000;
+    uint32_t nowMs() override { return t; }
+};
+
+inline const platform::Endpoint kGateway = platform::Endpoint::udp(QStringLiteral("127.0.0.61"), 10001);
+
+struct RadioGateway : platform::Transport {
+    mbus::RadioModule module = mbus::RadioModule::Telit;
+    bool silent = false;  // answers nothing after the module type
+    std::vector<QByteArray> sent;
+    std::deque<QByteArray> pending;
+
+    std::optional<QByteArray> answer(const QByteArray& r) const
+    {
+        using namespace mbus;
+        if (r == gateway::EnableConfiguration) return gateway::ConfigurationEnabled;
+        if (r == gateway::DisableConfiguration) return gateway::ConfigurationDisabled;
+        if (r == gateway::TypeRadioModule)
+            return module == RadioModule::Telit ? gateway::TelitModule : gateway::RadioCraftsModule;
+        if (silent) return std::nullopt;
+        if (module == RadioModule::Telit) return QByteArray("OK\r");
+        if (r == "X") return std::nullopt;
+        if (r == "0") return QByteArray(256, '\0') + '>';
+        return QByteArray(">");
+    }
+    void send(const platform::Endpoint&, const QByteArray& data) override
+    {
+        sent.push_back(data);
+        if (auto a = answer(data)) pending.push_back(*a);
+    }
+};
+
+// Reads the fixtures made once by tests/data/wmbus/make_telegrams.py: "name hex" per line.
+inline std::map<QByteArray, QByteArray> fixtures()
+{
+    std::map<QByteArray, QByteArray> out;
+    QFile f(QStringLiteral(MEKANOR_TEST_DATA "/wmbus/telegrams.txt"));
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2) out[parts[0]] = QByteArray::fromHex(parts[1]);
+    }
+    return out;
+}
+
+} // namespace wmbus_test
