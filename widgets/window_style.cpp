@@ -99,6 +99,15 @@ QLabel* codeTitle(QWidget* parent, const QString& code, int pointSize)
     return l;
 }
 
+void fitToText(QWidget* widget)
+{
+    const QWidget* parent = widget->parentWidget();
+    const bool sizedAtShow = parent && !parent->layout() && !widget->testAttribute(Qt::WA_Resized)
+                             && !widget->testAttribute(Qt::WA_WState_Polished)
+                             && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (!sizedAtShow) widget->adjustSize();
+}
+
 void setTexts(QWidget* window, const LangStrings& texts, int titleSlot,
               std::initializer_list<std::pair<QWidget*, int>> controls)
 {
@@ -106,7 +115,7 @@ void setTexts(QWidget* window, const LangStrings& texts, int titleSlot,
     for (const auto& [control, slot] : controls) {
         if (auto* label = qobject_cast<QLabel*>(control)) {
             label->setText(texts[slot]);
-            label->adjustSize();
+            fitToText(label);
         } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
             button->setText(texts[slot]);
         }

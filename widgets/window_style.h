@@ -31,6 +31,10 @@ QLabel* codeTitle(QWidget* parent, const QString& code, int pointSize);
 // Captions from the message table: the window title, then each label (sized to its text) or button.
 void setTexts(QWidget* window, const LangStrings& texts, int titleSlot,
               std::initializer_list<std::pair<QWidget*, int>> controls);
+// Sizes a widget to its text now, or leaves that to its first show: Qt sizes a child that was
+// never sized nor shown when it appears (its parent has no layout), so a text replaced before the
+// window opens, or on a page never shown, is measured once or not at all.
+void fitToText(QWidget* widget);
 // A label that opens a link when clicked: hand cursor, bold grey.
 void styleLinkLabel(QLabel* label);
 

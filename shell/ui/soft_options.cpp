@@ -32,7 +32,7 @@ QCheckBox* placeCheckBox(QWidget* parent, const char* name, int left, int top, c
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->move(left, top);
-    box->adjustSize();
+    fitToText(box);
     return box;
 }
 } // namespace
@@ -119,10 +119,11 @@ void TFSoftOptions::createOtherTabs()
                                              QStringLiteral("Enable Auto Size of Table Columns by Double Click"));
 }
 
-void TFSoftOptions::showEvent(QShowEvent* event)
+void TFSoftOptions::setVisible(bool visible)
 {
-    QDialog::showEvent(event);
-    FormShow();
+    // Filled before its widgets appear, so each text is measured once, in its final form.
+    if (visible && !isVisible()) FormShow();
+    QDialog::setVisible(visible);
 }
 
 bool TFSoftOptions::eventFilter(QObject* watched, QEvent* event)
@@ -156,12 +157,12 @@ void TFSoftOptions::Set_Lang()
     setTexts(this, t, 51,
              {{L_SW_Desc, 52}, {L_Sel_Lang, 55}, {Btn_Prev, 58}, {Btn_Next, 59}, {CB_En_Con, 60}, {CB_Update, 61},
               {Btn_Check_Update, 62}, {Btn_OK, 63}, {Btn_Cancel, 64}, {Btn_Advance_Functions, 856}});
-    for (QCheckBox* box : {CB_En_Con, CB_Update}) box->adjustSize();
+    for (QCheckBox* box : {CB_En_Con, CB_Update}) fitToText(box);
     PC_Options->setTabText(PC_Options->indexOf(TS_Language), t[53]);
     PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), t[54]);
     PC_Options->setTabText(PC_Options->indexOf(TS_AdvanceFunctions), t[855]);
     L_Page_Lang->setText(t[56] + QLatin1Char('1') + t[57] + QLatin1Char('1'));
-    L_Page_Lang->adjustSize();
+    fitToText(L_Page_Lang);
 }
 
 void TFSoftOptions::Create_Lang_List()
