@@ -63,6 +63,30 @@ TEST_F(SoftOptionsTest, SevenLanguagesMakeTwoPages)
     EXPECT_FALSE(shown(o.Btn_Next));
 }
 
+// Opening fills the window before it appears; every label shown, and every one relabelled while it
+// shows, is as large as its text.
+TEST_F(SoftOptionsTest, OpeningFillsTheWindowAndFitsItsLabels)
+{
+    TFSoftOptions& o = start(0);
+    addLanguage("Deutsch", "STR52 = Einstellungen der Software mit einem langen Text\r\n");
+    state().Opt_Enable_Internet = true;
+    o.show();
+    EXPECT_TRUE(o.CB_En_Con->isChecked());
+    EXPECT_EQ(o.L_Sel_Lang->text(), "Selected Language : English");
+    EXPECT_EQ(o.L_L[0]->text(), "Deutsch");
+    const auto fitted = [&o] {
+        for (QLabel* l : o.findChildren<QLabel*>())
+            if (l->isVisible() && !l->hasScaledContents()) EXPECT_EQ(l->size(), l->sizeHint()) << l->text().toStdString();
+    };
+    fitted();
+    ui.answers = {platform::Answer::Yes};
+    o.LangClick(1);
+    EXPECT_EQ(o.L_SW_Desc->text(), "Einstellungen der Software mit einem langen Text");
+    fitted();
+    o.PC_Options->setCurrentWidget(o.TS_Con_Options);
+    EXPECT_EQ(o.CB_En_Con->size(), o.CB_En_Con->sizeHint());
+}
+
 TEST_F(SoftOptionsTest, TabsPerProduct)
 {
     const struct {
