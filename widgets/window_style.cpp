@@ -34,6 +34,36 @@ public:
     }
 };
 
+// The shell windows' palette, made once per base palette with every colour set, so that a window and
+// the widgets given it keep its key: the style caches what it paints (push buttons) by that key, and
+// a palette made anew for each window, or inherited by a child, has a key of its own and never hits.
+struct SharedPalette {
+    QPalette base, made;
+};
+
+SharedPalette& sharedPalette()
+{
+    thread_local SharedPalette shared;
+    return shared;
+}
+
+const QPalette& windowPalette(const QPalette& base)
+{
+    SharedPalette& shared = sharedPalette();
+    if (base.cacheKey() != shared.base.cacheKey() || shared.made.color(QPalette::Window) != kWindowColor) {
+        shared.base = base;
+        shared.made = base;
+        for (int g = 0; g < QPalette::NColorGroups; ++g)
+            for (int r = 0; r < QPalette::NColorRoles; ++r) {
+                const auto group = QPalette::ColorGroup(g);
+                const auto role = QPalette::ColorRole(r);
+                shared.made.setBrush(group, role, base.brush(group, role));
+            }
+        shared.made.setColor(QPalette::Window, kWindowColor);
+    }
+    return shared.made;
+}
+
 QStyle* flatTabPane()
 {
     // Never freed: windows of a later application object may still use it, and it holds no resource.
@@ -64,9 +94,7 @@ void styleWindow(QWidget* window, bool mainWindow)
     window->setWindowFlags((mainWindow ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     window->setFont(windowFont());
-    QPalette p = window->palette();
-    p.setColor(QPalette::Window, kWindowColor);
-    window->setPalette(p);
+    window->setPalette(windowPalette(window->palette()));
     window->setAutoFillBackground(true);
 }
 
@@ -83,6 +111,8 @@ QPushButton* placeButton(QWidget* parent, const char* name, int left, int top, i
     auto* b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
+    const QPalette& shared = sharedPalette().made;
+    if (parent->window()->palette().cacheKey() == shared.cacheKey()) b->setPalette(shared);
     b->setGeometry(left, top, width, height);
     return b;
 }
