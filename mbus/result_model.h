@@ -10,61 +10,140 @@
 
 namespace mbus {
 
-// One decoded data record (EN 13757-3): its raw fields, value and texts.
-struct TVariable_MBus {
-    int32_t dato_A = 0;  // data bytes 0..3, little-endian
-    int32_t dato_B = 0;  // data bytes 4..7
-    uint8_t dimension = 0;  // the data field (DIF bits 0-3)
-    uint16_t function_fild = 0;
-    int64_t storage_number = 0;
-    uint16_t tarif = 0;
-    uint16_t device = 0;  // the subunit
-    uint16_t type_data = 0;  // the primary VIF's code; 65535 for none
-    uint16_t scale = 0;
-    bool errata = false;
-    QString sterror;
-    int nbyte = 0;
-    QString descdim;
-    int numdife = 0;
-    int numvife = 0;
-    int vifvalue = -1;
-    int PrinVIFE = 0;
-    uint8_t casovif = 0;
-    int numdato = 0;
-    uint8_t VIF = 0;
-    QString VIFE;
-    QString DIF;
-    QString DIFE;
-    QString totdati;
-    QString VIF_ASCII;
-    QString Description;
-    QString datagiorno;
-    QString tempo;
-    QString icon;
-    int Type_Data_Vife = 0;
-    QString Desc_Type_Data;
-    QString ValueStr;
-    QString FunctionFieldStr;
-    QString DataFieldStr;
-    bool Enable = true;
-    bool Real_Wireless_Var = true;
-    bool Is_BCD = false;
-    double value = 0;  // the scaled value behind ValueStr
+struct VifInfo;
+
+// The bytes a telegram's records were read from and when it came; its records read their texts from
+// here. A list's telegrams are chained, the newest first, so one handle keeps all of them.
+struct TelegramBytes {
+    static constexpr size_t kMax = 260;  // a one-byte L field and the module's tail
+    int64_t received = 0;                // seconds since the epoch
+    uint16_t size = 0;
+    uint8_t bytes[kMax];
+    std::shared_ptr<const TelegramBytes> previous;
 };
 
-// One wired slave, its records over all its telegrams in the order received.
+// One data record (EN 13757-3): where its fields lie in its telegram; the values and texts are read
+// from there when asked. A record reads the telegram its list holds: keep the list while reading it.
+// A record with no telegram (a wireless filler) reads as empty.
+class TVariable_MBus {
+public:
+    bool Enable = true;
+    bool Real_Wireless_Var = true;
+
+    int32_t dato_A() const;  // data bytes 0..3, little-endian
+    int32_t dato_B() const;  // data bytes 4..7
+    uint8_t dimension() const;  // the data field (DIF bits 0-3)
+    uint16_t function_fild() const;
+    int64_t storage_number() const;
+    uint16_t tarif() const;
+    uint16_t device() const;  // the subunit
+    uint16_t type_data() const;  // the primary VIF's code; 65535 for none
+    uint16_t scale() const { return 0; }
+    bool errata() const;
+    QString sterror() const;
+    int nbyte() const;
+    QString descdim() const;
+    int numdife() const { return telegram_ ? at_.ndife : 0; }
+    int numvife() const { return 0; }
+    int vifvalue() const;
+    int PrinVIFE() const;
+    uint8_t casovif() const;
+    int numdato() const { return 0; }
+    uint8_t VIF() const;
+    QString VIFE() const;
+    QString DIF() const;
+    QString DIFE() const;
+    QString totdati() const;
+    QString VIF_ASCII() const;
+    QString Description() const { return {}; }
+    QString datagiorno() const;
+    QString tempo() const;
+    QString icon() const { return {}; }
+    int Type_Data_Vife() const;
+    QString Desc_Type_Data() const;
+    QString ValueStr() const;
+    QString FunctionFieldStr() const;
+    QString DataFieldStr() const;
+    bool Is_BCD() const;
+    double value() const;  // the scaled value behind ValueStr
+
+    // Where the record lies in `telegram`: its DIF and DIFE count, its VIF, its first VIFE and stored
+    // VIFE count, its data and their length. Positions are checked by the decoder.
+    struct Place {
+        uint16_t dif = 0, ndife = 0, vif = 0, vife = 0, data = 0;
+        uint8_t nvife = 0, length = 0;
+    };
+    TVariable_MBus() = default;
+    TVariable_MBus(const TelegramBytes* telegram, Place at) : telegram_(telegram), at_(at) {}
+
+private:
+    // Bounded by the telegram's length whatever the positions say.
+    uint8_t byte(int i) const { return i >= 0 && i < telegram_->size ? telegram_->bytes[i] : 0; }
+    uint8_t field() const { return byte(at_.dif) & 0x0F; }
+    uint8_t lvar() const { return field() == 13 ? byte(at_.data - 1) : 0; }
+    uint8_t dataByte(int i) const { return i < at_.length ? byte(at_.data + i) : 0; }
+    VifInfo vifInfo() const;
+    struct Extensions {
+        int64_t storage = 0;
+        uint16_t tariff = 0, subunit = 0;
+    };
+    Extensions extensions() const;
+
+    const TelegramBytes* telegram_ = nullptr;
+    Place at_;
+};
+
+// The records of one slave or meter and the telegrams they were read from.
+class RecordList {
+public:
+    using value_type = TVariable_MBus;
+    size_t size() const { return vars_.size(); }
+    bool empty() const { return vars_.empty(); }
+    TVariable_MBus& operator[](size_t i) { return vars_[i]; }
+    const TVariable_MBus& operator[](size_t i) const { return vars_[i]; }
+    auto begin() { return vars_.begin(); }
+    auto end() { return vars_.end(); }
+    auto begin() const { return vars_.begin(); }
+    auto end() const { return vars_.end(); }
+    void clear()
+    {
+        vars_.clear();
+        telegrams_.reset();
+    }
+    void resize(size_t n) { vars_.resize(n); }
+    void reserve(size_t n) { vars_.reserve(n); }
+    TVariable_MBus& emplace_back() { return vars_.emplace_back(); }
+    void push_back(const TVariable_MBus& v) { vars_.push_back(v); }
+
+    // A telegram the records added next read; it stays as long as the list or a copy of it.
+    const TelegramBytes* hold(std::shared_ptr<TelegramBytes> t)
+    {
+        t->previous = std::move(telegrams_);
+        telegrams_ = std::move(t);
+        return telegrams_.get();
+    }
+
+private:
+    std::vector<TVariable_MBus> vars_;
+    std::shared_ptr<const TelegramBytes> telegrams_;
+};
+
+// One wired slave, its records over all its telegrams in the order received; the texts of its
+// header are made when asked.
 struct TSlave_MBus {
     uint16_t Primary_Addresss = 0;
-    QString Secondary_Addresss;
+    uint32_t Identification = 0;  // the secondary address
     int Manufacture = 0;
     int Version = 0;
     int Medium = 0;
     int Status = 0;
-    QString descManufacture;
-    QString descmedium;
     QString description;
     bool Enable = true;  // checked in the scan window's tree
-    std::vector<TVariable_MBus> List_Var;
+    RecordList List_Var;
+
+    QString Secondary_Addresss() const;
+    QString descManufacture() const;
+    QString descmedium() const;
 };
 
 // One wireless meter: its link-layer and application-layer identity and the records of its last
@@ -88,7 +167,7 @@ struct TSlave_wMBus {
     bool Enable_Key = false;
     crypto::Key Key;
     int RadioCrafts_Ind_Tab_Decript = -1;  // its place in the RadioCrafts key table, 1 to 64
-    std::vector<TVariable_MBus> List_Var;
+    RecordList List_Var;
 
     void Cancel_Var() { List_Var.clear(); }
 };
