@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -143,12 +144,6 @@ std::pair<QString, QString> variableTexts(uint8_t lvar)
     return {QStringLiteral("Variable Length - Reserved"), QStringLiteral("Variable length: Reserved")};
 }
 
-std::span<const uint8_t> bytesAt(const TelegramBytes* t, int from, int n)
-{
-    from = std::clamp(from, 0, int(t->size));
-    return {t->bytes + from, size_t(std::clamp(n, 0, t->size - from))};
-}
-
 } // namespace
 
 QString Trova_Man(int code)
@@ -164,20 +159,40 @@ QString Get_Medium_Text(int medium)
     return QStringLiteral("Other");
 }
 
+namespace {
+
+// In blocks: for a telegram's few hundred bytes the compiler's inline string move costs more.
+void copyBytes(uint8_t* to, std::span<const uint8_t> from)
+{
+    const size_t n = from.size();
+    const uint8_t* f = from.data();
+    if (n < 16) {
+        for (size_t i = 0; i < n; ++i) to[i] = f[i];
+        return;
+    }
+    for (size_t i = 0; i + 16 <= n; i += 16) std::memcpy(to + i, f + i, 16);
+    std::memcpy(to + n - 16, f + n - 16, 16);  // the tail, over bytes already copied
+}
+
+} // namespace
+
 bool Decode_Data_Records(RecordList& list, int last, std::span<const uint8_t> data, bool wireless)
 {
+    // The data bytes by data field, apart from the table of texts: the walk below is the hot path.
+    static constexpr uint8_t kLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, 0, 6, 0};
     bool complete = true;
-    int previousLength = 0;
+    size_t previousLength = 0;
     size_t pos = 0;
-    const size_t end = std::min(data.size(), TelegramBytes::kMax);
-    const auto more = [&](size_t n) { return pos + n <= end; };
-    // Every record takes two bytes at least.
-    list.reserve(list.size() + (end + 1) / 2);
-    const TelegramBytes* telegram = nullptr;
-    while (int64_t(pos) <= last && pos < end) {
-        TVariable_MBus::Place at;
-        at.dif = uint16_t(pos);
-        const uint8_t dif = data[pos++];
+    const size_t end = std::min(data.size(), sizeof(TelegramBytes::bytes));
+    const size_t stop = last < 0 ? 0 : std::min(end, size_t(last) + 1);  // a record starts before it
+    const uint8_t* b = data.data();
+    // Room for records of four bytes, the usual least; more make the list grow.
+    list.reserve(list.size() + end / 4 + 1);
+    const uint8_t* held = nullptr;
+    const uint32_t received = uint32_t(std::time(nullptr));
+    while (pos < stop) {
+        const size_t difAt = pos;
+        const uint8_t dif = b[pos++];
         if (dif == 0x0F || dif == 0x1F) {
             // Manufacturer data to the end of the telegram; 0x1F: more telegrams follow.
             if (dif == 0x1F) complete = false;
@@ -190,50 +205,57 @@ bool Decode_Data_Records(RecordList& list, int last, std::span<const uint8_t> da
         if ((dif & 0x0F) == 0x0F && dif < 0x80) break;  // 0x3F..0x7F: nothing after them is decoded
         uint8_t lastByte = dif;
         while (lastByte & 0x80) {
-            if (!more(1)) return complete;
-            lastByte = data[pos++];
-            ++at.ndife;
+            if (pos >= end) return complete;
+            lastByte = b[pos++];
         }
-        if (!more(1)) return complete;
-        at.vif = uint16_t(pos);
-        const uint8_t vif = data[pos++];
+        if (pos >= end) return complete;
+        const size_t vifAt = pos;
+        const uint8_t vif = b[pos++];
         if ((vif & 0x7F) == 0x7C) {
-            if (!more(1)) return complete;
-            const size_t n = data[pos++];
-            if (!more(n)) return complete;
-            pos += n;
+            if (pos >= end) return complete;
+            pos += 1 + size_t(b[pos]);
+            if (pos > end) return complete;
         }
-        at.vife = uint16_t(pos);
+        const size_t vifeAt = pos;
         lastByte = vif;
         while (lastByte & 0x80) {
-            if (!more(1)) return complete;
-            lastByte = data[pos++];
-            if (at.nvife < kMaxVifes) ++at.nvife;
+            if (pos >= end) return complete;
+            lastByte = b[pos++];
         }
+        const size_t vifeEnd = pos;
         const uint8_t field = dif & 0x0F;
-        int n = kDataFields[field].bytes;
+        size_t n = kLength[field];
         if (field == 13) {
-            if (!more(1)) return complete;
-            const uint8_t lvar = data[pos++];
-            n = lvar >= 0xFB ? previousLength : variableBytes(lvar);
+            if (pos >= end) return complete;
+            const uint8_t lvar = b[pos++];
+            n = lvar >= 0xFB ? previousLength : size_t(variableBytes(lvar));
         }
-        if (!more(size_t(n))) return complete;  // a record cut off by the end of the answer is dropped
-        at.data = uint16_t(pos);
-        at.length = uint8_t(n);
-        pos += size_t(n);
+        const size_t dataAt = pos;
+        pos += n;
+        if (pos > end) return complete;  // a record cut off by the end of the answer is dropped
         previousLength = n;
         if (field == 8 || (vif & 0x7F) == 0x7E) break;  // selection for readout, any VIF: stop
         if (field == 15) continue;                      // a special function with extensions: skipped
-        if (!telegram) {
-            auto held = std::make_shared_for_overwrite<TelegramBytes>();
-            held->received = std::time(nullptr);
-            held->size = uint16_t(end);
-            std::copy_n(data.begin(), end, held->bytes);
-            telegram = list.hold(std::move(held));
-        }
-        list.push_back(TVariable_MBus(telegram, at));
+        if (!held) held = list.hold(data.first(end));
+        TVariable_MBus::Place at;
+        at.dif = uint16_t(difAt);
+        at.vif = uint16_t(vifAt);
+        at.vife = uint16_t(vifeAt);
+        at.nvife = uint8_t(std::min(vifeEnd - vifeAt, kMaxVifes));
+        at.data = uint16_t(dataAt);
+        at.length = uint8_t(n);
+        list.emplace_back(held, at, received);
     }
     return complete;
+}
+
+const uint8_t* RecordList::hold(std::span<const uint8_t> telegram)
+{
+    auto held = std::make_shared_for_overwrite<TelegramBytes>();
+    copyBytes(held->bytes, telegram.first(std::min(telegram.size(), sizeof held->bytes)));
+    held->previous = std::move(telegrams_);
+    telegrams_ = std::move(held);
+    return telegrams_->bytes;
 }
 
 void Decode_Wired_Frame(std::span<const uint8_t> frame, TSlave_MBus& into, bool& complete)
@@ -246,15 +268,12 @@ void Decode_Wired_Frame(std::span<const uint8_t> frame, TSlave_MBus& into, bool&
 
 TSlave_MBus Decode_Wired_Frame(std::span<const uint8_t> frame, bool& complete)
 {
-    TSlave_MBus s;
-    complete = true;
-    if (frame.size() < size_t(kHeaderEnd) + 2) return s;
-    s.Primary_Addresss = frame[5];
-    s.Identification = uint32_t(frame[7]) | uint32_t(frame[8]) << 8 | uint32_t(frame[9]) << 16 | uint32_t(frame[10]) << 24;
-    s.Manufacture = frame[11] | frame[12] << 8;
-    s.Version = frame[13];
-    s.Medium = frame[14];
-    s.Status = frame[16];
+    const auto u32 = [&](size_t i) {
+        return uint32_t(frame[i]) | uint32_t(frame[i + 1]) << 8 | uint32_t(frame[i + 2]) << 16 | uint32_t(frame[i + 3]) << 24;
+    };
+    TSlave_MBus s = frame.size() < size_t(kHeaderEnd) + 2
+                        ? TSlave_MBus()
+                        : TSlave_MBus(frame[5], u32(7), frame[11] | frame[12] << 8, frame[13], frame[14], frame[16]);
     Decode_Wired_Frame(frame, s, complete);
     return s;
 }
@@ -263,26 +282,26 @@ TSlave_MBus Decode_Wired_Frame(std::span<const uint8_t> frame, bool& complete)
 
 int32_t TVariable_MBus::dato_A() const
 {
-    if (!telegram_) return 0;
+    if (!bytes_) return 0;
     return int32_t(uint32_t(dataByte(0)) | uint32_t(dataByte(1)) << 8 | uint32_t(dataByte(2)) << 16 | uint32_t(dataByte(3)) << 24);
 }
 
 int32_t TVariable_MBus::dato_B() const
 {
-    if (!telegram_) return 0;
+    if (!bytes_) return 0;
     return int32_t(uint32_t(dataByte(4)) | uint32_t(dataByte(5)) << 8 | uint32_t(dataByte(6)) << 16 | uint32_t(dataByte(7)) << 24);
 }
 
-uint8_t TVariable_MBus::dimension() const { return telegram_ ? field() : 0; }
+uint8_t TVariable_MBus::dimension() const { return bytes_ ? field() : 0; }
 
-uint16_t TVariable_MBus::function_fild() const { return telegram_ ? uint16_t((byte(at_.dif) >> 4) & 3) : 0; }
+uint16_t TVariable_MBus::function_fild() const { return bytes_ ? uint16_t((byte(at_.dif) >> 4) & 3) : 0; }
 
 TVariable_MBus::Extensions TVariable_MBus::extensions() const
 {
     Extensions e;
-    if (!telegram_) return e;
+    if (!bytes_) return e;
     // The DIFEs' nibbles and bits, the last DIFE the most significant.
-    for (int i = std::min<int>(at_.ndife, kMaxDifes) - 1; i >= 0; --i) {
+    for (int i = std::min(numdife(), kMaxDifes) - 1; i >= 0; --i) {
         const uint8_t b = byte(at_.dif + 1 + i);
         e.storage = (e.storage << 4) | (b & 0x0F);
         e.tariff = uint16_t((e.tariff << 2) | ((b >> 4) & 3));
@@ -296,33 +315,33 @@ int64_t TVariable_MBus::storage_number() const { return extensions().storage; }
 uint16_t TVariable_MBus::tarif() const { return extensions().tariff; }
 uint16_t TVariable_MBus::device() const { return extensions().subunit; }
 
-bool TVariable_MBus::errata() const { return telegram_ && lvar() >= 0xFB; }
+bool TVariable_MBus::errata() const { return bytes_ && lvar() >= 0xFB; }
 
 QString TVariable_MBus::sterror() const { return errata() ? QStringLiteral("Non analizabile") : QString(); }
 
-int TVariable_MBus::nbyte() const { return !telegram_ || lvar() >= 0xFB ? 0 : at_.length; }
+int TVariable_MBus::nbyte() const { return !bytes_ || lvar() >= 0xFB ? 0 : at_.length; }
 
 QString TVariable_MBus::descdim() const
 {
-    if (!telegram_) return {};
+    if (!bytes_) return {};
     return field() == 13 ? variableTexts(lvar()).second : fieldTexts().dim[field()];
 }
 
 QString TVariable_MBus::DataFieldStr() const
 {
-    if (!telegram_) return {};
+    if (!bytes_) return {};
     return field() == 13 ? variableTexts(lvar()).first : fieldTexts().field[field()];
 }
 
-QString TVariable_MBus::FunctionFieldStr() const { return telegram_ ? fieldTexts().function[function_fild()] : QString(); }
+QString TVariable_MBus::FunctionFieldStr() const { return bytes_ ? fieldTexts().function[function_fild()] : QString(); }
 
-uint8_t TVariable_MBus::VIF() const { return telegram_ ? byte(at_.vif) : 0; }
+uint8_t TVariable_MBus::VIF() const { return bytes_ ? byte(at_.vif) : 0; }
 
-int TVariable_MBus::PrinVIFE() const { return telegram_ && at_.nvife ? byte(at_.vife) : 0; }
+int TVariable_MBus::PrinVIFE() const { return bytes_ && at_.nvife ? byte(at_.vife) : 0; }
 
 uint8_t TVariable_MBus::casovif() const
 {
-    if (!telegram_) return 0;
+    if (!bytes_) return 0;
     const uint8_t vif = VIF(), code = vif & 0x7F;
     if (code == 0x7F) return 100;
     if (code == 0x7C) return 101;
@@ -333,7 +352,7 @@ uint8_t TVariable_MBus::casovif() const
 
 int TVariable_MBus::vifvalue() const
 {
-    if (!telegram_) return -1;
+    if (!bytes_) return -1;
     const uint8_t vif = VIF(), code = vif & 0x7F;
     if (code == 0x7F || code == 0x7C) return -1;
     if (vif == 0xFD || vif == 0xFB) return PrinVIFE();
@@ -342,24 +361,24 @@ int TVariable_MBus::vifvalue() const
 
 bool TVariable_MBus::Is_BCD() const
 {
-    if (!telegram_) return false;
+    if (!bytes_) return false;
     const uint8_t f = field();
     return (f >= 9 && f <= 12) || f == 14;
 }
 
-QString TVariable_MBus::DIF() const { return telegram_ ? dollarHex(bytesAt(telegram_, at_.dif, 1), 0) : QString(); }
+QString TVariable_MBus::DIF() const { return bytes_ ? dollarHex(bytes(at_.dif, 1), 0) : QString(); }
 
 QString TVariable_MBus::DIFE() const
 {
-    return telegram_ ? dollarHex(bytesAt(telegram_, at_.dif + 1, std::min<int>(at_.ndife, kMaxDifes)), ' ') : QString();
+    return bytes_ ? dollarHex(bytes(at_.dif + 1, std::min(numdife(), kMaxDifes)), ' ') : QString();
 }
 
-QString TVariable_MBus::VIFE() const { return telegram_ ? dollarHex(bytesAt(telegram_, at_.vife, at_.nvife), ' ') : QString(); }
+QString TVariable_MBus::VIFE() const { return bytes_ ? dollarHex(bytes(at_.vife, at_.nvife), ' ') : QString(); }
 
 QString TVariable_MBus::totdati() const
 {
     QString s;
-    if (!telegram_) return s;
+    if (!bytes_) return s;
     s.reserve(2 * at_.length);
     for (int i = 0; i < at_.length; ++i) appendHex(s, byte(at_.data + i));
     return s;
@@ -368,7 +387,7 @@ QString TVariable_MBus::totdati() const
 QString TVariable_MBus::VIF_ASCII() const
 {
     QString s;
-    if (!telegram_ || (VIF() & 0x7F) != 0x7C) return s;
+    if (!bytes_ || (VIF() & 0x7F) != 0x7C) return s;
     // Sent last character first.
     const int n = byte(at_.vif + 1);
     s.reserve(std::min(n, kMaxUnitText));
@@ -376,16 +395,23 @@ QString TVariable_MBus::VIF_ASCII() const
     return s;
 }
 
-QString TVariable_MBus::datagiorno() const { return telegram_ ? stampAt(telegram_->received).date : QString(); }
+QString TVariable_MBus::datagiorno() const { return bytes_ ? stampAt(received_).date : QString(); }
 
-QString TVariable_MBus::tempo() const { return telegram_ ? stampAt(telegram_->received).time : QString(); }
+QString TVariable_MBus::tempo() const { return bytes_ ? stampAt(received_).time : QString(); }
+
+std::span<const uint8_t> TVariable_MBus::bytes(int from, int n) const
+{
+    // Within the record's own bytes.
+    from = std::clamp(from, int(at_.dif), at_.data + at_.length);
+    return {bytes_ + from, size_t(std::clamp(n, 0, at_.data + at_.length - from))};
+}
 
 VifInfo TVariable_MBus::vifInfo() const
 {
-    if (!telegram_) return {};
+    if (!bytes_) return {};
     std::array<uint8_t, 256> data{};
     for (int i = 0; i < at_.length; ++i) data[size_t(i)] = byte(at_.data + i);
-    return Decode_VIF(VIF(), bytesAt(telegram_, at_.vife, at_.nvife), field(), lvar(), nbyte(), data);
+    return Decode_VIF(VIF(), bytes(at_.vife, at_.nvife), field(), lvar(), nbyte(), data);
 }
 
 uint16_t TVariable_MBus::type_data() const { return vifInfo().type_data; }

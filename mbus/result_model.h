@@ -2,34 +2,23 @@
 // What a scan finds: the wired slaves and the wireless meters, each with its decoded data records.
 #include "crypto/aes.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace mbus {
 
 struct VifInfo;
 
-// The bytes a telegram's records were read from and when it came; its records read their texts from
-// here. A list's telegrams are chained, the newest first, so one handle keeps all of them.
-struct TelegramBytes {
-    static constexpr size_t kMax = 260;  // a one-byte L field and the module's tail
-    int64_t received = 0;                // seconds since the epoch
-    uint16_t size = 0;
-    uint8_t bytes[kMax];
-    std::shared_ptr<const TelegramBytes> previous;
-};
-
-// One data record (EN 13757-3): where its fields lie in its telegram; the values and texts are read
-// from there when asked. A record reads the telegram its list holds: keep the list while reading it.
-// A record with no telegram (a wireless filler) reads as empty.
+// One data record (EN 13757-3): where its fields lie in the telegram it came in; the values and
+// texts are read from there when asked. The list that holds a record holds its telegram: keep the
+// list while reading the record. A record with no telegram (a wireless filler) reads as empty.
 class TVariable_MBus {
 public:
-    bool Enable = true;
-    bool Real_Wireless_Var = true;
-
     int32_t dato_A() const;  // data bytes 0..3, little-endian
     int32_t dato_B() const;  // data bytes 4..7
     uint8_t dimension() const;  // the data field (DIF bits 0-3)
@@ -43,7 +32,7 @@ public:
     QString sterror() const;
     int nbyte() const;
     QString descdim() const;
-    int numdife() const { return telegram_ ? at_.ndife : 0; }
+    int numdife() const { return bytes_ ? at_.vif - at_.dif - 1 : 0; }
     int numvife() const { return 0; }
     int vifvalue() const;
     int PrinVIFE() const;
@@ -56,7 +45,7 @@ public:
     QString totdati() const;
     QString VIF_ASCII() const;
     QString Description() const { return {}; }
-    QString datagiorno() const;
+    QString datagiorno() const;  // when its telegram came
     QString tempo() const;
     QString icon() const { return {}; }
     int Type_Data_Vife() const;
@@ -67,21 +56,22 @@ public:
     bool Is_BCD() const;
     double value() const;  // the scaled value behind ValueStr
 
-    // Where the record lies in `telegram`: its DIF and DIFE count, its VIF, its first VIFE and stored
-    // VIFE count, its data and their length. Positions are checked by the decoder.
+    // Where the record lies from `bytes`: its DIF, its VIF, its first VIFE and their stored count, its
+    // data and their length. The decoder checks that all of it lies inside the telegram.
     struct Place {
-        uint16_t dif = 0, ndife = 0, vif = 0, vife = 0, data = 0;
+        uint16_t dif = 0, vif = 0, vife = 0, data = 0;
         uint8_t nvife = 0, length = 0;
     };
     TVariable_MBus() = default;
-    TVariable_MBus(const TelegramBytes* telegram, Place at) : telegram_(telegram), at_(at) {}
+    TVariable_MBus(const uint8_t* bytes, Place at, uint32_t received) : bytes_(bytes), received_(received), at_(at) {}
 
 private:
-    // Bounded by the telegram's length whatever the positions say.
-    uint8_t byte(int i) const { return i >= 0 && i < telegram_->size ? telegram_->bytes[i] : 0; }
+    // Bounded by the record's own bytes whatever a position says.
+    uint8_t byte(int i) const { return i >= at_.dif && i < at_.data + at_.length ? bytes_[i] : 0; }
     uint8_t field() const { return byte(at_.dif) & 0x0F; }
     uint8_t lvar() const { return field() == 13 ? byte(at_.data - 1) : 0; }
     uint8_t dataByte(int i) const { return i < at_.length ? byte(at_.data + i) : 0; }
+    std::span<const uint8_t> bytes(int from, int n) const;
     VifInfo vifInfo() const;
     struct Extensions {
         int64_t storage = 0;
@@ -89,8 +79,19 @@ private:
     };
     Extensions extensions() const;
 
-    const TelegramBytes* telegram_ = nullptr;
+    const uint8_t* bytes_ = nullptr;
+    uint32_t received_ = 0;  // seconds since the epoch
     Place at_;
+
+public:
+    bool Enable = true;
+    bool Real_Wireless_Var = true;
+};
+
+// The bytes of a telegram that records were read from, in a chain of the list's telegrams.
+struct TelegramBytes {
+    std::shared_ptr<const TelegramBytes> previous;
+    alignas(16) uint8_t bytes[260];  // a one-byte L field and a module's tail at the most
 };
 
 // The records of one slave or meter and the telegrams they were read from.
@@ -112,25 +113,34 @@ public:
     }
     void resize(size_t n) { vars_.resize(n); }
     void reserve(size_t n) { vars_.reserve(n); }
-    TVariable_MBus& emplace_back() { return vars_.emplace_back(); }
+    template <class... A>
+    TVariable_MBus& emplace_back(A&&... a)
+    {
+        return vars_.emplace_back(std::forward<A>(a)...);
+    }
     void push_back(const TVariable_MBus& v) { vars_.push_back(v); }
 
-    // A telegram the records added next read; it stays as long as the list or a copy of it.
-    const TelegramBytes* hold(std::shared_ptr<TelegramBytes> t)
-    {
-        t->previous = std::move(telegrams_);
-        telegrams_ = std::move(t);
-        return telegrams_.get();
-    }
+    // A copy of a telegram's bytes (at most those of TelegramBytes) for the records added next; it
+    // stays as long as the list or a copy of it.
+    const uint8_t* hold(std::span<const uint8_t> telegram);
 
 private:
     std::vector<TVariable_MBus> vars_;
-    std::shared_ptr<const TelegramBytes> telegrams_;
+    std::shared_ptr<const TelegramBytes> telegrams_;  // the newest first
 };
 
 // One wired slave, its records over all its telegrams in the order received; the texts of its
 // header are made when asked.
 struct TSlave_MBus {
+    TSlave_MBus() = default;
+    // From a frame's header. Given, not set after the slave is made: the compiler clears a made slave
+    // whole with a slow string store.
+    TSlave_MBus(uint16_t primary, uint32_t identification, int manufacturer, int version, int medium, int status)
+        : Primary_Addresss(primary), Identification(identification), Manufacture(manufacturer), Version(version),
+          Medium(medium), Status(status)
+    {
+    }
+
     uint16_t Primary_Addresss = 0;
     uint32_t Identification = 0;  // the secondary address
     int Manufacture = 0;
