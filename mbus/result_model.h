@@ -2,7 +2,6 @@
 // What a scan finds: the wired slaves and the wireless meters, each with its decoded data records.
 #include "crypto/aes.h"
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
