@@ -4,7 +4,11 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <ctime>
+#include <utility>
 
 namespace mbus {
 
@@ -89,54 +93,55 @@ QString dollarHex(std::span<const uint8_t> bytes, char separator)
     return s;
 }
 
-// The date and time of decoding as the user's locale writes them, made once a second: the clock's
-// time zone and the locale are slow to ask, and a listener decodes many telegrams a second.
+// The date and time of a stamp as the user's locale writes them, made once per second of stamps: the
+// clock's time zone and the locale are slow to ask.
 struct Stamp {
-    qint64 second = -1;
+    int64_t second = -1;
     QString date, time;
 };
-const Stamp& stampNow()
+const Stamp& stampAt(int64_t second)
 {
     static thread_local Stamp stamp;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (now.toSecsSinceEpoch() != stamp.second) {
-        const QDateTime local = now.toLocalTime();
-        stamp.second = now.toSecsSinceEpoch();
+    if (second != stamp.second) {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(second);
+        stamp.second = second;
         stamp.date = QLocale().toString(local.date(), QLocale::ShortFormat);
         stamp.time = QLocale().toString(local.time(), QLocale::ShortFormat);
     }
     return stamp;
 }
 
-// The data length and texts of a variable-length record.
-void variableLength(uint8_t lvar, TVariable_MBus& v)
+// The data bytes a variable-length record takes by its LVAR; 0 for the reserved codes.
+int variableBytes(uint8_t lvar)
 {
-    const auto set = [&](int n, const QString& field, const QString& dim) {
-        v.nbyte = n;
-        v.DataFieldStr = field;
-        v.descdim = dim;
-    };
+    if (lvar <= 0xBF) return lvar;
+    if (lvar <= 0xCF) return lvar - 0xC0;
+    if (lvar <= 0xDF) return lvar - 0xD0;
+    if (lvar <= 0xEF) return lvar - 0xE0;
+    if (lvar <= 0xFA) return lvar - 0xF0;
+    return 0;
+}
+
+// The data field and dimension texts of a variable-length record.
+std::pair<QString, QString> variableTexts(uint8_t lvar)
+{
+    const int n = variableBytes(lvar);
     if (lvar <= 0xBF)
-        set(lvar, QStringLiteral("Variable Length - ASCII String with %1characters").arg(lvar),
-            QStringLiteral("Variable length: ASCII string with %1 characters").arg(lvar));
-    else if (lvar <= 0xCF)
-        set(lvar - 0xC0, QStringLiteral("Variable Length - Positive BCD Number with %1 digits").arg(2 * (lvar - 0xC0)),
-            QStringLiteral("Variable length: Positive BCD number with %1 *2 digits").arg(lvar - 0xC0));
-    else if (lvar <= 0xDF)
-        set(lvar - 0xD0, QStringLiteral("Variable Length - Negative BCD Number with %1 digits").arg(2 * (lvar - 0xD0)),
-            QStringLiteral("Variable length: Negative BCD number with %1 *2 digits").arg(lvar - 0xD0));
-    else if (lvar <= 0xEF)
-        set(lvar - 0xE0, QStringLiteral("Variable Length - Binary Number with %1 Bytes").arg(lvar - 0xE0),
-            QStringLiteral("Variable length: Binary number with %1 bytes").arg(lvar - 0xE0));
-    else if (lvar <= 0xFA)
-        set(lvar - 0xF0, QStringLiteral("Variable Length - Floating Point Number with %1 Bytes").arg(lvar - 0xF0),
-            QStringLiteral("Variable length: Floating Point number with %1 bytes").arg(lvar - 0xF0));
-    else {
-        set(0, QStringLiteral("Variable Length - Reserved"), QStringLiteral("Variable length: Reserved"));
-        v.errata = true;
-        v.sterror = QStringLiteral("Non analizabile");
-        v.nbyte = 0;
-    }
+        return {QStringLiteral("Variable Length - ASCII String with %1characters").arg(n),
+                QStringLiteral("Variable length: ASCII string with %1 characters").arg(n)};
+    if (lvar <= 0xCF)
+        return {QStringLiteral("Variable Length - Positive BCD Number with %1 digits").arg(2 * n),
+                QStringLiteral("Variable length: Positive BCD number with %1 *2 digits").arg(n)};
+    if (lvar <= 0xDF)
+        return {QStringLiteral("Variable Length - Negative BCD Number with %1 digits").arg(2 * n),
+                QStringLiteral("Variable length: Negative BCD number with %1 *2 digits").arg(n)};
+    if (lvar <= 0xEF)
+        return {QStringLiteral("Variable Length - Binary Number with %1 Bytes").arg(n),
+                QStringLiteral("Variable length: Binary number with %1 bytes").arg(n)};
+    if (lvar <= 0xFA)
+        return {QStringLiteral("Variable Length - Floating Point Number with %1 Bytes").arg(n),
+                QStringLiteral("Variable length: Floating Point number with %1 bytes").arg(n)};
+    return {QStringLiteral("Variable Length - Reserved"), QStringLiteral("Variable length: Reserved")};
 }
 
 } // namespace
@@ -154,15 +159,40 @@ QString Get_Medium_Text(int medium)
     return QStringLiteral("Other");
 }
 
-bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<const uint8_t> data, bool wireless)
+namespace {
+
+// In blocks: for a telegram's few hundred bytes the compiler's inline string move costs more.
+void copyBytes(uint8_t* to, std::span<const uint8_t> from)
 {
+    const size_t n = from.size();
+    const uint8_t* f = from.data();
+    if (n < 16) {
+        for (size_t i = 0; i < n; ++i) to[i] = f[i];
+        return;
+    }
+    for (size_t i = 0; i + 16 <= n; i += 16) std::memcpy(to + i, f + i, 16);
+    std::memcpy(to + n - 16, f + n - 16, 16);  // the tail, over bytes already copied
+}
+
+} // namespace
+
+bool Decode_Data_Records(RecordList& list, int last, std::span<const uint8_t> data, bool wireless)
+{
+    // The data bytes by data field, apart from the table of texts: the walk below is the hot path.
+    static constexpr uint8_t kLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, 0, 6, 0};
     bool complete = true;
-    int previousLength = 0;
+    size_t previousLength = 0;
     size_t pos = 0;
-    const size_t end = data.size();
-    const auto more = [&](size_t n) { return pos + n <= end; };
-    while (int64_t(pos) <= last && pos < end) {
-        const uint8_t dif = data[pos++];
+    const size_t end = std::min(data.size(), sizeof(TelegramBytes::bytes));
+    const size_t stop = last < 0 ? 0 : std::min(end, size_t(last) + 1);  // a record starts before it
+    const uint8_t* b = data.data();
+    // Room for records of four bytes, the usual least; more make the list grow.
+    list.reserve(list.size() + end / 4 + 1);
+    const uint8_t* held = nullptr;
+    const uint32_t received = uint32_t(std::time(nullptr));
+    while (pos < stop) {
+        const size_t difAt = pos;
+        const uint8_t dif = b[pos++];
         if (dif == 0x0F || dif == 0x1F) {
             // Manufacturer data to the end of the telegram; 0x1F: more telegrams follow.
             if (dif == 0x1F) complete = false;
@@ -173,98 +203,59 @@ bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<
             continue;
         }
         if ((dif & 0x0F) == 0x0F && dif < 0x80) break;  // 0x3F..0x7F: nothing after them is decoded
-        TVariable_MBus v;
-        std::array<uint8_t, kMaxDifes> difes{};
-        int ndife = 0;
         uint8_t lastByte = dif;
         while (lastByte & 0x80) {
-            if (!more(1)) return complete;
-            lastByte = data[pos++];
-            if (ndife < kMaxDifes) difes[size_t(ndife)] = lastByte;
-            ++ndife;
+            if (pos >= end) return complete;
+            lastByte = b[pos++];
         }
-        const int stored = std::min(ndife, kMaxDifes);
-        int64_t storage = 0;
-        uint16_t tariff = 0, subunit = 0;
-        for (int i = stored - 1; i >= 0; --i) {
-            storage = (storage << 4) | (difes[size_t(i)] & 0x0F);
-            tariff = uint16_t((tariff << 2) | ((difes[size_t(i)] >> 4) & 3));
-            subunit = uint16_t((subunit << 1) | ((difes[size_t(i)] >> 6) & 1));
-        }
-        storage = (storage << 1) | ((dif >> 6) & 1);
-        if (!more(1)) return complete;
-        const uint8_t vif = data[pos++];
-        QString unitText;
+        if (pos >= end) return complete;
+        const size_t vifAt = pos;
+        const uint8_t vif = b[pos++];
         if ((vif & 0x7F) == 0x7C) {
-            if (!more(1)) return complete;
-            const int n = data[pos++];
-            if (!more(size_t(n))) return complete;
-            unitText.reserve(std::min(n, kMaxUnitText));
-            for (int i = n - 1; i >= 0; --i)
-                if (unitText.size() < kMaxUnitText) unitText += QChar(data[pos + size_t(i)]);
-            pos += size_t(n);
+            if (pos >= end) return complete;
+            pos += 1 + size_t(b[pos]);
+            if (pos > end) return complete;
         }
-        std::array<uint8_t, kMaxVifes> vifes{};
-        size_t nvife = 0;
+        const size_t vifeAt = pos;
         lastByte = vif;
         while (lastByte & 0x80) {
-            if (!more(1)) return complete;
-            lastByte = data[pos++];
-            if (nvife < kMaxVifes) vifes[nvife++] = lastByte;
+            if (pos >= end) return complete;
+            lastByte = b[pos++];
         }
+        const size_t vifeEnd = pos;
         const uint8_t field = dif & 0x0F;
-        uint8_t lvar = 0;
+        size_t n = kLength[field];
         if (field == 13) {
-            if (!more(1)) return complete;
-            lvar = data[pos++];
-            variableLength(lvar, v);
-            if (lvar >= 0xFB) v.nbyte = previousLength;
-        } else {
-            v.nbyte = kDataFields[field].bytes;
-            v.DataFieldStr = fieldTexts().field[field];
-            v.descdim = fieldTexts().dim[field];
+            if (pos >= end) return complete;
+            const uint8_t lvar = b[pos++];
+            n = lvar >= 0xFB ? previousLength : size_t(variableBytes(lvar));
         }
-        const int n = v.nbyte;
-        if (!more(size_t(n))) return complete;  // a record cut off by the end of the answer is dropped
-        std::array<uint8_t, 256> value{};
-        for (int i = 0; i < n && i < 255; ++i) value[size_t(i)] = data[pos + size_t(i)];
-        v.totdati.reserve(2 * n);
-        for (int i = 0; i < n; ++i) appendHex(v.totdati, data[pos + size_t(i)]);
-        pos += size_t(n);
-        if (lvar >= 0xFB) v.nbyte = 0;
+        const size_t dataAt = pos;
+        pos += n;
+        if (pos > end) return complete;  // a record cut off by the end of the answer is dropped
         previousLength = n;
         if (field == 8 || (vif & 0x7F) == 0x7E) break;  // selection for readout, any VIF: stop
         if (field == 15) continue;                      // a special function with extensions: skipped
-        v.dimension = field;
-        v.function_fild = uint16_t((dif >> 4) & 3);
-        v.FunctionFieldStr = fieldTexts().function[v.function_fild];
-        v.storage_number = storage;
-        v.tarif = tariff;
-        v.device = subunit;
-        v.numdife = ndife;
-        v.Is_BCD = (field >= 9 && field <= 12) || field == 14;
-        v.DIF = dollarHex(std::span<const uint8_t>(&dif, 1), 0);
-        v.DIFE = dollarHex(std::span<const uint8_t>(difes.data(), size_t(stored)), ' ');
-        v.VIFE = dollarHex(std::span<const uint8_t>(vifes.data(), nvife), ' ');
-        v.VIF = vif;
-        v.PrinVIFE = nvife ? vifes[0] : 0;
-        v.VIF_ASCII = unitText;
-        v.dato_A = int32_t(uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 | uint32_t(value[3]) << 24);
-        v.dato_B = int32_t(uint32_t(value[4]) | uint32_t(value[5]) << 8 | uint32_t(value[6]) << 16 | uint32_t(value[7]) << 24);
-        const Stamp& stamp = stampNow();
-        v.datagiorno = stamp.date;
-        v.tempo = stamp.time;
-        const uint8_t code = vif & 0x7F;
-        if (code == 0x7F) v.casovif = 100;
-        else if (code == 0x7C) v.casovif = 101;
-        else if (vif == 0xFD || vif == 0xFB) {
-            v.casovif = vif == 0xFD ? 1 : 2;
-            v.vifvalue = v.PrinVIFE;
-        } else if (code != 0x7B && code != 0x7D) v.vifvalue = vif;
-        Decode_VIF(vif, std::span<const uint8_t>(vifes.data(), nvife), field, lvar, value, v);
-        list.push_back(std::move(v));
+        if (!held) held = list.hold(data.first(end));
+        TVariable_MBus::Place at;
+        at.dif = uint16_t(difAt);
+        at.vif = uint16_t(vifAt);
+        at.vife = uint16_t(vifeAt);
+        at.nvife = uint8_t(std::min(vifeEnd - vifeAt, kMaxVifes));
+        at.data = uint16_t(dataAt);
+        at.length = uint8_t(n);
+        list.emplace_back(held, at, received);
     }
     return complete;
+}
+
+const uint8_t* RecordList::hold(std::span<const uint8_t> telegram)
+{
+    auto held = std::make_shared_for_overwrite<TelegramBytes>();
+    copyBytes(held->bytes, telegram.first(std::min(telegram.size(), sizeof held->bytes)));
+    held->previous = std::move(telegrams_);
+    telegrams_ = std::move(held);
+    return telegrams_->bytes;
 }
 
 void Decode_Wired_Frame(std::span<const uint8_t> frame, TSlave_MBus& into, bool& complete)
@@ -277,20 +268,165 @@ void Decode_Wired_Frame(std::span<const uint8_t> frame, TSlave_MBus& into, bool&
 
 TSlave_MBus Decode_Wired_Frame(std::span<const uint8_t> frame, bool& complete)
 {
-    TSlave_MBus s;
-    complete = true;
-    if (frame.size() < size_t(kHeaderEnd) + 2) return s;
-    s.Primary_Addresss = frame[5];
-    const uint32_t id = uint32_t(frame[7]) | uint32_t(frame[8]) << 8 | uint32_t(frame[9]) << 16 | uint32_t(frame[10]) << 24;
-    s.Secondary_Addresss = QStringLiteral("%1").arg(id, 2, 16, QLatin1Char('0')).toUpper();
-    s.Manufacture = frame[11] | frame[12] << 8;
-    s.descManufacture = Trova_Man(s.Manufacture);
-    s.Version = frame[13];
-    s.Medium = frame[14];
-    s.descmedium = Get_Medium_Text(s.Medium);
-    s.Status = frame[16];
+    const auto u32 = [&](size_t i) {
+        return uint32_t(frame[i]) | uint32_t(frame[i + 1]) << 8 | uint32_t(frame[i + 2]) << 16 | uint32_t(frame[i + 3]) << 24;
+    };
+    TSlave_MBus s = frame.size() < size_t(kHeaderEnd) + 2
+                        ? TSlave_MBus()
+                        : TSlave_MBus(frame[5], u32(7), frame[11] | frame[12] << 8, frame[13], frame[14], frame[16]);
     Decode_Wired_Frame(frame, s, complete);
     return s;
 }
+
+// The record's texts and numbers, read from its telegram.
+
+int32_t TVariable_MBus::dato_A() const
+{
+    if (!bytes_) return 0;
+    return int32_t(uint32_t(dataByte(0)) | uint32_t(dataByte(1)) << 8 | uint32_t(dataByte(2)) << 16 | uint32_t(dataByte(3)) << 24);
+}
+
+int32_t TVariable_MBus::dato_B() const
+{
+    if (!bytes_) return 0;
+    return int32_t(uint32_t(dataByte(4)) | uint32_t(dataByte(5)) << 8 | uint32_t(dataByte(6)) << 16 | uint32_t(dataByte(7)) << 24);
+}
+
+uint8_t TVariable_MBus::dimension() const { return bytes_ ? field() : 0; }
+
+uint16_t TVariable_MBus::function_fild() const { return bytes_ ? uint16_t((byte(at_.dif) >> 4) & 3) : 0; }
+
+TVariable_MBus::Extensions TVariable_MBus::extensions() const
+{
+    Extensions e;
+    if (!bytes_) return e;
+    // The DIFEs' nibbles and bits, the last DIFE the most significant.
+    for (int i = std::min(numdife(), kMaxDifes) - 1; i >= 0; --i) {
+        const uint8_t b = byte(at_.dif + 1 + i);
+        e.storage = (e.storage << 4) | (b & 0x0F);
+        e.tariff = uint16_t((e.tariff << 2) | ((b >> 4) & 3));
+        e.subunit = uint16_t((e.subunit << 1) | ((b >> 6) & 1));
+    }
+    e.storage = (e.storage << 1) | ((byte(at_.dif) >> 6) & 1);
+    return e;
+}
+
+int64_t TVariable_MBus::storage_number() const { return extensions().storage; }
+uint16_t TVariable_MBus::tarif() const { return extensions().tariff; }
+uint16_t TVariable_MBus::device() const { return extensions().subunit; }
+
+bool TVariable_MBus::errata() const { return bytes_ && lvar() >= 0xFB; }
+
+QString TVariable_MBus::sterror() const { return errata() ? QStringLiteral("Non analizabile") : QString(); }
+
+int TVariable_MBus::nbyte() const { return !bytes_ || lvar() >= 0xFB ? 0 : at_.length; }
+
+QString TVariable_MBus::descdim() const
+{
+    if (!bytes_) return {};
+    return field() == 13 ? variableTexts(lvar()).second : fieldTexts().dim[field()];
+}
+
+QString TVariable_MBus::DataFieldStr() const
+{
+    if (!bytes_) return {};
+    return field() == 13 ? variableTexts(lvar()).first : fieldTexts().field[field()];
+}
+
+QString TVariable_MBus::FunctionFieldStr() const { return bytes_ ? fieldTexts().function[function_fild()] : QString(); }
+
+uint8_t TVariable_MBus::VIF() const { return bytes_ ? byte(at_.vif) : 0; }
+
+int TVariable_MBus::PrinVIFE() const { return bytes_ && at_.nvife ? byte(at_.vife) : 0; }
+
+uint8_t TVariable_MBus::casovif() const
+{
+    if (!bytes_) return 0;
+    const uint8_t vif = VIF(), code = vif & 0x7F;
+    if (code == 0x7F) return 100;
+    if (code == 0x7C) return 101;
+    if (vif == 0xFD) return 1;
+    if (vif == 0xFB) return 2;
+    return 0;
+}
+
+int TVariable_MBus::vifvalue() const
+{
+    if (!bytes_) return -1;
+    const uint8_t vif = VIF(), code = vif & 0x7F;
+    if (code == 0x7F || code == 0x7C) return -1;
+    if (vif == 0xFD || vif == 0xFB) return PrinVIFE();
+    return code != 0x7B && code != 0x7D ? vif : -1;
+}
+
+bool TVariable_MBus::Is_BCD() const
+{
+    if (!bytes_) return false;
+    const uint8_t f = field();
+    return (f >= 9 && f <= 12) || f == 14;
+}
+
+QString TVariable_MBus::DIF() const { return bytes_ ? dollarHex(bytes(at_.dif, 1), 0) : QString(); }
+
+QString TVariable_MBus::DIFE() const
+{
+    return bytes_ ? dollarHex(bytes(at_.dif + 1, std::min(numdife(), kMaxDifes)), ' ') : QString();
+}
+
+QString TVariable_MBus::VIFE() const { return bytes_ ? dollarHex(bytes(at_.vife, at_.nvife), ' ') : QString(); }
+
+QString TVariable_MBus::totdati() const
+{
+    QString s;
+    if (!bytes_) return s;
+    s.reserve(2 * at_.length);
+    for (int i = 0; i < at_.length; ++i) appendHex(s, byte(at_.data + i));
+    return s;
+}
+
+QString TVariable_MBus::VIF_ASCII() const
+{
+    QString s;
+    if (!bytes_ || (VIF() & 0x7F) != 0x7C) return s;
+    // Sent last character first.
+    const int n = byte(at_.vif + 1);
+    s.reserve(std::min(n, kMaxUnitText));
+    for (int i = n - 1; i >= 0 && s.size() < kMaxUnitText; --i) s += QChar(byte(at_.vif + 2 + i));
+    return s;
+}
+
+QString TVariable_MBus::datagiorno() const { return bytes_ ? stampAt(received_).date : QString(); }
+
+QString TVariable_MBus::tempo() const { return bytes_ ? stampAt(received_).time : QString(); }
+
+std::span<const uint8_t> TVariable_MBus::bytes(int from, int n) const
+{
+    // Within the record's own bytes.
+    from = std::clamp(from, int(at_.dif), at_.data + at_.length);
+    return {bytes_ + from, size_t(std::clamp(n, 0, at_.data + at_.length - from))};
+}
+
+VifInfo TVariable_MBus::vifInfo() const
+{
+    if (!bytes_) return {};
+    std::array<uint8_t, 256> data{};
+    for (int i = 0; i < at_.length; ++i) data[size_t(i)] = byte(at_.data + i);
+    return Decode_VIF(VIF(), bytes(at_.vife, at_.nvife), field(), lvar(), nbyte(), data);
+}
+
+uint16_t TVariable_MBus::type_data() const { return vifInfo().type_data; }
+int TVariable_MBus::Type_Data_Vife() const { return vifInfo().Type_Data_Vife; }
+QString TVariable_MBus::Desc_Type_Data() const { return vifInfo().Desc_Type_Data; }
+QString TVariable_MBus::ValueStr() const { return vifInfo().ValueStr; }
+double TVariable_MBus::value() const { return vifInfo().value; }
+
+QString TSlave_MBus::Secondary_Addresss() const
+{
+    return QStringLiteral("%1").arg(Identification, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString TSlave_MBus::descManufacture() const { return Trova_Man(Manufacture); }
+
+QString TSlave_MBus::descmedium() const { return Get_Medium_Text(Medium); }
 
 } // namespace mbus

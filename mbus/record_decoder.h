@@ -16,9 +16,10 @@ QString Trova_Man(int code);
 QString Get_Medium_Text(int medium);
 
 // Parses records from `data` while one starts at or before `last`, appending the kept ones to
-// `list`. False when a record with DIF 0x1F (more telegrams follow) was met. On the wireless path
+// `list`, which keeps a copy of the bytes (no more than a telegram's; the records read them when
+// asked). False when a record with DIF 0x1F (more telegrams follow) was met. On the wireless path
 // each filler byte is kept as a variable that is no real record.
-bool Decode_Data_Records(std::vector<TVariable_MBus>& list, int last, std::span<const uint8_t> data,
+bool Decode_Data_Records(RecordList& list, int last, std::span<const uint8_t> data,
                          bool wireless = false);
 
 // A wired long frame (already checked for form and checksum): a new slave from its header with its

@@ -38,8 +38,8 @@ int registers(const TVariable_MBus& v)
 {
     static const int kRegisters[16] = {0, 1, 1, 2, 2, 2, 3, 4, 0, 1, 1, 2, 2, 0, 3, 0};
     // Halves go to the even neighbour: 1 byte 1, 2 bytes 2, 3 and 4 bytes 2, 6 bytes 4.
-    if (v.dimension == 13) return int(std::nearbyint((v.nbyte + 1) / 2.0));
-    return v.dimension < 16 ? kRegisters[v.dimension] : 0;
+    if (v.dimension() == 13) return int(std::nearbyint((v.nbyte() + 1) / 2.0));
+    return v.dimension() < 16 ? kRegisters[v.dimension()] : 0;
 }
 
 namespace {
@@ -66,18 +66,18 @@ void putVariable(pugi::xml_node node, const TVariable_MBus& v, size_t k, int cod
     pugi::xml_node x = node.append_child(mb::schema().groups[mb::kVariables].rowElement);
     put(x, mb::Enable, v.Enable ? 1 : 0);
     put(x, mb::Position, int64_t(k) + 1);
-    put(x, mb::Desc, QStringLiteral("%1 (U%2S%3T%4)").arg(v.Desc_Type_Data).arg(v.device).arg(v.storage_number).arg(v.tarif));
-    put(x, mb::Type, v.type_data);
-    put(x, mb::VIF_ASCII, v.type_data == mb::kVifInAscii ? v.VIF_ASCII : QString());
-    put(x, mb::Fun_Field, funField(v.function_fild));
-    put(x, mb::Length, v.dimension == 13 && takes ? v.nbyte : 0);
+    put(x, mb::Desc, QStringLiteral("%1 (U%2S%3T%4)").arg(v.Desc_Type_Data()).arg(v.device()).arg(v.storage_number()).arg(v.tarif()));
+    put(x, mb::Type, v.type_data());
+    put(x, mb::VIF_ASCII, v.type_data() == mb::kVifInAscii ? v.VIF_ASCII() : QString());
+    put(x, mb::Fun_Field, funField(v.function_fild()));
+    put(x, mb::Length, v.dimension() == 13 && takes ? v.nbyte() : 0);
     if (code != 12) put(x, mb::ModReg, reg);
     if (takes) reg += registers(v);
-    put(x, mb::Dim, dimCode(v.dimension));
-    put(x, mb::Unit, v.device);
-    put(x, mb::StoNumber, v.storage_number);
-    put(x, mb::Tariff, v.tarif);
-    put(x, mb::VIFE, v.Type_Data_Vife);
+    put(x, mb::Dim, dimCode(v.dimension()));
+    put(x, mb::Unit, v.device());
+    put(x, mb::StoNumber, v.storage_number());
+    put(x, mb::Tariff, v.tarif());
+    put(x, mb::VIFE, v.Type_Data_Vife());
     if (code == 12) {
         put(x, mb::BACnet_EngUnits, 0);
         put(x, mb::BACnet_DataType, 0);
@@ -85,7 +85,7 @@ void putVariable(pugi::xml_node node, const TVariable_MBus& v, size_t k, int cod
     } else {
         put(x, mb::ModScale, 0);
     }
-    put(x, mb::BCDtoINT, v.Is_BCD && checkBcd ? 1 : 0);
+    put(x, mb::BCDtoINT, v.Is_BCD() && checkBcd ? 1 : 0);
     put(x, mb::SWAP, 0);
 }
 
@@ -128,11 +128,11 @@ bool Save_XML_Conf_Wired(const std::vector<TSlave_MBus>& slaves, const TSaveConf
         pugi::xml_node n = holder.append_child(mb::schema().groups[mb::kNodes].rowElement);
         put(n, mb::Node_Enable, s.Enable ? 1 : 0);
         if (among(code, {2, 4, 5, 7, 8})) put(n, mb::ID, s.Primary_Addresss);
-        if (among(code, {4, 7})) put(n, mb::Secondary_address, s.Secondary_Addresss);
+        if (among(code, {4, 7})) put(n, mb::Secondary_address, s.Secondary_Addresss());
         put(n, mb::ID_Primary, s.Primary_Addresss);
-        put(n, mb::ID_Secondary, s.Secondary_Addresss);
+        put(n, mb::ID_Secondary, s.Secondary_Addresss());
         put(n, mb::Node_ID_Type, in.Node_ID_Type);
-        put(n, mb::Descrizione, s.descManufacture);
+        put(n, mb::Descrizione, s.descManufacture());
         put(n, mb::Send_SND_NKE, in.SND_NKE == 1 ? 1 : 0);
         put(n, mb::Reset_App, in.Reset_App == 1 ? 1 : 0);
         put(n, mb::Cut_After, storedCutAfter(in.Cut_After));

@@ -164,9 +164,7 @@ void ScanEngine::readSlave(const QByteArray& answer, bool secondary)
         return;
     }
     if (secondary) {
-        bool ok = false;
-        const int id = int(slaves_[size_t(device_)].Secondary_Addresss.toUInt(&ok, 16));
-        report(2, ok ? id : 0, 1, 2);
+        report(2, int(slaves_[size_t(device_)].Identification), 1, 2);
         step_ = resumeStep_;
     } else {
         report(2, primary_, 1, 1);

@@ -16,7 +16,7 @@ bool among(int code, std::initializer_list<int> codes)
 
 QString ust(const TVariable_MBus& v)
 {
-    return QStringLiteral(" (U%1S%2T%3)").arg(v.device).arg(v.storage_number).arg(v.tarif);
+    return QStringLiteral(" (U%1S%2T%3)").arg(v.device()).arg(v.storage_number()).arg(v.tarif());
 }
 
 QString hex2(unsigned value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); }
@@ -58,7 +58,7 @@ QString slaveCaption(const TSlave_MBus& s)
 {
     return QStringLiteral("Primary Address = %1 - Secondary Address = %2 - Manufacturer = %3(%4) - Version = %5 - Type = %6")
         .arg(s.Primary_Addresss)
-        .arg(s.Secondary_Addresss, s.descManufacture)
+        .arg(s.Secondary_Addresss(), s.descManufacture())
         .arg(s.Manufacture)
         .arg(s.Version)
         .arg(s.Medium);
@@ -66,23 +66,23 @@ QString slaveCaption(const TSlave_MBus& s)
 
 QString recordCaption(const TVariable_MBus& v)
 {
-    return QStringLiteral("Value = ") + v.ValueStr + QStringLiteral(" - Type = ") + v.Desc_Type_Data + ust(v);
+    return QStringLiteral("Value = ") + v.ValueStr() + QStringLiteral(" - Type = ") + v.Desc_Type_Data() + ust(v);
 }
 
 QStringList recordDetails(const TVariable_MBus& v)
 {
-    return {QStringLiteral("Storage Number = %1").arg(v.storage_number),
-            QStringLiteral("Tariff = %1").arg(v.tarif),
-            QStringLiteral("Unit = %1").arg(v.device),
-            QStringLiteral("Data Field = ") + v.DataFieldStr,
-            QStringLiteral("Function Field = ") + v.FunctionFieldStr,
-            QStringLiteral("Type = ") + v.Desc_Type_Data,
-            QStringLiteral("Value = ") + v.ValueStr,
-            QStringLiteral("DIF = ") + v.DIF,
-            QStringLiteral("VIF = $") + hex2(v.VIF),
-            QStringLiteral("DIFE = ") + v.DIFE,
-            QStringLiteral("VIFE = ") + v.VIFE,
-            QStringLiteral("DATA = $") + v.totdati};
+    return {QStringLiteral("Storage Number = %1").arg(v.storage_number()),
+            QStringLiteral("Tariff = %1").arg(v.tarif()),
+            QStringLiteral("Unit = %1").arg(v.device()),
+            QStringLiteral("Data Field = ") + v.DataFieldStr(),
+            QStringLiteral("Function Field = ") + v.FunctionFieldStr(),
+            QStringLiteral("Type = ") + v.Desc_Type_Data(),
+            QStringLiteral("Value = ") + v.ValueStr(),
+            QStringLiteral("DIF = ") + v.DIF(),
+            QStringLiteral("VIF = $") + hex2(v.VIF()),
+            QStringLiteral("DIFE = ") + v.DIFE(),
+            QStringLiteral("VIFE = ") + v.VIFE(),
+            QStringLiteral("DATA = $") + v.totdati()};
 }
 
 std::optional<int> resetByte(bool ticked, const QString& text)

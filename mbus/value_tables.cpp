@@ -380,9 +380,10 @@ int64_t BCD_To_Int64(std::span<const uint8_t> data, int count)
     return sum;
 }
 
-void Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataField, uint8_t lvar,
-                std::span<const uint8_t, 256> data, TVariable_MBus& var)
+VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataField, uint8_t lvar, int nbyte,
+                   std::span<const uint8_t, 256> data)
 {
+    VifInfo var;
     const uint8_t code = vif & 0x7F;
     const uint8_t first = vifes.empty() ? 0 : vifes[0] & 0x7F;
     Looked primary = look(kPrimary, code);
@@ -397,7 +398,7 @@ void Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataField, 
         valueText = dateText(dataField, data, true);
     } else if (code == 0x7C) {
         // The plain-text record: its data bytes as characters.
-        for (int i = 0; i < var.nbyte && i < 256; ++i) valueText += QChar(data[size_t(i)]);
+        for (int i = 0; i < nbyte && i < 256; ++i) valueText += QChar(data[size_t(i)]);
     } else if (code == 0x7B || code == 0x7D) {
         var.type_data = 19;
         const Looked ext = look(code == 0x7D ? std::span<const Row>(kFd) : std::span<const Row>(kFb), first);
@@ -448,6 +449,7 @@ void Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataField, 
     var.Desc_Type_Data = description;
     var.value = double(value);
     var.ValueStr = valueText.isEmpty() ? numberText(var.value) : valueText;
+    return var;
 }
 
 } // namespace mbus

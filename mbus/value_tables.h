@@ -15,9 +15,17 @@ inline constexpr size_t kMaxVifes = 10;
 // more carries the sign in its high nibble.
 int64_t BCD_To_Int64(std::span<const uint8_t> data, int count);
 
-// Fills value, texts and codes of a kept record. `data` holds its data bytes (zero beyond them),
-// `vifes` its stored VIFEs.
-void Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataField, uint8_t lvar,
-                std::span<const uint8_t, 256> data, TVariable_MBus& var);
+// What the VIF and VIFEs of a record make of it: value, texts and codes.
+struct VifInfo {
+    uint16_t type_data = 0;
+    int Type_Data_Vife = 0;
+    QString Desc_Type_Data;
+    double value = 0;
+    QString ValueStr;
+};
+
+// `data` holds the record's `nbyte` data bytes (zero beyond them), `vifes` its stored VIFEs.
+VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataField, uint8_t lvar, int nbyte,
+                   std::span<const uint8_t, 256> data);
 
 } // namespace mbus

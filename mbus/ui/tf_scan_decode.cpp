@@ -665,7 +665,7 @@ void TFScanDecode::Carica_Dati_Modbus_Start_Add()
         for (const TSlave_wMBus& m : Slave_List_wMBus.meters()) names << QString::number(m.ALA_Address);
     } else {
         for (const TSlave_MBus& s : Slave_List_MBus)
-            names << QStringLiteral("%1 - %2").arg(s.Primary_Addresss).arg(s.Secondary_Addresss);
+            names << QStringLiteral("%1 - %2").arg(s.Primary_Addresss).arg(s.Secondary_Addresss());
     }
     QTableWidget* grid = FModbusStartAdd_SD->sga;
     grid->setRowCount(int(names.size()));

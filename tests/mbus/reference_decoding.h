@@ -36,8 +36,8 @@ inline int expectAsReference(const mbus::TSlave_MBus& s, const QString& hexName)
         return 0;
     }
     const pugi::xml_node info = ref.child("MBusData").child("SlaveInformation");
-    if (!s.descManufacture.contains(u'?')) {
-        EXPECT_EQ(s.descManufacture.toStdString(), info.child_value("Manufacturer"));
+    if (!s.descManufacture().contains(u'?')) {
+        EXPECT_EQ(s.descManufacture().toStdString(), info.child_value("Manufacturer"));
     }
     EXPECT_EQ(s.Version, info.child("Version").text().as_int());
     std::vector<pugi::xml_node> theirs;
@@ -46,14 +46,14 @@ inline int expectAsReference(const mbus::TSlave_MBus& s, const QString& hexName)
     for (size_t i = 0; i < s.List_Var.size() && i < theirs.size(); ++i) {
         const mbus::TVariable_MBus& v = s.List_Var[i];
         // BCD with digits above 9 is read as the nibbles' values, which the outside decoding does not.
-        if (v.Is_BCD && v.totdati.contains(QRegularExpression(QStringLiteral("[A-F]")))) continue;
+        if (v.Is_BCD() && v.totdati().contains(QRegularExpression(QStringLiteral("[A-F]")))) continue;
         for (const Unit& u : kUnits) {
-            if (!v.Desc_Type_Data.startsWith(QString::fromUtf8(u.ours))) continue;
+            if (!v.Desc_Type_Data().startsWith(QString::fromUtf8(u.ours))) continue;
             if (std::string(theirs[i].child_value("Unit")) != u.theirs) continue;
             SCOPED_TRACE("record " + std::to_string(i));
             const double want = theirs[i].child("Value").text().as_double();
-            EXPECT_NEAR(v.value, want, std::max(1e-6, std::abs(want) * 1e-9));
-            EXPECT_EQ(v.storage_number, theirs[i].child("StorageNumber").text().as_llong());
+            EXPECT_NEAR(v.value(), want, std::max(1e-6, std::abs(want) * 1e-9));
+            EXPECT_EQ(v.storage_number(), theirs[i].child("StorageNumber").text().as_llong());
             ++compared;
             break;
         }

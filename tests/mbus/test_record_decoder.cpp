@@ -20,9 +20,9 @@ std::vector<uint8_t> bytes(const char* hex)
     return out;
 }
 
-std::vector<TVariable_MBus> records(const char* hex)
+RecordList records(const char* hex)
 {
-    std::vector<TVariable_MBus> list;
+    RecordList list;
     const auto data = bytes(hex);
     Decode_Data_Records(list, int(data.size()) - 1, data);
     return list;
@@ -35,20 +35,20 @@ TEST(RecordDecoder, HeaderAndRecordsOfAWiredFrame)
     const TSlave_MBus s = Decode_Wired_Frame(frame, complete);
     EXPECT_TRUE(complete);
     EXPECT_EQ(s.Primary_Addresss, 5);
-    EXPECT_EQ(s.Secondary_Addresss, "12345678");
+    EXPECT_EQ(s.Secondary_Addresss(), "12345678");
     EXPECT_EQ(s.Manufacture, 11309);
-    EXPECT_EQ(s.descManufacture, "KAM");
-    EXPECT_EQ(s.descmedium, "Water");
+    EXPECT_EQ(s.descManufacture(), "KAM");
+    EXPECT_EQ(s.descmedium(), "Water");
     ASSERT_EQ(s.List_Var.size(), 2u);
-    EXPECT_EQ(s.List_Var[0].Desc_Type_Data, "Volume m3");
-    EXPECT_DOUBLE_EQ(s.List_Var[0].value, 123.456);
-    EXPECT_EQ(s.List_Var[0].type_data, 2);
-    EXPECT_EQ(s.List_Var[0].Type_Data_Vife, 0);
-    EXPECT_EQ(s.List_Var[1].Desc_Type_Data, "Fabrication No");
-    EXPECT_DOUBLE_EQ(s.List_Var[1].value, 12345678);
-    EXPECT_TRUE(s.List_Var[1].Is_BCD);
-    EXPECT_EQ(s.List_Var[1].DIF, "$0C");
-    EXPECT_EQ(s.List_Var[1].totdati, "78563412");
+    EXPECT_EQ(s.List_Var[0].Desc_Type_Data(), "Volume m3");
+    EXPECT_DOUBLE_EQ(s.List_Var[0].value(), 123.456);
+    EXPECT_EQ(s.List_Var[0].type_data(), 2);
+    EXPECT_EQ(s.List_Var[0].Type_Data_Vife(), 0);
+    EXPECT_EQ(s.List_Var[1].Desc_Type_Data(), "Fabrication No");
+    EXPECT_DOUBLE_EQ(s.List_Var[1].value(), 12345678);
+    EXPECT_TRUE(s.List_Var[1].Is_BCD());
+    EXPECT_EQ(s.List_Var[1].DIF(), "$0C");
+    EXPECT_EQ(s.List_Var[1].totdati(), "78563412");
 }
 
 struct ValueCase {
@@ -80,12 +80,12 @@ TEST(RecordDecoder, ValuesDescriptionsAndCodes)
         SCOPED_TRACE(c.record);
         const auto list = records(c.record);
         ASSERT_EQ(list.size(), 1u);
-        EXPECT_EQ(list[0].Desc_Type_Data, QString::fromUtf8(c.description));
-        EXPECT_NEAR(list[0].value, c.value, 1e-9);
-        EXPECT_EQ(list[0].type_data, c.typeData);
-        EXPECT_EQ(list[0].Type_Data_Vife, c.typeVife);
+        EXPECT_EQ(list[0].Desc_Type_Data(), QString::fromUtf8(c.description));
+        EXPECT_NEAR(list[0].value(), c.value, 1e-9);
+        EXPECT_EQ(list[0].type_data(), c.typeData);
+        EXPECT_EQ(list[0].Type_Data_Vife(), c.typeVife);
         if (c.valueText) {
-            EXPECT_EQ(list[0].ValueStr, c.valueText);
+            EXPECT_EQ(list[0].ValueStr(), c.valueText);
         }
     }
 }
@@ -95,14 +95,14 @@ TEST(RecordDecoder, FieldsOfTheRecordHeader)
     // DIF 0x82 with DIFE 0x40: subunit 1, storage 0, tariff 0.
     auto list = records("82 40 13 01 00");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].device, 1);
-    EXPECT_EQ(list[0].storage_number, 0);
-    EXPECT_EQ(list[0].tarif, 0);
+    EXPECT_EQ(list[0].device(), 1);
+    EXPECT_EQ(list[0].storage_number(), 0);
+    EXPECT_EQ(list[0].tarif(), 0);
     // The plain-text unit comes last character first.
     list = records("01 7C 03 68 57 6B 09");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].VIF_ASCII, "kWh");
-    EXPECT_EQ(list[0].type_data, 21);
+    EXPECT_EQ(list[0].VIF_ASCII(), "kWh");
+    EXPECT_EQ(list[0].type_data(), 21);
     // A filler between two records is skipped; DIF 0x1F ends the telegram incomplete.
     list.clear();
     const auto data = bytes("01 13 01 2F 01 13 02 1F AA BB");
@@ -121,6 +121,20 @@ TEST(RecordDecoder, ARecordCutByTheEndOfTheAnswerIsDropped)
     }
 }
 
+// Every text and number a record gives, each read from its telegram's bytes.
+void readEveryField(const TVariable_MBus& v)
+{
+    const QString texts[] = {v.ValueStr(), v.DIF(), v.DIFE(), v.VIFE(), v.totdati(), v.VIF_ASCII(), v.descdim(),
+                             v.DataFieldStr(), v.FunctionFieldStr(), v.Desc_Type_Data(), v.sterror(), v.datagiorno(),
+                             v.tempo()};
+    const int64_t numbers[] = {v.dato_A(), v.dato_B(), v.dimension(), v.function_fild(), v.storage_number(), v.tarif(),
+                               v.device(), v.type_data(), v.errata(), v.nbyte(), v.numdife(), v.vifvalue(),
+                               v.PrinVIFE(), v.casovif(), v.VIF(), v.Type_Data_Vife(), v.Is_BCD()};
+    (void)texts;
+    (void)numbers;
+    (void)v.value();
+}
+
 // Random bytes never make the decoder read past what it was given (run under the address sanitizer
 // to see it); every record it keeps has its data within them.
 TEST(RecordDecoder, RandomBytes)
@@ -129,9 +143,12 @@ TEST(RecordDecoder, RandomBytes)
     for (int run = 0; run < 20000; ++run) {
         std::vector<uint8_t> data(size_t(rng() % 300));
         for (uint8_t& b : data) b = uint8_t(rng());
-        std::vector<TVariable_MBus> list;
+        RecordList list;
         Decode_Data_Records(list, int(data.size()) - 1, data);
-        for (const TVariable_MBus& v : list) EXPECT_LE(v.totdati.size() / 2, qsizetype(data.size()));
+        for (const TVariable_MBus& v : list) {
+            EXPECT_LE(v.totdati().size() / 2, qsizetype(data.size()));
+            readEveryField(v);
+        }
         bool complete;
         Decode_Wired_Frame(data, complete);
     }

@@ -1,4 +1,5 @@
 // The scan's result written as M_Bus.xml: registers, attributes per device code, appending.
+#include "mbus/record_decoder.h"
 #include "mbus/result_writer.h"
 
 #include <QFile>
@@ -10,24 +11,37 @@ namespace {
 
 using namespace mbus;
 
-TVariable_MBus record(uint8_t dataField, int nbyte = 0)
+// The bytes of a maximum-value volume record (DIF 1x, VIF 13: "Volume m3", type 2) with zero data;
+// a variable-length one (data field 13) holds `nbyte` characters.
+QByteArray record(uint8_t dataField, int nbyte = 0)
 {
-    TVariable_MBus v;
-    v.dimension = dataField;
-    v.nbyte = nbyte;
-    v.Desc_Type_Data = QStringLiteral("Volume m3");
-    v.type_data = 2;
-    v.function_fild = 1;
-    return v;
+    static const int kBytes[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, 0, 6, 0};
+    QByteArray r;
+    r += char(0x10 | dataField);
+    r += char(0x13);
+    if (dataField == 13) r += char(nbyte);
+    return r + QByteArray(dataField == 13 ? nbyte : kBytes[dataField], '\0');
+}
+const QByteArray kFiller("\x2F", 1);
+
+// The records of `bytes`, fillers kept as the wireless path keeps them.
+RecordList records(const QByteArray& bytes)
+{
+    RecordList list;
+    Decode_Data_Records(list, int(bytes.size()) - 1,
+                        {reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}, true);
+    return list;
 }
 
-TSlave_MBus slave(int primary, std::vector<TVariable_MBus> vars)
+TSlave_MBus slave(int primary, std::initializer_list<QByteArray> vars)
 {
     TSlave_MBus s;
     s.Primary_Addresss = uint16_t(primary);
-    s.Secondary_Addresss = QString::number(12345600 + primary);
-    s.descManufacture = QStringLiteral("KAM");
-    s.List_Var = std::move(vars);
+    s.Identification = 0x12345600 + uint32_t(primary);
+    s.Manufacture = 0x2C2D;  // KAM
+    QByteArray bytes;
+    for (const QByteArray& v : vars) bytes += v;
+    s.List_Var = records(bytes);
     return s;
 }
 
@@ -103,10 +117,8 @@ TEST(ResultWriter, VariableLengthRecordAndAsciiUnit)
     Written w;
     TSaveConfXML in;
     in.File_Name = w.path;
-    TVariable_MBus text = record(13, 4);
-    TVariable_MBus unit = record(4);
-    unit.type_data = 21;
-    unit.VIF_ASCII = QStringLiteral("kWh");
+    const QByteArray text = record(13, 4);
+    const QByteArray unit = QByteArray::fromHex("147C03") + "hWk" + QByteArray(4, '\0');  // VIF in the following text
     ASSERT_TRUE(Save_XML_Conf_Wired({slave(1, {text, unit})}, in, false));
     w.load();
     const pugi::xml_node v = w.doc.child("M-Bus_Network").child("Nodo").child("Variabile");
@@ -114,8 +126,8 @@ TEST(ResultWriter, VariableLengthRecordAndAsciiUnit)
     EXPECT_STREQ(v.attribute("Length").value(), "4");
     EXPECT_EQ(w.modRegs(), (std::vector<int>{1, 3}));  // four bytes take two registers
     EXPECT_STREQ(v.next_sibling("Variabile").attribute("VIF_ASCII").value(), "kWh");
-    EXPECT_EQ(registers(record(13, 6)), 4);
-    EXPECT_EQ(registers(record(13, 3)), 2);
+    EXPECT_EQ(registers(records(record(13, 6))[0]), 4);
+    EXPECT_EQ(registers(records(record(13, 3))[0]), 2);
 }
 
 TEST(ResultWriter, AppendsUnderTheFirstElementAsItIs)
@@ -148,8 +160,6 @@ TEST(ResultWriter, NothingFoundWritesNothing)
 // Two wireless meters: the first keyed, with fillers between its records; the second unselected.
 std::vector<TSlave_wMBus> wirelessMeters()
 {
-    TVariable_MBus filler;
-    filler.Real_Wireless_Var = false;
     TSlave_wMBus a;
     a.ALA_Manufacturer = 0x2C2D;
     a.ALA_Manu_str = QStringLiteral("KAM");
@@ -160,13 +170,11 @@ std::vector<TSlave_wMBus> wirelessMeters()
     uint8_t key[16];
     for (int i = 0; i < 16; ++i) key[i] = uint8_t(i * 17);
     a.Key = crypto::Key(key);
-    a.List_Var = {filler, record(4), filler, record(2)};
+    a.List_Var = records(kFiller + record(4) + kFiller + record(2));
     TSlave_wMBus b;
     b.ALA_Manu_str = QStringLiteral("ABB");
     b.Enable = false;
-    TVariable_MBus bcd = record(12);
-    bcd.Is_BCD = true;
-    b.List_Var = {bcd};
+    b.List_Var = records(record(12));
     return {a, b};
 }
 

@@ -204,7 +204,7 @@ TEST(ScanEngine, SecondarySearchFindsTheOneMeter)
     settings.type = ScanType::Secondary;
     s.run(settings);
     ASSERT_EQ(s.engine->slaves().size(), 1u);
-    EXPECT_EQ(s.engine->slaves()[0].Secondary_Addresss, "12345678");
+    EXPECT_EQ(s.engine->slaves()[0].Secondary_Addresss(), "12345678");
     ASSERT_FALSE(s.events.empty());
     EXPECT_EQ(s.events.back().event, 3);
     EXPECT_EQ(s.events.back().kind, 2);

@@ -165,7 +165,7 @@ TEST(ScanOnMbusSim, SecondarySearchFindsTheOneMeter)
     EXPECT_EQ(o.result, 1);
     ASSERT_EQ(o.slaves.size(), 1u);
     // ACW Itron CYBLE: identification 09011523.
-    EXPECT_EQ(o.slaves[0].Secondary_Addresss, "9011523");
+    EXPECT_EQ(o.slaves[0].Secondary_Addresss(), "9011523");
     ASSERT_EQ(o.addresses(1), std::vector<int>{0x09011523});
     EXPECT_EQ(o.events.back().event, 3);
     EXPECT_EQ(o.events.back().kind, 2);
@@ -229,7 +229,7 @@ TEST(ScanOnMbusSim, PrimaryScanOverASerialLine)
     EXPECT_EQ(o.addresses(1), (std::vector<int>{7, 8}));
     EXPECT_EQ(o.addresses(0).size(), 249u);
     ASSERT_EQ(o.slaves.size(), 2u);
-    EXPECT_EQ(o.slaves[0].Secondary_Addresss, "9011523");
+    EXPECT_EQ(o.slaves[0].Secondary_Addresss(), "9011523");
 }
 
 } // namespace

@@ -180,12 +180,12 @@ TEST(WirelessTelegrams, Mode5DecryptedWithTheKeyCriptedWithout)
     // 2F 2F, 0C 13 (8-digit BCD volume), 02 5A (flow temperature), then 20 fillers.
     ASSERT_EQ(d.List_Var.size(), 24u);
     EXPECT_FALSE(d.List_Var[0].Real_Wireless_Var);
-    EXPECT_EQ(d.List_Var[2].dimension, 12);
-    EXPECT_TRUE(d.List_Var[2].Is_BCD);
-    EXPECT_EQ(uint32_t(d.List_Var[2].dato_A), 0x12345678u);
-    EXPECT_EQ(d.List_Var[2].VIF, 0x13);
-    EXPECT_EQ(d.List_Var[3].dimension, 2);
-    EXPECT_EQ(d.List_Var[3].dato_A, 0x012B);
+    EXPECT_EQ(d.List_Var[2].dimension(), 12);
+    EXPECT_TRUE(d.List_Var[2].Is_BCD());
+    EXPECT_EQ(uint32_t(d.List_Var[2].dato_A()), 0x12345678u);
+    EXPECT_EQ(d.List_Var[2].VIF(), 0x13);
+    EXPECT_EQ(d.List_Var[3].dimension(), 2);
+    EXPECT_EQ(d.List_Var[3].dato_A(), 0x012B);
     EXPECT_FALSE(d.List_Var[4].Real_Wireless_Var);
     EXPECT_EQ(l.rows.back().index, 0);
     EXPECT_FALSE(l.rows.back().meter.Cripted);
@@ -218,8 +218,8 @@ TEST(WirelessTelegrams, Mode7KeyByCmacOfTheCounter)
     EXPECT_FALSE(meters[0].Cripted);
     EXPECT_EQ(meters[0].RSSI, -18);
     ASSERT_GE(meters[0].List_Var.size(), 3u);
-    EXPECT_EQ(meters[0].List_Var[2].dimension, 4);  // 04 13: volume, 32-bit
-    EXPECT_EQ(meters[0].List_Var[2].dato_A, 1000);
+    EXPECT_EQ(meters[0].List_Var[2].dimension(), 4);  // 04 13: volume, 32-bit
+    EXPECT_EQ(meters[0].List_Var[2].dato_A(), 1000);
 }
 
 TEST(WirelessTelegrams, SameMeterTwiceIsOneEntry)

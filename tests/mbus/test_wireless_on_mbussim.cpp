@@ -61,7 +61,7 @@ TEST_P(WirelessOnMbusSim, PlainAndEncryptedMeters)
     // The records: a BCD volume of the meter's number after 2F 2F.
     const TSlave_wMBus* seven = find(22222222);
     ASSERT_GE(seven->List_Var.size(), 3u);
-    EXPECT_EQ(uint32_t(seven->List_Var[2].dato_A), 0x22222222u);
+    EXPECT_EQ(uint32_t(seven->List_Var[2].dato_A()), 0x22222222u);
     host.stopAndJoin();
 }
 
