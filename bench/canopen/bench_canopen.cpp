@@ -2,19 +2,14 @@
 // with pugixml into a plain model; the largest CANopen project (product 8, every table full) compiled
 // against parsing its files and writing as many bytes into as many files.
 #include "bench/support/plain_model.h"
-#include "common/file.h"
 #include "bench/support/project_files.h"
-#include "compiler/build.h"
 #include "editors/canopen/canopen_tables.h"
-#include "tests/support/scripted_ui.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 namespace {
 
-constexpr unsigned kParse = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
 const char* const kServerAttrs[] = {"Index", "SubIndex", "NByte", "Address_B1", "Address_B2", "Address_B3", "Address_B4", "Mnemonic"};
 
 QByteArray rows(int n, const std::function<QByteArray(int)>& row)
@@ -54,12 +49,9 @@ QByteArray twoGroups(const char* a, const QByteArray& first, const char* b, cons
            "></EtherNetIP_to_SDO_CANopen><!--SW_VERSION = 1.512-->";
 }
 
-struct Project {
-    Project() : state(8, ui)
+struct Project : bench_support::CompileProject {
+    Project() : CompileProject(8)
     {
-        state.Project_Path = dir.path() + "/P";
-        QDir().mkpath(state.Project_Path);
-        state.Set_Files();
         const auto& f = state.files;
         put(f.FileName_ParGen, "<Parametri_Generali><CANopen_BAUDRATE>6</CANopen_BAUDRATE><CANopen_IDDev>3</CANopen_IDDev>"
                                "<PROFINET_NB_IN>1440</PROFINET_NB_IN><PROFINET_NB_OUT>1440</PROFINET_NB_OUT></Parametri_Generali>");
@@ -74,16 +66,8 @@ struct Project {
         put(f.FileName_ReStart_CANopen, "<Enable_ReStart_CANopen>" + rows(127, [](int i) {
             return QByteArray("<row Enable_ReStart=\"") + (i % 2 ? "Y" : "N") + "\" Mnemonic=\"\"/>";
         }) + "</Enable_ReStart_CANopen>");
-        for (const compiler::BankFile& b : compiler::Build_Banks(state).files) sizes.push_back(b.bytes.size());
-        QDir().mkpath(dir.path() + "/floor");
+        measure();
     }
-    void put(const QString& path, const QByteArray& bytes) { paths.push_back(path), common::writeFileAtomic(path, bytes); }
-
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
-    std::vector<QString> paths;
-    std::vector<qsizetype> sizes;
 };
 
 Project& project()
@@ -97,14 +81,7 @@ void BM_PugixmlSdoServerIntoPlainModel(benchmark::State& st)
     const QString path = project().state.files.FileName_SDO_Server_CANopen;
     PlainModel read(500, 9), write(500, 9);
     for (auto _ : st) {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        const QByteArray bytes = f.readAll();
-        pugi::xml_document doc;
-        doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParse);
-        const pugi::xml_node root = doc.first_child();
-        read.fill(root.child("SDO_Read"), kServerAttrs, 8);
-        write.fill(root.child("SDO_Write"), kServerAttrs, 8);
+        bench_support::loadPlain(path, {{read, "SDO_Read", kServerAttrs, 8}, {write, "SDO_Write", kServerAttrs, 8}});
         benchmark::DoNotOptimize(read.rowCount());
     }
 }
@@ -121,44 +98,9 @@ void BM_SdoServerEditorShow(benchmark::State& st)
 }
 BENCHMARK(BM_SdoServerEditorShow)->Unit(benchmark::kMicrosecond);
 
-void BM_CompileLargestCanopen(benchmark::State& st)
-{
-    Project& p = project();
-    for (auto _ : st) compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state));
-}
-BENCHMARK(BM_CompileLargestCanopen)->Unit(benchmark::kMicrosecond);
-
-void parseAll(const Project& p)
-{
-    for (const QString& path : p.paths) {
-        pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_file(path.toUtf8().constData(), kParse));
-    }
-}
-
-void BM_ParseCanopenFilesAndWriteTheSameBytes(benchmark::State& st)
-{
-    Project& p = project();
-    for (auto _ : st) {
-        parseAll(p);
-        bench_support::writeSameBytes(p.dir.path() + "/floor", p.sizes);
-    }
-}
-BENCHMARK(BM_ParseCanopenFilesAndWriteTheSameBytes)->Unit(benchmark::kMicrosecond);
-
-// Without the disk: what the compiler adds to parsing.
-void BM_BuildCanopenInMemory(benchmark::State& st)
-{
-    Project& p = project();
-    for (auto _ : st) benchmark::DoNotOptimize(compiler::Build_Banks(p.state));
-}
-BENCHMARK(BM_BuildCanopenInMemory)->Unit(benchmark::kMicrosecond);
-
-void BM_ParseCanopenFiles(benchmark::State& st)
-{
-    Project& p = project();
-    for (auto _ : st) parseAll(p);
-}
-BENCHMARK(BM_ParseCanopenFiles)->Unit(benchmark::kMicrosecond);
+// Built in memory as well: what the compiler adds to parsing.
+[[maybe_unused]] const bool compileFigures = bench_support::registerCompileFigures(
+    project, {"BM_CompileLargestCanopen", "BM_ParseCanopenFilesAndWriteTheSameBytes", "BM_BuildCanopenInMemory",
+              "BM_ParseCanopenFiles"});
 
 } // namespace

@@ -1,40 +1,20 @@
 // Compiling the largest Modbus master project (1024 polls), the largest Modbus TCP master project
 // (960 polls) and the largest J1939 project (product 6, both PGN tables full) against the floor of
 // the same work: parsing their files with pugixml and writing as many bytes into as many files.
-#include "tests/support/scripted_ui.h"
 #include "bench/support/project_files.h"
-#include "compiler/build.h"
-#include "shell/app_state.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
 namespace {
 
-// The build shows no box on these projects; nothing to answer.
-struct LargestProject {
-    using Files = shell::ProjectFiles;
-    LargestProject(int product, QString Files::*pollFile, const QByteArray& parGen, const QByteArray& polls)
-        : state(product, ui)
+struct LargestProject : bench_support::CompileProject {
+    LargestProject(int product, QString shell::ProjectFiles::*pollFile, const QByteArray& parGen, const QByteArray& polls)
+        : CompileProject(product)
     {
-        state.Project_Path = dir.path() + "/P";
-        QDir().mkpath(state.Project_Path);
-        state.Set_Files();
-        pollsPath = state.files.*pollFile;
-        bench_support::writeFile(state.files.FileName_ParGen, parGen);
-        bench_support::writeFile(pollsPath, polls);
-        for (const compiler::BankFile& f : compiler::Build_Banks(state).files) sizes.push_back(f.bytes.size());
-        QDir().mkpath(dir.path() + "/floor");
+        put(state.files.FileName_ParGen, parGen);
+        put(state.files.*pollFile, polls);
+        measure();
     }
-
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
-    QString pollsPath;
-    std::vector<qsizetype> sizes;
 };
 
 const QByteArray kSerialParGen =
@@ -49,28 +29,21 @@ const QByteArray kSerialParGen =
               "<MODBUS_MASTER_NB_OUT>1440</MODBUS_MASTER_NB_OUT><MODBUS_MASTER_ENABLE_POLL>1</MODBUS_MASTER_ENABLE_POLL>"
               "</Parametri_Generali><!--SW_VERSION = 1.001-->";
 
-QByteArray serialPolls()
+QByteArray serialRows(bool write)
 {
-    QByteArray polls = "<EtherNetIP_to_Modbus><Modbus_Read>";
+    QByteArray out;
     for (int i = 0; i < 512; ++i)
-        polls += QStringLiteral("<row Enable=\"Y\" Slave_ID=\"%1\" Type=\"Holding Register\" Address=\"%2\" NPoint=\"2\" "
-                                "PollTime=\"500\" MaxError=\"3\" Position=\"%3\" Bit=\"0\" Swap=\"N\" Swap_Word=\"N\" "
-                                "Mnemonic=\"Read %1\"/>")
-                     .arg(i % 247 + 1)
-                     .arg(i * 2)
-                     .arg(i * 4)
-                     .toUtf8();
-    polls += "</Modbus_Read><Modbus_Write>";
-    for (int i = 0; i < 512; ++i)
-        polls += QStringLiteral("<row Enable=\"Y\" Slave_ID=\"%1\" Type=\"Holding Register\" Address=\"%2\" NPoint=\"2\" "
-                                "PollTime=\"500\" MaxError=\"3\" Position=\"%3\" Bit=\"0\" OnChange=\"Y\" Swap=\"N\" "
-                                "Swap_Word=\"N\" Force_F16=\"N\" Mnemonic=\"Write %1\"/>")
-                     .arg(i % 247 + 1)
-                     .arg(i * 2)
-                     .arg(i * 4)
-                     .toUtf8();
-    polls += "</Modbus_Write></EtherNetIP_to_Modbus><!--SW_VERSION = 1.001-->";
-    return polls;
+        out += QStringLiteral("<row Enable=\"Y\" Slave_ID=\"%1\" Type=\"Holding Register\" Address=\"%2\" NPoint=\"2\" "
+                              "PollTime=\"500\" MaxError=\"3\" Position=\"%3\" Bit=\"0\" %4Swap=\"N\" Swap_Word=\"N\" %5"
+                              "Mnemonic=\"%6 %1\"/>")
+                   .arg(i % 247 + 1)
+                   .arg(i * 2)
+                   .arg(i * 4)
+                   .arg(write ? "OnChange=\"Y\" " : "")
+                   .arg(write ? "Force_F16=\"N\" " : "")
+                   .arg(write ? "Write" : "Read")
+                   .toUtf8();
+    return out;
 }
 
 QByteArray tcpRows(bool write)
@@ -93,7 +66,9 @@ QByteArray tcpRows(bool write)
 
 LargestProject& project()
 {
-    static LargestProject p(3004, &shell::ProjectFiles::FileName_ModbusM_SetAccess, kSerialParGen, serialPolls());
+    static LargestProject p(3004, &shell::ProjectFiles::FileName_ModbusM_SetAccess, kSerialParGen,
+                            "<EtherNetIP_to_Modbus><Modbus_Read>" + serialRows(false) + "</Modbus_Read><Modbus_Write>" +
+                                serialRows(true) + "</Modbus_Write></EtherNetIP_to_Modbus><!--SW_VERSION = 1.001-->");
     return p;
 }
 
@@ -109,64 +84,21 @@ LargestProject& tcpProject()
     return p;
 }
 
-// The two project files parsed as the readers parse them.
-void parseBoth(const LargestProject& p)
-{
-    constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
-    pugi::xml_document a;
-    pugi::xml_document b;
-    benchmark::DoNotOptimize(a.load_file(p.state.files.FileName_ParGen.toUtf8().constData(), flags));
-    benchmark::DoNotOptimize(b.load_file(p.pollsPath.toUtf8().constData(), flags));
-}
-
-using ProjectOf = LargestProject& (*)();
-
-void BM_CompileLargest(benchmark::State& s, ProjectOf of)
-{
-    LargestProject& p = of();
-    for (auto _ : s) compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state));
-}
-BENCHMARK_CAPTURE(BM_CompileLargest, modbus_master, project)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_CompileLargest, modbus_tcp_master, tcpProject)->Unit(benchmark::kMicrosecond);
-
-void BM_ParseBothFilesAndWriteTheSameBytes(benchmark::State& s, ProjectOf of)
-{
-    LargestProject& p = of();
-    for (auto _ : s) {
-        parseBoth(p);
-        bench_support::writeSameBytes(p.dir.path() + "/floor", p.sizes);
-    }
-}
-BENCHMARK_CAPTURE(BM_ParseBothFilesAndWriteTheSameBytes, modbus_master, project)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ParseBothFilesAndWriteTheSameBytes, modbus_tcp_master, tcpProject)->Unit(benchmark::kMicrosecond);
-
-// The same two without the disk: what the compiler adds to parsing.
-void BM_BuildInMemory(benchmark::State& s)
-{
-    LargestProject& p = project();
-    for (auto _ : s) benchmark::DoNotOptimize(compiler::Build_Banks(p.state));
-}
-BENCHMARK(BM_BuildInMemory)->Unit(benchmark::kMicrosecond);
-
-void BM_ParseBothFiles(benchmark::State& s)
-{
-    LargestProject& p = project();
-    for (auto _ : s) parseBoth(p);
-}
-BENCHMARK(BM_ParseBothFiles)->Unit(benchmark::kMicrosecond);
-
+[[maybe_unused]] const bool serialFigures = bench_support::registerCompileFigures(
+    project, {"BM_CompileLargest/modbus_master", "BM_ParseBothFilesAndWriteTheSameBytes/modbus_master", "BM_BuildInMemory",
+              "BM_ParseBothFiles"});
+[[maybe_unused]] const bool tcpFigures = bench_support::registerCompileFigures(
+    tcpProject, {"BM_CompileLargest/modbus_tcp_master", "BM_ParseBothFilesAndWriteTheSameBytes/modbus_tcp_master", nullptr,
+                 nullptr});
 
 // Product 6 with 62 transport rows in each table.
-struct LargestPgnProject {
-    LargestPgnProject() : state(6, ui)
+struct LargestPgnProject : bench_support::CompileProject {
+    LargestPgnProject() : CompileProject(6)
     {
-        state.Project_Path = dir.path() + "/P";
-        QDir().mkpath(state.Project_Path);
-        state.Set_Files();
-        bench_support::writeFile(state.files.FileName_ParGen,
-                              "<Parametri_Generali><PROFINET_IP1>192</PROFINET_IP1><PROFINET_NAME_STA>station</PROFINET_NAME_STA>"
-                              "<J1939_BAUDRATE>5</J1939_BAUDRATE><J1939_TIMEOUT>3</J1939_TIMEOUT><J1939_ID>10</J1939_ID>"
-                              "</Parametri_Generali><!--SW_VERSION = 1.209-->");
+        put(state.files.FileName_ParGen,
+            "<Parametri_Generali><PROFINET_IP1>192</PROFINET_IP1><PROFINET_NAME_STA>station</PROFINET_NAME_STA>"
+            "<J1939_BAUDRATE>5</J1939_BAUDRATE><J1939_TIMEOUT>3</J1939_TIMEOUT><J1939_ID>10</J1939_ID>"
+            "</Parametri_Generali><!--SW_VERSION = 1.209-->");
         QByteArray rec = "<Receive_J1939>";
         QByteArray send = "<Receive_J1939>";
         for (int i = 0; i < 62; ++i) {
@@ -181,16 +113,10 @@ struct LargestPgnProject {
                         .arg(i)
                         .toUtf8();
         }
-        bench_support::writeFile(state.files.FileName_J1939_Rec_Frames, rec + "</Receive_J1939><!--SW_VERSION = 1.209-->");
-        bench_support::writeFile(state.files.FileName_J1939_Send_Frames, send + "</Receive_J1939><!--SW_VERSION = 1.209-->");
-        for (const compiler::BankFile& f : compiler::Build_Banks(state).files) sizes.push_back(f.bytes.size());
-        QDir().mkpath(dir.path() + "/floor");
+        put(state.files.FileName_J1939_Rec_Frames, rec + "</Receive_J1939><!--SW_VERSION = 1.209-->");
+        put(state.files.FileName_J1939_Send_Frames, send + "</Receive_J1939><!--SW_VERSION = 1.209-->");
+        measure();
     }
-
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
-    std::vector<qsizetype> sizes;
 };
 
 LargestPgnProject& pgnProject()
@@ -199,34 +125,8 @@ LargestPgnProject& pgnProject()
     return p;
 }
 
-void parsePgnFiles(const LargestPgnProject& p)
-{
-    bench_support::parseFiles({p.state.files.FileName_ParGen, p.state.files.FileName_J1939_Rec_Frames, p.state.files.FileName_J1939_Send_Frames});
-}
-
-void BM_CompileLargestJ1939(benchmark::State& s)
-{
-    LargestPgnProject& p = pgnProject();
-    for (auto _ : s) compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state));
-}
-BENCHMARK(BM_CompileLargestJ1939)->Unit(benchmark::kMicrosecond);
-
-void BM_ParsePgnFilesAndWriteTheSameBytes(benchmark::State& s)
-{
-    LargestPgnProject& p = pgnProject();
-    for (auto _ : s) {
-        parsePgnFiles(p);
-        bench_support::writeSameBytes(p.dir.path() + "/floor", p.sizes);
-    }
-}
-BENCHMARK(BM_ParsePgnFilesAndWriteTheSameBytes)->Unit(benchmark::kMicrosecond);
-
-void BM_BuildLargestJ1939InMemory(benchmark::State& s)
-{
-    LargestPgnProject& p = pgnProject();
-    for (auto _ : s) benchmark::DoNotOptimize(compiler::Build_Banks(p.state));
-}
-BENCHMARK(BM_BuildLargestJ1939InMemory)->Unit(benchmark::kMicrosecond);
+[[maybe_unused]] const bool pgnFigures = bench_support::registerCompileFigures(
+    pgnProject, {"BM_CompileLargestJ1939", "BM_ParsePgnFilesAndWriteTheSameBytes", "BM_BuildLargestJ1939InMemory", nullptr});
 
 } // namespace
 

@@ -1,15 +1,9 @@
 // The largest DeviceNet master project (64 slaves, both byte maps full): the offsets window opening
 // against a plain pugixml model load of the same files, and compiling against parse + write.
 #include "bench/support/project_files.h"
-#include "compiler/build.h"
 #include "editors/ui/devicenet/tfdefoffset.h"
-#include "shell/app_state.h"
-#include "tests/support/scripted_ui.h"
 
-#include <QDir>
-#include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -17,14 +11,10 @@ namespace {
 
 constexpr int kSlaves = 64;
 constexpr int kBytes = 24;  // 64 x 24 = 1536, every map entry used
-constexpr unsigned kFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
 
-struct LargestProject {
-    LargestProject() : state(1, ui)
+struct LargestProject : bench_support::CompileProject {
+    LargestProject() : CompileProject(1)
     {
-        state.Project_Path = dir.path() + "/P";
-        QDir().mkpath(state.Project_Path);
-        state.Set_Files();
         QByteArray net = "<DNET_Net>";
         QByteArray off = "<Define_Offset>";
         for (int s = 0; s < kSlaves; ++s) {
@@ -39,18 +29,12 @@ struct LargestProject {
             }
             off += "<Nodo_DNET>" + in + "</ByteIN>" + out + "</ByteOUT></Nodo_DNET>";
         }
-        bench_support::writeFile(state.files.FileName_DNETM_Net, net + "</DNET_Net><!--SW_VERSION = 1.103-->");
-        bench_support::writeFile(state.files.FileName_DNETM_DefOff, off + "</Define_Offset><!--SW_VERSION = 1.103-->");
-        bench_support::writeFile(state.files.FileName_ParGen, "<Parametri_Generali><PROFINET_NB_IN>1536</PROFINET_NB_IN>"
-                                           "<PROFINET_NB_OUT>1536</PROFINET_NB_OUT></Parametri_Generali>");
-        for (const compiler::BankFile& f : compiler::Build_Banks(state).files) sizes.push_back(f.bytes.size());
-        QDir().mkpath(dir.path() + "/floor");
+        put(state.files.FileName_DNETM_Net, net + "</DNET_Net><!--SW_VERSION = 1.103-->");
+        put(state.files.FileName_DNETM_DefOff, off + "</Define_Offset><!--SW_VERSION = 1.103-->");
+        put(state.files.FileName_ParGen, "<Parametri_Generali><PROFINET_NB_IN>1536</PROFINET_NB_IN>"
+                                         "<PROFINET_NB_OUT>1536</PROFINET_NB_OUT></Parametri_Generali>");
+        measure();
     }
-
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
-    std::vector<qsizetype> sizes;
 };
 
 LargestProject& project()
@@ -61,17 +45,7 @@ LargestProject& project()
 
 void parse(const QString& path, pugi::xml_document& doc)
 {
-    benchmark::DoNotOptimize(doc.load_file(path.toUtf8().constData(), kFlags));
-}
-
-// The three project files parsed as the readers parse them.
-void parseAll(const LargestProject& p)
-{
-    for (const QString* path : {&p.state.files.FileName_ParGen, &p.state.files.FileName_DNETM_Net,
-                                &p.state.files.FileName_DNETM_DefOff}) {
-        pugi::xml_document doc;
-        parse(*path, doc);
-    }
+    benchmark::DoNotOptimize(doc.load_file(path.toUtf8().constData(), bench_support::kParseFlags));
 }
 
 void BM_OffsetsWindowOpens(benchmark::State& s)
@@ -103,37 +77,9 @@ void BM_PlainModelLoad(benchmark::State& s)
 }
 BENCHMARK(BM_PlainModelLoad)->Unit(benchmark::kMicrosecond);
 
-void BM_CompileLargestDeviceNet(benchmark::State& s)
-{
-    LargestProject& p = project();
-    for (auto _ : s) compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state));
-}
-BENCHMARK(BM_CompileLargestDeviceNet)->Unit(benchmark::kMicrosecond);
-
-void BM_ParseAndWriteTheSameBytes(benchmark::State& s)
-{
-    LargestProject& p = project();
-    for (auto _ : s) {
-        parseAll(p);
-        bench_support::writeSameBytes(p.dir.path() + "/floor", p.sizes);
-    }
-}
-BENCHMARK(BM_ParseAndWriteTheSameBytes)->Unit(benchmark::kMicrosecond);
-
-// Without the disk: what the compiler adds to parsing (the bank set's synced write is shared by
-// every family).
-void BM_BuildInMemory(benchmark::State& s)
-{
-    LargestProject& p = project();
-    for (auto _ : s) benchmark::DoNotOptimize(compiler::Build_Banks(p.state));
-}
-BENCHMARK(BM_BuildInMemory)->Unit(benchmark::kMicrosecond);
-
-void BM_ParseTheThreeFiles(benchmark::State& s)
-{
-    LargestProject& p = project();
-    for (auto _ : s) parseAll(p);
-}
-BENCHMARK(BM_ParseTheThreeFiles)->Unit(benchmark::kMicrosecond);
+// Built in memory as well: what the compiler adds to parsing (the bank set's synced write is shared
+// by every family).
+[[maybe_unused]] const bool compileFigures = bench_support::registerCompileFigures(
+    project, {"BM_CompileLargestDeviceNet", "BM_ParseAndWriteTheSameBytes", "BM_BuildInMemory", "BM_ParseTheThreeFiles"});
 
 } // namespace

@@ -1,16 +1,24 @@
 #pragma once
-// What the compile benchmarks share: writing a project file, and the floor of a build (the files
-// parsed as the readers parse them, as many bytes written into as many files, replaced as one set
-// as every build must write its bank files).
+// What the compile benchmarks share: a project whose files they write, and the floor of a build (the
+// files parsed as the readers parse them, as many bytes written into as many files, replaced as one
+// set as every build must write its bank files).
 #include "common/file.h"
+#include "compiler/build.h"
+#include "shell/app_state.h"
+#include "tests/support/scripted_ui.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 #include <vector>
 
 namespace bench_support {
+
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
 
 inline void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -19,12 +27,11 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-inline void parseFiles(std::initializer_list<QString> paths)
+inline void parseFiles(const QStringList& paths)
 {
-    constexpr unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
     for (const QString& path : paths) {
         pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_file(path.toUtf8().constData(), flags));
+        benchmark::DoNotOptimize(doc.load_file(path.toUtf8().constData(), kParseFlags));
     }
 }
 
@@ -33,6 +40,72 @@ inline void writeSameBytes(const QString& folder, const std::vector<qsizetype>& 
     std::vector<common::NamedBytes> files;
     for (size_t i = 0; i < sizes.size(); ++i) files.push_back({QString::number(i), QByteArray(sizes[i], '\x5A')});
     common::replaceFileSet(folder, files);
+}
+
+// A project of one product in a folder of its own: put() writes its files, measure() then takes the
+// sizes of the banks its build writes. The build shows no box on these projects; nothing to answer.
+struct CompileProject {
+    explicit CompileProject(int product) : state(product, ui)
+    {
+        state.Project_Path = dir.path() + "/P";
+        QDir().mkpath(state.Project_Path);
+        state.Set_Files();
+    }
+    void put(const QString& path, const QByteArray& bytes)
+    {
+        paths.push_back(path);
+        common::writeFileAtomic(path, bytes);
+    }
+    void measure()
+    {
+        for (const compiler::BankFile& f : compiler::Build_Banks(state).files) sizes.push_back(f.bytes.size());
+        QDir().mkpath(floor());
+    }
+    QString floor() const { return dir.path() + "/floor"; }
+
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::AppState state;
+    QStringList paths;
+    std::vector<qsizetype> sizes;
+};
+
+// The names of a project's figures: its build written, the floor of that, and both without the disk.
+// A null name leaves the figure out.
+struct CompileFigures {
+    const char* compile;
+    const char* parseAndWrite;
+    const char* build;
+    const char* parse;
+};
+
+// Registers the figures of the project `of` makes on first use; true, for a static to hold.
+template <class Project>
+bool registerCompileFigures(Project& (*of)(), CompileFigures names)
+{
+    const auto add = [](const char* name, auto body) {
+        if (name) benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kMicrosecond);
+    };
+    add(names.compile, [of](benchmark::State& s) {
+        const CompileProject& p = of();
+        for (auto _ : s) compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state));
+    });
+    add(names.parseAndWrite, [of](benchmark::State& s) {
+        const CompileProject& p = of();
+        for (auto _ : s) {
+            parseFiles(p.paths);
+            writeSameBytes(p.floor(), p.sizes);
+        }
+    });
+    add(names.build, [of](benchmark::State& s) {
+        const CompileProject& p = of();
+        for (auto _ : s) benchmark::DoNotOptimize(compiler::Build_Banks(p.state));
+    });
+    add(names.parse, [of](benchmark::State& s) {
+        const CompileProject& p = of();
+        for (auto _ : s) parseFiles(p.paths);
+    });
+    return true;
 }
 
 } // namespace bench_support
