@@ -132,26 +132,19 @@ namespace pf = tables::pgn;
 const char* const kPgnAttrs[] = {pf::DP, pf::PGN, pf::SA, pf::TP, pf::TP_Start, pf::TP_NByte, pf::Delete,
                                  pf::OnRequest, pf::OnReq_Time, pf::Mnemonic};
 
-struct PgnFixture {
-    PgnFixture() : state(6, ui)
-    {
-        state.Project_Path = dir.path();
-        state.Set_Files();
-        QByteArray x = "<Receive_J1939>";
-        for (int i = 0; i < pf::kMaxRows; ++i)
-            x += "<row DP=\"0\" PGN=\"" + QByteArray::number(65000 + i) + "\" SA=\"" + QByteArray::number(i) +
-                 "\" TP=\"Y\" TP_Start=\"0\" TP_NByte=\"23\" Delete=\"N\" OnRequest=\"N\" OnReq_Time=\"1000\" Mnemonic=\"pgn " +
-                 QByteArray::number(i) + "\"/>";
-        common::writeFileAtomic(state.files.FileName_J1939_Rec_Frames, x + "</Receive_J1939><!--SW_VERSION = 1.209-->");
-    }
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
-};
-
-PgnFixture& pgnFixture()
+QByteArray fullPgnFile()
 {
-    static PgnFixture f;
+    QByteArray x = "<Receive_J1939>";
+    for (int i = 0; i < pf::kMaxRows; ++i)
+        x += "<row DP=\"0\" PGN=\"" + QByteArray::number(65000 + i) + "\" SA=\"" + QByteArray::number(i) +
+             "\" TP=\"Y\" TP_Start=\"0\" TP_NByte=\"23\" Delete=\"N\" OnRequest=\"N\" OnReq_Time=\"1000\" Mnemonic=\"pgn " +
+             QByteArray::number(i) + "\"/>";
+    return x + "</Receive_J1939><!--SW_VERSION = 1.209-->";
+}
+
+Fixture& pgnFixture()
+{
+    static Fixture f(6, &shell::ProjectFiles::FileName_J1939_Rec_Frames, fullPgnFile());
     return f;
 }
 

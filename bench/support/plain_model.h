@@ -3,7 +3,7 @@
 // the attributes of a group's rows.
 #include "common/file.h"
 #include "shell/app_state.h"
-#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_project.h"
 
 #include <QAbstractTableModel>
 #include <QTemporaryDir>
@@ -58,16 +58,11 @@ using ::PlainModel;
 using ::parseFile;
 
 // A project of one product in a temporary folder with one table file written into it.
-struct BenchProject {
-    BenchProject(int product, QString shell::ProjectFiles::* file, const QByteArray& text) : state(product, ui)
+struct BenchProject : testing_support::TempProject {
+    BenchProject(int product, QString shell::ProjectFiles::* file, const QByteArray& text) : TempProject(product)
     {
-        state.Project_Path = dir.path();
-        state.Set_Files();
         common::writeFileAtomic(state.files.*file, text);
     }
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
 };
 
 // One group of a table file into a plain model.
@@ -81,13 +76,8 @@ struct PlainGroup {
 // The yardstick load: read the file, parse it keeping its first node, fill each group's model.
 inline void loadPlain(const QString& path, std::initializer_list<PlainGroup> groups)
 {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
     pugi::xml_document doc;
-    doc.load_buffer(bytes.constData(), size_t(bytes.size()),
-                    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi);
-    const pugi::xml_node root = doc.first_child();
+    const pugi::xml_node root = parseFile(path, doc);
     for (const PlainGroup& g : groups) g.model.fill(root.child(g.element), g.attrs, g.count);
 }
 

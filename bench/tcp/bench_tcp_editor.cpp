@@ -1,10 +1,7 @@
 // Opening a full Modbus TCP poll table (480 + 480 rows) against a plain pugixml load of the same file.
-#include "common/file.h"
+#include "bench/support/plain_model.h"
 #include "editors/modbus/tcp_set_access_table.h"
-#include "tests/support/scripted_ui.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -30,23 +27,9 @@ QByteArray fullTcpFile()
     return x + "</Modbus_Write></PROFINET_Master_to_Modbus_TCP_Master><!--SW_VERSION = 1.205-->";
 }
 
-struct TcpFixture {
-    TcpFixture() : state(11, ui)
-    {
-        state.Project_Path = dir.path();
-        state.Set_Files();
-        path = state.files.FileName_ModbusTCPM_SetAccess;
-        common::writeFileAtomic(path, fullTcpFile());
-    }
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
-    QString path;
-};
-
-TcpFixture& tcpFixture()
+bench_support::BenchProject& tcpFixture()
 {
-    static TcpFixture f;
+    static bench_support::BenchProject f(11, &shell::ProjectFiles::FileName_ModbusTCPM_SetAccess, fullTcpFile());
     return f;
 }
 
@@ -54,17 +37,12 @@ TcpFixture& tcpFixture()
 // The yardstick: the file parsed and every attribute text taken as a QString.
 void BM_PugixmlTcpModelLoad(benchmark::State& st)
 {
-    const QString path = tcpFixture().path;
+    const QString path = tcpFixture().state.files.FileName_ModbusTCPM_SetAccess;
     for (auto _ : st) {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        const QByteArray bytes = f.readAll();
         pugi::xml_document doc;
-        doc.load_buffer(bytes.constData(), size_t(bytes.size()),
-                        pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi);
         std::vector<QString> cells;
         cells.reserve(480 * 32);
-        for (pugi::xml_node group : doc.first_child().children())
+        for (pugi::xml_node group : parseFile(path, doc).children())
             for (pugi::xml_node row : group.children())
                 for (pugi::xml_attribute a : row.attributes()) cells.push_back(QString::fromUtf8(a.value()));
         benchmark::DoNotOptimize(cells.data());

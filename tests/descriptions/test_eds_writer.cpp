@@ -2,7 +2,7 @@
 // its own (sections, SubNumber against the sub-sections present, object lists numbered 1..N).
 #include "descriptions/eds_writer.h"
 
-#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_project.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -89,12 +89,8 @@ Ini readBack(const QByteArray& bytes)
     return ini;
 }
 
-struct Project {
-    explicit Project(int product = 8) : ui(), state(product, ui)
-    {
-        state.Project_Path = dir.path();
-        state.Set_Files();
-    }
+struct Project : testing_support::TempProject {
+    explicit Project(int product = 8) : TempProject(product) {}
     void write(const QString& path, const QByteArray& text) const
     {
         QFile f(path);
@@ -108,9 +104,6 @@ struct Project {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
 };
 
 QByteArray pdoFile(const QByteArray& receive, const QByteArray& transmit)

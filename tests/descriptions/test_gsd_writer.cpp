@@ -2,7 +2,7 @@
 #include "descriptions/gsd_writer.h"
 #include "descriptions/ui/profibus_gsd.h"
 
-#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_project.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,21 +124,14 @@ TEST(GsdWriter, FileNames)
     EXPECT_EQ(gsdFileName("/p/conv.gsd.tmp"), "/p/conv.gsd.tmp.gsd");
 }
 
-struct Step {
-    explicit Step(int product = 3) : state(product, ui)
-    {
-        state.Project_Path = dir.path();
-        state.Set_Files();
-    }
+struct Step : testing_support::TempProject {
+    explicit Step(int product = 3) : TempProject(product) {}
     void parGen(const QByteArray& text) const
     {
         QFile f(state.files.FileName_ParGen);
         f.open(QIODevice::WriteOnly);
         f.write(text);
     }
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
 };
 
 TEST(GsdStep, WithoutParGenShowsMessage336)

@@ -2,7 +2,7 @@
 #include "descriptions/gsdml_file_name.h"
 #include "descriptions/profinet_xml.h"
 #include "descriptions/ui/profinet_file_name.h"
-#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_project.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,16 +94,8 @@ TEST(TFProfinetFileName, OkRefusesAUserPartThatLeavesTheFolder)
 }
 
 // The step: the dialog is answered from the event loop it runs, the save dialog by script.
-struct StepFixture : ::testing::Test {
-    ScriptedUi ui;
-    QTemporaryDir dir;
-    shell::AppState state{4, ui};
-
-    StepFixture()
-    {
-        state.Project_Path = dir.path();
-        state.Set_Files();
-    }
+struct StepFixture : ::testing::Test, testing_support::TempProject {
+    StepFixture() : TempProject(4) {}
 };
 
 TEST_F(StepFixture, OkWritesTheFileUnderTheComposedName)

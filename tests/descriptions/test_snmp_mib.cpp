@@ -1,7 +1,7 @@
 // The SNMP MIB: the module of a few projects, checked line by line and by smilint when installed.
 #include "descriptions/snmp_mib.h"
 
-#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_project.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,12 +110,8 @@ TEST(SnmpMib, DescriptionsBecomeValidUniqueNames)
 }
 
 namespace {
-struct MibProject {
-    explicit MibProject(int product = 30) : state(product, ui)
-    {
-        state.Project_Path = dir.path();
-        state.Set_Files();
-    }
+struct MibProject : testing_support::TempProject {
+    explicit MibProject(int product = 30) : TempProject(product) {}
     void writeTrap(const QByteArray& text) const
     {
         QFile f(state.files.FileName_SNMP_Trap);
@@ -123,9 +119,6 @@ struct MibProject {
         f.write(text);
     }
     QString mib() const { return dir.filePath(QStringLiteral("gateway.mib")); }
-    QTemporaryDir dir;
-    testing_support::ScriptedUi ui;
-    shell::AppState state;
 };
 
 const QByteArray kTrap =

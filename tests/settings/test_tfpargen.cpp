@@ -3,7 +3,7 @@
 #include "common/file.h"
 #include "common/xml.h"
 #include "tests/settings/new_project_cases.h"
-#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_project.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,13 +24,9 @@ namespace {
 using namespace testing_support;
 using platform::Answer;
 
-class Window {
+class Window : public TempProject {
 public:
-    explicit Window(int product) : state(product, ui)
-    {
-        state.Project_Path = dir.path();
-        state.Set_Files();
-    }
+    explicit Window(int product) : TempProject(product) {}
     void open()
     {
         w = std::make_unique<settings::TFParGen>(state);
@@ -64,9 +60,6 @@ public:
         return parts.join(u';');
     }
 
-    QTemporaryDir dir;
-    ScriptedUi ui;
-    shell::AppState state;
     std::unique_ptr<settings::TFParGen> w;
 };
 
