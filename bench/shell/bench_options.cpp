@@ -56,14 +56,8 @@ void BM_OptionsOverBareDialog(benchmark::State& state)
     OptionsProject p;
     int widgets = 0;
     optionsNs(p, &widgets);
-    qint64 options = 0, bare = 0;
-    for (auto _ : state) {
-        const qint64 o = optionsNs(p);
-        bare += bareNs(widgets);
-        options += o;
-        state.SetIterationTime(double(o) / 1e9);
-    }
-    state.counters["ratio"] = double(options) / double(bare);
+    const WindowAndBare sums = timeWindowAndBare(state, [&] { return optionsNs(p); }, [&] { return bareNs(widgets); });
+    state.counters["ratio"] = double(sums.window) / double(sums.bare);
     state.counters["widgets"] = widgets;
 }
 BENCHMARK(BM_OptionsOverBareDialog)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -77,15 +77,9 @@ void BM_WindowsOverBareDialog(benchmark::State& state)
 {
     Folder f;
     const int widgets = widgetCount();
-    qint64 windows = 0, bare = 0;
-    for (auto _ : state) {
-        const qint64 w = windowsNs(f);
-        bare += bareNs(widgets);
-        windows += w;
-        state.SetIterationTime(double(w) / 1e9);
-    }
-    state.counters["ratio"] = double(windows) / double(bare);
-    state.counters["bare_ms"] = double(bare) / 1e6 / double(state.iterations());
+    const WindowAndBare sums = timeWindowAndBare(state, [&] { return windowsNs(f); }, [&] { return bareNs(widgets); });
+    state.counters["ratio"] = double(sums.window) / double(sums.bare);
+    state.counters["bare_ms"] = double(sums.bare) / 1e6 / double(state.iterations());
 }
 BENCHMARK(BM_WindowsOverBareDialog)->UseManualTime()->Unit(benchmark::kMillisecond);
 

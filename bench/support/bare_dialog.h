@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <benchmark/benchmark.h>
 
 inline qint64 bareDialogNs(int widgets, QSize size, int perRow)
 {
@@ -23,4 +24,24 @@ inline qint64 bareDialogNs(int widgets, QSize size, int perRow)
         QCoreApplication::processEvents();
     }
     return t.nsecsElapsed();
+}
+
+struct WindowAndBare {
+    qint64 window = 0;
+    qint64 bare = 0;
+};
+
+// The window and its bare dialog one after the other in every iteration, the window's time reported;
+// the sums of both.
+template <class Window, class Bare>
+WindowAndBare timeWindowAndBare(benchmark::State& state, Window window, Bare bare)
+{
+    WindowAndBare sums;
+    for (auto _ : state) {
+        const qint64 w = window();
+        sums.bare += bare();
+        sums.window += w;
+        state.SetIterationTime(double(w) / 1e9);
+    }
+    return sums;
 }
