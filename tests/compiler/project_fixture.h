@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <vector>
-#include <memory>
-#include <vector>
 
 namespace compiler_test {
 

@@ -59,13 +59,6 @@ std::vector<uint8_t> firstWrite(uint8_t conversion)
     return r;
 }
 
-void expectBytes(const QByteArray& file, qsizetype off, const std::vector<uint8_t>& bytes, const std::string& what)
-{
-    ASSERT_LE(off + qsizetype(bytes.size()), file.size()) << what;
-    for (size_t i = 0; i < bytes.size(); ++i)
-        EXPECT_EQ(byteAt(file, off + qsizetype(i)), bytes[i]) << what << " at offset " << off + qsizetype(i);
-}
-
 QByteArray parGen(const char* keys)
 {
     return QByteArray("<Parametri_Generali>") + keys + "</Parametri_Generali>";

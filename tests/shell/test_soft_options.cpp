@@ -75,8 +75,11 @@ TEST_F(SoftOptionsTest, OpeningFillsTheWindowAndFitsItsLabels)
     EXPECT_EQ(o.L_Sel_Lang->text(), "Selected Language : English");
     EXPECT_EQ(o.L_L[0]->text(), "Deutsch");
     const auto fitted = [&o] {
-        for (QLabel* l : o.findChildren<QLabel*>())
-            if (l->isVisible() && !l->hasScaledContents()) EXPECT_EQ(l->size(), l->sizeHint()) << l->text().toStdString();
+        for (QLabel* l : o.findChildren<QLabel*>()) {
+            if (l->isVisible() && !l->hasScaledContents()) {
+                EXPECT_EQ(l->size(), l->sizeHint()) << l->text().toStdString();
+            }
+        }
     };
     fitted();
     ui.answers = {platform::Answer::Yes};
