@@ -26,15 +26,7 @@ public:
         port_ = uint16_t(out.mid(out.lastIndexOf(':') + 1).trimmed().toUInt());
         return true;
     }
-    void end()
-    {
-        if (p_.state() == QProcess::NotRunning) return;
-        p_.terminate();
-        if (!p_.waitForFinished(3000)) {
-            p_.kill();
-            p_.waitForFinished(3000);
-        }
-    }
+    void end() { endProcess(p_); }
     uint16_t port() const { return port_; }
     const QByteArray& error() const { return error_; }
 

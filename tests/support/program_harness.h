@@ -83,16 +83,7 @@ private:
 
 class Updater {
 public:
-    ~Updater()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.terminate();
-            if (!p_.waitForFinished(3000)) {
-                p_.kill();
-                p_.waitForFinished(3000);
-            }
-        }
-    }
+    ~Updater() { endProcess(p_); }
     // timeScale: percent of the prescribed waits, so error paths need not sit through them.
     void start(const QString& job, int timeScale)
     {

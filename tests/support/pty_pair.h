@@ -16,12 +16,7 @@ public:
         socat_.setReadChannel(QProcess::StandardError);
         socat_.start("socat", {"-d", "-d", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
     }
-    ~PtyPair()
-    {
-        socat_.terminate();
-        if (!socat_.waitForFinished(3000)) socat_.kill();
-        socat_.waitForFinished(3000);
-    }
+    ~PtyPair() { endProcess(socat_); }
     // socat names both ends on stderr before it starts its transfer loop.
     bool ready()
     {
