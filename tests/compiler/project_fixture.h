@@ -50,6 +50,12 @@ struct ProjectFixture {
     shell::AppState state;
 };
 
+// A ParGen.xml holding the given keys.
+inline QByteArray parGen(const QByteArray& keys)
+{
+    return "<Parametri_Generali>" + keys + "</Parametri_Generali>";
+}
+
 inline uint8_t byteAt(const QByteArray& b, qsizetype i)
 {
     return static_cast<uint8_t>(b.at(i));

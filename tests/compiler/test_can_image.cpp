@@ -28,7 +28,8 @@ QByteArray sendRow(const char* cob, const char* type, const char* dim, const cha
     return QByteArray("<row Cob_Id=\"") + cob + "\" Type=\"" + type + "\" Dimension=\"" + dim + "\" RTR=\"" + rtr +
            "\" Send_Type=\"" + sendType + "\" Timer_Send=\"" + timer + "\" Mnemonic=\"m\"/>";
 }
-QByteArray parGen(const QByteArray& keys)
+// The CAN products keep their keys under a root of their own.
+QByteArray canParGen(const QByteArray& keys)
 {
     return "<PROFINET_to_CAN>" + keys + "</PROFINET_to_CAN><!--SW_VERSION = 1.115-->";
 }
@@ -179,7 +180,7 @@ TEST(CanImage, ParGenKeys)
     };
     for (const auto& c : cases) {
         ProjectFixture p(c.product);
-        p.write("ParGen.xml", parGen(c.keys));
+        p.write("ParGen.xml", canParGen(c.keys));
         ASSERT_TRUE(compileProject(p.state)) << c.keys.constData();
         const QByteArray b = p.bank(c.bank);
         const uint32_t v = c.width == 4 ? u32At(b, c.offset) : c.width == 2 ? u16At(b, c.offset) : byteAt(b, c.offset);
@@ -229,7 +230,7 @@ TEST(CanImage, BuildAfterAnotherGivesTheSameBytes)
 {
     ProjectFixture p(0);
     p.openProject(QStringLiteral("Big"));
-    p.write("ParGen.xml", parGen("<CAN_BAUDRATE>2</CAN_BAUDRATE><PROFINET_NB_IN>20</PROFINET_NB_IN>"));
+    p.write("ParGen.xml", canParGen("<CAN_BAUDRATE>2</CAN_BAUDRATE><PROFINET_NB_IN>20</PROFINET_NB_IN>"));
     p.write("CAN_Rec_Frames.xml", receiveFile(recRow("5", "2.0B (29 bits)", "8", "9") + recRow("6", "x", "8", "9")));
     ASSERT_TRUE(compileProject(p.state));
     p.openProject(QStringLiteral("Small"));

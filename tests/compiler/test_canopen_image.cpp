@@ -184,7 +184,7 @@ TEST_P(CanopenKeys, StoresTheField)
 {
     const CanopenKeyCase& c = GetParam();
     ProjectFixture p(c.product);
-    p.write("ParGen.xml", "<Parametri_Generali>" + c.keys + "</Parametri_Generali>");
+    p.write("ParGen.xml", parGen(c.keys));
     ASSERT_TRUE(compileProject(p.state));
     expectBytes(p.bank(c.bank), c.offset, c.bytes, c.name);
 }

@@ -11,7 +11,6 @@ using namespace compiler_test;
 namespace {
 const QByteArray kKeys = "<Meter_Baud>5</Meter_Baud><Meter_Par>2</Meter_Par><Meter_Req_Delay>100</Meter_Req_Delay>";
 
-QByteArray parGen(const QByteArray& keys) { return "<Parametri_Generali>" + keys + "</Parametri_Generali>"; }
 
 // One node, primary address 5, addressed by primary, no Enable_Node; one variable, Dim 2 with scale.
 const QByteArray kOneNode =

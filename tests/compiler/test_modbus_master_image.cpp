@@ -245,7 +245,7 @@ constexpr qsizetype kPolls18 = 24576 + 2048;  // poll records after it
 // Builds the agent's project with one poll and returns its bank.bin.
 QByteArray buildAgent(ProjectFixture& p, const QByteArray& parGenKeys)
 {
-    p.write("ParGen.xml", "<Parametri_Generali>" + parGenKeys + "</Parametri_Generali>");
+    p.write("ParGen.xml", parGen(parGenKeys));
     p.write("ModbusM_SetAccess.xml", kSnmpPoll);
     EXPECT_TRUE(compileProject(p.state)) << p.ui.texts().join('\n').toStdString();
     return p.bank("bank.bin");

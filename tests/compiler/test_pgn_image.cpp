@@ -16,7 +16,6 @@ QByteArray file(const char* root, const QByteArray& rows)
 }
 QByteArray j1939(const QByteArray& rows) { return file("Receive_J1939", rows); }
 QByteArray nmea(const QByteArray& rows) { return file("Receive_NMEA_2000", rows); }
-QByteArray parGen(const QByteArray& keys) { return "<Parametri_Generali>" + keys + "</Parametri_Generali>"; }
 
 void compile(ProjectFixture& p)
 {

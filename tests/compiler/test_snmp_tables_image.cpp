@@ -59,11 +59,6 @@ std::vector<uint8_t> firstWrite(uint8_t conversion)
     return r;
 }
 
-QByteArray parGen(const char* keys)
-{
-    return QByteArray("<Parametri_Generali>") + keys + "</Parametri_Generali>";
-}
-
 // Where one product's tables and blocks land.
 struct Placement {
     int product;

@@ -9,10 +9,6 @@ using namespace compiler;
 using namespace compiler_test;
 
 namespace {
-QByteArray parGen(const QByteArray& keys)
-{
-    return "<Parametri_Generali>" + keys + "</Parametri_Generali>";
-}
 
 QByteArray key(const char* name, const char* value)
 {
