@@ -57,10 +57,7 @@ void BM_PugixmlIntoPlainModel(benchmark::State& st)
     const QString path = fixture().state.files.FileName_ModbusM_SetAccess;
     bench_support::PlainModel read(512, 14), write(512, 16);
     for (auto _ : st) {
-        pugi::xml_document doc;
-        const pugi::xml_node root = parseFile(path, doc);
-        read.fill(root.child("Modbus_Read"), kReadAttrs, 12);
-        write.fill(root.child("Modbus_Write"), kWriteAttrs, 14);
+        bench_support::loadPlain(path, {{read, "Modbus_Read", kReadAttrs, 12}, {write, "Modbus_Write", kWriteAttrs, 14}});
         benchmark::DoNotOptimize(read.rowCount());
     }
 }
