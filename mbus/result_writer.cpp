@@ -2,6 +2,7 @@
 
 #include "common/file.h"
 #include "common/xml.h"
+#include "mbus/scan_form.h"
 #include "tables/mbus.h"
 
 #include <algorithm>
@@ -12,12 +13,6 @@ namespace mbus {
 
 namespace {
 namespace mb = tables::mbus;
-
-// Which attributes a device code gets.
-bool among(int code, std::initializer_list<int> codes)
-{
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
 
 void put(pugi::xml_node n, const char* name, const QString& value) { common::setAttr(n, name, value); }
 void put(pugi::xml_node n, const char* name, int64_t value) { put(n, name, QString::number(value)); }
@@ -99,7 +94,7 @@ void putBacnetNode(pugi::xml_node n)
 // The node-state and identification-number registers of per-node mode.
 void putNodeRegisters(pugi::xml_node n, const TSaveConfXML& in, int stateRegisters, int identRegisters, int& reg)
 {
-    if (in.StartModnode != 1 || !among(in.XML_Code_Dev, {0, 1, 9, 13, 14})) return;
+    if (in.StartModnode != 1 || !asksStartRegisters(in.XML_Code_Dev)) return;
     put(n, mb::Node_State, in.En_NodeState ? reg : 0);
     if (in.En_NodeState) reg += stateRegisters;
     put(n, mb::Ident_Num, in.En_IdeNum ? reg : 0);

@@ -3,16 +3,10 @@
 #include "common/text.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace mbus {
 
 namespace {
-
-bool among(int code, std::initializer_list<int> codes)
-{
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
 
 QString ust(const TVariable_MBus& v)
 {
@@ -130,6 +124,11 @@ std::optional<RowError> startAddressError(const QStringList& addresses)
         if (a < 1 || a > kLastStartAddress) return RowError{i + 1, kAddressRangeSlot};
     }
     return std::nullopt;
+}
+
+bool among(int code, std::initializer_list<int> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
 bool asksStartRegisters(int code) { return among(code, {0, 1, 9, 13, 14}); }
