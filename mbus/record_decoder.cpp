@@ -422,7 +422,7 @@ double TVariable_MBus::value() const { return vifInfo().value; }
 
 QString TSlave_MBus::Secondary_Addresss() const
 {
-    return QStringLiteral("%1").arg(Identification, 2, 16, QLatin1Char('0')).toUpper();
+    return hexText(Identification, 2);
 }
 
 QString TSlave_MBus::descManufacture() const { return Trova_Man(Manufacture); }
