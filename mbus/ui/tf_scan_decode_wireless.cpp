@@ -199,12 +199,8 @@ void TFScanDecode::ASG_WirelessDblClickCell(int ARow, int)
 
 void TFScanDecode::SaveXMLWireless(bool Append, int Start_Modbus, int Start_Modbus_node)
 {
-    TSaveConfXML in = saveConf(Append, Start_Modbus, Start_Modbus_node);
-    in.Index_Baud = 0;
-    in.Index_Par = 0;
-    in.SND_NKE = 0;
-    in.Reset_App = 0;
-    in.Cut_After = 3;
+    // The wireless save writes its own line settings; the window gives only what both saves share.
+    const TSaveConfXML in = saveConf(Append, Start_Modbus, Start_Modbus_node);
     if (Save_XML_Conf_Wireless(Slave_List_wMBus.meters(), in, CB_Opt_Check_BCD_to_Int->isChecked()))
         state_.ui.information(state_.Lang_Strings[1230]);
 }
