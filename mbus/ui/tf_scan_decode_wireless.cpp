@@ -152,12 +152,8 @@ void TFScanDecode::Show_Slave_in_Tree_Wireless(int Index)
     treeMeter_ = Index;
     auto* node = new QTreeWidgetItem(VST_Wireless, {meterNodeText(*m)});
     node->setFlags(node->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
-    for (const TVariable_MBus& v : m->List_Var) {
-        auto* record = new QTreeWidgetItem(node, {v.Real_Wireless_Var ? recordCaption(v) : kIdleFiller});
-        record->setFlags(record->flags() | Qt::ItemIsUserCheckable);
-        record->setCheckState(0, v.Enable ? Qt::Checked : Qt::Unchecked);
-        for (const QString& detail : recordDetails(v)) new QTreeWidgetItem(record, {detail});
-    }
+    for (const TVariable_MBus& v : m->List_Var)
+        addRecordItem(node, v.Real_Wireless_Var ? recordCaption(v) : kIdleFiller, v, v.Enable);
     // Without records the meter's own box shows its tick; with them, whether all, some or none are ticked.
     if (m->List_Var.empty()) node->setCheckState(0, m->Enable ? Qt::Checked : Qt::Unchecked);
     fillingTree_ = false;
