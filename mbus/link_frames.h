@@ -38,5 +38,7 @@ enum class Awaits { ShortAnswer, LongFrame, GatewayText };
 uint32_t timeoutMs(Awaits awaits, uint32_t baudrate, bool remote);
 
 bool isAck(const QByteArray& answer);
+// The checksum of a frame: the sum, modulo 256, of bytes[from .. to).
+uint8_t frameSum(const QByteArray& bytes, qsizetype from, qsizetype to);
 
 } // namespace mbus
