@@ -2,6 +2,7 @@
 
 #include "common/file.h"
 #include "common/xml.h"
+#include "mbus/record_decoder.h"
 #include "mbus/scan_form.h"
 #include "tables/mbus.h"
 
@@ -31,10 +32,9 @@ int dimCode(int dataField)
 
 int registers(const TVariable_MBus& v)
 {
-    static const int kRegisters[16] = {0, 1, 1, 2, 2, 2, 3, 4, 0, 1, 1, 2, 2, 0, 3, 0};
-    // Halves go to the even neighbour: 1 byte 1, 2 bytes 2, 3 and 4 bytes 2, 6 bytes 4.
+    // Variable length: halves go to the even neighbour (1 byte 1, 2 bytes 2, 3 and 4 bytes 2, 6 bytes 4).
     if (v.dimension() == 13) return int(std::nearbyint((v.nbyte() + 1) / 2.0));
-    return v.dimension() < 16 ? kRegisters[v.dimension()] : 0;
+    return (dataFieldBytes(v.dimension()) + 1) / 2;  // a register a started pair of bytes
 }
 
 namespace {
