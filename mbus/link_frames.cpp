@@ -5,7 +5,6 @@
 namespace mbus {
 
 namespace {
-constexpr uint32_t kRemoteExtraMs = 10000;
 
 QByteArray shortFrame(uint8_t c, uint8_t address)
 {

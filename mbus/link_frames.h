@@ -9,6 +9,7 @@ namespace mbus {
 
 inline constexpr uint16_t kGatewayPort = 10000;
 inline constexpr int kMaxAnswer = 2051;  // a longer datagram is dropped
+inline constexpr uint32_t kRemoteExtraMs = 10000;  // a remote scan waits this much longer for every answer
 
 namespace gateway {
 inline const QByteArray EnableAnalyzer = "Velmor_Enable_Analyzer_Mode";
