@@ -5,14 +5,6 @@
 namespace mbus {
 
 namespace {
-constexpr uint32_t kRemoteExtraMs = 10000;
-
-uint8_t sum(const QByteArray& bytes, qsizetype from, qsizetype to)
-{
-    uint8_t s = 0;
-    for (qsizetype i = from; i < to; ++i) s = uint8_t(s + uint8_t(bytes[i]));
-    return s;
-}
 
 QByteArray shortFrame(uint8_t c, uint8_t address)
 {
@@ -31,7 +23,7 @@ QByteArray longFrame(uint8_t c, const QByteArray& body)
     QByteArray f;
     const char l = char(uint8_t(body.size() + 1));
     f.append(char(0x68)).append(l).append(l).append(char(0x68)).append(char(c)).append(body);
-    f.append(char(sum(f, 4, f.size()))).append(char(0x16));
+    f.append(char(frameSum(f, 4, f.size()))).append(char(0x16));
     return f;
 }
 } // namespace
@@ -83,6 +75,13 @@ uint32_t timeoutMs(Awaits awaits, uint32_t baudrate, bool remote)
     if (awaits == Awaits::GatewayText) return extra + 1000;
     const uint32_t k = awaits == Awaits::LongFrame ? 3245000 : 330000;
     return k / std::max<uint32_t>(baudrate, 1) + 400 + extra + 50;
+}
+
+uint8_t frameSum(const QByteArray& bytes, qsizetype from, qsizetype to)
+{
+    uint8_t s = 0;
+    for (qsizetype i = from; i < to; ++i) s = uint8_t(s + uint8_t(bytes[i]));
+    return s;
 }
 
 bool isAck(const QByteArray& answer)

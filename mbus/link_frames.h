@@ -9,6 +9,7 @@ namespace mbus {
 
 inline constexpr uint16_t kGatewayPort = 10000;
 inline constexpr int kMaxAnswer = 2051;  // a longer datagram is dropped
+inline constexpr uint32_t kRemoteExtraMs = 10000;  // a remote scan waits this much longer for every answer
 
 namespace gateway {
 inline const QByteArray EnableAnalyzer = "Velmor_Enable_Analyzer_Mode";
@@ -38,5 +39,7 @@ enum class Awaits { ShortAnswer, LongFrame, GatewayText };
 uint32_t timeoutMs(Awaits awaits, uint32_t baudrate, bool remote);
 
 bool isAck(const QByteArray& answer);
+// The checksum of a frame: the sum, modulo 256, of bytes[from .. to).
+uint8_t frameSum(const QByteArray& bytes, qsizetype from, qsizetype to);
 
 } // namespace mbus

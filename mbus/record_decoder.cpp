@@ -16,28 +16,30 @@ namespace {
 
 constexpr int kHeaderEnd = 19;  // the records of a wired long frame start here
 
+// The data bytes by data field, apart from the table of texts: the record walk is the hot path.
+constexpr uint8_t kLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, 0, 6, 0};
+
 struct DataField {
-    int bytes;
     const char* fieldText;
     const char* dimText;
 };
 const DataField kDataFields[16] = {
-    {0, "", "No data"},
-    {1, "8 Bit Integer", "8 Bit Integer"},
-    {2, "16 Bit Integer", "16 Bit Integer"},
-    {3, "24 Bit Integer", "24 Bit Integer"},
-    {4, "32 Bit Integer", "32 Bit Integer"},
-    {4, "32 Bit Real", "32 Bit real"},
-    {6, "48 Bit Integer", "48 Bit Integer"},
-    {8, "64 Bit Integer", "64 Bit Integer"},
-    {0, "", "Selection for Readout"},
-    {1, "2 Digit BCD", "2 digit BCD"},
-    {2, "4 Digit BCD", "4 digit BCD"},
-    {3, "6 Digit BCD", "6 digit BCD"},
-    {4, "8 Digit BCD", "8 digit BCD"},
-    {0, "", ""},  // variable length: by LVAR
-    {6, "12 Digit BCD", "12 digit BCD"},
-    {0, "Special Function", ""},
+    {"", "No data"},
+    {"8 Bit Integer", "8 Bit Integer"},
+    {"16 Bit Integer", "16 Bit Integer"},
+    {"24 Bit Integer", "24 Bit Integer"},
+    {"32 Bit Integer", "32 Bit Integer"},
+    {"32 Bit Real", "32 Bit real"},
+    {"48 Bit Integer", "48 Bit Integer"},
+    {"64 Bit Integer", "64 Bit Integer"},
+    {"", "Selection for Readout"},
+    {"2 Digit BCD", "2 digit BCD"},
+    {"4 Digit BCD", "4 digit BCD"},
+    {"6 Digit BCD", "6 digit BCD"},
+    {"8 Digit BCD", "8 digit BCD"},
+    {"", ""},  // variable length: by LVAR
+    {"12 Digit BCD", "12 digit BCD"},
+    {"Special Function", ""},
 };
 
 const char* const kFunctions[] = {"Istantaneous value", "Maximum value", "Minimum value", "Value during error state"};
@@ -146,6 +148,11 @@ std::pair<QString, QString> variableTexts(uint8_t lvar)
 
 } // namespace
 
+int dataFieldBytes(int field)
+{
+    return field >= 0 && field < 16 ? kLength[field] : 0;
+}
+
 QString Trova_Man(int code)
 {
     const auto letter = [](int field) { return field >= 1 && field <= 26 ? QChar(64 + field) : QChar(u'?'); };
@@ -178,8 +185,6 @@ void copyBytes(uint8_t* to, std::span<const uint8_t> from)
 
 bool Decode_Data_Records(RecordList& list, int last, std::span<const uint8_t> data, bool wireless)
 {
-    // The data bytes by data field, apart from the table of texts: the walk below is the hot path.
-    static constexpr uint8_t kLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, 0, 6, 0};
     bool complete = true;
     size_t previousLength = 0;
     size_t pos = 0;
@@ -422,7 +427,7 @@ double TVariable_MBus::value() const { return vifInfo().value; }
 
 QString TSlave_MBus::Secondary_Addresss() const
 {
-    return QStringLiteral("%1").arg(Identification, 2, 16, QLatin1Char('0')).toUpper();
+    return hexText(Identification, 2);
 }
 
 QString TSlave_MBus::descManufacture() const { return Trova_Man(Manufacture); }

@@ -11,6 +11,10 @@ namespace mbus {
 inline constexpr int kMaxDifes = 10;
 inline constexpr int kMaxUnitText = 192;
 
+// The data bytes of a record by its data field (DIF bits 0-3); 0 for variable length and the others
+// without data.
+int dataFieldBytes(int field);
+
 // The three manufacturer letters of a 16-bit code ("?" for a field outside A..Z).
 QString Trova_Man(int code);
 QString Get_Medium_Text(int medium);

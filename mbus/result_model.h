@@ -13,6 +13,12 @@ namespace mbus {
 
 struct VifInfo;
 
+// Upper-case hexadecimal, zero-padded to `digits`, as every scan text shows codes and addresses.
+inline QString hexText(uint32_t value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
 // One data record (EN 13757-3): where its fields lie in the telegram it came in; the values and
 // texts are read from there when asked. The list that holds a record holds its telegram: keep the
 // list while reading the record. A record with no telegram (a wireless filler) reads as empty.

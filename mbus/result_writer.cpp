@@ -2,6 +2,8 @@
 
 #include "common/file.h"
 #include "common/xml.h"
+#include "mbus/record_decoder.h"
+#include "mbus/scan_form.h"
 #include "tables/mbus.h"
 
 #include <algorithm>
@@ -12,12 +14,6 @@ namespace mbus {
 
 namespace {
 namespace mb = tables::mbus;
-
-// Which attributes a device code gets.
-bool among(int code, std::initializer_list<int> codes)
-{
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
 
 void put(pugi::xml_node n, const char* name, const QString& value) { common::setAttr(n, name, value); }
 void put(pugi::xml_node n, const char* name, int64_t value) { put(n, name, QString::number(value)); }
@@ -36,10 +32,9 @@ int dimCode(int dataField)
 
 int registers(const TVariable_MBus& v)
 {
-    static const int kRegisters[16] = {0, 1, 1, 2, 2, 2, 3, 4, 0, 1, 1, 2, 2, 0, 3, 0};
-    // Halves go to the even neighbour: 1 byte 1, 2 bytes 2, 3 and 4 bytes 2, 6 bytes 4.
+    // Variable length: halves go to the even neighbour (1 byte 1, 2 bytes 2, 3 and 4 bytes 2, 6 bytes 4).
     if (v.dimension() == 13) return int(std::nearbyint((v.nbyte() + 1) / 2.0));
-    return v.dimension() < 16 ? kRegisters[v.dimension()] : 0;
+    return (dataFieldBytes(v.dimension()) + 1) / 2;  // a register a started pair of bytes
 }
 
 namespace {
@@ -99,7 +94,7 @@ void putBacnetNode(pugi::xml_node n)
 // The node-state and identification-number registers of per-node mode.
 void putNodeRegisters(pugi::xml_node n, const TSaveConfXML& in, int stateRegisters, int identRegisters, int& reg)
 {
-    if (in.StartModnode != 1 || !among(in.XML_Code_Dev, {0, 1, 9, 13, 14})) return;
+    if (in.StartModnode != 1 || !asksStartRegisters(in.XML_Code_Dev)) return;
     put(n, mb::Node_State, in.En_NodeState ? reg : 0);
     if (in.En_NodeState) reg += stateRegisters;
     put(n, mb::Ident_Num, in.En_IdeNum ? reg : 0);

@@ -13,19 +13,12 @@ constexpr uint8_t kBroadcast = 255, kSelected = 253;
 constexpr int kSendPart = 1000;  // step + 1000: the send after a step's sleep
 constexpr int kFirstDigit = 108, kLastDigit = 122;
 
-uint8_t byteSum(const QByteArray& b, qsizetype from, qsizetype to)
-{
-    uint8_t s = 0;
-    for (qsizetype i = from; i < to; ++i) s = uint8_t(s + uint8_t(b[i]));
-    return s;
-}
-
 // A long frame the decoder may read: its form, its checksum and more than its header.
 bool usableLongFrame(const QByteArray& a)
 {
     const qsizetype n = a.size();
     return n > 21 && uint8_t(a[0]) == 0x68 && uint8_t(a[3]) == 0x68 && a[1] == a[2] && uint8_t(a[n - 1]) == 0x16
-           && uint8_t(a[n - 2]) == byteSum(a, 4, n - 2);
+           && uint8_t(a[n - 2]) == frameSum(a, 4, n - 2);
 }
 
 int digitIndex(int step) { return (step - kFirstDigit) / 2; }

@@ -3,23 +3,15 @@
 #include "common/text.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace mbus {
 
 namespace {
 
-bool among(int code, std::initializer_list<int> codes)
-{
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
 QString ust(const TVariable_MBus& v)
 {
     return QStringLiteral(" (U%1S%2T%3)").arg(v.device()).arg(v.storage_number()).arg(v.tarif());
 }
-
-QString hex2(unsigned value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); }
 
 struct IpKeys {
     std::initializer_list<int> codes;
@@ -48,7 +40,7 @@ std::optional<QString> progressLine(const ScanEvent& e, const QString& start, co
     case 1: return primary ? std::nullopt : std::optional(start);
     case 2:
         if (primary) return QStringLiteral("ID = %1\t%2").arg(e.value).arg(e.found ? QString() : QStringLiteral("[NOT FOUND]"));
-        return QStringLiteral("ID = ") + QStringLiteral("%1").arg(uint32_t(e.value), 8, 16, QLatin1Char('0')).toUpper();
+        return QStringLiteral("ID = ") + hexText(uint32_t(e.value), 8);
     case 3: return primary ? std::nullopt : std::optional(finish);
     default: return std::nullopt;
     }
@@ -79,7 +71,7 @@ QStringList recordDetails(const TVariable_MBus& v)
             QStringLiteral("Type = ") + v.Desc_Type_Data(),
             QStringLiteral("Value = ") + v.ValueStr(),
             QStringLiteral("DIF = ") + v.DIF(),
-            QStringLiteral("VIF = $") + hex2(v.VIF()),
+            QStringLiteral("VIF = $") + hexText(v.VIF(), 2),
             QStringLiteral("DIFE = ") + v.DIFE(),
             QStringLiteral("VIFE = ") + v.VIFE(),
             QStringLiteral("DATA = $") + v.totdati()};
@@ -130,6 +122,11 @@ std::optional<RowError> startAddressError(const QStringList& addresses)
         if (a < 1 || a > kLastStartAddress) return RowError{i + 1, kAddressRangeSlot};
     }
     return std::nullopt;
+}
+
+bool among(int code, std::initializer_list<int> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
 bool asksStartRegisters(int code) { return among(code, {0, 1, 9, 13, 14}); }

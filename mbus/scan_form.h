@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <initializer_list>
 #include <optional>
 
 namespace mbus {
@@ -40,7 +41,9 @@ struct RowError {
 };
 std::optional<RowError> startAddressError(const QStringList& addresses);
 
-// Device codes: those that ask for start registers, those without "Save Node Add. Conf.".
+// Device codes: whether `code` is one of `codes`; those that ask for start registers, those without
+// "Save Node Add. Conf.".
+bool among(int code, std::initializer_list<int> codes);
 bool asksStartRegisters(int code);
 bool hidesNodeAddressSave(int code);
 // The ParGen.xml keys of the gateway's address, in edit order.

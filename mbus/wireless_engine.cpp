@@ -1,5 +1,6 @@
 #include "mbus/wireless_engine.h"
 
+#include "mbus/link_frames.h"
 #include "mbus/wireless_telegram.h"
 #include "platform/udp_transport.h"
 
@@ -9,7 +10,6 @@
 namespace mbus {
 
 namespace {
-constexpr uint32_t kRemoteMs = 10000;
 constexpr int kCloseTries = 3;
 } // namespace
 
@@ -143,7 +143,7 @@ bool WirelessEngine::fromGateway(const platform::Endpoint& from) const
 
 uint32_t WirelessEngine::waitMs() const
 {
-    return (settings_.remote ? kRemoteMs : 0) + current_.extraMs;
+    return (settings_.remote ? kRemoteExtraMs : 0) + current_.extraMs;
 }
 
 void WirelessEngine::onTimer()

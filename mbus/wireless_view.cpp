@@ -29,8 +29,7 @@ struct Mode {
 };
 const Mode kModes[] = {{"S", kModeS}, {"T", kModeT}, {"N1", kModeN1}, {"N2", kModeN2}, {"C", kModeC}};
 
-QString hex(uint32_t v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper(); }
-QString decimalAndHex(uint8_t v) { return QStringLiteral("%1 (%2)").arg(v).arg(hex(v, 2)); }
+QString decimalAndHex(uint8_t v) { return QStringLiteral("%1 (%2)").arg(v).arg(hexText(v, 2)); }
 } // namespace
 
 const QStringList& wirelessModeItems()
@@ -64,13 +63,13 @@ std::array<QString, kWirelessColumns> wirelessRowTexts(int index, const TSlave_w
 {
     return {QString::number(index + 1),
             QLocale().toString(m.DateTime, QLocale::ShortFormat),
-            "0x" + hex(m.Message_Type, 2),
-            m.LLA_Manu_str + '(' + hex(m.LLA_Manufacturer, 4) + ')',
-            hex(m.LLA_Address, 8),
+            "0x" + hexText(m.Message_Type, 2),
+            m.LLA_Manu_str + '(' + hexText(m.LLA_Manufacturer, 4) + ')',
+            hexText(m.LLA_Address, 8),
             decimalAndHex(m.LLA_Version),
             decimalAndHex(m.LLA_DeviceType),
-            m.ALA_Manu_str + '(' + hex(m.ALA_Manufacturer, 4) + ')',
-            hex(m.ALA_Address, 8),
+            m.ALA_Manu_str + '(' + hexText(m.ALA_Manufacturer, 4) + ')',
+            hexText(m.ALA_Address, 8),
             decimalAndHex(m.ALA_Version),
             decimalAndHex(m.ALA_DeviceType),
             QString::number(m.RSSI),
@@ -87,7 +86,7 @@ std::optional<uint16_t> portOf(const QString& text)
 QString meterNodeText(const TSlave_wMBus& m)
 {
     return QStringLiteral("Manufacturer = %1 - Address = %2 - Version = %3 - Device Type = %4 - %5")
-        .arg(m.ALA_Manu_str, hex(m.ALA_Address, 8))
+        .arg(m.ALA_Manu_str, hexText(m.ALA_Address, 8))
         .arg(m.ALA_Version)
         .arg(m.ALA_DeviceType)
         .arg(m.Cripted ? QStringLiteral("CRIPTED!!") : QString());

@@ -610,13 +610,16 @@ void TFScanDecode::Show_Slave_in_Tree()
         // Ticking a slave ticks its records; its box shows whether all, some or none are ticked.
         node->setFlags(node->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
         node->setCheckState(0, Qt::Checked);
-        for (const TVariable_MBus& v : s.List_Var) {
-            auto* record = new QTreeWidgetItem(node, {recordCaption(v)});
-            record->setFlags(record->flags() | Qt::ItemIsUserCheckable);
-            record->setCheckState(0, Qt::Checked);
-            for (const QString& detail : recordDetails(v)) new QTreeWidgetItem(record, {detail});
-        }
+        for (const TVariable_MBus& v : s.List_Var) addRecordItem(node, recordCaption(v), v, true);
     }
+}
+
+void TFScanDecode::addRecordItem(QTreeWidgetItem* node, const QString& caption, const TVariable_MBus& v, bool ticked)
+{
+    auto* record = new QTreeWidgetItem(node, {caption});
+    record->setFlags(record->flags() | Qt::ItemIsUserCheckable);
+    record->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+    for (const QString& detail : recordDetails(v)) new QTreeWidgetItem(record, {detail});
 }
 
 void TFScanDecode::takeTreeChecks()

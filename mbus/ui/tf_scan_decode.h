@@ -188,6 +188,8 @@ private:
     void startHost(platform::LinkFactory link, platform::EngineFactory engine);
     void status(const QVariant& s);
     void takeTreeChecks();
+    // A record under its node in either tree, ticked or not, with its details below it.
+    static void addRecordItem(QTreeWidgetItem* node, const QString& caption, const TVariable_MBus& v, bool ticked);
     void endScan();
 
     shell::AppState& state_;

@@ -152,12 +152,8 @@ void TFScanDecode::Show_Slave_in_Tree_Wireless(int Index)
     treeMeter_ = Index;
     auto* node = new QTreeWidgetItem(VST_Wireless, {meterNodeText(*m)});
     node->setFlags(node->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
-    for (const TVariable_MBus& v : m->List_Var) {
-        auto* record = new QTreeWidgetItem(node, {v.Real_Wireless_Var ? recordCaption(v) : kIdleFiller});
-        record->setFlags(record->flags() | Qt::ItemIsUserCheckable);
-        record->setCheckState(0, v.Enable ? Qt::Checked : Qt::Unchecked);
-        for (const QString& detail : recordDetails(v)) new QTreeWidgetItem(record, {detail});
-    }
+    for (const TVariable_MBus& v : m->List_Var)
+        addRecordItem(node, v.Real_Wireless_Var ? recordCaption(v) : kIdleFiller, v, v.Enable);
     // Without records the meter's own box shows its tick; with them, whether all, some or none are ticked.
     if (m->List_Var.empty()) node->setCheckState(0, m->Enable ? Qt::Checked : Qt::Unchecked);
     fillingTree_ = false;
@@ -199,12 +195,8 @@ void TFScanDecode::ASG_WirelessDblClickCell(int ARow, int)
 
 void TFScanDecode::SaveXMLWireless(bool Append, int Start_Modbus, int Start_Modbus_node)
 {
-    TSaveConfXML in = saveConf(Append, Start_Modbus, Start_Modbus_node);
-    in.Index_Baud = 0;
-    in.Index_Par = 0;
-    in.SND_NKE = 0;
-    in.Reset_App = 0;
-    in.Cut_After = 3;
+    // The wireless save writes its own line settings; the window gives only what both saves share.
+    const TSaveConfXML in = saveConf(Append, Start_Modbus, Start_Modbus_node);
     if (Save_XML_Conf_Wireless(Slave_List_wMBus.meters(), in, CB_Opt_Check_BCD_to_Int->isChecked()))
         state_.ui.information(state_.Lang_Strings[1230]);
 }

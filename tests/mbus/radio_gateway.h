@@ -1,8 +1,10 @@
 #pragma once
-// A gateway with a radio module for the wireless tests: answers each command at once as a Telit
-// or RadioCrafts module does, and hands telegrams to the engine like the module forwards them.
+// A gateway with a radio module for the wireless tests: answers each command at once as the
+// simulator's Telit or RadioCrafts module does, and hands telegrams to the engine like the module
+// forwards them.
 #include "mbus/radio_modules.h"
 #include "platform/transport.h"
+#include "tools/mbussim/radio.h"
 
 #include <QFile>
 #include <deque>
@@ -27,15 +29,11 @@ struct RadioGateway : platform::Transport {
     std::optional<QByteArray> answer(const QByteArray& r) const
     {
         using namespace mbus;
-        if (r == gateway::EnableConfiguration) return gateway::ConfigurationEnabled;
-        if (r == gateway::DisableConfiguration) return gateway::ConfigurationDisabled;
-        if (r == gateway::TypeRadioModule)
-            return module == RadioModule::Telit ? gateway::TelitModule : gateway::RadioCraftsModule;
-        if (silent) return std::nullopt;
-        if (module == RadioModule::Telit) return QByteArray("OK\r");
-        if (r == "X") return std::nullopt;
-        if (r == "0") return QByteArray(256, '\0') + '>';
-        return QByteArray(">");
+        const bool gatewayCommand =
+            r == gateway::EnableConfiguration || r == gateway::DisableConfiguration || r == gateway::TypeRadioModule;
+        if (silent && !gatewayCommand) return std::nullopt;
+        // The answers do not depend on the module's state.
+        return mbussim::RadioGateway(module).answer(r);
     }
     void send(const platform::Endpoint&, const QByteArray& data) override
     {

@@ -1,6 +1,7 @@
 // devsim: the converter simulator for the updater's tests, on a loopback address.
 // It logs every request, dumps its flash at exit, and ends by itself after --lifetime ms.
 #include "tools/devsim/device.h"
+#include "tools/loopback.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -56,20 +57,10 @@ constexpr uint16_t kSharedWithUpdater = 2007;
 int bindUdp(const QByteArray& address, uint16_t port)
 {
     // The simulator stands in for a device on this machine only: loopback, never a real network.
-    in_addr v4{};
-    if (::inet_pton(AF_INET, address.constData(), &v4) != 1 || (ntohl(v4.s_addr) >> 24) != 127) {
-        std::fprintf(stderr, "devsim: %s is not a loopback address (127.0.0.0/8)\n", address.constData());
-        std::exit(3);
-    }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    if (port == kSharedWithUpdater) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    if (fd < 0 || ::inet_pton(AF_INET, address.constData(), &a.sin_addr) != 1
-        || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        std::fprintf(stderr, "devsim: cannot bind %s:%u: %s\n", address.constData(), port, std::strerror(errno));
+    std::string error;
+    const int fd = tools::bindLoopback(address, port, port == kSharedWithUpdater, false, error);
+    if (fd < 0) {
+        std::fprintf(stderr, "devsim: %s\n", error.c_str());
         std::exit(3);
     }
     return fd;

@@ -13,7 +13,7 @@ const QByteArray kAck(1, char(0xE5));
 
 bool checksumOk(const QByteArray& f, qsizetype from)
 {
-    return uint8_t(f[f.size() - 2]) == byteSum(f, from, f.size() - 2) && uint8_t(f[f.size() - 1]) == 0x16;
+    return uint8_t(f[f.size() - 2]) == mbus::frameSum(f, from, f.size() - 2) && uint8_t(f[f.size() - 1]) == 0x16;
 }
 
 // A short frame 10 C A CS 16, or a long (control) frame 68 L L 68 C A CI .. CS 16.

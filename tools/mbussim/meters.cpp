@@ -1,5 +1,7 @@
 #include "tools/mbussim/meters.h"
 
+#include "mbus/link_frames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,13 +12,6 @@ namespace {
 constexpr qsizetype kHeaderEnd = 19;  // 68 L L 68 C A CI and the 12-byte fixed header
 } // namespace
 
-uint8_t byteSum(const QByteArray& bytes, qsizetype from, qsizetype to)
-{
-    uint8_t s = 0;
-    for (qsizetype i = from; i < to; ++i) s = uint8_t(s + uint8_t(bytes[i]));
-    return s;
-}
-
 std::optional<Meter> meterFromFrame(const QByteArray& f, QString& why)
 {
     const qsizetype n = f.size();
@@ -25,7 +20,7 @@ std::optional<Meter> meterFromFrame(const QByteArray& f, QString& why)
         why = QStringLiteral("not a long frame with a fixed header");
         return std::nullopt;
     }
-    if (uint8_t(f[n - 2]) != byteSum(f, 4, n - 2)) {
+    if (uint8_t(f[n - 2]) != mbus::frameSum(f, 4, n - 2)) {
         why = QStringLiteral("wrong checksum");
         return std::nullopt;
     }
@@ -76,7 +71,7 @@ void renumber(std::vector<Meter>& meters, int first)
     for (Meter& m : meters) {
         m.primary = uint8_t(a++);
         m.frame[5] = char(m.primary);
-        m.frame[m.frame.size() - 2] = char(byteSum(m.frame, 4, m.frame.size() - 2));
+        m.frame[m.frame.size() - 2] = char(mbus::frameSum(m.frame, 4, m.frame.size() - 2));
     }
 }
 

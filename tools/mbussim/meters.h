@@ -27,6 +27,4 @@ std::vector<Meter> loadMeters(const QStringList& paths, QString& error);
 // Gives the meters the primary addresses first, first + 1, ... in their order, frames rewritten.
 void renumber(std::vector<Meter>& meters, int first);
 
-uint8_t byteSum(const QByteArray& bytes, qsizetype from, qsizetype to);
-
 } // namespace mbussim
