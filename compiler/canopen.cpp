@@ -86,7 +86,7 @@ void readCanopenKeys(BuildContext& c, const ParGenKeys& k)
     ParameterBlock& s = c.second;
     const bool full = c.product == kFullProduct;
     m.u32(156, uint32_t(k.integer("CANopen_IDDev", 1)));
-    const uint32_t rate = kCanopenBaud.at(k.integer("CANopen_BAUDRATE", 5));
+    const uint32_t rate = kCanBusBaud.at(k.integer("CANopen_BAUDRATE", 5));
     m.u32(0, rate);
     s.u32(0, rate);
     s.u32(4, rate);
