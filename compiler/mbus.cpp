@@ -7,6 +7,7 @@
 #include "compiler/kit/baud_rates.h"
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/record_table.h"
+#include "compiler/kit/serial_line.h"
 #include "compiler/kit/snmp_fields.h"
 #include "compiler/kit/snmp_tables.h"
 #include "shell/converters.h"
@@ -133,12 +134,11 @@ Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head
     second.text(344, 16, station);
     if (agent(c.product)) writeAgentFields(k, head, second);
     s.baudCode = requiredKey(k, "Meter_Baud");
-    for (size_t off : {12, 60}) head.u32(off, kMeterBaud.at(s.baudCode));
+    writeLine(LineField::Baud, kMeterBaud.at(s.baudCode), &head, nullptr);
     second.u32(508, kMeterBaud.at(s.baudCode));
     s.parCode = requiredKey(k, "Meter_Par");
     const uint32_t parity = uint8_t(s.parCode) == 0 ? 0 : uint8_t(s.parCode) + 1;
-    head.u16(18, parity);
-    head.u16(66, parity);
+    writeLine(LineField::Parity, parity, &head, nullptr);
     second.u8(523, parity);
     s.reqDelay = uint32_t(requiredKey(k, "Meter_Req_Delay"));
     s.workingMode = agent(c.product) ? 0 : uint8_t(k.integer("Working_mode", 0));

@@ -3,6 +3,7 @@
 #include "compiler/kit/baud_rates.h"
 #include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
+#include "compiler/kit/serial_line.h"
 
 namespace compiler {
 
@@ -34,17 +35,10 @@ void Read_ParGen_803(BuildContext& c)
     m.u8(97, serial);
     s.u8(97, serial);
     const uint32_t baud = kSerialLineBaud.at(k.integer("SERIAL_BAUDRATE", 7));
-    for (size_t off : {12, 60}) m.u32(off, baud);
-    for (size_t off : {400, 412, 416}) s.u32(off, baud);
-    const uint32_t parity = uint32_t(k.integer("SERIAL_PARITY", 0));
-    m.u16(18, parity);
-    m.u16(66, parity);
-    for (size_t off : {424, 427, 428}) s.u8(off, parity & 0xFF);
-    for (size_t off : {430, 433, 434}) s.u8(off, 1);
-    const uint32_t dataBits = k.integer("SERIAL_DATABITS", 0) == 1 ? 7 : 8;
-    m.u16(16, dataBits);
-    m.u16(64, dataBits);
-    for (size_t off : {436, 439, 440}) s.u8(off, dataBits);
+    writeLine(LineField::Baud, baud, &m, &s);
+    writeLine(LineField::Parity, uint32_t(k.integer("SERIAL_PARITY", 0)), &m, &s);
+    writeLine(LineField::StopBits, 1, nullptr, &s);
+    writeLine(LineField::DataBits, k.integer("SERIAL_DATABITS", 0) == 1 ? 7 : 8, &m, &s);
 }
 
 void readSerial(BuildContext& c) { Read_ParGen_803(c); }
