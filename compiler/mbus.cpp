@@ -5,6 +5,7 @@
 #include "common/xml.h"
 #include "compiler/build.h"
 #include "compiler/kit/baud_rates.h"
+#include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/record_table.h"
 #include "compiler/kit/serial_line.h"
@@ -118,18 +119,15 @@ Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head
     s.mask = k.octets("PROFINET_SM", s.mask);
     s.gateway = k.octets("PROFINET_GAT", s.gateway);
     s.enGat = uint8_t(k.integer("PROFINET_EN_GAT", 0));
-    const std::array<uint8_t, 4> gateway = s.enGat == 0 ? std::array<uint8_t, 4>{255, 255, 255, 255} : s.gateway;
-    for (ParameterBlock* b : {&head, &second}) {
-        b->ip(40, s.ip);
-        b->ip(44, s.mask);
-        b->ip(48, gateway);
-    }
+    const Addresses addresses{s.ip, s.mask, s.enGat == 0 ? std::array<uint8_t, 4>{255, 255, 255, 255} : s.gateway};
+    writeAddresses(head, addresses);
+    writeAddresses(second, addresses);
     head.set({{54, U16, 34964}, {56, U16, 34964}, {116, U32, 4}});
     second.set({{54, U16, 502}, {56, U16, 502}, {360, U32, 4}});
     s.nbOut = outputSize(k, c.product);
     head.u32(120, s.nbOut);
     second.u32(364, s.nbOut);
-    const QString station = k.textOr("PROFINET_NAME_STA", QStringLiteral("devicename1"));
+    const QString station = stationName(k);
     head.text(80, 16, station);
     second.text(344, 16, station);
     if (agent(c.product)) writeAgentFields(k, head, second);

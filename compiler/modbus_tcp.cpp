@@ -81,14 +81,6 @@ void Read_ParGen_818(BuildContext& c)
 namespace {
 namespace tsa = tables::tcp_set_access;
 
-// The project files' trim: every character up to code 32 off both ends.
-QStringView trimmedView(QStringView t)
-{
-    while (!t.isEmpty() && t.front().unicode() <= 32) t = t.sliced(1);
-    while (!t.isEmpty() && t.back().unicode() <= 32) t.chop(1);
-    return t;
-}
-
 // a.b.c.d as a x 2^24 + b x 2^16 + c x 2^8 + d; each part trimmed, its low byte the octet.
 uint32_t ipValue(const tables::Row& row)
 {
@@ -100,7 +92,7 @@ uint32_t ipValue(const tables::Row& row)
     for (qsizetype from = 0; from <= all.size(); ++parts) {
         qsizetype dot = all.indexOf(u'.', from);
         if (dot < 0) dot = all.size();
-        const auto octet = common::parseInt(trimmedView(all.sliced(from, dot - from)));
+        const auto octet = common::parseInt(common::trim(all.sliced(from, dot - from)));
         if (!octet || parts == 4) row.reject(tsa::IP_Address, "is not an IPv4 address");
         value = value << 8 | (uint32_t(*octet) & 0xFF);
         from = dot + 1;
