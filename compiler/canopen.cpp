@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "compiler/build.h"
 #include "compiler/kit/baud_rates.h"
+#include "compiler/kit/block_pair.h"
 #include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/record_table.h"
@@ -36,8 +37,7 @@ void setBeforeFile(BuildContext& c)
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
     m.set({{58, U16, 0}, {96, U8, 2}, {97, U8, 0}, {98, U8, 0}, {99, U8, 2}});
-    for (size_t off : {96, 97, 99}) s.u8(off, m.get(off, U8));
-    s.u16(52, m.get(52, U16));
+    copyPortAndFunctions(c);
     if (kGuarding.contains(c.product)) {
         m.u32(560, kMainGuardAddress);
         s.u32(1744, kSecondGuardAddress);

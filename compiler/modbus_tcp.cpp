@@ -18,13 +18,6 @@ namespace {
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 
-// The second processor's blocks repeat the main block's application port and function bytes.
-void copyPortAndFunctions(BuildContext& c)
-{
-    for (size_t off : {96, 97, 99}) c.second.u8(off, c.main.get(off, U8));
-    c.second.u16(52, c.main.get(52, U16));
-}
-
 // The presets of both families, then the file with the converter's own addresses in both blocks.
 ParGenKeys openParGen(BuildContext& c)
 {

@@ -1,35 +1,26 @@
 #include "compiler/serial.h"
 
 #include "compiler/kit/baud_rates.h"
+#include "compiler/kit/block_pair.h"
 #include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/serial_line.h"
 
 namespace compiler {
 
-namespace {
-constexpr Width U8 = Width::U8;
-constexpr Width U16 = Width::U16;
-} // namespace
-
 void Read_ParGen_803(BuildContext& c)
 {
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    for (size_t off : {96, 97, 99}) s.u8(off, m.get(off, U8));
-    s.u16(52, m.get(52, U16));
+    copyPortAndFunctions(c);
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
     const Addresses addresses = readAddresses(k);
     writeAddresses(m, addresses);
     writeAddresses(s, addresses);
     writeStationName(k, StationField::Profinet, m, &s);
-    const uint32_t nbIn = uint32_t(k.integer("PROFINET_NB_IN", 500));
-    const uint32_t nbOut = uint32_t(k.integer("PROFINET_NB_OUT", 500));
-    for (ParameterBlock* b : {&m, &s}) {
-        b->u32(116, nbIn);
-        b->u32(120, nbOut);
-    }
+    setBoth(c, {{116, Width::U32, uint32_t(k.integer("PROFINET_NB_IN", 500))},
+                {120, Width::U32, uint32_t(k.integer("PROFINET_NB_OUT", 500))}});
     // Selects the serial port: "0" in the settings is the device's port 1.
     const uint32_t serial = k.text("SERIAL_SERIAL") == QStringLiteral("0") ? 9 : 8;
     m.u8(97, serial);
