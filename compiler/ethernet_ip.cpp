@@ -27,7 +27,6 @@ void Read_ParGen_848(BuildContext& c)
     } else {
         writeStationName(k, StationField::Profinet, m, &s);
     }
-    s.u32(1452, m.get(432, Width::U32));
     // Input bytes at 120, output bytes at 116.
     const char* inKey = snmp ? "EtherNetIP_Num_Byte_In" : "PROFINET_NB_IN";
     const char* outKey = snmp ? "EtherNetIP_Num_Byte_Out" : "PROFINET_NB_OUT";

@@ -71,7 +71,6 @@ void Read_ParGen_805(BuildContext& c)
         writeSnmpV3(k, m, &s);
         writeSnmpPorts(k, m, &s);
     }
-    s.u32(1452, m.get(432, U32));
 
     // Selects the serial port: "0" in the settings is the device's port 1.
     const uint32_t serial = k.text("MODBUS_MASTER_SERIAL") == QStringLiteral("0") ? 1 : 0;

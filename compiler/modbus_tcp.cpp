@@ -135,7 +135,6 @@ void Read_ParGen_821(BuildContext& c)
         writeStationName(k, StationField::Agent, m, nullptr);
         s.text(80, 16, stationName(k));
         writeSnmpV3(k, m, &s);
-        s.u32(1452, m.get(432, Width::U32));
         writeSnmpPorts(k, m, &s);
         readSnmpAgentTail(c, k);
     } else {
