@@ -66,9 +66,7 @@ void Read_ParGen_811(BuildContext& c)
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
 
-    const Addresses addresses = readAddresses(k);
-    writeAddresses(m, addresses);
-    writeAddresses(s, addresses);
+    writeBothAddresses(c, k);
     const uint32_t port = profinetPort(k, 2000);
     m.u16(104, port);
     s.u16(104, port);

@@ -135,9 +135,7 @@ void Read_ParGen_812(BuildContext& c)
     ParameterBlock& s = c.second;
     const bool agent = shell::isSnmpAgent(c.product);
 
-    const Addresses addresses = readAddresses(k);
-    writeAddresses(m, addresses);
-    writeAddresses(s, addresses);
+    writeBothAddresses(c, k);
     m.u16(104, profinetPort(k, 10002));
     s.u16(104, m.get(104, U16));
     writeStationName(k, agent ? StationField::Short : StationField::Profinet, m, &s);

@@ -15,9 +15,7 @@ void Read_ParGen_848(BuildContext& c)
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
 
-    const Addresses a = readAddresses(k);
-    writeAddresses(m, a);
-    writeAddresses(s, a);
+    writeBothAddresses(c, k);
     m.u16(104, 0);
     if (snmp) {
         s.text(1396, 16, stationName(k));

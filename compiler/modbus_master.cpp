@@ -60,9 +60,7 @@ void Read_ParGen_805(BuildContext& c)
     ParameterBlock& s = c.second;
     const bool snmp = shell::isSnmpAgent(c.product);
 
-    const Addresses addresses = readAddresses(k);
-    writeAddresses(m, addresses);
-    writeAddresses(s, addresses);
+    writeBothAddresses(c, k);
     const uint32_t port = snmp ? 0 : profinetPort(k, 10001);
     m.u16(104, port);
     s.u16(104, port);

@@ -25,9 +25,7 @@ ParGenKeys openParGen(BuildContext& c)
     copyPortAndFunctions(c);
     ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return k;
-    const Addresses a = readAddresses(k);
-    writeAddresses(c.main, a);
-    writeAddresses(c.second, a);
+    writeBothAddresses(c, k);
     setBoth(c, {{104, U16, 0}});
     return k;
 }

@@ -202,9 +202,7 @@ uint32_t Read_ParGen_817(BuildContext& c)
     ParameterBlock& s = c.second;
     const bool agent = shell::isSnmpAgent(c.product);
 
-    const Addresses addresses = readAddresses(k);
-    writeAddresses(m, addresses);
-    writeAddresses(s, addresses);
+    writeBothAddresses(c, k);
     if (agent)
         writeStationName(k, StationField::Agent, m, nullptr);
     else

@@ -15,9 +15,7 @@ void Read_ParGen_803(BuildContext& c)
     copyPortAndFunctions(c);
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
-    const Addresses addresses = readAddresses(k);
-    writeAddresses(m, addresses);
-    writeAddresses(s, addresses);
+    writeBothAddresses(c, k);
     writeStationName(k, StationField::Profinet, m, &s);
     setBoth(c, {{116, Width::U32, uint32_t(k.integer("PROFINET_NB_IN", 500))},
                 {120, Width::U32, uint32_t(k.integer("PROFINET_NB_OUT", 500))}});
