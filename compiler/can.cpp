@@ -3,6 +3,7 @@
 #include "common/bytes.h"
 #include "compiler/build.h"
 #include "compiler/kit/baud_rates.h"
+#include "compiler/kit/block_pair.h"
 #include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/record_table.h"
@@ -33,8 +34,7 @@ void setFixedFields(BuildContext& c, bool agent)
         m.u8(96, 0);
         return;
     }
-    for (size_t off : {96, 97, 99}) c.second.u8(off, m.get(off, U8));
-    c.second.u16(52, m.get(52, U16));
+    copyPortAndFunctions(c);
 }
 
 void readProfinetTail(BuildContext& c, const ParGenKeys& k)
@@ -66,9 +66,7 @@ void Read_ParGen_811(BuildContext& c)
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
 
-    const Addresses addresses = readAddresses(k);
-    writeAddresses(m, addresses);
-    writeAddresses(s, addresses);
+    writeBothAddresses(c, k);
     const uint32_t port = profinetPort(k, 2000);
     m.u16(104, port);
     s.u16(104, port);

@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "compiler/build.h"
 #include "compiler/kit/baud_rates.h"
+#include "compiler/kit/block_pair.h"
 #include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/record_table.h"
@@ -36,8 +37,7 @@ void setBeforeFile(BuildContext& c)
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
     m.set({{58, U16, 0}, {96, U8, 2}, {97, U8, 0}, {98, U8, 0}, {99, U8, 2}});
-    for (size_t off : {96, 97, 99}) s.u8(off, m.get(off, U8));
-    s.u16(52, m.get(52, U16));
+    copyPortAndFunctions(c);
     if (kGuarding.contains(c.product)) {
         m.u32(560, kMainGuardAddress);
         s.u32(1744, kSecondGuardAddress);
@@ -86,7 +86,7 @@ void readCanopenKeys(BuildContext& c, const ParGenKeys& k)
     ParameterBlock& s = c.second;
     const bool full = c.product == kFullProduct;
     m.u32(156, uint32_t(k.integer("CANopen_IDDev", 1)));
-    const uint32_t rate = kCanopenBaud.at(k.integer("CANopen_BAUDRATE", 5));
+    const uint32_t rate = kCanBusBaud.at(k.integer("CANopen_BAUDRATE", 5));
     m.u32(0, rate);
     s.u32(0, rate);
     s.u32(4, rate);
@@ -135,9 +135,7 @@ void Read_ParGen_812(BuildContext& c)
     ParameterBlock& s = c.second;
     const bool agent = shell::isSnmpAgent(c.product);
 
-    const Addresses addresses = readAddresses(k);
-    writeAddresses(m, addresses);
-    writeAddresses(s, addresses);
+    writeBothAddresses(c, k);
     m.u16(104, profinetPort(k, 10002));
     s.u16(104, m.get(104, U16));
     writeStationName(k, agent ? StationField::Short : StationField::Profinet, m, &s);

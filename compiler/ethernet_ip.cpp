@@ -15,9 +15,7 @@ void Read_ParGen_848(BuildContext& c)
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
 
-    const Addresses a = readAddresses(k);
-    writeAddresses(m, a);
-    writeAddresses(s, a);
+    writeBothAddresses(c, k);
     m.u16(104, 0);
     if (snmp) {
         s.text(1396, 16, stationName(k));
@@ -27,7 +25,6 @@ void Read_ParGen_848(BuildContext& c)
     } else {
         writeStationName(k, StationField::Profinet, m, &s);
     }
-    s.u32(1452, m.get(432, Width::U32));
     // Input bytes at 120, output bytes at 116.
     const char* inKey = snmp ? "EtherNetIP_Num_Byte_In" : "PROFINET_NB_IN";
     const char* outKey = snmp ? "EtherNetIP_Num_Byte_Out" : "PROFINET_NB_OUT";

@@ -5,8 +5,10 @@
 #include "common/xml.h"
 #include "compiler/build.h"
 #include "compiler/kit/baud_rates.h"
+#include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/record_table.h"
+#include "compiler/kit/serial_line.h"
 #include "compiler/kit/snmp_fields.h"
 #include "compiler/kit/snmp_tables.h"
 #include "shell/converters.h"
@@ -117,28 +119,24 @@ Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head
     s.mask = k.octets("PROFINET_SM", s.mask);
     s.gateway = k.octets("PROFINET_GAT", s.gateway);
     s.enGat = uint8_t(k.integer("PROFINET_EN_GAT", 0));
-    const std::array<uint8_t, 4> gateway = s.enGat == 0 ? std::array<uint8_t, 4>{255, 255, 255, 255} : s.gateway;
-    for (ParameterBlock* b : {&head, &second}) {
-        b->ip(40, s.ip);
-        b->ip(44, s.mask);
-        b->ip(48, gateway);
-    }
+    const Addresses addresses{s.ip, s.mask, s.enGat == 0 ? std::array<uint8_t, 4>{255, 255, 255, 255} : s.gateway};
+    writeAddresses(head, addresses);
+    writeAddresses(second, addresses);
     head.set({{54, U16, 34964}, {56, U16, 34964}, {116, U32, 4}});
     second.set({{54, U16, 502}, {56, U16, 502}, {360, U32, 4}});
     s.nbOut = outputSize(k, c.product);
     head.u32(120, s.nbOut);
     second.u32(364, s.nbOut);
-    const QString station = k.textOr("PROFINET_NAME_STA", QStringLiteral("devicename1"));
+    const QString station = stationName(k);
     head.text(80, 16, station);
     second.text(344, 16, station);
     if (agent(c.product)) writeAgentFields(k, head, second);
     s.baudCode = requiredKey(k, "Meter_Baud");
-    for (size_t off : {12, 60}) head.u32(off, kMeterBaud.at(s.baudCode));
+    writeLine(LineField::Baud, kMeterBaud.at(s.baudCode), &head, nullptr);
     second.u32(508, kMeterBaud.at(s.baudCode));
     s.parCode = requiredKey(k, "Meter_Par");
     const uint32_t parity = uint8_t(s.parCode) == 0 ? 0 : uint8_t(s.parCode) + 1;
-    head.u16(18, parity);
-    head.u16(66, parity);
+    writeLine(LineField::Parity, parity, &head, nullptr);
     second.u8(523, parity);
     s.reqDelay = uint32_t(requiredKey(k, "Meter_Req_Delay"));
     s.workingMode = agent(c.product) ? 0 : uint8_t(k.integer("Working_mode", 0));

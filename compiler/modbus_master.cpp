@@ -8,6 +8,7 @@
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/poll_record.h"
 #include "compiler/kit/record_table.h"
+#include "compiler/kit/serial_line.h"
 #include "compiler/kit/snmp_fields.h"
 #include "shell/converters.h"
 #include "tables/row_reader.h"
@@ -59,9 +60,7 @@ void Read_ParGen_805(BuildContext& c)
     ParameterBlock& s = c.second;
     const bool snmp = shell::isSnmpAgent(c.product);
 
-    const Addresses addresses = readAddresses(k);
-    writeAddresses(m, addresses);
-    writeAddresses(s, addresses);
+    writeBothAddresses(c, k);
     const uint32_t port = snmp ? 0 : profinetPort(k, 10001);
     m.u16(104, port);
     s.u16(104, port);
@@ -70,7 +69,6 @@ void Read_ParGen_805(BuildContext& c)
         writeSnmpV3(k, m, &s);
         writeSnmpPorts(k, m, &s);
     }
-    s.u32(1452, m.get(432, U32));
 
     // Selects the serial port: "0" in the settings is the device's port 1.
     const uint32_t serial = k.text("MODBUS_MASTER_SERIAL") == QStringLiteral("0") ? 1 : 0;
@@ -78,20 +76,12 @@ void Read_ParGen_805(BuildContext& c)
     s.u32(1520, serial);
 
     const uint32_t baud = kSerialBaud.at(k.integer("MODBUS_MASTER_BAUDRATE", 7));
-    for (size_t off : {12, 60}) m.u32(off, baud);
-    for (size_t off : {400, 412, 416}) s.u32(off, baud);
-
-    const uint32_t parity = uint32_t(k.integer("MODBUS_MASTER_PARITY", 0));
-    m.u16(18, parity);
-    m.u16(66, parity);
-    for (size_t off : {424, 427, 428}) s.u8(off, parity);
-
+    writeLine(LineField::Baud, baud, &m, &s);
+    writeLine(LineField::Parity, uint32_t(k.integer("MODBUS_MASTER_PARITY", 0)), &m, &s);
     if (!snmp) {
         int32_t stopBits = k.integer("MODBUS_MASTER_STOPBITS", 0);
         if (stopBits == 1) stopBits = 2;
-        m.u32(20, uint32_t(stopBits));
-        m.u32(68, uint32_t(stopBits));
-        for (size_t off : {430, 433, 434}) s.u8(off, uint32_t(stopBits));
+        writeLine(LineField::StopBits, uint32_t(stopBits), &m, &s);
     }
 
     const uint32_t timeout = uint32_t(k.integer("MODBUS_MASTER_TIMEOUT", 1000));

@@ -3,6 +3,7 @@
 #include "compiler/kit/baud_rates.h"
 #include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
+#include "compiler/kit/serial_line.h"
 #include "compiler/kit/snmp_fields.h"
 #include "shell/products.h"
 
@@ -32,11 +33,8 @@ void Read_ParGen_806(BuildContext& c)
     }
     // Selects the serial port: "0" in the settings is the device's port 1.
     m.u8(97, k.text("MODBUS_SLAVE_SERIAL") == QStringLiteral("0") ? 65 : 64);
-    const uint32_t baud = kModbusSlaveBaud.at(k.integer("MODBUS_SLAVE_BAUDRATE", 7));
-    for (size_t off : {12, 60}) m.u32(off, baud);
-    const uint32_t parity = uint32_t(k.integer("MODBUS_SLAVE_PARITY", 0));
-    m.u16(18, parity);
-    m.u16(66, parity);
+    writeLine(LineField::Baud, kModbusSlaveBaud.at(k.integer("MODBUS_SLAVE_BAUDRATE", 7)), &m, nullptr);
+    writeLine(LineField::Parity, uint32_t(k.integer("MODBUS_SLAVE_PARITY", 0)), &m, nullptr);
     m.u32(24, uint32_t(k.integer("MODBUS_SLAVE_IDDEVICE", 1)));
     if (snmp) {
         if (k.flag("MODBUS_SLAVE_SWAPBYTES")) m.setBits(97, U8, 1u << 3);
@@ -48,7 +46,7 @@ void Read_ParGen_806(BuildContext& c)
     }
     int32_t stopBits = k.integer("MODBUS_SLAVE_STOPBITS", 0);
     if (stopBits == 1) stopBits = 2;
-    for (size_t off : {20, 68}) m.u32(off, uint32_t(stopBits));
+    writeLine(LineField::StopBits, uint32_t(stopBits), &m, nullptr);
     if (k.flag("MODBUS_SLAVE_READ_INPUT_REG")) m.setBits(58, U16, 1u << 0);
     m.u32(116, uint32_t(k.integer("MODBUS_SLAVE_NB_IN", 512)));
     m.u32(120, uint32_t(k.integer("MODBUS_SLAVE_NB_OUT", 512)));

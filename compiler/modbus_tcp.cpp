@@ -18,13 +18,6 @@ namespace {
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 
-// The second processor's blocks repeat the main block's application port and function bytes.
-void copyPortAndFunctions(BuildContext& c)
-{
-    for (size_t off : {96, 97, 99}) c.second.u8(off, c.main.get(off, U8));
-    c.second.u16(52, c.main.get(52, U16));
-}
-
 // The presets of both families, then the file with the converter's own addresses in both blocks.
 ParGenKeys openParGen(BuildContext& c)
 {
@@ -32,9 +25,7 @@ ParGenKeys openParGen(BuildContext& c)
     copyPortAndFunctions(c);
     ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return k;
-    const Addresses a = readAddresses(k);
-    writeAddresses(c.main, a);
-    writeAddresses(c.second, a);
+    writeBothAddresses(c, k);
     setBoth(c, {{104, U16, 0}});
     return k;
 }
@@ -81,14 +72,6 @@ void Read_ParGen_818(BuildContext& c)
 namespace {
 namespace tsa = tables::tcp_set_access;
 
-// The project files' trim: every character up to code 32 off both ends.
-QStringView trimmedView(QStringView t)
-{
-    while (!t.isEmpty() && t.front().unicode() <= 32) t = t.sliced(1);
-    while (!t.isEmpty() && t.back().unicode() <= 32) t.chop(1);
-    return t;
-}
-
 // a.b.c.d as a x 2^24 + b x 2^16 + c x 2^8 + d; each part trimmed, its low byte the octet.
 uint32_t ipValue(const tables::Row& row)
 {
@@ -100,7 +83,7 @@ uint32_t ipValue(const tables::Row& row)
     for (qsizetype from = 0; from <= all.size(); ++parts) {
         qsizetype dot = all.indexOf(u'.', from);
         if (dot < 0) dot = all.size();
-        const auto octet = common::parseInt(trimmedView(all.sliced(from, dot - from)));
+        const auto octet = common::parseInt(common::trim(all.sliced(from, dot - from)));
         if (!octet || parts == 4) row.reject(tsa::IP_Address, "is not an IPv4 address");
         value = value << 8 | (uint32_t(*octet) & 0xFF);
         from = dot + 1;
@@ -150,7 +133,6 @@ void Read_ParGen_821(BuildContext& c)
         writeStationName(k, StationField::Agent, m, nullptr);
         s.text(80, 16, stationName(k));
         writeSnmpV3(k, m, &s);
-        s.u32(1452, m.get(432, Width::U32));
         writeSnmpPorts(k, m, &s);
         readSnmpAgentTail(c, k);
     } else {

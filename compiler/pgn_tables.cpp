@@ -202,9 +202,7 @@ uint32_t Read_ParGen_817(BuildContext& c)
     ParameterBlock& s = c.second;
     const bool agent = shell::isSnmpAgent(c.product);
 
-    const Addresses addresses = readAddresses(k);
-    writeAddresses(m, addresses);
-    writeAddresses(s, addresses);
+    writeBothAddresses(c, k);
     if (agent)
         writeStationName(k, StationField::Agent, m, nullptr);
     else
@@ -219,7 +217,7 @@ uint32_t Read_ParGen_817(BuildContext& c)
         writeSnmpTexts(k, m, nullptr);
         writeSnmpPorts(k, m, &s);
     }
-    const uint32_t baud = kPgnBaud.at(k.integer("J1939_BAUDRATE", 5));
+    const uint32_t baud = kCanBusBaud.at(k.integer("J1939_BAUDRATE", 5));
     m.u32(0, baud);
     s.u32(0, baud);
     s.u32(4, baud);
@@ -249,7 +247,7 @@ uint32_t Read_ParGen_802(BuildContext& c)
     writeStationName(k, StationField::Profinet, m, nullptr);
     m.u32(116, 0);
     m.u32(120, 0);
-    m.u32(0, kPgnBaud.at(k.integer("NMEA2000_BAUDRATE", 5)));
+    m.u32(0, kCanBusBaud.at(k.integer("NMEA2000_BAUDRATE", 5)));
     if (k.flag("NMEA2000_PEER_TO_PEER")) m.setBits(152, U32, 1);
     return uint32_t(k.integer("NMEA2000_TIMEOUT", 0)) * 1000;
 }

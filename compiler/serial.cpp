@@ -1,50 +1,33 @@
 #include "compiler/serial.h"
 
 #include "compiler/kit/baud_rates.h"
+#include "compiler/kit/block_pair.h"
 #include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
+#include "compiler/kit/serial_line.h"
 
 namespace compiler {
-
-namespace {
-constexpr Width U8 = Width::U8;
-constexpr Width U16 = Width::U16;
-} // namespace
 
 void Read_ParGen_803(BuildContext& c)
 {
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    for (size_t off : {96, 97, 99}) s.u8(off, m.get(off, U8));
-    s.u16(52, m.get(52, U16));
+    copyPortAndFunctions(c);
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
-    const Addresses addresses = readAddresses(k);
-    writeAddresses(m, addresses);
-    writeAddresses(s, addresses);
+    writeBothAddresses(c, k);
     writeStationName(k, StationField::Profinet, m, &s);
-    const uint32_t nbIn = uint32_t(k.integer("PROFINET_NB_IN", 500));
-    const uint32_t nbOut = uint32_t(k.integer("PROFINET_NB_OUT", 500));
-    for (ParameterBlock* b : {&m, &s}) {
-        b->u32(116, nbIn);
-        b->u32(120, nbOut);
-    }
+    setBoth(c, {{116, Width::U32, uint32_t(k.integer("PROFINET_NB_IN", 500))},
+                {120, Width::U32, uint32_t(k.integer("PROFINET_NB_OUT", 500))}});
     // Selects the serial port: "0" in the settings is the device's port 1.
     const uint32_t serial = k.text("SERIAL_SERIAL") == QStringLiteral("0") ? 9 : 8;
     m.u8(97, serial);
     s.u8(97, serial);
     const uint32_t baud = kSerialLineBaud.at(k.integer("SERIAL_BAUDRATE", 7));
-    for (size_t off : {12, 60}) m.u32(off, baud);
-    for (size_t off : {400, 412, 416}) s.u32(off, baud);
-    const uint32_t parity = uint32_t(k.integer("SERIAL_PARITY", 0));
-    m.u16(18, parity);
-    m.u16(66, parity);
-    for (size_t off : {424, 427, 428}) s.u8(off, parity & 0xFF);
-    for (size_t off : {430, 433, 434}) s.u8(off, 1);
-    const uint32_t dataBits = k.integer("SERIAL_DATABITS", 0) == 1 ? 7 : 8;
-    m.u16(16, dataBits);
-    m.u16(64, dataBits);
-    for (size_t off : {436, 439, 440}) s.u8(off, dataBits);
+    writeLine(LineField::Baud, baud, &m, &s);
+    writeLine(LineField::Parity, uint32_t(k.integer("SERIAL_PARITY", 0)), &m, &s);
+    writeLine(LineField::StopBits, 1, nullptr, &s);
+    writeLine(LineField::DataBits, k.integer("SERIAL_DATABITS", 0) == 1 ? 7 : 8, &m, &s);
 }
 
 void readSerial(BuildContext& c) { Read_ParGen_803(c); }

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "shell/products.h"
+#include "tables/can_frames.h"
 #include "tables/mbus.h"
 #include "tables/set_access.h"
 #include "tables/table_file.h"
@@ -27,13 +28,13 @@ bool addRows(const QString& path, const std::vector<tables::Group>& groups, int&
     return true;
 }
 
-// The CAN frame files have no schema yet: each is one group of that name under the root.
-CountResult countPolls(std::initializer_list<std::pair<QString, const char*>> files)
+// Counts the rows of every schema's file in the project, for their status bytes.
+CountResult countRows(const shell::ProjectFiles& files, std::initializer_list<const tables::Schema*> schemas)
 {
     CountResult result;
     int rows = 0;
-    for (const auto& [path, group] : files)
-        if (!addRows(path, {{.element = group}}, rows, result.error)) return result;
+    for (const tables::Schema* schema : schemas)
+        if (!addRows(files.*schema->path, schema->groups, rows, result.error)) return result;
     result.value = statusBytes(rows);
     return result;
 }
@@ -48,18 +49,13 @@ int statusBytes(int rows)
 CountResult Read_Number_Modbus_Polls(int productIndex, const shell::ProjectFiles& files)
 {
     if (!shell::inFamily(productIndex, shell::Family::ModbusMaster) || shell::isSnmpAgent(productIndex)) return {};
-    CountResult result;
-    int rows = 0;
-    const tables::Schema& polls = tables::set_access::schema();
-    if (addRows(files.*polls.path, polls.groups, rows, result.error))
-        result.value = statusBytes(rows);
-    return result;
+    return countRows(files, {&tables::set_access::schema()});
 }
 
 CountResult Read_Number_CAN_Polls(int productIndex, const shell::ProjectFiles& files)
 {
     if (productIndex != 0) return {};
-    return countPolls({{files.FileName_CAN_Rec_Frames, "Receive_Frames"}, {files.FileName_CAN_Send_Frames, "Send_Frames"}});
+    return countRows(files, {&tables::can_frames::receiveSchema(), &tables::can_frames::sendSchema()});
 }
 
 int mbusBytesUsed(const pugi::xml_document& doc)

@@ -17,20 +17,13 @@ struct RateTable {
 };
 
 inline constexpr uint32_t kSerialRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 500000, 625000};
-// The serial ports' rates (Modbus master and the other serial families).
+// The Modbus master's serial port.
 inline constexpr RateTable kSerialBaud{kSerialRates, 9600};
 
-inline constexpr uint32_t kPgnRates[] = {10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000};
-// The CAN bus rates of the J1939 and NMEA 2000 families.
-inline constexpr RateTable kPgnBaud{kPgnRates, 250000};
-
-} // namespace compiler
-
-namespace compiler {
-
-inline constexpr uint32_t kCanopenRates[] = {10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000};
-// The CANopen bus rates; unlike the CAN family's table there is no 62500 step.
-inline constexpr RateTable kCanopenBaud{kCanopenRates, 250000};
+inline constexpr uint32_t kCanBusRates[] = {10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000};
+// The CAN bus rates of the CANopen, J1939 and NMEA 2000 families; unlike the CAN family's table there
+// is no 62500 step.
+inline constexpr RateTable kCanBusBaud{kCanBusRates, 250000};
 
 inline constexpr uint32_t kModbusSlaveRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800};
 inline constexpr RateTable kModbusSlaveBaud{kModbusSlaveRates, 9600};

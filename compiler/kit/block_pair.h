@@ -12,4 +12,12 @@ inline void setBoth(BuildContext& c, std::initializer_list<Field> fields)
     c.second.set(fields);
 }
 
+// The second processor's block repeats the main block's application port (52) and function bytes
+// (96, 97, 99).
+inline void copyPortAndFunctions(BuildContext& c)
+{
+    for (uint16_t off : {96, 97, 99}) c.second.u8(off, c.main.get(off, Width::U8));
+    c.second.u16(52, c.main.get(52, Width::U16));
+}
+
 } // namespace compiler

@@ -24,6 +24,13 @@ void writeAddresses(ParameterBlock& block, const Addresses& a, size_t at)
     block.ip(at + 8, a.gateway);
 }
 
+void writeBothAddresses(BuildContext& c, const ParGenKeys& k)
+{
+    const Addresses a = readAddresses(k);
+    writeAddresses(c.main, a);
+    writeAddresses(c.second, a);
+}
+
 QString stationName(const ParGenKeys& k)
 {
     return k.textOr("PROFINET_NAME_STA", QStringLiteral("devicename1"));

@@ -1,6 +1,7 @@
 #pragma once
 // The converter's own network settings as every family writes them: address, mask and gateway at 40,
 // 44 and 48 of the main and second blocks, and the PROFINET_PORT key.
+#include "compiler/build_context.h"
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/parameter_block.h"
 
@@ -23,6 +24,8 @@ Addresses readAddresses(const ParGenKeys& k);
 Addresses readAddresses(const ParGenKeys& k, const char* prefix, std::array<uint8_t, 4> ipDefault);
 // Twelve bytes from offset `at`, the first octet of each at the lowest offset.
 void writeAddresses(ParameterBlock& block, const Addresses& a, size_t at = 40);
+// readAddresses(k) into the main and the second block.
+void writeBothAddresses(BuildContext& c, const ParGenKeys& k);
 
 // PROFINET_NAME_STA, default "devicename1".
 QString stationName(const ParGenKeys& k);

@@ -8,6 +8,7 @@ namespace compiler {
 
 namespace {
 constexpr size_t kFlags = 432;
+constexpr size_t kSecondFlags = 1452;
 // The second block's copies sit this far above the main block's SNMPv3 texts.
 constexpr size_t kSecondV3Shift = 1456 - 488;
 
@@ -26,9 +27,8 @@ void textBoth(ParameterBlock& main, ParameterBlock* second, size_t off, size_t s
     main.text(off, width, text);
     if (second) second->text(secondOff, width, text);
 }
-} // namespace
 
-void writeSnmpV3(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* second)
+void writeV3(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* second)
 {
     const auto setBit = [&](int n) { main.setBits(kFlags, Width::U32, 1u << n); };
     const auto bit = [&](int n) { return (main.get(kFlags, Width::U32) >> n) & 1u; };
@@ -58,6 +58,13 @@ void writeSnmpV3(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* seco
     const auto bytes = std::span(reinterpret_cast<const uint8_t*>(raw.constData()), size_t(raw.size()));
     main.bytes(524, 16, bytes);
     if (second) second->bytes(524 + kSecondV3Shift, 16, bytes);
+}
+} // namespace
+
+void writeSnmpV3(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* second)
+{
+    writeV3(k, main, second);
+    if (second) second->u32(kSecondFlags, main.get(kFlags, Width::U32));
 }
 
 void writeSnmpTexts(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* second)

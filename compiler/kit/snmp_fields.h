@@ -12,6 +12,7 @@ namespace compiler {
 // 7, privacy mode bit 8 or 9 and privacy (16 at 524, second 1492), written as hex pairs when
 // SNMP_VER3_PRIVACY_HEX is "1" with mode bit 9 (a pair that is not hex gives 0, an odd last character
 // is dropped). Missing texts leave their fields zero; a mode whose code is not 1 gives bit 6 or 8.
+// The second block takes the option bits at u32 1452.
 void writeSnmpV3(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* second);
 
 // SNMP_Contact (16 bytes at 456, second 1856) and SNMP_Location (16 at 472, second 1872).
