@@ -9,14 +9,7 @@ constexpr int kClientHeight = 337;
 
 EditorLayout setAccessLayout()
 {
-    EditorLayout l;
-    l.captionSlot = 247;
-    l.descSlot = 248;
-    l.okSlot = 249;
-    l.cancelSlot = 250;
-    l.delRowSlot = 251;
-    l.insRowSlot = 252;
-    l.tabSlots = {253, 254};
+    EditorLayout l = consecutiveSlots(247, 2);
     l.copyRowSlot = 1825;
     l.pasteRowSlot = 1826;
     l.exportCsv = true;
