@@ -27,4 +27,11 @@ CheckSpec range(int column, int slot, int32_t lo, int32_t hi);
 CheckSpec rangeWithBound(int column, int slot, int32_t lo, Bound hi, RowPredicate when = {});
 CheckSpec notEmpty(int column, int slot, RowPredicate when = {});
 
+// Items of the Start Bit lists: "0" .. "7".
+QStringList startBits();
+// Items of the Position lists: "0" .. count - 1; a budget read from the project bounds the list,
+// beyond kMaxPositionItems it would only stall the window.
+inline constexpr int kMaxPositionItems = 65536;
+QStringList positions(int count);
+
 } // namespace editors::columns

@@ -1,6 +1,7 @@
 #pragma once
-// What the serial and the TCP Modbus poll editors share: the type tests, the checks that depend on
-// them, and the lists of the Position and Start Bit columns.
+// What the serial and the TCP Modbus poll editors share: the type tests and the checks that depend on
+// them.
+#include "editors/table_model.h"
 #include "editors/table_spec.h"
 
 #include <QStringList>
@@ -22,10 +23,27 @@ CheckSpec lastByteFits(int slot, int typeColumn, int npColumn, int posColumn, in
 // Format SNMP chosen, for the products with a per-poll format while the map variable `mapVar` is 0.
 CheckSpec formatChosen(int column, int slot, bool (*hasFormat)(int productIndex), const char* mapVar);
 
-QStringList startBits();
-// "0" .. count - 1; a budget read from the project bounds the list, beyond kMaxPositionItems it would
-// only stall the window.
-inline constexpr int kMaxPositionItems = 65536;
-QStringList positions(int count);
+// Message slots of one poll table's checks from the Slave ID on, in field order.
+struct PollSlots {
+    int slave, type, address, npoint, pollTime, maxError, position, bit, lastByte, format;
+};
+struct PollLimits {
+    int32_t slaveLo, slaveHi;
+    int32_t bitPoints, regPoints;  // the most points of a bit poll and of a register poll
+    int32_t pollTimeLo;
+};
+// The checks of a poll from the Slave ID to the Format SNMP, in field order. Type, Address, NPoint and
+// PollTime follow the Slave ID column, Position, Start Bit, Swap, Swap Word and Format SNMP the Max
+// Error column, in every poll table.
+std::vector<CheckSpec> pollChecks(int slaveColumn, int maxErrorColumn, const PollSlots& slots, const PollLimits& limits,
+                                  TypeTest bits, const char* budget, bool (*hasFormat)(int productIndex),
+                                  const char* mapVar);
+
+// 1 when the SNMP map is used without a per-poll format (the Format SNMP columns hidden and not
+// checked), else 0; `hasFormat` tells the products whose polls carry a format.
+int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const QString& parGenPath);
+
+// The items of a Position column for a budget, made anew only when the budget changed.
+void setPositions(TableModel& table, int column, int budget);
 
 } // namespace editors::modbus

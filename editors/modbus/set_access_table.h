@@ -31,10 +31,6 @@ struct ByteBudgets {
 };
 ByteBudgets byteBudgets(int productIndex, const QString& parGenPath);
 
-// 1 when the SNMP map is used without a per-poll format (the Format SNMP columns hidden and not
-// checked), else 0.
-int selectTypeMap(int productIndex, const QString& parGenPath);
-
 // Names of the limits in CheckEnv.
 inline constexpr const char* kNByteIn = "NByte_IN";
 inline constexpr const char* kNByteOut = "NByte_OUT";

@@ -6,6 +6,9 @@
 #include "editors/modbus/set_access_table.h"
 #include "settings/pargen_file.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace editors::modbus {
 
 namespace {
@@ -22,35 +25,6 @@ CheckSpec validAddress(int column, int slot)
 {
     RowPredicate valid = [=](const RowRef& r, const CheckEnv&) { return !Check_IP_Address(r.text(column)); };
     return {.kind = CheckKind::Custom, .column = column, .slot = slot, .passes = valid};
-}
-
-// Slots of one table's messages, in field order.
-struct Slots {
-    int ip, port, slave, type, address, npoint, pollTime, maxError, position, bit, lastByte, format;
-};
-
-// The fields both tables check alike, from the Slave IP Address to the Format SNMP.
-std::vector<CheckSpec> pollChecks(const Slots& s, int col0, TypeTest bits, int32_t bitPoints, int32_t regPoints,
-                                  int32_t pollTimeLo, int maxErrorColumn, const char* budget)
-{
-    const int ip = col0, port = col0 + 1, slave = col0 + 2, type = col0 + 3, address = col0 + 4,
-              npoint = col0 + 5, pollTime = col0 + 6, position = maxErrorColumn + 1, bit = maxErrorColumn + 2;
-    const int format = bit + 3;
-    return {
-        validAddress(ip, s.ip),
-        range(port, s.port, 1, 65535),
-        range(slave, s.slave, 0, 255),
-        notEmpty(type, s.type),
-        range(address, s.address, 0, 65535),
-        rangeWithBound(npoint, s.npoint, 1, {.constant = bitPoints}, bitType(type, bits, true)),
-        rangeWithBound(npoint, s.npoint, 1, {.constant = regPoints}, bitType(type, bits, false)),
-        range(pollTime, s.pollTime, pollTimeLo, 100000000),
-        range(maxErrorColumn, s.maxError, 0, 100000000),
-        rangeWithBound(position, s.position, 0, {.constant = -1, .var = budget}),
-        notEmpty(bit, s.bit, bitType(type, bits, true)),
-        lastByteFits(s.lastByte, type, npoint, position, bit, bits, budget),
-        formatChosen(format, s.format, hasTcpSnmpFormat, kSelectTypeMap),
-    };
 }
 
 TableSpec readTable()
@@ -77,8 +51,11 @@ TableSpec readTable()
     t.keyTrimmed = true;
     t.errorRowSlot = 687;
     t.deleteAskSlot = 710;
-    t.checks = pollChecks({688, 689, 690, 691, 692, 693, 694, 695, 696, 697, 698, 915}, TR_IP_Address, readBitType,
-                          2000, 125, 1, TR_MaxError, kNByteIn);
+    t.checks = {validAddress(TR_IP_Address, 688), range(TR_Port, 689, 1, 65535)};
+    std::ranges::move(pollChecks(TR_Slave_ID, TR_MaxError, {690, 691, 692, 693, 694, 695, 696, 697, 698, 915},
+                                 {.slaveLo = 0, .slaveHi = 255, .bitPoints = 2000, .regPoints = 125, .pollTimeLo = 1},
+                                 readBitType, kNByteIn, hasTcpSnmpFormat, kSelectTypeMap),
+                      std::back_inserter(t.checks));
     return t;
 }
 
@@ -108,8 +85,11 @@ TableSpec writeTable()
     t.keyTrimmed = true;
     t.errorRowSlot = 687;
     t.deleteAskSlot = 710;
-    t.checks = pollChecks({699, 700, 701, 702, 703, 704, 705, 706, 707, 708, 709, 916}, TW_IP_Address, writeBitType,
-                          1968, 123, 0, TW_MaxError, kNByteOut);
+    t.checks = {validAddress(TW_IP_Address, 699), range(TW_Port, 700, 1, 65535)};
+    std::ranges::move(pollChecks(TW_Slave_ID, TW_MaxError, {701, 702, 703, 704, 705, 706, 707, 708, 709, 916},
+                                 {.slaveLo = 0, .slaveHi = 255, .bitPoints = 1968, .regPoints = 123, .pollTimeLo = 0},
+                                 writeBitType, kNByteOut, hasTcpSnmpFormat, kSelectTypeMap),
+                      std::back_inserter(t.checks));
     return t;
 }
 
@@ -164,11 +144,7 @@ int TcpSetAccessEditor::Select_Type_Map() const { return env.var(kSelectTypeMap)
 void TcpSetAccessEditor::Hide_Columns()
 {
     const bool snmp = hasTcpSnmpFormat(env.productIndex);
-    int map = 0;
-    if (snmp) {
-        const auto parGen = settings::ParGenFile::load(state().files.FileName_ParGen);
-        map = parGen.failed() ? 1 : parGen.exists() ? parGen.integer("SNMP_MapType", 0) : 1;
-    }
+    const int map = selectTypeMap(hasTcpSnmpFormat, env.productIndex, state().files.FileName_ParGen);
     env.vars[kSelectTypeMap] = map;
     const bool hideFormat = !snmp || map == 1;
     clientWidth_ = !snmp ? 1010 : hideFormat ? 980 : 1120;
@@ -182,10 +158,8 @@ void TcpSetAccessEditor::beforeLoad()
     const ByteBudgets b = tcpBudgets(env.productIndex, state().files.FileName_ParGen);
     env.vars[kNByteIn] = b.NByte_IN;
     env.vars[kNByteOut] = b.NByte_OUT;
-    if (table(kTcpReadTable).items(TR_Position).size() != std::min(b.NByte_IN, kMaxPositionItems))
-        table(kTcpReadTable).setItems(TR_Position, positions(b.NByte_IN));
-    if (table(kTcpWriteTable).items(TW_Position).size() != std::min(b.NByte_OUT, kMaxPositionItems))
-        table(kTcpWriteTable).setItems(TW_Position, positions(b.NByte_OUT));
+    setPositions(table(kTcpReadTable), TR_Position, b.NByte_IN);
+    setPositions(table(kTcpWriteTable), TW_Position, b.NByte_OUT);
 }
 
 } // namespace editors::modbus

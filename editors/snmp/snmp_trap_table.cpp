@@ -19,17 +19,10 @@ constexpr int kPositions = 1024;
 constexpr int kErrorRow = 1060;
 
 QStringList types() { return {"Int", "String"}; }
-QStringList startBits() { return {"0", "1", "2", "3", "4", "5", "6", "7"}; }
 QStringList conversions()
 {
     return {"None",       "Float",       "Float * 10", "Float * 100", "Float * 1000", "Float / 10",
             "Float / 100", "Float / 1000", "Int * 10",   "Int * 100",   "Int * 1000"};
-}
-QStringList positions()
-{
-    QStringList items;
-    for (int i = 0; i < kPositions; ++i) items.append(QString::number(i));
-    return items;
 }
 
 // The type test compares without trimming, as the agent does.
@@ -62,7 +55,7 @@ CheckSpec conversionChosen(int column, int slot)
             .when = [](const RowRef&, const CheckEnv& env) { return env.var(kShowConversion) != 0; }};
 }
 
-ColumnSpec positionList(int slot) { return list(st::Position, slot, positions()); }
+ColumnSpec positionList(int slot) { return list(st::Position, slot, positions(kPositions)); }
 
 // The agent keeps 15 characters of a community or a description.
 constexpr int kTextWidth = 15;
