@@ -246,9 +246,8 @@ std::optional<QString> SnmpTrapEditor::checkAll() const
     QSet<QString> seen;
     for (int t = 0; t < tableCount(); ++t) {
         const TableModel& m = table(t);
-        if (!m.group().rowsFor.contains(m.productIndex())) continue;
         const int description = t == kReadTable ? int(R_Description) : int(W_Description);
-        const int used = usedRows(m);
+        const int used = usedRowsFor(m, m.productIndex());
         for (int r = 1; r <= used; ++r) {
             if (m.cell(r, m.desc().enableColumn) != QLatin1String("Y")) continue;
             if (seen.contains(m.cell(r, description))) return state().Lang_Strings[1080];
