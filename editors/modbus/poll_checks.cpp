@@ -73,10 +73,16 @@ int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const Q
     return snmp::snmpMapTypeOf(parGenPath);
 }
 
-void setPositions(TableModel& table, int column, int budget)
+void PollEditor::setBudgets(const ByteBudgets& b, int readPositionColumn, int writePositionColumn)
 {
-    if (table.items(column).size() != std::min(budget, columns::kMaxPositionItems))
-        table.setItems(column, columns::positions(budget));
+    env.vars[kNByteIn] = b.NByte_IN;
+    env.vars[kNByteOut] = b.NByte_OUT;
+    const auto refresh = [this](int t, int column, int budget) {
+        if (table(t).items(column).size() != std::min(budget, columns::kMaxPositionItems))
+            table(t).setItems(column, columns::positions(budget));
+    };
+    refresh(0, readPositionColumn, b.NByte_IN);  // the read table is the first, the write table the second
+    refresh(1, writePositionColumn, b.NByte_OUT);
 }
 
 } // namespace editors::modbus

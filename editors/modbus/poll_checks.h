@@ -1,12 +1,23 @@
 #pragma once
 // What the serial and the TCP Modbus poll editors share: the type tests and the checks that depend on
 // them.
+#include "editors/table_editor.h"
 #include "editors/table_model.h"
 #include "editors/table_spec.h"
 
 #include <QStringList>
 
 namespace editors::modbus {
+
+struct ByteBudgets {
+    int NByte_IN;   // read table
+    int NByte_OUT;  // write table
+};
+
+// Names of the limits in CheckEnv.
+inline constexpr const char* kNByteIn = "NByte_IN";
+inline constexpr const char* kNByteOut = "NByte_OUT";
+inline constexpr const char* kSelectTypeMap = "Select_Type_Map";
 
 bool readBitType(const QString& type);   // "Coil Status" or "Input Status", trimmed, any case
 bool writeBitType(const QString& type);  // "Coil Status"
@@ -43,7 +54,22 @@ std::vector<CheckSpec> pollChecks(int slaveColumn, int maxErrorColumn, const Pol
 // checked), else 0; `hasFormat` tells the products whose polls carry a format.
 int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const QString& parGenPath);
 
-// The items of a Position column for a budget, made anew only when the budget changed.
-void setPositions(TableModel& table, int column, int budget);
+// What both poll editors are: a read and a write table, their byte budgets and map type in `env`,
+// and the window width their shown columns give.
+class PollEditor : public TableEditor {
+public:
+    using TableEditor::TableEditor;
+
+    int NByte_IN() const { return env.var(kNByteIn); }
+    int NByte_OUT() const { return env.var(kNByteOut); }
+    int Select_Type_Map() const { return env.var(kSelectTypeMap); }
+    int clientWidth() const { return clientWidth_; }
+
+protected:
+    // The budgets into `env` and the Position lists (made anew only when a budget changed).
+    void setBudgets(const ByteBudgets& b, int readPositionColumn, int writePositionColumn);
+
+    int clientWidth_ = 0;
+};
 
 } // namespace editors::modbus

@@ -117,7 +117,7 @@ ByteBudgets byteBudgets(int productIndex, const QString& parGenPath)
     return {kFixedBudget, kFixedBudget};
 }
 
-SetAccessEditor::SetAccessEditor(shell::AppState& state) : TableEditor(setAccessFile(), state)
+SetAccessEditor::SetAccessEditor(shell::AppState& state) : PollEditor(setAccessFile(), state)
 {
     Hide_Columns();
 }
@@ -138,11 +138,7 @@ void SetAccessEditor::beforeLoad()
 {
     if (hasSnmpFormat(env.productIndex)) Hide_Columns();
     const ByteBudgets b = byteBudgets(env.productIndex, state().files.FileName_ParGen);
-    env.vars[kNByteIn] = b.NByte_IN;
-    env.vars[kNByteOut] = b.NByte_OUT;
-    // The lists are made anew only when a budget changed.
-    setPositions(table(kReadTable), R_Position, b.NByte_IN);
-    setPositions(table(kWriteTable), W_Position, b.NByte_OUT);
+    setBudgets(b, R_Position, W_Position);
 }
 
 } // namespace editors::modbus

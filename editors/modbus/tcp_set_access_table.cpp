@@ -132,14 +132,10 @@ bool hasTcpSnmpFormat(int productIndex)
     return tsa::schema().groups[tsa::kRead].attribute(tsa::Format_SNMP).inFile(productIndex);
 }
 
-TcpSetAccessEditor::TcpSetAccessEditor(shell::AppState& state) : TableEditor(tcpSetAccessFile(), state)
+TcpSetAccessEditor::TcpSetAccessEditor(shell::AppState& state) : PollEditor(tcpSetAccessFile(), state)
 {
     Hide_Columns();
 }
-
-int TcpSetAccessEditor::NByte_IN() const { return env.var(kNByteIn); }
-int TcpSetAccessEditor::NByte_OUT() const { return env.var(kNByteOut); }
-int TcpSetAccessEditor::Select_Type_Map() const { return env.var(kSelectTypeMap); }
 
 void TcpSetAccessEditor::Hide_Columns()
 {
@@ -156,10 +152,7 @@ void TcpSetAccessEditor::beforeLoad()
 {
     Hide_Columns();
     const ByteBudgets b = tcpBudgets(env.productIndex, state().files.FileName_ParGen);
-    env.vars[kNByteIn] = b.NByte_IN;
-    env.vars[kNByteOut] = b.NByte_OUT;
-    setPositions(table(kTcpReadTable), TR_Position, b.NByte_IN);
-    setPositions(table(kTcpWriteTable), TW_Position, b.NByte_OUT);
+    setBudgets(b, TR_Position, TW_Position);
 }
 
 } // namespace editors::modbus
