@@ -65,6 +65,9 @@ public:
     int Select_Type_Map() const { return env.var(kSelectTypeMap); }
     int clientWidth() const { return clientWidth_; }
 
+    // The Format SNMP columns shown or hidden by product and map type; the window width with them.
+    virtual void Hide_Columns() = 0;
+
 protected:
     // The budgets into `env` and the Position lists (made anew only when a budget changed).
     void setBudgets(const ByteBudgets& b, int readPositionColumn, int writePositionColumn);

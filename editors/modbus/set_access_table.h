@@ -31,8 +31,7 @@ class SetAccessEditor : public PollEditor {
 public:
     explicit SetAccessEditor(shell::AppState& state);
 
-    // The Format SNMP columns shown or hidden by product and map type; the window width with them.
-    void Hide_Columns();
+    void Hide_Columns() override;
 
 protected:
     void beforeLoad() override;

@@ -29,7 +29,7 @@ class TcpSetAccessEditor : public PollEditor {
 public:
     explicit TcpSetAccessEditor(shell::AppState& state);
 
-    void Hide_Columns();
+    void Hide_Columns() override;
 
 protected:
     void beforeLoad() override;

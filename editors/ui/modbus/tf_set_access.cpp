@@ -5,8 +5,6 @@
 namespace editors::modbus {
 
 namespace {
-constexpr int kClientHeight = 337;
-
 EditorLayout setAccessLayout()
 {
     EditorLayout l = consecutiveSlots(247, 2);
@@ -18,7 +16,7 @@ EditorLayout setAccessLayout()
 } // namespace
 
 TFSetAccess::TFSetAccess(shell::AppState& state, QWidget* parent)
-    : EditorDialog(state, std::make_unique<SetAccessEditor>(state), setAccessLayout(), parent)
+    : PollDialog(state, std::make_unique<SetAccessEditor>(state), setAccessLayout(), parent)
 {
     setObjectName(QStringLiteral("FSetAccess"));
     ACG_Modbus_Read = grid(kReadTable);
@@ -34,19 +32,7 @@ void TFSetAccess::FormCreate()
     Set_Lang();
 }
 
-void TFSetAccess::Set_Lang() { EditorDialog::Set_Lang(); }
-
-void TFSetAccess::Hide_Columns()
-{
-    editor().Hide_Columns();
-    setClientSize(editor().clientWidth(), kClientHeight);
-}
-
-void TFSetAccess::FormShow()
-{
-    EditorDialog::FormShow();
-    setClientSize(editor().clientWidth(), kClientHeight);
-}
+void TFSetAccess::Set_Lang() { PollDialog::Set_Lang(); }
 
 bool TFSetAccess::Controllo_dati() { return !editor().check(); }
 
