@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "editors/columns.h"
 #include "editors/snmp/snmp_trap_table.h"
+#include "settings/pargen_file.h"
 #include "shell/products.h"
 
 #include <algorithm>
@@ -64,6 +65,16 @@ std::vector<CheckSpec> pollChecks(int slaveColumn, int maxErrorColumn, const Pol
         lastByteFits(s.lastByte, type, npoint, position, bit, bits, budget),
         formatChosen(format, s.format, hasFormat, mapVar),
     };
+}
+
+ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const QString& parGenPath)
+{
+    for (const BudgetRow& row : rows) {
+        if (!row.products.contains(productIndex)) continue;
+        const auto parGen = settings::ParGenFile::load(parGenPath);
+        return {parGen.integer(row.readKey, row.def), parGen.integer(row.writeKey, row.def)};
+    }
+    return {kFixedBudget, kFixedBudget};
 }
 
 int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const QString& parGenPath)

@@ -4,8 +4,10 @@
 #include "editors/table_editor.h"
 #include "editors/table_model.h"
 #include "editors/table_spec.h"
+#include "shell/products.h"
 
 #include <QStringList>
+#include <span>
 
 namespace editors::modbus {
 
@@ -13,6 +15,17 @@ struct ByteBudgets {
     int NByte_IN;   // read table
     int NByte_OUT;  // write table
 };
+
+// Products whose budgets come from their ParGen.xml (the read table fills the converter's outputs).
+struct BudgetRow {
+    shell::ProductSet products;
+    const char* readKey;   // ParGen.xml key of the read table's budget
+    const char* writeKey;  // and of the write table's
+    int def;
+};
+inline constexpr int kFixedBudget = 1024;
+// The first row holding the product gives its budgets; any other product has kFixedBudget for each.
+ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const QString& parGenPath);
 
 // Names of the limits in CheckEnv.
 inline constexpr const char* kNByteIn = "NByte_IN";

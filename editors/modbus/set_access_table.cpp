@@ -3,7 +3,6 @@
 #include "common/text.h"
 #include "editors/columns.h"
 #include "editors/modbus/poll_checks.h"
-#include "settings/pargen_file.h"
 #include "tables/set_access.h"
 
 namespace editors::modbus {
@@ -82,17 +81,10 @@ TableSpec writeTable()
     return t;
 }
 
-struct BudgetRow {
-    shell::ProductSet products;
-    const char* readKey;   // ParGen.xml key of the read table's budget
-    const char* writeKey;  // and of the write table's
-    int def;
-};
 const BudgetRow kBudgetsFromParGen[] = {
     {shell::ProductSet::ofMaker(shell::Family::ModbusMaster, shell::EthernetSide::Profinet), "MODBUS_MASTER_NB_OUT",
      "MODBUS_MASTER_NB_IN", 512},
 };
-constexpr int kFixedBudget = 1024;
 
 } // namespace
 
@@ -109,12 +101,7 @@ bool hasSnmpFormat(int productIndex)
 
 ByteBudgets byteBudgets(int productIndex, const QString& parGenPath)
 {
-    for (const BudgetRow& row : kBudgetsFromParGen) {
-        if (!row.products.contains(productIndex)) continue;
-        const auto parGen = settings::ParGenFile::load(parGenPath);
-        return {parGen.integer(row.readKey, row.def), parGen.integer(row.writeKey, row.def)};
-    }
-    return {kFixedBudget, kFixedBudget};
+    return budgetsFrom(kBudgetsFromParGen, productIndex, parGenPath);
 }
 
 SetAccessEditor::SetAccessEditor(shell::AppState& state) : PollEditor(setAccessFile(), state)

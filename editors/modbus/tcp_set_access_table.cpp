@@ -4,7 +4,6 @@
 #include "editors/columns.h"
 #include "editors/modbus/poll_checks.h"
 #include "editors/modbus/set_access_table.h"
-#include "settings/pargen_file.h"
 
 #include <algorithm>
 #include <iterator>
@@ -93,13 +92,11 @@ TableSpec writeTable()
     return t;
 }
 
-// 11 takes its budgets from its ParGen.xml (the read table fills the converter's outputs); 19's are fixed.
-ByteBudgets tcpBudgets(int productIndex, const QString& parGenPath)
-{
-    if (hasTcpSnmpFormat(productIndex)) return {1024, 1024};
-    const auto parGen = settings::ParGenFile::load(parGenPath);
-    return {parGen.integer("MODBUS_TCP_MASTER_NB_OUT", 512), parGen.integer("MODBUS_TCP_MASTER_NB_IN", 512)};
-}
+// The SNMP agent's budgets are fixed.
+const BudgetRow kBudgetsFromParGen[] = {
+    {shell::ProductSet::ofMaker(shell::Family::ModbusTcpMaster, shell::EthernetSide::Profinet),
+     "MODBUS_TCP_MASTER_NB_OUT", "MODBUS_TCP_MASTER_NB_IN", 512},
+};
 } // namespace
 
 const FileSpec& tcpSetAccessFile()
@@ -151,7 +148,7 @@ void TcpSetAccessEditor::Hide_Columns()
 void TcpSetAccessEditor::beforeLoad()
 {
     Hide_Columns();
-    const ByteBudgets b = tcpBudgets(env.productIndex, state().files.FileName_ParGen);
+    const ByteBudgets b = budgetsFrom(kBudgetsFromParGen, env.productIndex, state().files.FileName_ParGen);
     setBudgets(b, TR_Position, TW_Position);
 }
 
