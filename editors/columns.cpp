@@ -49,6 +49,11 @@ CheckSpec notEmpty(int column, int slot, RowPredicate when)
     return {.kind = CheckKind::NotEmpty, .column = column, .slot = slot, .when = std::move(when)};
 }
 
+CheckSpec custom(int column, int slot, RowPredicate passes, RowPredicate when)
+{
+    return {.kind = CheckKind::Custom, .column = column, .slot = slot, .when = std::move(when), .passes = std::move(passes)};
+}
+
 QStringList startBits() { return {"0", "1", "2", "3", "4", "5", "6", "7"}; }
 
 QStringList positions(int count)

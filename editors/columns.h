@@ -26,6 +26,8 @@ CheckSpec range(int column, int slot, int32_t lo, int32_t hi);
 // The same with the upper bound appended to the message; `when` limits it to some rows.
 CheckSpec rangeWithBound(int column, int slot, int32_t lo, Bound hi, RowPredicate when = {});
 CheckSpec notEmpty(int column, int slot, RowPredicate when = {});
+// A rule of the editor's own: the cell passes when `passes` holds; `when` limits it to some rows.
+CheckSpec custom(int column, int slot, RowPredicate passes, RowPredicate when = {});
 
 // Items of the Start Bit lists: "0" .. "7".
 QStringList startBits();

@@ -33,11 +33,6 @@ RowPredicate intType(int typeColumn, bool want)
     return [=](const RowRef& r, const CheckEnv&) { return isInt(r, typeColumn) == want; };
 }
 
-CheckSpec custom(int column, int slot, RowPredicate passes, RowPredicate when = {})
-{
-    return {.kind = CheckKind::Custom, .column = column, .slot = slot, .when = std::move(when), .passes = std::move(passes)};
-}
-
 CheckSpec identifier(int column, int slot, int mode)
 {
     return custom(column, slot, [=](const RowRef& r, const CheckEnv&) { return shell::Check_Identifier(r.text(column), mode) == 0; });
