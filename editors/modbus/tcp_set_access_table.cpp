@@ -1,9 +1,9 @@
 #include "editors/modbus/tcp_set_access_table.h"
 
-#include "common/text.h"
 #include "editors/columns.h"
 #include "editors/modbus/poll_checks.h"
 #include "editors/modbus/set_access_table.h"
+#include "shell/converters.h"
 
 #include <algorithm>
 #include <iterator>
@@ -107,21 +107,8 @@ const FileSpec& tcpSetAccessFile()
 
 bool Check_IP_Address(const QString& IP_Address)
 {
-    if (IP_Address.isEmpty()) return true;
-    QStringList parts;
-    QString rest = IP_Address;
-    for (int i = 0; i < 3; ++i) {
-        const qsizetype dot = rest.indexOf(u'.');
-        if (dot < 0) return true;
-        parts.append(rest.left(dot));
-        rest = rest.mid(dot + 1);
-    }
-    parts.append(rest);
-    for (const QString& part : parts) {
-        const int32_t n = common::strToIntDef(part, -1);
-        if (n < 0 || n > 255) return true;
-    }
-    return false;
+    uint8_t b[4];
+    return shell::Split_IP_Address(IP_Address, b[0], b[1], b[2], b[3]);
 }
 
 bool hasTcpSnmpFormat(int productIndex)
