@@ -1,5 +1,7 @@
 #include "editors/columns.h"
 
+#include <algorithm>
+
 namespace editors::columns {
 
 ColumnSpec rowNumber(int headerSlot) { return {.headerSlot = headerSlot, .kind = CellKind::RowNumber}; }
@@ -45,6 +47,22 @@ CheckSpec rangeWithBound(int column, int slot, int32_t lo, Bound hi, RowPredicat
 CheckSpec notEmpty(int column, int slot, RowPredicate when)
 {
     return {.kind = CheckKind::NotEmpty, .column = column, .slot = slot, .when = std::move(when)};
+}
+
+CheckSpec custom(int column, int slot, RowPredicate passes, RowPredicate when)
+{
+    return {.kind = CheckKind::Custom, .column = column, .slot = slot, .when = std::move(when), .passes = std::move(passes)};
+}
+
+QStringList startBits() { return {"0", "1", "2", "3", "4", "5", "6", "7"}; }
+
+QStringList positions(int count)
+{
+    count = std::min(count, kMaxPositionItems);
+    QStringList items;
+    items.reserve(std::max(count, 0));
+    for (int i = 0; i < count; ++i) items.append(QString::number(i));
+    return items;
 }
 
 } // namespace editors::columns

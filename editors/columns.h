@@ -26,5 +26,14 @@ CheckSpec range(int column, int slot, int32_t lo, int32_t hi);
 // The same with the upper bound appended to the message; `when` limits it to some rows.
 CheckSpec rangeWithBound(int column, int slot, int32_t lo, Bound hi, RowPredicate when = {});
 CheckSpec notEmpty(int column, int slot, RowPredicate when = {});
+// A rule of the editor's own: the cell passes when `passes` holds; `when` limits it to some rows.
+CheckSpec custom(int column, int slot, RowPredicate passes, RowPredicate when = {});
+
+// Items of the Start Bit lists: "0" .. "7".
+QStringList startBits();
+// Items of the Position lists: "0" .. count - 1; a budget read from the project bounds the list,
+// beyond kMaxPositionItems it would only stall the window.
+inline constexpr int kMaxPositionItems = 65536;
+QStringList positions(int count);
 
 } // namespace editors::columns

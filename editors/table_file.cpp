@@ -87,6 +87,11 @@ int usedRows(const TableModel& table)
     return r - 1;
 }
 
+int usedRowsFor(const TableModel& table, int productIndex)
+{
+    return table.group().rowsFor.contains(productIndex) ? usedRows(table) : 0;
+}
+
 void buildDocument(const FileSpec& desc, const std::vector<const TableModel*>& tables, int productIndex,
                    pugi::xml_document& doc)
 {
@@ -94,7 +99,7 @@ void buildDocument(const FileSpec& desc, const std::vector<const TableModel*>& t
     for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
         const TableModel& t = *tables[i];
         const pugi::xml_node holder = tables::appendHolder(root, t.group());
-        const int used = t.group().rowsFor.contains(productIndex) ? usedRows(t) : 0;
+        const int used = usedRowsFor(t, productIndex);
         for (int r = 1; r <= used; ++r) {
             pugi::xml_node row = tables::appendRow(holder, t.group());
             for (int c = 1; c < t.columns(); ++c)
@@ -136,7 +141,7 @@ std::optional<CheckFailure> checkTables(const FileSpec& desc, const std::vector<
     for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
         const TableSpec& ts = desc.tables[i];
         const TableModel& t = *tables[i];
-        const int used = t.group().rowsFor.contains(t.productIndex()) ? usedRows(t) : 0;
+        const int used = usedRowsFor(t, t.productIndex());
         for (int r = 1; r <= used; ++r) {
             if (ts.enableColumn >= 0 && t.cell(r, ts.enableColumn) != kYes) continue;
             const RowRef row{t, r};

@@ -14,11 +14,6 @@ using namespace editors::columns;
 constexpr int kDefaultBudget = 1440;
 constexpr int32_t kMaxTime = 100000000;
 
-CheckSpec custom(int column, int slot, RowPredicate passes, RowPredicate when = {})
-{
-    return {.kind = CheckKind::Custom, .column = column, .slot = slot, .when = std::move(when), .passes = std::move(passes)};
-}
-
 RowPredicate atLeast(int column, int32_t n)
 {
     return [=](const RowRef& r, const CheckEnv&) { return r.number(column) >= n; };

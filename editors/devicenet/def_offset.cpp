@@ -24,6 +24,15 @@ int byteCount(const QString& text)
     return n >= 0 && n <= 65535 ? n : 0;
 }
 
+// False when the file is missing (nothing to read) or broken (said to the user).
+bool loadOrReport(shell::AppState& state, const QString& path, pugi::xml_document& doc)
+{
+    const common::XmlLoadResult r = tables::load(path, doc);
+    if (r.status == common::XmlLoad::Missing) return false;
+    if (!r) state.ui.error(r.message);
+    return bool(r);
+}
+
 // Fills the entries the file has, by position, up to the slave's count.
 void loadBytes(pugi::xml_node group, QStringList& offsets, QStringList& mnemonics)
 {
@@ -72,12 +81,7 @@ void DefOffset::load()
 void DefOffset::Load_Slave_DN()
 {
     pugi::xml_document doc;
-    const common::XmlLoadResult r = tables::load(state_.files.FileName_DNETM_Net, doc);
-    if (r.status == common::XmlLoad::Missing) return;
-    if (!r) {
-        state_.ui.error(r.message);
-        return;
-    }
+    if (!loadOrReport(state_, state_.files.FileName_DNETM_Net, doc)) return;
     for (pugi::xml_node n : elements(tables::root(doc))) {
         TSlave_DN s{.ID = attr(n, net::ID), .NB_IN = attr(n, net::NB_IN), .NB_OUT = attr(n, net::NB_OUT),
                     .Mnemonic = attr(n, net::Mnemonic)};
@@ -95,12 +99,7 @@ void DefOffset::Load_Slave_DN()
 void DefOffset::Load_Offset_Slave_DN()
 {
     pugi::xml_document doc;
-    const common::XmlLoadResult r = tables::load(state_.files.FileName_DNETM_DefOff, doc);
-    if (r.status == common::XmlLoad::Missing) return;
-    if (!r) {
-        state_.ui.error(r.message);
-        return;
-    }
+    if (!loadOrReport(state_, state_.files.FileName_DNETM_DefOff, doc)) return;
     const std::vector<pugi::xml_node> nodes = elements(tables::root(doc));
     const auto& groups = off::schema().groups;
     for (size_t i = 0; i < nodes.size() && i < List_Slaves_DN.size(); ++i) {

@@ -24,11 +24,6 @@ const char* const kNames[] = {"N_ID", "V_ID", "Node", "Variable", "Community_Nam
 
 bool identifier(const RowRef& r, int column, int mode) { return shell::Check_Identifier(r.text(column), mode) == 0; }
 
-CheckSpec custom(int column, int slot, RowPredicate passes, RowPredicate when = {})
-{
-    return {.kind = CheckKind::Custom, .column = column, .slot = slot, .when = std::move(when), .passes = std::move(passes)};
-}
-
 using Cells = std::array<QString, 13>;
 
 Cells rowOf(int nodeIndex, int varIndex, const mb::Node& n, const QString& what, const mb::SnmpEntry& e,
@@ -72,10 +67,10 @@ const TableSpec& snmpTableSpec()
                         col::text(kNames[11], 1918), col::text(kNames[12], 1919)},
             .keyColumn = kColNode,
             .errorRowSlot = 1933,
-            .checks = {custom(kColCommunity, 1934, [](const RowRef& r, const CheckEnv&) { return identifier(r, kColCommunity, 0); }),
+            .checks = {col::custom(kColCommunity, 1934, [](const RowRef& r, const CheckEnv&) { return identifier(r, kColCommunity, 0); }),
                        time,
-                       custom(kColDescription, 1936, [](const RowRef& r, const CheckEnv&) { return identifier(r, kColDescription, 1); }),
-                       custom(kColIp, 1937, [](const RowRef& r, const CheckEnv&) {
+                       col::custom(kColDescription, 1936, [](const RowRef& r, const CheckEnv&) { return identifier(r, kColDescription, 1); }),
+                       col::custom(kColIp, 1937, [](const RowRef& r, const CheckEnv&) {
                            uint8_t b[4];
                            return !shell::Split_IP_Address(r.text(kColIp), b[0], b[1], b[2], b[3]);
                        })},

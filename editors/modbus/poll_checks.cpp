@@ -1,6 +1,10 @@
 #include "editors/modbus/poll_checks.h"
 
 #include "common/text.h"
+#include "editors/columns.h"
+#include "editors/snmp/snmp_trap_table.h"
+#include "settings/pargen_file.h"
+#include "shell/products.h"
 
 #include <algorithm>
 
@@ -41,15 +45,55 @@ CheckSpec formatChosen(int column, int slot, bool (*hasFormat)(int productIndex)
     return {.kind = CheckKind::NotBlank, .column = column, .slot = slot, .when = when};
 }
 
-QStringList startBits() { return {"0", "1", "2", "3", "4", "5", "6", "7"}; }
-
-QStringList positions(int count)
+std::vector<CheckSpec> pollChecks(int slaveColumn, int maxErrorColumn, const PollSlots& s, const PollLimits& l,
+                                  TypeTest bits, const char* budget, bool (*hasFormat)(int productIndex),
+                                  const char* mapVar)
 {
-    count = std::min(count, kMaxPositionItems);
-    QStringList items;
-    items.reserve(std::max(count, 0));
-    for (int i = 0; i < count; ++i) items.append(QString::number(i));
-    return items;
+    using namespace editors::columns;
+    const int type = slaveColumn + 1, address = slaveColumn + 2, npoint = slaveColumn + 3, pollTime = slaveColumn + 4;
+    const int position = maxErrorColumn + 1, bit = maxErrorColumn + 2, format = maxErrorColumn + 5;
+    return {
+        range(slaveColumn, s.slave, l.slaveLo, l.slaveHi),
+        notEmpty(type, s.type),
+        range(address, s.address, 0, 65535),
+        rangeWithBound(npoint, s.npoint, 1, {.constant = l.bitPoints}, bitType(type, bits, true)),
+        rangeWithBound(npoint, s.npoint, 1, {.constant = l.regPoints}, bitType(type, bits, false)),
+        range(pollTime, s.pollTime, l.pollTimeLo, 100000000),
+        range(maxErrorColumn, s.maxError, 0, 100000000),
+        rangeWithBound(position, s.position, 0, {.constant = -1, .var = budget}),
+        notEmpty(bit, s.bit, bitType(type, bits, true)),
+        lastByteFits(s.lastByte, type, npoint, position, bit, bits, budget),
+        formatChosen(format, s.format, hasFormat, mapVar),
+    };
+}
+
+ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const QString& parGenPath)
+{
+    for (const BudgetRow& row : rows) {
+        if (!row.products.contains(productIndex)) continue;
+        const auto parGen = settings::ParGenFile::load(parGenPath);
+        return {parGen.integer(row.readKey, row.def), parGen.integer(row.writeKey, row.def)};
+    }
+    return {kFixedBudget, kFixedBudget};
+}
+
+int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const QString& parGenPath)
+{
+    if (!hasFormat(productIndex)) return 0;
+    if (shell::snmpMapType(productIndex) != shell::SnmpMapType::Chosen) return 1;
+    return snmp::snmpMapTypeOf(parGenPath);
+}
+
+void PollEditor::setBudgets(const ByteBudgets& b, int readPositionColumn, int writePositionColumn)
+{
+    env.vars[kNByteIn] = b.NByte_IN;
+    env.vars[kNByteOut] = b.NByte_OUT;
+    const auto refresh = [this](int t, int column, int budget) {
+        if (table(t).items(column).size() != std::min(budget, columns::kMaxPositionItems))
+            table(t).setItems(column, columns::positions(budget));
+    };
+    refresh(0, readPositionColumn, b.NByte_IN);  // the read table is the first, the write table the second
+    refresh(1, writePositionColumn, b.NByte_OUT);
 }
 
 } // namespace editors::modbus

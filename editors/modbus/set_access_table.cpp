@@ -3,7 +3,6 @@
 #include "common/text.h"
 #include "editors/columns.h"
 #include "editors/modbus/poll_checks.h"
-#include "settings/pargen_file.h"
 #include "tables/set_access.h"
 
 namespace editors::modbus {
@@ -44,19 +43,9 @@ TableSpec readTable()
     t.enableColumn = R_Enable;
     t.errorRowSlot = 276;
     t.deleteAskSlot = 295;
-    t.checks = {
-        range(R_Slave_ID, 277, 1, 247),
-        notEmpty(R_Type, 278),
-        range(R_Address, 279, 0, 65535),
-        rangeWithBound(R_NPoint, 280, 1, {.constant = 2000}, bitType(R_Type, readBitType, true)),
-        rangeWithBound(R_NPoint, 280, 1, {.constant = 125}, bitType(R_Type, readBitType, false)),
-        range(R_PollTime, 281, 1, 100000000),
-        range(R_MaxError, 282, 0, 100000000),
-        rangeWithBound(R_Position, 283, 0, {.constant = -1, .var = kNByteIn}),
-        notEmpty(R_Bit, 284, bitType(R_Type, readBitType, true)),
-        lastByteFits(285, R_Type, R_NPoint, R_Position, R_Bit, readBitType, kNByteIn),
-        formatChosen(R_Format_SNMP, 909, hasSnmpFormat, kSelectTypeMap),
-    };
+    t.checks = pollChecks(R_Slave_ID, R_MaxError, {277, 278, 279, 280, 281, 282, 283, 284, 285, 909},
+                          {.slaveLo = 1, .slaveHi = 247, .bitPoints = 2000, .regPoints = 125, .pollTimeLo = 1},
+                          readBitType, kNByteIn, hasSnmpFormat, kSelectTypeMap);
     return t;
 }
 
@@ -86,33 +75,16 @@ TableSpec writeTable()
     t.enableColumn = W_Enable;
     t.errorRowSlot = 276;
     t.deleteAskSlot = 295;
-    t.checks = {
-        range(W_Slave_ID, 286, 0, 247),
-        notEmpty(W_Type, 287),
-        range(W_Address, 288, 0, 65535),
-        rangeWithBound(W_NPoint, 289, 1, {.constant = 1968}, bitType(W_Type, writeBitType, true)),
-        rangeWithBound(W_NPoint, 289, 1, {.constant = 123}, bitType(W_Type, writeBitType, false)),
-        range(W_PollTime, 290, 0, 100000000),
-        range(W_MaxError, 291, 0, 100000000),
-        rangeWithBound(W_Position, 292, 0, {.constant = -1, .var = kNByteOut}),
-        notEmpty(W_Bit, 293, bitType(W_Type, writeBitType, true)),
-        lastByteFits(294, W_Type, W_NPoint, W_Position, W_Bit, writeBitType, kNByteOut),
-        formatChosen(W_Format_SNMP, 910, hasSnmpFormat, kSelectTypeMap),
-    };
+    t.checks = pollChecks(W_Slave_ID, W_MaxError, {286, 287, 288, 289, 290, 291, 292, 293, 294, 910},
+                          {.slaveLo = 0, .slaveHi = 247, .bitPoints = 1968, .regPoints = 123, .pollTimeLo = 0},
+                          writeBitType, kNByteOut, hasSnmpFormat, kSelectTypeMap);
     return t;
 }
 
-struct BudgetRow {
-    shell::ProductSet products;
-    const char* readKey;   // ParGen.xml key of the read table's budget
-    const char* writeKey;  // and of the write table's
-    int def;
-};
 const BudgetRow kBudgetsFromParGen[] = {
     {shell::ProductSet::ofMaker(shell::Family::ModbusMaster, shell::EthernetSide::Profinet), "MODBUS_MASTER_NB_OUT",
      "MODBUS_MASTER_NB_IN", 512},
 };
-constexpr int kFixedBudget = 1024;
 
 } // namespace
 
@@ -129,31 +101,17 @@ bool hasSnmpFormat(int productIndex)
 
 ByteBudgets byteBudgets(int productIndex, const QString& parGenPath)
 {
-    for (const BudgetRow& row : kBudgetsFromParGen) {
-        if (!row.products.contains(productIndex)) continue;
-        const auto parGen = settings::ParGenFile::load(parGenPath);
-        return {parGen.integer(row.readKey, row.def), parGen.integer(row.writeKey, row.def)};
-    }
-    return {kFixedBudget, kFixedBudget};
+    return budgetsFrom(kBudgetsFromParGen, productIndex, parGenPath);
 }
 
-int selectTypeMap(int productIndex, const QString& parGenPath)
-{
-    if (!hasSnmpFormat(productIndex)) return 0;
-    if (shell::snmpMapType(productIndex) != shell::SnmpMapType::Chosen) return 1;
-    const auto parGen = settings::ParGenFile::load(parGenPath);
-    if (!parGen.exists() || parGen.failed()) return 1;
-    return parGen.integer("SNMP_MapType", 0);
-}
-
-SetAccessEditor::SetAccessEditor(shell::AppState& state) : TableEditor(setAccessFile(), state)
+SetAccessEditor::SetAccessEditor(shell::AppState& state) : PollEditor(setAccessFile(), state)
 {
     Hide_Columns();
 }
 
 void SetAccessEditor::Hide_Columns()
 {
-    const int map = selectTypeMap(env.productIndex, state().files.FileName_ParGen);
+    const int map = selectTypeMap(hasSnmpFormat, env.productIndex, state().files.FileName_ParGen);
     env.vars[kSelectTypeMap] = map;
     const bool snmp = hasSnmpFormat(env.productIndex);
     const bool hideFormat = !snmp || map == 1;
@@ -167,13 +125,7 @@ void SetAccessEditor::beforeLoad()
 {
     if (hasSnmpFormat(env.productIndex)) Hide_Columns();
     const ByteBudgets b = byteBudgets(env.productIndex, state().files.FileName_ParGen);
-    env.vars[kNByteIn] = b.NByte_IN;
-    env.vars[kNByteOut] = b.NByte_OUT;
-    // The lists are made anew only when a budget changed.
-    if (table(kReadTable).items(R_Position).size() != std::min(b.NByte_IN, kMaxPositionItems))
-        table(kReadTable).setItems(R_Position, positions(b.NByte_IN));
-    if (table(kWriteTable).items(W_Position).size() != std::min(b.NByte_OUT, kMaxPositionItems))
-        table(kWriteTable).setItems(W_Position, positions(b.NByte_OUT));
+    setBudgets(b, R_Position, W_Position);
 }
 
 } // namespace editors::modbus

@@ -2,7 +2,7 @@
 // The Modbus master poll tables (ModbusM_SetAccess.xml): read and write polls with their byte budgets.
 // The editor's part (columns, checks) on the file's schema in tables/set_access.h, which every other
 // reader of the file shares.
-#include "editors/table_editor.h"
+#include "editors/modbus/poll_checks.h"
 #include "tables/set_access.h"
 
 namespace editors::modbus {
@@ -25,38 +25,16 @@ const FileSpec& setAccessFile();
 // The products whose polls carry an SNMP data format (the column is in their file).
 bool hasSnmpFormat(int productIndex);
 
-struct ByteBudgets {
-    int NByte_IN;   // read table
-    int NByte_OUT;  // write table
-};
 ByteBudgets byteBudgets(int productIndex, const QString& parGenPath);
 
-// 1 when the SNMP map is used without a per-poll format (the Format SNMP columns hidden and not
-// checked), else 0.
-int selectTypeMap(int productIndex, const QString& parGenPath);
-
-// Names of the limits in CheckEnv.
-inline constexpr const char* kNByteIn = "NByte_IN";
-inline constexpr const char* kNByteOut = "NByte_OUT";
-inline constexpr const char* kSelectTypeMap = "Select_Type_Map";
-
-class SetAccessEditor : public TableEditor {
+class SetAccessEditor : public PollEditor {
 public:
     explicit SetAccessEditor(shell::AppState& state);
 
-    int NByte_IN() const { return env.var(kNByteIn); }
-    int NByte_OUT() const { return env.var(kNByteOut); }
-    int Select_Type_Map() const { return env.var(kSelectTypeMap); }
-    int clientWidth() const { return clientWidth_; }
-
-    // The Format SNMP columns shown or hidden by product and map type; the window width with them.
-    void Hide_Columns();
+    void Hide_Columns() override;
 
 protected:
     void beforeLoad() override;
-
-private:
-    int clientWidth_ = 0;
 };
 
 } // namespace editors::modbus

@@ -1,10 +1,12 @@
 #include "editors/modbus/tcp_set_access_table.h"
 
-#include "common/text.h"
 #include "editors/columns.h"
 #include "editors/modbus/poll_checks.h"
 #include "editors/modbus/set_access_table.h"
-#include "settings/pargen_file.h"
+#include "shell/converters.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace editors::modbus {
 
@@ -22,35 +24,6 @@ CheckSpec validAddress(int column, int slot)
 {
     RowPredicate valid = [=](const RowRef& r, const CheckEnv&) { return !Check_IP_Address(r.text(column)); };
     return {.kind = CheckKind::Custom, .column = column, .slot = slot, .passes = valid};
-}
-
-// Slots of one table's messages, in field order.
-struct Slots {
-    int ip, port, slave, type, address, npoint, pollTime, maxError, position, bit, lastByte, format;
-};
-
-// The fields both tables check alike, from the Slave IP Address to the Format SNMP.
-std::vector<CheckSpec> pollChecks(const Slots& s, int col0, TypeTest bits, int32_t bitPoints, int32_t regPoints,
-                                  int32_t pollTimeLo, int maxErrorColumn, const char* budget)
-{
-    const int ip = col0, port = col0 + 1, slave = col0 + 2, type = col0 + 3, address = col0 + 4,
-              npoint = col0 + 5, pollTime = col0 + 6, position = maxErrorColumn + 1, bit = maxErrorColumn + 2;
-    const int format = bit + 3;
-    return {
-        validAddress(ip, s.ip),
-        range(port, s.port, 1, 65535),
-        range(slave, s.slave, 0, 255),
-        notEmpty(type, s.type),
-        range(address, s.address, 0, 65535),
-        rangeWithBound(npoint, s.npoint, 1, {.constant = bitPoints}, bitType(type, bits, true)),
-        rangeWithBound(npoint, s.npoint, 1, {.constant = regPoints}, bitType(type, bits, false)),
-        range(pollTime, s.pollTime, pollTimeLo, 100000000),
-        range(maxErrorColumn, s.maxError, 0, 100000000),
-        rangeWithBound(position, s.position, 0, {.constant = -1, .var = budget}),
-        notEmpty(bit, s.bit, bitType(type, bits, true)),
-        lastByteFits(s.lastByte, type, npoint, position, bit, bits, budget),
-        formatChosen(format, s.format, hasTcpSnmpFormat, kSelectTypeMap),
-    };
 }
 
 TableSpec readTable()
@@ -77,8 +50,11 @@ TableSpec readTable()
     t.keyTrimmed = true;
     t.errorRowSlot = 687;
     t.deleteAskSlot = 710;
-    t.checks = pollChecks({688, 689, 690, 691, 692, 693, 694, 695, 696, 697, 698, 915}, TR_IP_Address, readBitType,
-                          2000, 125, 1, TR_MaxError, kNByteIn);
+    t.checks = {validAddress(TR_IP_Address, 688), range(TR_Port, 689, 1, 65535)};
+    std::ranges::move(pollChecks(TR_Slave_ID, TR_MaxError, {690, 691, 692, 693, 694, 695, 696, 697, 698, 915},
+                                 {.slaveLo = 0, .slaveHi = 255, .bitPoints = 2000, .regPoints = 125, .pollTimeLo = 1},
+                                 readBitType, kNByteIn, hasTcpSnmpFormat, kSelectTypeMap),
+                      std::back_inserter(t.checks));
     return t;
 }
 
@@ -108,18 +84,19 @@ TableSpec writeTable()
     t.keyTrimmed = true;
     t.errorRowSlot = 687;
     t.deleteAskSlot = 710;
-    t.checks = pollChecks({699, 700, 701, 702, 703, 704, 705, 706, 707, 708, 709, 916}, TW_IP_Address, writeBitType,
-                          1968, 123, 0, TW_MaxError, kNByteOut);
+    t.checks = {validAddress(TW_IP_Address, 699), range(TW_Port, 700, 1, 65535)};
+    std::ranges::move(pollChecks(TW_Slave_ID, TW_MaxError, {701, 702, 703, 704, 705, 706, 707, 708, 709, 916},
+                                 {.slaveLo = 0, .slaveHi = 255, .bitPoints = 1968, .regPoints = 123, .pollTimeLo = 0},
+                                 writeBitType, kNByteOut, hasTcpSnmpFormat, kSelectTypeMap),
+                      std::back_inserter(t.checks));
     return t;
 }
 
-// 11 takes its budgets from its ParGen.xml (the read table fills the converter's outputs); 19's are fixed.
-ByteBudgets tcpBudgets(int productIndex, const QString& parGenPath)
-{
-    if (hasTcpSnmpFormat(productIndex)) return {1024, 1024};
-    const auto parGen = settings::ParGenFile::load(parGenPath);
-    return {parGen.integer("MODBUS_TCP_MASTER_NB_OUT", 512), parGen.integer("MODBUS_TCP_MASTER_NB_IN", 512)};
-}
+// The SNMP agent's budgets are fixed.
+const BudgetRow kBudgetsFromParGen[] = {
+    {shell::ProductSet::ofMaker(shell::Family::ModbusTcpMaster, shell::EthernetSide::Profinet),
+     "MODBUS_TCP_MASTER_NB_OUT", "MODBUS_TCP_MASTER_NB_IN", 512},
+};
 } // namespace
 
 const FileSpec& tcpSetAccessFile()
@@ -130,21 +107,8 @@ const FileSpec& tcpSetAccessFile()
 
 bool Check_IP_Address(const QString& IP_Address)
 {
-    if (IP_Address.isEmpty()) return true;
-    QStringList parts;
-    QString rest = IP_Address;
-    for (int i = 0; i < 3; ++i) {
-        const qsizetype dot = rest.indexOf(u'.');
-        if (dot < 0) return true;
-        parts.append(rest.left(dot));
-        rest = rest.mid(dot + 1);
-    }
-    parts.append(rest);
-    for (const QString& part : parts) {
-        const int32_t n = common::strToIntDef(part, -1);
-        if (n < 0 || n > 255) return true;
-    }
-    return false;
+    uint8_t b[4];
+    return shell::Split_IP_Address(IP_Address, b[0], b[1], b[2], b[3]);
 }
 
 bool hasTcpSnmpFormat(int productIndex)
@@ -152,23 +116,15 @@ bool hasTcpSnmpFormat(int productIndex)
     return tsa::schema().groups[tsa::kRead].attribute(tsa::Format_SNMP).inFile(productIndex);
 }
 
-TcpSetAccessEditor::TcpSetAccessEditor(shell::AppState& state) : TableEditor(tcpSetAccessFile(), state)
+TcpSetAccessEditor::TcpSetAccessEditor(shell::AppState& state) : PollEditor(tcpSetAccessFile(), state)
 {
     Hide_Columns();
 }
 
-int TcpSetAccessEditor::NByte_IN() const { return env.var(kNByteIn); }
-int TcpSetAccessEditor::NByte_OUT() const { return env.var(kNByteOut); }
-int TcpSetAccessEditor::Select_Type_Map() const { return env.var(kSelectTypeMap); }
-
 void TcpSetAccessEditor::Hide_Columns()
 {
     const bool snmp = hasTcpSnmpFormat(env.productIndex);
-    int map = 0;
-    if (snmp) {
-        const auto parGen = settings::ParGenFile::load(state().files.FileName_ParGen);
-        map = parGen.failed() ? 1 : parGen.exists() ? parGen.integer("SNMP_MapType", 0) : 1;
-    }
+    const int map = selectTypeMap(hasTcpSnmpFormat, env.productIndex, state().files.FileName_ParGen);
     env.vars[kSelectTypeMap] = map;
     const bool hideFormat = !snmp || map == 1;
     clientWidth_ = !snmp ? 1010 : hideFormat ? 980 : 1120;
@@ -179,13 +135,8 @@ void TcpSetAccessEditor::Hide_Columns()
 void TcpSetAccessEditor::beforeLoad()
 {
     Hide_Columns();
-    const ByteBudgets b = tcpBudgets(env.productIndex, state().files.FileName_ParGen);
-    env.vars[kNByteIn] = b.NByte_IN;
-    env.vars[kNByteOut] = b.NByte_OUT;
-    if (table(kTcpReadTable).items(TR_Position).size() != std::min(b.NByte_IN, kMaxPositionItems))
-        table(kTcpReadTable).setItems(TR_Position, positions(b.NByte_IN));
-    if (table(kTcpWriteTable).items(TW_Position).size() != std::min(b.NByte_OUT, kMaxPositionItems))
-        table(kTcpWriteTable).setItems(TW_Position, positions(b.NByte_OUT));
+    const ByteBudgets b = budgetsFrom(kBudgetsFromParGen, env.productIndex, state().files.FileName_ParGen);
+    setBudgets(b, TR_Position, TW_Position);
 }
 
 } // namespace editors::modbus

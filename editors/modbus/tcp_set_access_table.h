@@ -1,7 +1,7 @@
 #pragma once
 // The Modbus TCP master poll tables (ModbusTCPM_SetAccess.xml): read and write polls, each naming its
 // server by IP address and port; no Enable column, every row up to the first blank address is a poll.
-#include "editors/table_editor.h"
+#include "editors/modbus/poll_checks.h"
 #include "tables/tcp_set_access.h"
 
 namespace editors::modbus {
@@ -25,21 +25,14 @@ bool Check_IP_Address(const QString& IP_Address);
 
 bool hasTcpSnmpFormat(int productIndex);
 
-class TcpSetAccessEditor : public TableEditor {
+class TcpSetAccessEditor : public PollEditor {
 public:
     explicit TcpSetAccessEditor(shell::AppState& state);
 
-    int NByte_IN() const;
-    int NByte_OUT() const;
-    int Select_Type_Map() const;
-    int clientWidth() const { return clientWidth_; }
-    void Hide_Columns();
+    void Hide_Columns() override;
 
 protected:
     void beforeLoad() override;
-
-private:
-    int clientWidth_ = 0;
 };
 
 } // namespace editors::modbus

@@ -19,17 +19,10 @@ constexpr int kPositions = 1024;
 constexpr int kErrorRow = 1060;
 
 QStringList types() { return {"Int", "String"}; }
-QStringList startBits() { return {"0", "1", "2", "3", "4", "5", "6", "7"}; }
 QStringList conversions()
 {
     return {"None",       "Float",       "Float * 10", "Float * 100", "Float * 1000", "Float / 10",
             "Float / 100", "Float / 1000", "Int * 10",   "Int * 100",   "Int * 1000"};
-}
-QStringList positions()
-{
-    QStringList items;
-    for (int i = 0; i < kPositions; ++i) items.append(QString::number(i));
-    return items;
 }
 
 // The type test compares without trimming, as the agent does.
@@ -38,11 +31,6 @@ bool isInt(const RowRef& r, int typeColumn) { return common::upperAZ(r.text(type
 RowPredicate intType(int typeColumn, bool want)
 {
     return [=](const RowRef& r, const CheckEnv&) { return isInt(r, typeColumn) == want; };
-}
-
-CheckSpec custom(int column, int slot, RowPredicate passes, RowPredicate when = {})
-{
-    return {.kind = CheckKind::Custom, .column = column, .slot = slot, .when = std::move(when), .passes = std::move(passes)};
 }
 
 CheckSpec identifier(int column, int slot, int mode)
@@ -62,7 +50,7 @@ CheckSpec conversionChosen(int column, int slot)
             .when = [](const RowRef&, const CheckEnv& env) { return env.var(kShowConversion) != 0; }};
 }
 
-ColumnSpec positionList(int slot) { return list(st::Position, slot, positions()); }
+ColumnSpec positionList(int slot) { return list(st::Position, slot, positions(kPositions)); }
 
 // The agent keeps 15 characters of a community or a description.
 constexpr int kTextWidth = 15;
@@ -253,9 +241,8 @@ std::optional<QString> SnmpTrapEditor::checkAll() const
     QSet<QString> seen;
     for (int t = 0; t < tableCount(); ++t) {
         const TableModel& m = table(t);
-        if (!m.group().rowsFor.contains(m.productIndex())) continue;
         const int description = t == kReadTable ? int(R_Description) : int(W_Description);
-        const int used = usedRows(m);
+        const int used = usedRowsFor(m, m.productIndex());
         for (int r = 1; r <= used; ++r) {
             if (m.cell(r, m.desc().enableColumn) != QLatin1String("Y")) continue;
             if (seen.contains(m.cell(r, description))) return state().Lang_Strings[1080];

@@ -30,8 +30,8 @@ struct EditorLayout {
 };
 
 // The layout whose caption, description, OK, Cancel, Delete Row and Insert Row texts are six slots in
-// a row from `first`, as most editor windows have them.
-inline EditorLayout consecutiveSlots(int first)
+// a row from `first`, as most editor windows have them, followed by the texts of `tabs` tab sheets.
+inline EditorLayout consecutiveSlots(int first, int tabs = 0)
 {
     EditorLayout l;
     l.captionSlot = first;
@@ -40,6 +40,7 @@ inline EditorLayout consecutiveSlots(int first)
     l.cancelSlot = first + 3;
     l.delRowSlot = first + 4;
     l.insRowSlot = first + 5;
+    for (int t = 0; t < tabs; ++t) l.tabSlots.push_back(first + 6 + t);
     return l;
 }
 

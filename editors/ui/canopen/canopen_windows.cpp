@@ -7,14 +7,6 @@ namespace editors::canopen {
 
 namespace {
 constexpr int kClientHeight = 337;
-
-// Caption, description, OK, Cancel, Delete Row, Insert Row from `first` on, then the two tab sheets.
-EditorLayout layoutFrom(int first)
-{
-    EditorLayout l = consecutiveSlots(first);
-    l.tabSlots = {first + 6, first + 7};
-    return l;
-}
 } // namespace
 
 BudgetDialog::BudgetDialog(shell::AppState& state, std::unique_ptr<BudgetEditor> editor, EditorLayout layout,
@@ -28,7 +20,7 @@ BudgetDialog::BudgetDialog(shell::AppState& state, std::unique_ptr<BudgetEditor>
 }
 
 TFSet_SDO_Server_Access::TFSet_SDO_Server_Access(shell::AppState& state, QWidget* parent)
-    : BudgetDialog(state, sdoServerEditor(state), layoutFrom(502), 798, parent)
+    : BudgetDialog(state, sdoServerEditor(state), consecutiveSlots(502, 2), 798, parent)
 {
     setObjectName(QStringLiteral("FSet_SDO_Server_Access"));
     TS_SDO_Read = tabSheet(kFirstTable);
@@ -36,7 +28,7 @@ TFSet_SDO_Server_Access::TFSet_SDO_Server_Access(shell::AppState& state, QWidget
 }
 
 TFSet_SDO_Client_Access::TFSet_SDO_Client_Access(shell::AppState& state, QWidget* parent)
-    : BudgetDialog(state, sdoClientEditor(state), layoutFrom(451), 798, parent)
+    : BudgetDialog(state, sdoClientEditor(state), consecutiveSlots(451, 2), 798, parent)
 {
     setObjectName(QStringLiteral("FSet_SDO_Client_Access"));
     TS_SDO_Read = tabSheet(kFirstTable);
@@ -44,7 +36,7 @@ TFSet_SDO_Client_Access::TFSet_SDO_Client_Access(shell::AppState& state, QWidget
 }
 
 TFSet_PDO_Access::TFSet_PDO_Access(shell::AppState& state, QWidget* parent)
-    : BudgetDialog(state, pdoEditor(state), layoutFrom(392), 1000, parent)
+    : BudgetDialog(state, pdoEditor(state), consecutiveSlots(392, 2), 1000, parent)
 {
     setObjectName(QStringLiteral("FSet_PDO_Access"));
     TS_Receive_PDO = tabSheet(kFirstTable);
@@ -52,19 +44,11 @@ TFSet_PDO_Access::TFSet_PDO_Access(shell::AppState& state, QWidget* parent)
 }
 
 namespace {
-EditorLayout restartLayout()
-{
-    EditorLayout l;
-    l.captionSlot = 1600;
-    l.descSlot = 1601;
-    l.okSlot = 1602;
-    l.cancelSlot = 1603;
-    return l;
-}
+const EditorLayout kRestartLayout{.captionSlot = 1600, .descSlot = 1601, .okSlot = 1602, .cancelSlot = 1603};
 } // namespace
 
 TFReStart_Devices::TFReStart_Devices(shell::AppState& state, QWidget* parent)
-    : EditorDialog(state, std::make_unique<RestartEditor>(state), restartLayout(), parent)
+    : EditorDialog(state, std::make_unique<RestartEditor>(state), kRestartLayout, parent)
 {
     setObjectName(QStringLiteral("FReStart_Devices"));
     sga = grid(0);
@@ -93,17 +77,8 @@ void TFReStart_Devices::Set_Lang()
 
 void TFReStart_Devices::Select_Clear_All_Click(QObject* sender) { editor().selectAll(sender == Btn_SelectAll); }
 
-namespace {
-EditorLayout nodeGuardLayout()
-{
-    EditorLayout l = layoutFrom(1700);
-    l.tabSlots.clear();
-    return l;
-}
-} // namespace
-
 TFNodeGuard::TFNodeGuard(shell::AppState& state, QWidget* parent)
-    : EditorDialog(state, std::make_unique<TableEditor>(nodeGuardFile(), state), nodeGuardLayout(), parent)
+    : EditorDialog(state, std::make_unique<TableEditor>(nodeGuardFile(), state), consecutiveSlots(1700), parent)
 {
     setObjectName(QStringLiteral("FNodeGuard"));
     ASG = grid(0);

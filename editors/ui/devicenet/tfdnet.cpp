@@ -2,22 +2,8 @@
 
 namespace editors::devicenet {
 
-namespace {
-EditorLayout netLayout()
-{
-    EditorLayout l;
-    l.captionSlot = 546;
-    l.descSlot = 547;
-    l.okSlot = 548;
-    l.cancelSlot = 549;
-    l.delRowSlot = 550;
-    l.insRowSlot = 551;
-    return l;
-}
-} // namespace
-
 TFDNet::TFDNet(shell::AppState& state, QWidget* parent)
-    : EditorDialog(state, std::make_unique<TableEditor>(dnetNetFile(), state), netLayout(), parent)
+    : EditorDialog(state, std::make_unique<TableEditor>(dnetNetFile(), state), consecutiveSlots(546), parent)
 {
     setObjectName(QStringLiteral("FDNet"));
     ASG = grid(0);

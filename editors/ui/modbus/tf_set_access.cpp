@@ -5,18 +5,9 @@
 namespace editors::modbus {
 
 namespace {
-constexpr int kClientHeight = 337;
-
 EditorLayout setAccessLayout()
 {
-    EditorLayout l;
-    l.captionSlot = 247;
-    l.descSlot = 248;
-    l.okSlot = 249;
-    l.cancelSlot = 250;
-    l.delRowSlot = 251;
-    l.insRowSlot = 252;
-    l.tabSlots = {253, 254};
+    EditorLayout l = consecutiveSlots(247, 2);
     l.copyRowSlot = 1825;
     l.pasteRowSlot = 1826;
     l.exportCsv = true;
@@ -25,7 +16,7 @@ EditorLayout setAccessLayout()
 } // namespace
 
 TFSetAccess::TFSetAccess(shell::AppState& state, QWidget* parent)
-    : EditorDialog(state, std::make_unique<SetAccessEditor>(state), setAccessLayout(), parent)
+    : PollDialog(state, std::make_unique<SetAccessEditor>(state), setAccessLayout(), parent)
 {
     setObjectName(QStringLiteral("FSetAccess"));
     ACG_Modbus_Read = grid(kReadTable);
@@ -41,19 +32,7 @@ void TFSetAccess::FormCreate()
     Set_Lang();
 }
 
-void TFSetAccess::Set_Lang() { EditorDialog::Set_Lang(); }
-
-void TFSetAccess::Hide_Columns()
-{
-    editor().Hide_Columns();
-    setClientSize(editor().clientWidth(), kClientHeight);
-}
-
-void TFSetAccess::FormShow()
-{
-    EditorDialog::FormShow();
-    setClientSize(editor().clientWidth(), kClientHeight);
-}
+void TFSetAccess::Set_Lang() { PollDialog::Set_Lang(); }
 
 bool TFSetAccess::Controllo_dati() { return !editor().check(); }
 

@@ -1,23 +1,20 @@
 #pragma once
 // The Modbus master poll editor: read and write polls on two tab sheets, saved to ModbusM_SetAccess.xml.
-#include "editors/ui/editor_dialog.h"
 #include "editors/modbus/set_access_table.h"
+#include "editors/ui/modbus/poll_dialog.h"
 
 namespace editors::modbus {
 
-class TFSetAccess : public EditorDialog {
+class TFSetAccess : public PollDialog {
     Q_OBJECT
 public:
     explicit TFSetAccess(shell::AppState& state, QWidget* parent = nullptr);
 
-    void FormShow() override;
     void Set_Lang() override;
     // OK: checks, saves and closes.
     void bitbtn1Click() { Btn_OKClick(); }
     void Btn_InsertRowClick() { Btn_InsRowClick(); }
     bool Controllo_dati();
-    // The Format SNMP columns and the window width for the product and its map type.
-    void Hide_Columns();
     // Row shifts of one table (kReadTable or kWriteTable) without a question.
     void Insert_Row(int Num_Row, int app_SGA, bool First_Enable);
     void Delete_Row(int Num_Row, int SGA);

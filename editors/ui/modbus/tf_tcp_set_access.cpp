@@ -2,15 +2,8 @@
 
 namespace editors::modbus {
 
-namespace {
-constexpr int kClientHeight = 337;
-
-const EditorLayout kLayout{.captionSlot = 654, .descSlot = 655, .okSlot = 656, .cancelSlot = 657,
-                           .delRowSlot = 658, .insRowSlot = 659, .tabSlots = {660, 661}};
-} // namespace
-
 TFModbus_TCP_Master_Set_Access::TFModbus_TCP_Master_Set_Access(shell::AppState& state, QWidget* parent)
-    : EditorDialog(state, std::make_unique<TcpSetAccessEditor>(state), kLayout, parent)
+    : PollDialog(state, std::make_unique<TcpSetAccessEditor>(state), consecutiveSlots(654, 2), parent)
 {
     setObjectName(QStringLiteral("FModbus_TCP_Master_Set_Access"));
     ACG_Modbus_Read = grid(kTcpReadTable);
@@ -19,18 +12,6 @@ TFModbus_TCP_Master_Set_Access::TFModbus_TCP_Master_Set_Access(shell::AppState& 
     TS_Modbus_Write = tabSheet(kTcpWriteTable);
     Hide_Columns();
     Set_Lang();
-}
-
-void TFModbus_TCP_Master_Set_Access::Hide_Columns()
-{
-    editor().Hide_Columns();
-    setClientSize(editor().clientWidth(), kClientHeight);
-}
-
-void TFModbus_TCP_Master_Set_Access::FormShow()
-{
-    EditorDialog::FormShow();
-    setClientSize(editor().clientWidth(), kClientHeight);
 }
 
 } // namespace editors::modbus

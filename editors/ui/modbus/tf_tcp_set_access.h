@@ -2,18 +2,16 @@
 // The Modbus TCP master poll editor: read and write polls on two tab sheets, saved to ModbusTCPM_SetAccess.xml.
 #include "editors/grid_rows.h"
 #include "editors/modbus/tcp_set_access_table.h"
-#include "editors/ui/editor_dialog.h"
+#include "editors/ui/modbus/poll_dialog.h"
 
 namespace editors::modbus {
 
-class TFModbus_TCP_Master_Set_Access : public EditorDialog {
+class TFModbus_TCP_Master_Set_Access : public PollDialog {
     Q_OBJECT
 public:
     explicit TFModbus_TCP_Master_Set_Access(shell::AppState& state, QWidget* parent = nullptr);
 
-    void FormShow() override;
     bool Controllo_dati() { return !editor().check(); }
-    void Hide_Columns();
     void Insert_Row(int Num_Row, int app_SGA) { editor().insertRow(app_SGA, Num_Row); }
     void Delete_Row(int Num_Row, int SGA) { Grid_Delete_Row(Num_Row, editor().table(SGA)); }
 

@@ -10,13 +10,7 @@ constexpr int kClientHeight = 337;
 
 EditorLayout trapLayout()
 {
-    EditorLayout l;
-    l.captionSlot = 1000;
-    l.descSlot = 1001;
-    l.okSlot = 1002;
-    l.cancelSlot = 1003;
-    l.delRowSlot = 1004;
-    l.insRowSlot = 1005;
+    EditorLayout l = consecutiveSlots(1000);
     l.copyRowSlot = 1006;
     l.pasteRowSlot = 1007;
     l.tabSlots = {1008, 1009};
