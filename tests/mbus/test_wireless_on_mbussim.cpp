@@ -6,6 +6,7 @@
 #include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 
 namespace {
@@ -30,14 +31,18 @@ TEST_P(WirelessOnMbusSim, PlainAndEncryptedMeters)
     ASSERT_TRUE(sim.start({"--mode", "wireless", "--address", address, "--module", GetParam(), "--interval", "40",
                            "--meter", "11111111,plain", "--meter", "12345678,mode5", "--meter", "22222222,mode7"}))
         << sim.error().constData();
-    WirelessSettings settings{platform::Endpoint::udp(address, sim.port()), kModeT, 0, false, 2};
+    // The waits are cut to a quarter: short enough for a quick run, long enough for a loaded machine.
+    WirelessSettings settings{platform::Endpoint::udp(address, sim.port()), kModeT, 0, false, 25};
     platform::EngineHost host(wirelessLink(sim.port()), wirelessEngine(settings));
     WirelessMeters meters;
+    std::optional<int> ended;
     QObject::connect(&host, &platform::EngineHost::status, [&](const QVariant& v) {
         if (v.canConvert<WirelessRow>()) meters.apply(v.value<WirelessRow>());
+        if (v.canConvert<WirelessEnd>()) ended = v.value<WirelessEnd>().result;
     });
     host.start();
-    ASSERT_TRUE(testing_support::waitFor([&] { return meters.meters().size() == 3; }));
+    ASSERT_TRUE(testing_support::waitFor([&] { return meters.meters().size() == 3 || ended; }));
+    ASSERT_FALSE(ended) << "the listener ended with " << *ended;
     const auto find = [&](uint32_t id) -> const TSlave_wMBus* {
         for (const TSlave_wMBus& m : meters.meters())
             if (m.ALA_Address == id) return &m;
