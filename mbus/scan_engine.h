@@ -29,6 +29,7 @@ struct ScanSettings {
     FixedC fixedC = FixedC::None;
     bool remote = false;           // the enlarged time-out of a remote scan
     int timeScalePercent = 100;    // tests only
+    int timeoutScalePercent = 0;   // tests only; 0: as timeScalePercent
 };
 
 // Progress as the scan window shows it: Event 1 start, 2 a slave read or given up, 3 end.

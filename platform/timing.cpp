@@ -4,10 +4,10 @@
 
 namespace platform {
 
-uint32_t Timing::scaled(uint32_t ms) const
+uint32_t Timing::scale(uint32_t ms, int percent)
 {
-    if (scalePercent_ == 100 || ms == 0) return ms;
-    return std::max<uint32_t>(1, uint32_t(uint64_t(ms) * uint64_t(std::max(1, scalePercent_)) / 100));
+    if (percent == 100 || ms == 0) return ms;
+    return std::max<uint32_t>(1, uint32_t(uint64_t(ms) * uint64_t(std::max(1, percent)) / 100));
 }
 
 void Timing::wakeAtTick(uint32_t tick)
@@ -18,7 +18,7 @@ void Timing::wakeAtTick(uint32_t tick)
 
 bool Timing::timedOut(uint32_t ms)
 {
-    const uint32_t limit = scaled(ms);
+    const uint32_t limit = scale(ms, timeoutPercent_);
     if (clock_.nowMs() - start_ > limit) return true;
     wakeAtTick(start_ + limit + 1);
     return false;

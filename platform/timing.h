@@ -1,7 +1,8 @@
 #pragma once
 // The waits of a step machine: a time-out counted from the last request, a pause that hands over
 // its next step, and the tick at which the machine wants to be woken. Every wait is scaled by the
-// time scale (percent), which only tests and benchmarks set.
+// time scale (percent), which only tests and benchmarks set; time-outs may take a scale of their own,
+// so a test can run through the pauses quickly and still give a loaded machine time to answer.
 #include "platform/transport.h"
 
 #include <cstdint>
@@ -11,9 +12,13 @@ namespace platform {
 
 class Timing {
 public:
-    explicit Timing(Clock& clock, int scalePercent = 100) : clock_(clock), scalePercent_(scalePercent) {}
+    // timeoutPercent 0: time-outs scale as the pauses.
+    explicit Timing(Clock& clock, int scalePercent = 100, int timeoutPercent = 0)
+        : clock_(clock), scalePercent_(scalePercent), timeoutPercent_(timeoutPercent > 0 ? timeoutPercent : scalePercent)
+    {
+    }
 
-    uint32_t scaled(uint32_t ms) const;
+    uint32_t scaled(uint32_t ms) const { return scale(ms, scalePercent_); }
     uint32_t clockNow() const { return clock_.nowMs(); }
 
     // A pass over the steps begins: nothing is armed until a step waits.
@@ -39,9 +44,11 @@ private:
         int next = 0;
     };
     void wakeAtTick(uint32_t tick);
+    static uint32_t scale(uint32_t ms, int percent);
 
     Clock& clock_;
     int scalePercent_;
+    int timeoutPercent_;
     uint32_t start_ = 0;
     uint32_t deadline_ = 0;
     bool waiting_ = false;

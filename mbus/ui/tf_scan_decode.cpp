@@ -483,6 +483,7 @@ void TFScanDecode::StartScan()
                                                                     : FixedC::C5X;
     s.remote = CB_Opt_Enable_Remote_Scan->isChecked();
     s.timeScalePercent = links_.timeScalePercent;
+    s.timeoutScalePercent = links_.timeoutScalePercent;
 
     LB_AvailableDevice->clear();
     LB_AvailableDevice->show();

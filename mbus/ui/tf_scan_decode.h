@@ -44,6 +44,7 @@ struct ScanDone;
 struct ScanLinks {
     uint16_t gatewayPort = kGatewayPort;
     int timeScalePercent = 100;
+    int timeoutScalePercent = 0;  // 0: as timeScalePercent
 };
 
 class TFScanDecode : public QDialog {

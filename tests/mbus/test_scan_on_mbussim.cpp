@@ -21,7 +21,8 @@ namespace {
 using namespace mbus;
 using testing_support::MbusSim;
 
-constexpr int kTimeScale = 2;  // percent of every pause and time-out
+constexpr int kTimeScale = 2;       // percent of every pause
+constexpr int kTimeoutScale = 10;   // and of every time-out, long enough for a loaded machine
 
 struct Outcome {
     std::vector<ScanEvent> events;
@@ -59,6 +60,7 @@ Outcome scan(ScanSettings settings, platform::LinkFactory link, int boundMs = 60
 {
     Outcome out;
     settings.timeScalePercent = kTimeScale;
+    if (settings.timeoutScalePercent == 0) settings.timeoutScalePercent = kTimeoutScale;
     platform::EngineHost host(std::move(link), [&](platform::Transport& t, platform::Clock& c, platform::Report) {
         return std::make_unique<RecordedScan>(settings, t, c, out);
     });
@@ -76,10 +78,11 @@ Outcome scan(ScanSettings settings, platform::LinkFactory link, int boundMs = 60
     return out;
 }
 
-Outcome udpScan(const MbusSim& sim, ScanType type = ScanType::Primary)
+Outcome udpScan(const MbusSim& sim, ScanType type = ScanType::Primary, int timeoutScale = kTimeoutScale)
 {
     ScanSettings s;
     s.type = type;
+    s.timeoutScalePercent = timeoutScale;
     s.peer = platform::Endpoint::udp(QStringLiteral("127.0.0.1"), sim.port());
     return scan(s, [] { return std::make_unique<platform::UdpTransport>(); });
 }
@@ -195,11 +198,12 @@ TEST(ScanOnMbusSim, LateAnswersNeverCountForTheNextRequest)
     REQUIRE_FRAMES();
     MbusSim sim;
     const int lateMs = 60;  // past the REQ_UD2 time-out (36 ms at 2400 baud and 2 %) and the pause
+    // A loaded machine only makes the answers later still, so the short time-outs are safe here.
     ASSERT_TRUE(sim.start(QStringList{"--renumber", "1", "--late", QString::number(lateMs), "--fault-address", "1",
                                       "--fault-address", "2", "--fault-address", "3"}
                           + firstFrames(3)))
         << sim.error().toStdString();
-    const Outcome o = udpScan(sim);
+    const Outcome o = udpScan(sim, ScanType::Primary, kTimeScale);
     EXPECT_EQ(o.result, 1);
     EXPECT_TRUE(o.addresses(1).empty());
     EXPECT_EQ(o.addresses(0), range(0, 250));

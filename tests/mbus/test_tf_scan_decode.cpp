@@ -75,7 +75,7 @@ bool waitFor(Pred done, int ms = 20000)
 }
 
 struct Window : Project {
-    explicit Window(int code = 11) : Project(10), w(state, {gateway.socket.localPort(), 1})
+    explicit Window(int code = 11) : Project(10), w(state, {gateway.socket.localPort(), 1, 20})
     {
         w.XML_Code_Dev = code;
         w.FileName_MBus = state.files.FileName_M_Bus;

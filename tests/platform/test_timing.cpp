@@ -43,4 +43,19 @@ TEST(Timing, PauseHandsOverItsNextStepWhenDue)
     EXPECT_EQ(timing.wakeAt(), std::nullopt);
 }
 
+TEST(Timing, TimeOutsTakeTheirOwnScaleWhenGiven)
+{
+    FakeClock clock;
+    platform::Timing timing(clock, 1, 50);
+    timing.pauseThen(1000, 3);  // 10 ms
+    timing.startWait();
+    clock.t = 10;
+    EXPECT_EQ(timing.pauseOver(), 3);
+    clock.t = 1500;
+    timing.beginPass();
+    EXPECT_FALSE(timing.timedOut(3000));  // 1500 ms
+    clock.t = 1501;
+    EXPECT_TRUE(timing.timedOut(3000));
+}
+
 } // namespace
