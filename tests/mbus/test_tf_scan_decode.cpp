@@ -152,6 +152,7 @@ TEST(TFScanDecode, SaveConfWritesTheTickedRecordsAndAsksBeforeReplacing)
 {
     Window win;
     ASSERT_TRUE(win.scan());
+    ASSERT_EQ(win.w.VST->topLevelItemCount(), 1);
     QTreeWidgetItem* meter = win.w.VST->topLevelItem(0);
     meter->child(1)->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(meter->checkState(0), Qt::PartiallyChecked);

@@ -50,7 +50,7 @@ struct RadioGatewaySocket : QObject {
 };
 
 struct Window : Project {
-    explicit Window(int code = 11) : Project(10), w(state, {10000, 1})
+    explicit Window(int code = 11) : Project(10), w(state, {10000, 25})  // the module waits at a quarter
     {
         w.XML_Code_Dev = code;
         w.FileName_MBus = state.files.FileName_M_Bus;
