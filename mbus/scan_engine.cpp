@@ -26,8 +26,8 @@ int digitStepOf(int index) { return kFirstDigit + 2 * index; }
 } // namespace
 
 ScanEngine::ScanEngine(ScanSettings settings, platform::Transport& transport, platform::Clock& clock, Report report)
-    : settings_(std::move(settings)), transport_(transport), timing_(clock, settings_.timeScalePercent, settings_.timeoutScalePercent),
-      report_(std::move(report))
+    : settings_(std::move(settings)), transport_(transport),
+      timing_(clock, settings_.timeScalePercent, settings_.timeoutScalePercent), report_(std::move(report))
 {
 }
 

@@ -14,7 +14,8 @@ class Timing {
 public:
     // timeoutPercent 0: time-outs scale as the pauses.
     explicit Timing(Clock& clock, int scalePercent = 100, int timeoutPercent = 0)
-        : clock_(clock), scalePercent_(scalePercent), timeoutPercent_(timeoutPercent > 0 ? timeoutPercent : scalePercent)
+        : clock_(clock), scalePercent_(scalePercent),
+          timeoutPercent_(timeoutPercent > 0 ? timeoutPercent : scalePercent)
     {
     }
 
