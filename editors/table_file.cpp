@@ -20,6 +20,7 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
     int row = 0;
     for (pugi::xml_node node : holder.children()) {
         if (++row > table.rows()) {
+            if (table.desc().extraRowsIgnored) return true;
             result.complete = false;
             result.error = QStringLiteral("%1 holds more than %2 rows; the rows after row %2 are not shown.")
                                .arg(group.label())
@@ -75,21 +76,32 @@ LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tabl
     return result;
 }
 
-int usedRows(const TableModel& table)
+namespace {
+int rowsBeforeEmpty(const TableModel& table, int keyColumn)
 {
     const TableSpec& desc = table.desc();
-    if (desc.everyRowUsed || desc.keyColumn < 0) return table.rows();
+    if (desc.everyRowUsed || keyColumn < 0) return table.rows();
     int r = 1;
     for (; r <= table.rows(); ++r) {
-        const QString& key = table.cell(r, desc.keyColumn);
+        const QString& key = table.cell(r, keyColumn);
         if (desc.keyTrimmed ? common::trim(key).isEmpty() : key.isEmpty()) break;
     }
     return r - 1;
 }
+} // namespace
+
+int usedRows(const TableModel& table) { return rowsBeforeEmpty(table, table.desc().keyColumn); }
 
 int usedRowsFor(const TableModel& table, int productIndex)
 {
     return table.group().rowsFor.contains(productIndex) ? usedRows(table) : 0;
+}
+
+int savedRowsFor(const TableModel& table, int productIndex)
+{
+    if (!table.group().rowsFor.contains(productIndex)) return 0;
+    const TableSpec& desc = table.desc();
+    return rowsBeforeEmpty(table, desc.saveKeyColumn >= 0 ? desc.saveKeyColumn : desc.keyColumn);
 }
 
 void buildDocument(const FileSpec& desc, const std::vector<const TableModel*>& tables, int productIndex,
@@ -99,8 +111,8 @@ void buildDocument(const FileSpec& desc, const std::vector<const TableModel*>& t
     for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
         const TableModel& t = *tables[i];
         const pugi::xml_node holder = tables::appendHolder(root, t.group());
-        const int used = usedRowsFor(t, productIndex);
-        for (int r = 1; r <= used; ++r) {
+        const int saved = savedRowsFor(t, productIndex);
+        for (int r = 1; r <= saved; ++r) {
             pugi::xml_node row = tables::appendRow(holder, t.group());
             for (int c = 1; c < t.columns(); ++c)
                 if (t.inFile(c)) row.append_attribute(t.attribute(c).name).set_value(t.cell(r, c).toUtf8().constData());

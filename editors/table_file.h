@@ -25,8 +25,10 @@ LoadResult loadTablesFromDocument(const FileSpec& desc, const std::vector<TableM
 
 // Rows 1, 2, ... down to, not including, the first row whose key cell is empty.
 int usedRows(const TableModel& table);
-// The same, or none where the product keeps the table's group empty: the rows saved and checked.
+// The same, or none where the product keeps the table's group empty: the rows checked.
 int usedRowsFor(const TableModel& table, int productIndex);
+// The rows saved: the used rows, or those down to the first empty save key where the table has one.
+int savedRowsFor(const TableModel& table, int productIndex);
 
 // Root, the version comment, then each group with one row element per used row, attributes in
 // column order, cell texts exactly as they stand.

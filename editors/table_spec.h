@@ -90,8 +90,14 @@ struct CheckSpec {
 struct TableSpec {
     std::vector<ColumnSpec> columns;  // column 0 is the row number
     int keyColumn = 1;        // -1: every row is used
+    // The rows saved end at the first empty cell of this column rather than of the key column (a send
+    // table saved down to its first empty Priority and checked down to its first empty PGN); -1: the key.
+    int saveKeyColumn = -1;
     bool keyTrimmed = false;  // a key made of blanks counts as empty
     bool everyRowUsed = false;  // a fixed list: every row is saved and checked, whatever its key holds
+    // Rows of the file past the grid's last row are left out without a word (a grid of one row per
+    // channel: channels no longer configured are gone with the next save).
+    bool extraRowsIgnored = false;
     int enableColumn = -1;    // rows whose Enable cell is not "Y" are saved but not checked; -1: none
     int errorRowSlot = 0;     // "Error row "
     int deleteAskSlot = 0;    // "Are you sure to delete the Row number "

@@ -15,6 +15,7 @@ TableSpec channels()
     value.initial = QStringLiteral("0");
     t.columns = {rowNumber(945), value, text(dv::Mnemonic, 947)};
     t.keyColumn = -1;
+    t.extraRowsIgnored = true;
     t.errorRowSlot = 948;
     t.checks = {range(D_Default_Value, 949, 0, 255)};
     return t;

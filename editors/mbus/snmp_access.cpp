@@ -65,7 +65,7 @@ const TableSpec& snmpTableSpec()
                         col::readOnly(kNames[5], 1912), col::check(kNames[6], 1913), col::check(kNames[7], 1914),
                         col::text(kNames[8], 1915), col::readOnly(kNames[9], 1916), description,
                         col::text(kNames[11], 1918), col::text(kNames[12], 1919)},
-            .keyColumn = kColNode,
+            .keyColumn = -1,  // every row, the empty one of an empty grid too
             .errorRowSlot = 1933,
             .checks = {col::custom(kColCommunity, 1934, [](const RowRef& r, const CheckEnv&) { return identifier(r, kColCommunity, 0); }),
                        time,
@@ -94,7 +94,7 @@ void Populate_SNMP_Table(const mb::Network& net, TableModel& grid)
             if (n.vars[v].enable) rows.push_back(rowOf(int(i), int(v), n, n.vars[v].description, n.vars[v].snmp, "20", n.description + n.vars[v].description));
     }
     grid.beginBulk();
-    // One empty row when there is nothing, as the grid always shows one; it is not checked.
+    // One empty row when there is nothing, as the grid always shows one; its empty address refuses OK.
     grid.setRowCount(std::max<int>(1, int(rows.size())));
     for (int r = 1; r <= grid.rows(); ++r) grid.clearRow(r);
     for (size_t r = 0; r < rows.size(); ++r)

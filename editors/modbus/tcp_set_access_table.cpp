@@ -50,7 +50,7 @@ TableSpec readTable()
     t.keyTrimmed = true;
     t.errorRowSlot = 687;
     t.deleteAskSlot = 710;
-    t.checks = {validAddress(TR_IP_Address, 688), range(TR_Port, 689, 1, 65535)};
+    t.checks = {validAddress(TR_IP_Address, 688), range(TR_Port, 689, 0, 65535)};
     std::ranges::move(pollChecks(TR_Slave_ID, TR_MaxError, {690, 691, 692, 693, 694, 695, 696, 697, 698, 915},
                                  {.slaveLo = 0, .slaveHi = 255, .bitPoints = 2000, .regPoints = 125, .pollTimeLo = 1},
                                  readBitType, kNByteIn, hasTcpSnmpFormat, kSelectTypeMap),
@@ -84,7 +84,7 @@ TableSpec writeTable()
     t.keyTrimmed = true;
     t.errorRowSlot = 687;
     t.deleteAskSlot = 710;
-    t.checks = {validAddress(TW_IP_Address, 699), range(TW_Port, 700, 1, 65535)};
+    t.checks = {validAddress(TW_IP_Address, 699), range(TW_Port, 700, 0, 65535)};
     std::ranges::move(pollChecks(TW_Slave_ID, TW_MaxError, {701, 702, 703, 704, 705, 706, 707, 708, 709, 916},
                                  {.slaveLo = 0, .slaveHi = 255, .bitPoints = 1968, .regPoints = 123, .pollTimeLo = 0},
                                  writeBitType, kNByteOut, hasTcpSnmpFormat, kSelectTypeMap),

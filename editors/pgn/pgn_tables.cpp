@@ -124,8 +124,8 @@ TableSpec j1939Send()
         text(pf::TP_NByte, 618), check(pf::On_Request, 619), check(pf::On_Data_Change, 617), check(pf::On_Timer, 632),
         text(pf::SendTimer, 620), text(pf::Mnemonic, 621),
     };
-    // The rows saved are the rows checked, so no unchecked row reaches the compiler.
     t.keyColumn = JS_PGN;
+    t.saveKeyColumn = JS_Priority;
     t.errorRowSlot = 622;
     t.deleteAskSlot = 631;
     t.checks = {
@@ -176,6 +176,7 @@ TableSpec nmeaSend()
         text(pf::SendTimer, 235), text(pf::Mnemonic, 236),
     };
     t.keyColumn = NS_PGN;
+    t.saveKeyColumn = NS_Priority;
     t.errorRowSlot = 237;
     t.deleteAskSlot = 246;
     t.checks = {

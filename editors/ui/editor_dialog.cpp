@@ -109,6 +109,13 @@ void EditorDialog::Set_Lang()
     apply([this](const QString& s) { Btn_InsRow->setText(s); }, layout_.insRowSlot);
     if (Btn_CopyRow) Btn_CopyRow->setText(lang[layout_.copyRowSlot]);
     if (Btn_PasteRow) Btn_PasteRow->setText(lang[layout_.pasteRowSlot]);
+    if (layout_.buttonHintsFrom) {
+        int slot = layout_.buttonHintsFrom;
+        for (QPushButton* b : {Btn_OK, Btn_Cancel, Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow}) {
+            if (b) b->setToolTip(lang[slot]);
+            ++slot;
+        }
+    }
     for (size_t t = 0; t < layout_.tabSlots.size() && PageControl1 && int(t) < PageControl1->count(); ++t)
         PageControl1->setTabText(int(t), lang[layout_.tabSlots[t]]);
     for (int t = 0; t < editor_->tableCount(); ++t) editor_->table(t).headersChanged();

@@ -27,6 +27,9 @@ struct EditorLayout {
     int copyRowSlot = 0;        // copy and paste buttons only with their slots
     int pasteRowSlot = 0;
     bool exportCsv = false;     // the "Export CSV" button
+    // Hints of OK, Cancel, Delete Row, Insert Row, Copy Row and Paste Row in the slots from this one
+    // on, in that order; 0: no button hints.
+    int buttonHintsFrom = 0;
 };
 
 // The layout whose caption, description, OK, Cancel, Delete Row and Insert Row texts are six slots in

@@ -82,12 +82,13 @@ TEST(MBusSnmpAccess, Checks)
     EXPECT_EQ(Controllo_dati(g.model, g.lang), g.lang[1938]);  // two empty descriptions
 }
 
-TEST(MBusSnmpAccess, EmptyGridConfirmsAndValuesGoBack)
+TEST(MBusSnmpAccess, EmptyGridRefusedAndValuesGoBack)
 {
     Grid g;
     Populate_SNMP_Table({}, g.model);
     EXPECT_EQ(g.model.rows(), 1);
-    EXPECT_EQ(Controllo_dati(g.model, g.lang), std::nullopt);
+    // The one empty row is checked too: its address is empty.
+    EXPECT_EQ(Controllo_dati(g.model, g.lang), g.lang[1933] + "1" + g.lang[1937]);
 
     mb::Network net = meter();
     Populate_SNMP_Table(net, g.model);

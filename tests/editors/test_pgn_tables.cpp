@@ -124,18 +124,47 @@ TEST(PgnTables, BudgetsAtShow)
     EXPECT_EQ(Pgn(PgnTable::NmeaSend, 28).grid().rows(), 62);
 }
 
-TEST(PgnTables, TheSendKeyIsThePgnForCheckingAndSaving)
+// A send table is checked down to the first empty PGN and saved down to the first empty Priority:
+// a row with a Priority and no PGN ends the check and is saved, with the rows below it unchecked.
+TEST(PgnTables, SendRowsSavedDownToTheFirstEmptyPriority)
 {
-    Pgn p(PgnTable::J1939Send, 6);
-    const Cells good = js("8");
-    for (const auto& [column, text] : good) p.grid().setCell(1, column, QString::fromUtf8(text));
-    p.grid().setCell(2, JS_Priority, "3");  // no PGN: the table ends here
-    p.grid().setCell(3, JS_Priority, "9");
-    p.grid().setCell(3, JS_PGN, "1");
-    ASSERT_TRUE(p.editor.ok()) << p.ui.texts().join('|').toStdString();
-    EXPECT_EQ(Project::read(p.state.files.FileName_J1939_Send_Frames).toStdString(),
-              "<Receive_J1939><row Priority=\"6\" DP=\"0\" PGN=\"65226\" SA=\"128\" TP_NByte=\"8\" On_Request=\"\""
-              " On_Data_Change=\"\" On_Timer=\"\" SendTimer=\"\" Mnemonic=\"\"/></Receive_J1939><!--SW_VERSION = 1.209-->");
+    const struct {
+        PgnTable table;
+        int product;
+        Cells good;
+        int priority, pgn;
+        const char* file;
+    } cases[] = {
+        {PgnTable::J1939Send, 6, js("8"), JS_Priority, JS_PGN,
+         "<Receive_J1939>"
+         "<row Priority=\"6\" DP=\"0\" PGN=\"65226\" SA=\"128\" TP_NByte=\"8\" On_Request=\"\" On_Data_Change=\"\""
+         " On_Timer=\"\" SendTimer=\"\" Mnemonic=\"\"/>"
+         "<row Priority=\"3\" DP=\"\" PGN=\"\" SA=\"\" TP_NByte=\"\" On_Request=\"\" On_Data_Change=\"\" On_Timer=\"\""
+         " SendTimer=\"\" Mnemonic=\"\"/>"
+         "<row Priority=\"9\" DP=\"\" PGN=\"1\" SA=\"\" TP_NByte=\"\" On_Request=\"\" On_Data_Change=\"\" On_Timer=\"\""
+         " SendTimer=\"\" Mnemonic=\"\"/>"
+         "</Receive_J1939><!--SW_VERSION = 1.209-->"},
+        {PgnTable::NmeaSend, 7, ns("8"), NS_Priority, NS_PGN,
+         "<Receive_NMEA_2000>"
+         "<row Priority=\"2\" PGN=\"65226\" SA=\"1\" FP=\"\" TP_NByte=\"8\" On_Request=\"\" On_Data_Change=\"\""
+         " On_Timer=\"\" SendTimer=\"\" Mnemonic=\"\"/>"
+         "<row Priority=\"3\" PGN=\"\" SA=\"\" FP=\"\" TP_NByte=\"\" On_Request=\"\" On_Data_Change=\"\" On_Timer=\"\""
+         " SendTimer=\"\" Mnemonic=\"\"/>"
+         "<row Priority=\"9\" PGN=\"1\" SA=\"\" FP=\"\" TP_NByte=\"\" On_Request=\"\" On_Data_Change=\"\" On_Timer=\"\""
+         " SendTimer=\"\" Mnemonic=\"\"/>"
+         "</Receive_NMEA_2000><!--SW_VERSION = 1.004-->"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Pgn p(c.table, c.product);
+        for (const auto& [column, text] : c.good) p.grid().setCell(1, column, QString::fromUtf8(text));
+        p.grid().setCell(2, c.priority, "3");  // no PGN: the check ends here
+        p.grid().setCell(3, c.priority, "9");  // out of range, but below the end of the check
+        p.grid().setCell(3, c.pgn, "1");
+        p.grid().setCell(4, c.pgn, "2");  // no Priority: the saved rows end here
+        ASSERT_TRUE(p.editor.ok()) << p.ui.texts().join('|').toStdString();
+        EXPECT_EQ(Project::read(p.editor.path()).toStdString(), c.file);
+    }
 }
 
 TEST(PgnTables, OlderSendFormOpensAsTheThreeFlags)

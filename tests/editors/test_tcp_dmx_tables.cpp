@@ -91,7 +91,10 @@ TEST(TcpSetAccess, Checks)
         {"three parts", 11, {}, false, {{TR_IP_Address, "192.168.1"}}, 688, ""},
         {"write address", 11, {}, true, {{TW_IP_Address, "192.168.1.256"}}, 699, ""},
         {"port 65536", 11, {}, false, {{TR_Port, "65536"}}, 689, ""},
-        {"port 0", 11, {}, false, {{TR_Port, "0"}}, 689, ""},
+        {"port 0", 11, {}, false, {{TR_Port, "0"}}, 0, ""},
+        {"write port 0", 11, {}, true, {{TW_Port, "0"}}, 0, ""},
+        {"write port 65536", 11, {}, true, {{TW_Port, "65536"}}, 700, ""},
+        {"port not a number", 11, {}, false, {{TR_Port, "x"}}, 689, ""},
         {"port 65535", 11, {}, false, {{TR_Port, "65535"}}, 0, ""},
         {"slave 256", 11, {}, false, {{TR_Slave_ID, "256"}}, 690, ""},
         {"1968 coils", 11, {}, true, {{TW_Type, "Coil Status"}, {TW_Bit, "0"}, {TW_NPoint, "1968"}}, 0, ""},
@@ -162,9 +165,8 @@ TEST(DmxDefaultValues, EveryRowCheckedAndSaved)
     d.write(d.path(), "<DMX_Default_Values><Row Mnemonic=\"a\"/><Row Default_Value=\"7\" Mnemonic=\"\"/>"
                       "<Row Default_Value=\"1\"/><Row Default_Value=\"2\"/></DMX_Default_Values>");
     d.editor->show();
-    // The fourth row has no channel: the window says so and asks before OK drops it.
-    ASSERT_EQ(d.ui.errors().size(), 1);
-    d.ui.clear();
+    // The fourth row has no channel: it is left out without a word, and OK drops it without asking.
+    EXPECT_TRUE(d.ui.texts().isEmpty()) << d.ui.texts().join('|').toStdString();
     d.t().setCell(2, dmx::D_Default_Value, "0xFF");
     d.t().setCell(3, dmx::D_Default_Value, "256");
     EXPECT_FALSE(d.editor->ok());
@@ -173,8 +175,9 @@ TEST(DmxDefaultValues, EveryRowCheckedAndSaved)
     d.t().setCell(3, dmx::D_Default_Value, "");
     EXPECT_FALSE(d.editor->ok()) << "an empty cell ends nothing: it fails";
     d.t().setCell(3, dmx::D_Default_Value, "255");
-    d.ui.answers.push_back(platform::Answer::Yes);
+    d.ui.clear();
     ASSERT_TRUE(d.editor->ok());
+    EXPECT_TRUE(d.ui.texts().isEmpty()) << d.ui.texts().join('|').toStdString();
     EXPECT_EQ(Project::read(d.path()),
               QByteArray("<DMX_Default_Values><Row Default_Value=\"0\" Mnemonic=\"a\"/>"
                          "<Row Default_Value=\"0xFF\" Mnemonic=\"\"/><Row Default_Value=\"255\" Mnemonic=\"\"/>"

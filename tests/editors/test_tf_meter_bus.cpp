@@ -123,6 +123,17 @@ TEST(TFMeterBus, SnmpDialogWritesBackOnOkOnly)
     EXPECT_FALSE(win.w.editor().changed());
 }
 
+TEST(TFMeterBus, EmptySnmpGridOnlyCancelLeaves)
+{
+    Project p(21);
+    TFSNMP_Trap_Access_MBus dialog(p.state);
+    Populate_SNMP_Table({}, dialog.grid());
+    dialog.setResult(-1);
+    dialog.Btn_OKClick();
+    EXPECT_EQ(p.ui.errors(), QStringList{p.state.Lang_Strings[1933] + "1" + p.state.Lang_Strings[1937]});
+    EXPECT_EQ(dialog.result(), -1);  // still open
+}
+
 TEST(TFMeterBus, ClosingAsksLikeCancel)
 {
     Window win;

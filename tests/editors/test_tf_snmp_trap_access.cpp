@@ -36,6 +36,17 @@ TEST(TFSNMP_Trap_Access, CaptionsAndHeaders)
     EXPECT_EQ(win.w.PageControl1->tabText(1), "SNMP Write");
     EXPECT_EQ(win.read().headerData(12, Qt::Horizontal).toString(), "IP Address");
     EXPECT_EQ(win.read().headerData(13, Qt::Horizontal).toString(), "Conversion");
+    const std::pair<QPushButton*, const char*> hints[] = {
+        {win.w.Btn_OK, "Confirm and save the SNMP Trap List"},
+        {win.w.Btn_Cancel, "Exit without save the SNMP Trap List"},
+        {win.w.Btn_DelRow, "Delete the selected Row in the table"},
+        {win.w.Btn_InsRow, "Insert a Row in the Table"},
+        {win.w.Btn_CopyRow, "Copy all Fields of the Selected Row"},
+        {win.w.Btn_PasteRow, "Paste the Copied Fields in the Selected Row"},
+    };
+    for (const auto& [button, hint] : hints) EXPECT_EQ(button->toolTip(), hint) << button->objectName().toStdString();
+    EXPECT_EQ(win.w.Btn_Export_CSV, nullptr);
+    EXPECT_EQ(win.w.findChild<QPushButton*>(QStringLiteral("Btn_Export_CSV")), nullptr);
 }
 
 TEST(TFSNMP_Trap_Access, ShowNumbersEnabledRowsAndSaves)

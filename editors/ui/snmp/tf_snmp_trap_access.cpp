@@ -14,7 +14,7 @@ EditorLayout trapLayout()
     l.copyRowSlot = 1006;
     l.pasteRowSlot = 1007;
     l.tabSlots = {1008, 1009};
-    l.exportCsv = true;
+    l.buttonHintsFrom = 1010;
     return l;
 }
 } // namespace
