@@ -3,14 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace common {
@@ -19,31 +23,6 @@ bool isRegularFile(const QString& path)
 {
     std::error_code ec;
     return std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
-}
-
-namespace {
-bool writeWhole(const QString& path, const QByteArray& data, QString* error, bool ownerOnly)
-{
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly)
-                    && (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-                    && file.write(data) == data.size() && file.commit();
-    if (!ok) {
-        if (error) *error = file.errorString();
-        file.cancelWriting();
-    }
-    return ok;
-}
-} // namespace
-
-bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error)
-{
-    return writeWhole(path, data, error, false);
-}
-
-bool writePrivateFileAtomic(const QString& path, const QByteArray& data, QString* error)
-{
-    return writeWhole(path, data, error, true);
 }
 
 namespace {
@@ -98,7 +77,272 @@ bool inSet(const std::vector<NamedBytes>& files, const QString& name)
     return false;
 }
 
+// A folder or device where a file of the set goes: nothing of the set may be written then.
+bool somethingInTheWay(const QString& folder, const std::vector<NamedBytes>& files, QString* why)
+{
+    for (const NamedBytes& f : files) {
+        const QFileInfo in(folder + u'/' + f.name);
+        if (in.exists() && !in.isFile()) {
+            *why = QStringLiteral("%1 cannot be written: something else is in its place").arg(in.filePath());
+            return true;
+        }
+    }
+    return false;
+}
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A descriptor that closes itself, so a throw releases its lock as a kill does.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    Fd& operator=(Fd&&) = delete;
+    ~Fd()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Temporaries and staging folders carry six random letters or digits between a fixed head and tail:
+// hidden, unique (created exclusively) and not a name a user picks.
+constexpr int kRandomChars = 6;
+
+QString randomChars()
+{
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString s;
+    for (int i = 0; i < kRandomChars; ++i) s += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)]);
+    return s;
+}
+
+bool hasRandomMiddle(const QString& entry, const QString& head, const QString& tail)
+{
+    if (entry.size() != head.size() + kRandomChars + tail.size() || !entry.startsWith(head) || !entry.endsWith(tail))
+        return false;
+    for (const QChar c : QStringView(entry).mid(head.size(), kRandomChars))
+        if (c.unicode() > 0x7f || !c.isLetterOrNumber()) return false;
+    return true;
+}
+
+QString temporaryHead(const QString& fileName) { return u'.' + fileName + u'.'; }
+const QString kTemporaryTail = QStringLiteral(".part");
+const QString kStagingHead = QStringLiteral(".saving-");
+
+// Every writer locks what it stages until it is done, and a kill drops the lock: a leftover is one
+// nobody holds. The returned descriptor keeps the lock while the caller removes it; none when held.
+Fd lockIfLeft(const QString& path, int flags)
+{
+    Fd fd(::open(nativePath(path).constData(), flags | O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return Fd();
+    return fd;
+}
+
+// Links are followed, so a linked file is written where it lies and keeps its link.
+QString finalTarget(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+struct Temporary {
+    QString path;
+    Fd fd;
+};
+
+Temporary createTemporary(const QString& target, mode_t mode)
+{
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = info.absolutePath() + u'/' + temporaryHead(info.fileName()) + randomChars() + kTemporaryTail;
+        Fd fd(::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (fd) {
+            ::flock(fd.get(), LOCK_EX);
+            return {path, std::move(fd)};
+        }
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+bool writeWhole(const QString& path, const QByteArray& data, QString* error, bool ownerOnly)
+{
+    const auto failed = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const QString target = finalTarget(path);
+    const QFileInfo info(target);
+    if (info.isDir()) return failed(QStringLiteral("Filename refers to a directory"));
+    if (info.exists() && !info.isWritable()) return failed(QStringLiteral("Existing file %1 is not writable").arg(target));
+    clearStaleTemporaries(target);
+    struct stat old {};
+    const bool existed = ::stat(nativePath(target).constData(), &old) == 0;
+    // Nobody else may read the bytes before the mode is set; a new file gets 0666 less the umask.
+    const Temporary temp = createTemporary(target, ownerOnly || existed ? 0600 : 0666);
+    if (!temp.fd) return failed(QStringLiteral("%1 cannot be written: %2").arg(target, errnoText()));
+    const bool ok = (ownerOnly || !existed || ::fchmod(temp.fd.get(), old.st_mode & 07777) == 0) && writeAll(temp.fd.get(), data)
+                    && ::fsync(temp.fd.get()) == 0
+                    && ::rename(nativePath(temp.path).constData(), nativePath(target).constData()) == 0;
+    if (ok) return true;
+    const QString why = errnoText();
+    ::unlink(nativePath(temp.path).constData());
+    return failed(QStringLiteral("%1 cannot be written: %2").arg(target, why));
+}
+
+// What a file of the set was when it was staged: its bytes' hash, "-" when there was none.
+QByteArray fingerprint(const QString& path)
+{
+    if (!QFileInfo::exists(path)) return "-";
+    QFile f(path);
+    if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly)) return "?";
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f)) return "?";
+    return hash.result().toHex();
+}
+
+const QString kManifest = QStringLiteral("/manifest");
+const QString kStaged = QStringLiteral("/new/");
+
+// A committed set that a kill left half placed: its remaining files go in while their targets are
+// still what they were when the set was staged.
+void placeLeftFiles(const QString& folder, const QString& staging)
+{
+    QFile manifest(staging + kManifest);
+    if (!manifest.open(QIODevice::ReadOnly)) return;
+    for (const QByteArray& line : manifest.readAll().split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space < 0) continue;
+        const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(space + 1)));
+        if (name.isEmpty() || name.contains(u'/') || name == QStringLiteral(".") || name == QStringLiteral("..")) continue;
+        const QString staged = staging + kStaged + name;
+        const QString target = folder + u'/' + name;
+        if (isRegularFile(staged) && fingerprint(target) == line.left(space))
+            ::rename(nativePath(staged).constData(), nativePath(target).constData());
+    }
+    syncPath(folder);
+}
+
+struct Staging {
+    QString path;
+    Fd lock;
+};
+
+Staging createStaging(const QString& folder)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = folder + u'/' + kStagingHead + randomChars();
+        if (::mkdir(nativePath(path).constData(), 0700) == 0) {
+            Fd fd(::open(nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!fd) {
+                ::rmdir(nativePath(path).constData());
+                break;
+            }
+            ::flock(fd.get(), LOCK_EX);
+            return {path, std::move(fd)};
+        }
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
 } // namespace
+
+bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error)
+{
+    return writeWhole(path, data, error, false);
+}
+
+bool writePrivateFileAtomic(const QString& path, const QByteArray& data, QString* error)
+{
+    return writeWhole(path, data, error, true);
+}
+
+void clearStaleTemporaries(const QString& path)
+{
+    const QFileInfo info(finalTarget(path));
+    const QDir dir = info.absoluteDir();
+    const QString head = temporaryHead(info.fileName());
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!hasRandomMiddle(entry, head, kTemporaryTail)) continue;
+        const QString full = dir.filePath(entry);
+        if (const Fd held = lockIfLeft(full, 0)) ::unlink(nativePath(full).constData());
+    }
+}
+
+void settleFilesInPlace(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!hasRandomMiddle(entry, kStagingHead, {})) continue;
+        const QString staging = dir.filePath(entry);
+        const Fd held = lockIfLeft(staging, O_DIRECTORY);
+        if (!held) continue;
+        placeLeftFiles(dir.path(), staging);
+        QDir(staging).removeRecursively();
+    }
+}
+
+bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error,
+                         const std::function<void(InPlaceStage)>& stage)
+{
+    const QString target = QDir::cleanPath(folder);
+    settleFilesInPlace(target);
+    QString why;
+    const Staging staging = createStaging(target);
+    const auto failed = [&](const QString& reason) {
+        if (error) *error = reason;
+        if (staging.lock) QDir(staging.path).removeRecursively();
+        return false;
+    };
+    if (somethingInTheWay(target, files, &why)) return failed(why);
+    if (!staging.lock || !QDir().mkpath(staging.path + kStaged))
+        return failed(QStringLiteral("A folder cannot be created in %1: %2").arg(target, errnoText()));
+    QByteArray manifest;
+    for (const NamedBytes& f : files) {
+        if (!writeSynced(staging.path + kStaged + f.name, f.bytes, &why)) return failed(why);
+        manifest += fingerprint(target + u'/' + f.name) + ' ' + f.name.toUtf8().toPercentEncoding() + '\n';
+    }
+    syncPath(staging.path + kStaged);
+    if (stage) stage(InPlaceStage::Staged);
+    // The manifest's name appearing is the commit: from here on the new set is the one that counts.
+    const QString manifestPath = staging.path + kManifest;
+    if (!writeSynced(manifestPath + kTemporaryTail, manifest, &why)) return failed(why);
+    if (::rename(nativePath(manifestPath + kTemporaryTail).constData(), nativePath(manifestPath).constData()) != 0)
+        return failed(QStringLiteral("%1 cannot be written: %2").arg(manifestPath, errnoText()));
+    syncPath(staging.path);
+    if (stage) stage(InPlaceStage::Committed);
+    for (const NamedBytes& f : files) {
+        const QString to = target + u'/' + f.name;
+        // Left staged on failure: the next call places it.
+        if (::rename(nativePath(staging.path + kStaged + f.name).constData(), nativePath(to).constData()) != 0) {
+            if (error) *error = QStringLiteral("%1 cannot be replaced: %2").arg(to, errnoText());
+            return false;
+        }
+        if (stage) stage(InPlaceStage::Placed);
+    }
+    syncPath(target);
+    QDir(staging.path).removeRecursively();
+    return true;
+}
 
 bool replaceFileSet(const QString& folder, const std::vector<NamedBytes>& files, QString* error,
                     const std::function<void(FileSetStage)>& stage)
@@ -115,12 +359,9 @@ bool replaceFileSet(const QString& folder, const std::vector<NamedBytes>& files,
     };
     QDir(staging).removeRecursively();
     QDir(target + QStringLiteral(".aside")).removeRecursively();
-    for (const NamedBytes& f : files) {
-        const QFileInfo in(target + u'/' + f.name);
-        if (in.exists() && !in.isFile()) return failed(QStringLiteral("%1 cannot be written: something else is in its place").arg(in.filePath()));
-    }
-    if (!QDir().mkpath(staging)) return failed(QStringLiteral("The folder %1 cannot be created").arg(staging));
     QString why;
+    if (somethingInTheWay(target, files, &why)) return failed(why);
+    if (!QDir().mkpath(staging)) return failed(QStringLiteral("The folder %1 cannot be created").arg(staging));
     for (const NamedBytes& f : files)
         if (!writeSynced(staging + u'/' + f.name, f.bytes, &why)) return failed(why);
     const bool existed = QFileInfo(target).isDir();

@@ -6,12 +6,13 @@
 
 namespace common {
 
-// Replaces the file whole or not at all: written beside it, then renamed over it.
-// On failure the old file is untouched and `error` (when given) says why.
 // True for a regular file (or a link to one). Readers open nothing else: a folder has no bytes, and a
 // FIFO or device would block the reader or never end.
 bool isRegularFile(const QString& path);
 
+// Replaces the file whole or not at all: written into a hidden temporary beside it, then renamed over
+// it. On failure the old file is untouched and `error` (when given) says why. Each write first clears
+// the temporaries killed writes of the same file left (see clearStaleTemporaries).
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
 // The same for a file only its owner may read (mode 0600): it can hold keys.
 bool writePrivateFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
@@ -29,5 +30,23 @@ enum class FileSetStage { Staged, Swapped };
 // files of the folder are kept. On failure the old set is untouched and `error` says why.
 bool replaceFileSet(const QString& folder, const std::vector<NamedBytes>& files, QString* error = nullptr,
                     const std::function<void(FileSetStage)>& stage = {});
+
+// Removes what killed atomic writes of `path` left beside it: its own temporaries only, never another
+// file's, a look-alike a user named, or one a live write still holds.
+void clearStaleTemporaries(const QString& path);
+
+// Where replaceFilesInPlace stands; a test stops it there to play a kill. Placed comes after each file.
+enum class InPlaceStage { Staged, Committed, Placed };
+
+// Replaces the files of `folder` named in `files` as one set and touches nothing else of the folder (no
+// sibling, no subfolder). The set is written and synced into a hidden staging folder inside `folder`,
+// committed, then each file is renamed into place. A kill before the commit leaves the old set; after it
+// the next call, or settleFilesInPlace, places the files the kill left unplaced, each only while its
+// target is still the one the killed write replaced (a later save of that file wins). On failure before
+// the commit nothing changes and `error` says why.
+bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error = nullptr,
+                         const std::function<void(InPlaceStage)>& stage = {});
+// Finishes or clears what killed replaceFilesInPlace calls left in `folder`.
+void settleFilesInPlace(const QString& folder);
 
 } // namespace common

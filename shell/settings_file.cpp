@@ -96,6 +96,8 @@ QString settingsPath(const AppState& state)
 
 void loadSettings(AppState& state)
 {
+    // Runs at start: a save killed in an earlier run may have left its temporary beside the file.
+    common::clearStaleTemporaries(settingsPath(state));
     const Settings s = readSettings(settingsPath(state));
     for (const Shared& f : kShared) state.*f.state = s.*f.setting;
     for (const SharedFlag& f : kSharedFlags) state.*f.state = s.*f.setting;

@@ -26,7 +26,8 @@ QByteArray settingsBytes(const Settings& settings);
 bool writeSettings(const QString& path, const Settings& settings, QString* error = nullptr);
 
 QString settingsPath(const AppState& state);
-// Reads the settings file into the shared state (Project_Path is left to the caller).
+// Reads the settings file into the shared state (Project_Path is left to the caller), first clearing what
+// saves of it killed in an earlier run left beside it.
 void loadSettings(AppState& state);
 Settings currentSettings(const AppState& state);
 

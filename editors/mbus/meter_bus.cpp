@@ -36,6 +36,8 @@ MeterBus::MeterBus(shell::AppState& state) : state_(state) {}
 
 void MeterBus::load()
 {
+    // A save cut short is finished first, so the window shows the set it saved.
+    if (!state_.files.FileName_M_Bus.isEmpty()) common::settleFilesInPlace(QFileInfo(state_.files.FileName_M_Bus).path());
     const settings::ParGenFile pg = settings::ParGenFile::load(state_.files.FileName_ParGen);
     if (shell::isSnmpAgent(state_.ProductIndex)) {
         autoCalc_ = false;
@@ -285,7 +287,7 @@ bool MeterBus::ok()
     const QFileInfo network(state_.files.FileName_M_Bus);
     files.push_back({network.fileName(), common::xmlBytes(doc)});
     QString error;
-    if (!common::replaceFileSet(network.path(), files, &error)) {
+    if (!common::replaceFilesInPlace(network.path(), files, &error, saveStage_)) {
         state_.ui.error(error);
         return false;
     }

@@ -2,9 +2,11 @@
 // The M-Bus network editor without its window: the network of M_Bus.xml as a tree of nodes and
 // variables, the selection, add / modify / delete / copy / paste with their checks, the byte budget,
 // OK (ParGen.xml and M_Bus.xml written as one set), Import and the address map export.
+#include "common/file.h"
 #include "shell/app_state.h"
 #include "tables/mbus.h"
 
+#include <functional>
 #include <optional>
 
 namespace editors::mbus {
@@ -72,9 +74,11 @@ public:
 
     int Calcola_Byte_Usati() const { return tables::mbus::bytesUsed(net_); }
     QString byteLabel() const;
-    // OK: the byte check, then PROFINET_NB_OUT (automatic counting) and M_Bus.xml as one set.
-    // False: the window stays open and nothing is written.
+    // OK: the byte check, then PROFINET_NB_OUT (automatic counting) and M_Bus.xml as one set, replaced
+    // in the project folder and nothing else of it. False: the window stays open and nothing is written.
     bool ok();
+    // Test seam: called at each step of OK's replacement, where a test plays a kill.
+    void setSaveStage(std::function<void(common::InPlaceStage)> stage) { saveStage_ = std::move(stage); }
     // Cancel or the title bar's close box: true when the window may close (asks 798 after changes).
     bool mayClose();
     // Import Network: validated in a temporary file, replaces M_Bus.xml only when it loads.
@@ -112,6 +116,7 @@ private:
     int mapType_ = 1;
     std::optional<Variable> copyVar_;
     std::optional<Node> copyNode_;
+    std::function<void(common::InPlaceStage)> saveStage_;
 };
 
 // The copied part of a variable: neither Post_Operation, Conv_Float nor the SNMP entry.

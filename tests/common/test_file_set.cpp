@@ -82,4 +82,25 @@ TEST_F(FileSetTest, SomethingInTheWayOfOneFileChangesNone)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"bin"});
 }
 
+// A kill after the commit leaves files unplaced; the next call places them, except one saved again
+// in between: that later save is the one to keep.
+TEST(FilesInPlace, ALaterSaveOfAnUnplacedFileWins)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.xml");
+    const QString b = dir.filePath("b.xml");
+    ASSERT_TRUE(common::writeFileAtomic(a, "old a"));
+    ASSERT_TRUE(common::writeFileAtomic(b, "old b"));
+    EXPECT_THROW(common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {"b.xml", "new b"}}, nullptr,
+                                             [](common::InPlaceStage s) {
+                                                 if (s == common::InPlaceStage::Committed) throw Killed();
+                                             }),
+                 Killed);
+    ASSERT_TRUE(common::writeFileAtomic(b, "later b"));
+    common::settleFilesInPlace(dir.path());
+    EXPECT_EQ(contents(a), "new a");
+    EXPECT_EQ(contents(b), "later b");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), (QStringList{"a.xml", "b.xml"}));
+}
+
 } // namespace

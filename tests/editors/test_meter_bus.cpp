@@ -1,7 +1,10 @@
 #include "editors/mbus/meter_bus.h"
+#include "shell/projects.h"
 #include "tests/editors/editor_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <stdexcept>
 
 using namespace editors::mbus;
 using editors_testing::Project;
@@ -243,4 +246,61 @@ TEST(MeterBus, ExportMap)
     f.p.write(f.p.file("map.csv"), "keep");
     f.m.exportMap();
     EXPECT_EQ(Project::read(f.p.file("map.csv")), "keep");
+}
+
+namespace {
+struct Killed : std::runtime_error {
+    Killed() : std::runtime_error("killed") {}
+};
+} // namespace
+
+// OK replaces ParGen.xml and M_Bus.xml in the project folder and nothing else: a kill at any step keeps
+// one whole set, bin/ and the neighbouring projects named like staging folders, and the next save
+// leaves nothing of the killed one behind.
+TEST(MeterBus, SaveKilledAtAnyStepLosesNothing)
+{
+    // The replacement's steps in order: staged, committed, first file placed, second file placed.
+    for (int killAt = 0; killAt < 4; ++killAt) {
+        SCOPED_TRACE(killAt);
+        Project p(10);
+        const QString projects = p.file("PROJECTS");
+        const QString a = projects + "/A";
+        for (const QString& folder : {a + "/bin", a + ".new", a + ".aside"}) ASSERT_TRUE(QDir().mkpath(folder));
+        p.write(a + "/bin/image.bin", "image");
+        p.write(a + ".new/M_Bus.xml", "project A.new");
+        p.write(a + ".aside/ParGen.xml", "project A.aside");
+        p.state.Project_Path = a;
+        p.state.Set_Files();
+        p.write(p.state.files.FileName_M_Bus, kNet);
+        p.write(p.state.files.FileName_ParGen, "<Parametri_Generali><PROFINET_AUTO_CALC_BYTE>1</PROFINET_AUTO_CALC_BYTE>"
+                                               "<PROFINET_NB_OUT>12</PROFINET_NB_OUT></Parametri_Generali>");
+        const auto expectKept = [&] {
+            EXPECT_EQ(Project::read(a + "/bin/image.bin"), "image");
+            EXPECT_EQ(Project::read(a + ".new/M_Bus.xml"), "project A.new");
+            EXPECT_EQ(Project::read(a + ".aside/ParGen.xml"), "project A.aside");
+            EXPECT_EQ(shell::existingProjects(projects), (QStringList{"A", "A.aside", "A.new"}));
+        };
+        {
+            MeterBus m(p.state);
+            m.load();
+            ASSERT_TRUE(m.addNode(primaryNode("9"), true));
+            int step = 0;
+            m.setSaveStage([&](common::InPlaceStage) {
+                if (step++ == killAt) throw Killed();
+            });
+            EXPECT_THROW(m.ok(), Killed);
+        }
+        expectKept();
+        // Opening the editor again finds one whole set: the old before the commit, the new after it.
+        const bool saved = killAt > 0;
+        MeterBus m(p.state);
+        m.load();
+        EXPECT_EQ(m.network().nodes.size(), saved ? 3u : 2u);
+        EXPECT_TRUE(Project::read(p.state.files.FileName_ParGen).contains(saved ? "<PROFINET_NB_OUT>5<" : "<PROFINET_NB_OUT>12<"));
+        ASSERT_TRUE(m.addNode(primaryNode("10"), true));
+        ASSERT_TRUE(m.ok());
+        expectKept();
+        EXPECT_EQ(QDir(a).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{"bin", "M_Bus.xml", "ParGen.xml"}));
+    }
 }

@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,6 +189,41 @@ TEST(SettingsFile, LoadsIntoTheSharedState)
     EXPECT_EQ(state.Language_Name, "Italiano");
     EXPECT_EQ(state.Last_IP_Address, "192.168.2.205");
     EXPECT_EQ(shell::currentSettings(state).Language_Name, "Italiano");
+}
+
+// What a save killed before its rename leaves: the hidden temporary beside the file.
+TEST(SettingsFile, StartAndSaveClearTheTemporariesOfKilledSaves)
+{
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::AppState state(3004, ui);
+    state.setExeFolder(dir.path());
+    const auto put = [&](const char* name) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<Conf_Settings>");
+    };
+    const auto present = [&](const char* name) { return QFileInfo::exists(dir.filePath(name)); };
+    put(".Mekanor.xml.Ab12Cd.part");
+    put(".Mekanor.xml.Live01.part");
+    put("Mekanor.xml.backup");          // a user's copy
+    put(".Other.xml.Ab12Cd.part");      // another file's
+    put(".Mekanor.xml.Ab12Cde.part");   // not of the writer's form
+    // A save still running in another instance holds its temporary locked.
+    const int live = ::open(QFile::encodeName(dir.filePath(".Mekanor.xml.Live01.part")).constData(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    shell::loadSettings(state);
+    EXPECT_FALSE(present(".Mekanor.xml.Ab12Cd.part"));
+    for (const char* kept : {".Mekanor.xml.Live01.part", "Mekanor.xml.backup", ".Other.xml.Ab12Cd.part", ".Mekanor.xml.Ab12Cde.part"})
+        EXPECT_TRUE(present(kept)) << kept;
+
+    ::close(live);
+    ASSERT_TRUE(shell::writeSettings(shell::settingsPath(state), Settings{}));
+    EXPECT_FALSE(present(".Mekanor.xml.Live01.part"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{".Mekanor.xml.Ab12Cde.part", ".Other.xml.Ab12Cd.part", "Mekanor.xml", "Mekanor.xml.backup"}));
 }
 
 } // namespace
