@@ -181,6 +181,7 @@ TEST_P(PgnRecord, OneRow)
     p.write(c.file, c.text);
     compile(p);
     const QByteArray t = p.bank("bank2.bin");
+    ASSERT_EQ(t.size(), 32768);
     const qsizetype at = c.transmit ? kTx : 0;
     EXPECT_EQ(u16At(t, at + 28), c.multi);
     EXPECT_EQ(u16At(t, at + 14), c.start);
@@ -244,6 +245,7 @@ TEST_P(PgnNoRoot, EmptyTableAndTheBuildGoesOn)
     compile(p);
     const QByteArray bank1 = p.bank("bank1.bin");
     const QByteArray t = p.bank("bank2.bin");
+    ASSERT_EQ(t.size(), 32768);
     expectCleared(t, c.transmit ? kTx : 0, c.transmit);
     EXPECT_EQ(u32At(bank1, 144), 0u);
     EXPECT_EQ(u32At(bank1, 148), 0u);
