@@ -1,7 +1,6 @@
 #include "compiler/canopen.h"
 
 #include "common/bytes.h"
-#include "common/text.h"
 #include "compiler/build.h"
 #include "compiler/kit/baud_rates.h"
 #include "compiler/kit/block_pair.h"
@@ -165,6 +164,8 @@ enum Place { ServerRead, ServerWrite, ClientRead, ClientWrite, ReceivePdo, Trans
 enum Mode : uint8_t { Transmit = 1, OnChange = 2, AddId = 4, Synchronous = 8 };
 
 uint32_t u(const Row& row, const char* name) { return uint32_t(row.required(name)); }
+// Identifiers and times: the 64-bit conversion, so "2147484160" or 0x80000000 keeps its low 32 bits.
+uint32_t wide(const Row& row, const char* name) { return uint32_t(row.required64(name)); }
 
 // The addresses a row takes, from `at`, two bytes each; the others stay 0.
 void putAddresses(std::span<uint8_t> rec, size_t at, const Row& row, int first, int taken)
@@ -191,7 +192,7 @@ void putClient(std::span<uint8_t> rec, const Row& row, bool write)
     common::putU16(rec, 4, u(row, co::Index));
     common::putU8(rec, 6, u(row, co::SubIndex));
     const int32_t nByte = row.required(co::NByte);
-    common::putU32(rec, 8, u(row, co::Poll_Time));
+    common::putU32(rec, 8, wide(row, co::Poll_Time));
     uint8_t mode = 0;
     if (write) mode = row.equals(co::On_Change, "Y") ? Transmit | OnChange : Transmit;
     putAddresses(rec, 20, row, 0, sdoAddressesTaken(nByte));
@@ -202,19 +203,19 @@ void putClient(std::span<uint8_t> rec, const Row& row, bool write)
 void putPdo(std::span<uint8_t> rec, const Row& row, bool transmit)
 {
     // Read in the file's attribute order.
-    common::putU32(rec, 0, u(row, co::COB_ID));
+    common::putU32(rec, 0, wide(row, co::COB_ID));
     uint8_t addId = row.equals(co::ADD_ID, "Y") ? AddId : 0;
     const int32_t dimension = row.required(co::Dimension);
     putAddresses(rec, 12, row, 0, dimension);
     putAddresses(rec, 20, row, 4, dimension);
     common::putU8(rec, 28, uint32_t(dimension));
-    common::putU32(rec, 8, u(row, transmit ? co::Send_Time : co::TimeOut));
+    common::putU32(rec, 8, wide(row, transmit ? co::Send_Time : co::TimeOut));
     uint8_t mode = 0;
     if (transmit) {
         mode = row.equals(co::On_Change, "Y") ? Transmit | OnChange : Transmit;
         if (row.equals(co::EnableSync, "Y")) {
             mode = Transmit | Synchronous;
-            common::putU32(rec, 8, uint32_t(common::strToIntDef(row.text(co::NumSync), 0)));
+            common::putU32(rec, 8, uint32_t(row.number64(co::NumSync).value_or(0)));
         }
     }
     common::putU8(rec, 29, mode | addId);

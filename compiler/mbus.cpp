@@ -97,7 +97,8 @@ uint32_t outputSize(const ParGenKeys& k, int product)
 // 376 for contact and location) below the second block's.
 void writeAgentFields(const ParGenKeys& k, ParameterBlock& head, ParameterBlock& second)
 {
-    const int32_t aux = k.integer("SNMP_AUX_INT_DIM", 2);
+    // Missing or not a number is neither 1 nor 2, so 2 bytes.
+    const int32_t aux = k.integer("SNMP_AUX_INT_DIM", 0);
     head.u32(324, aux == 1 ? 4 : aux == 2 ? 8 : 2);
     ParameterBlock at;
     writeSnmpV3(k, at, nullptr);
@@ -240,8 +241,8 @@ Node readNode(const NodeAttrs& a)
     node.bcdToIntIn = uint8_t(numberOr(a[mb::BCDtoINT_IN], 0));
     node.swapIn = uint8_t(numberOr(a[mb::Swap_IN], 0));
     node.varType = uint8_t(numberOr(a[mb::Var_List_Type], 0));
-    // The device counts frames from 1; a stored index that is not a number is the list's last.
-    node.cutAfter = uint8_t(a[mb::Cut_After] ? numberOr(a[mb::Cut_After], 248) + 1 : 250);
+    // The device counts frames from 1; missing or not a number is index 249, stored as 250.
+    node.cutAfter = uint8_t(numberOr(a[mb::Cut_After], 249) + 1);
     return node;
 }
 
@@ -441,7 +442,6 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
     if (!f.exists()) return image;
     RecordTable map(image, kSnmpRecordSize, kMBusSnmpMapRecords, f.path(), QStringLiteral("SNMP variables"));
     uint32_t d = 0;
-    std::array<uint8_t, 4> ip{};
     const auto entry = [&](pugi::xml_node n, const char* prefix, uint32_t bits, uint32_t size) {
         const auto name = [&](const char* what) { return QByteArray(prefix) + what; };
         std::span<uint8_t> r = map.next();
@@ -453,8 +453,7 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
         const QByteArray desc = common::lowBytes(common::attr(n, name("_Desc").constData())).left(15);
         common::putText(r, 12, 16, std::span(reinterpret_cast<const uint8_t*>(community.constData()), size_t(community.size())));
         common::putText(r, 28, 16, std::span(reinterpret_cast<const uint8_t*>(desc.constData()), size_t(desc.size())));
-        shell::Split_IP_Address(common::attr(n, name("_IP_Add").constData()), ip[0], ip[1], ip[2], ip[3]);
-        common::putU32(r, 44, uint32_t(ip[0]) << 24 | uint32_t(ip[1]) << 16 | uint32_t(ip[2]) << 8 | ip[3]);
+        common::putU32(r, 44, snmpIpAddress(common::attr(n, name("_IP_Add").constData())));
         d += size;
     };
     for (pugi::xml_node n = f.root().first_child(); n; n = n.next_sibling()) {

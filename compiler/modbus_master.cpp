@@ -114,8 +114,8 @@ void Read_ModbusM_SetAccess(BuildContext& c)
                 ++number;
                 const pugi::xml_attribute enable = node.attribute(sa::Enable);
                 if (enable && std::strcmp(enable.value(), "Y") != 0) continue;
-                writePollRecord(polls.next(), group, file.row(g, node, number),
-                                shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen && c.SNMP_Map_Type == 0);
+                const bool snmpFormat = shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen && c.SNMP_Map_Type == 0;
+                writePollRecord(polls.next(), PollTable::Serial, group, file.row(g, node, number), snmpFormat);
             }
         }
     }

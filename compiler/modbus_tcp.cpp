@@ -94,7 +94,7 @@ uint32_t ipValue(const tables::Row& row)
 
 void putTcpRecord(std::span<uint8_t> rec, PollGroup g, const tables::Row& row, bool snmpFormat)
 {
-    writePollRecord(rec, g, row, snmpFormat);
+    writePollRecord(rec, PollTable::Tcp, g, row, snmpFormat);
     common::putU16(rec, 14, uint32_t(row.number(tsa::Port).value_or(502)));
     common::putU32(rec, 16, ipValue(row));
 }

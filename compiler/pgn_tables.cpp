@@ -64,9 +64,8 @@ uint32_t putReceive(std::span<uint8_t> rec, const Row& row, const ReceiveRules& 
     common::putU32(rec, 8, row.equals(pgn::Delete, "Y") ? r.timeout : 0);
 
     uint8_t flags = 0;
-    // Compared as the GSDML writer compares them, so the layout here is the one its lengths describe.
-    const bool tp = row.choiceIs(pgn::TP, "Y");
-    const bool fp = r.bus == Bus::Nmea2000 && row.choiceIs(pgn::FP, "Y");
+    const bool tp = row.equals(pgn::TP, "Y");
+    const bool fp = r.bus == Bus::Nmea2000 && row.equals(pgn::FP, "Y");
     if (r.bus == Bus::Nmea2000) flags |= (tp ? 0x02 : 0) | (fp ? 0x04 : 0);
     common::putU16(rec, 12, offset);
     uint32_t start = 0;
@@ -93,11 +92,12 @@ uint32_t putReceive(std::span<uint8_t> rec, const Row& row, const ReceiveRules& 
     return bytes;
 }
 
-// The sending flags and the period; the older J1939 form names one mode in T_Type.
-uint8_t sendingMode(const Row& row, uint32_t& period)
+// The sending flags and the period; the older J1939 form names one mode in T_Type, which NMEA 2000
+// files never had.
+uint8_t sendingMode(const Row& row, Bus bus, uint32_t& period)
 {
     period = 0;
-    if (row.has(pgn::T_Type)) {
+    if (bus == Bus::J1939 && row.has(pgn::T_Type)) {
         if (row.upperIs(pgn::T_Type, "ON DATA CHANGE")) return kOnDataChange;
         if (const auto t = row.number(pgn::SendTimer)) {
             period = uint32_t(*t);
@@ -129,25 +129,26 @@ uint32_t putTransmit(std::span<uint8_t> rec, const Row& row, Bus bus, uint32_t o
     common::putU32(rec, 8, kNotWritten);
 
     uint32_t period = 0;
-    uint8_t flags = kTransmit | sendingMode(row, period);
+    uint8_t flags = kTransmit | sendingMode(row, bus, period);
     common::putU32(rec, 4, period);
-    uint32_t bytes = 8;
+    // Signed: a negative count is no multi-packet one.
+    int32_t bytes = 8;
     bool multi = false;
     if (bus == Bus::Nmea2000 && row.equals(pgn::FP, "Y")) {
         row.require(pgn::TP_NByte);
-        bytes = uint32_t(number(row, pgn::TP_NByte, 8));
+        bytes = number(row, pgn::TP_NByte, 8);
         flags |= 0x04 | (bytes > 233 ? 0x02 : 0);
         multi = true;
     } else {
-        bytes = uint32_t(number(row, pgn::TP_NByte, 8));
+        bytes = number(row, pgn::TP_NByte, 8);
         multi = bytes > 8;
         if (multi && bus == Bus::Nmea2000) flags |= 0x02;
     }
     common::putU16(rec, 12, offset);
-    common::putU16(rec, 16, bytes);
+    common::putU16(rec, 16, uint32_t(bytes));
     common::putU16(rec, 28, multi ? 1 : 0);
     common::putU8(rec, 30, flags);
-    return bytes;
+    return uint32_t(bytes);
 }
 
 // One table of the image: the file's rows from record 0, the rest cleared; nothing when the file is missing.
@@ -158,12 +159,13 @@ Totals readTable(const tables::Schema& schema, const BuildContext& c, bool trans
     QByteArray image;
     RecordTable records(image, kPgnRecordSize, kPgnRecords, file.fileName(), QStringLiteral("rows"));
     Totals t;
-    if (file.exists()) {
-        int n = 0;
-        for (pugi::xml_node node : file.group(pgn::kRows).children(schema.groups[pgn::kRows].rowElement)) {
-            const Row row = file.row(pgn::kRows, node, ++n);
-            t.bytes += put(records.next(), row, t.bytes);
-        }
+    // The rows are the root's elements, whatever their name; a file that opens with a declaration or a
+    // comment has no root and is an empty table.
+    int n = 0;
+    for (pugi::xml_node node : file.root().children()) {
+        if (node.type() != pugi::node_element) continue;
+        const Row row = file.row(pgn::kRows, node, ++n);
+        t.bytes += put(records.next(), row, t.bytes);
     }
     t.count = records.count();
     image.resize(kPgnRecords * kPgnRecordSize, '\0');
@@ -228,9 +230,10 @@ uint32_t Read_ParGen_817(BuildContext& c)
     const uint32_t id = uint32_t(k.integer("J1939_ID", 0));
     m.u32(28, id);
     s.u32(28, id);
-    const uint32_t cancelValue = uint32_t(k.integer("J1939_NOT_STANDARD_CANCEL_DATA_VALUE", 255));
-    m.u8(131, k.flag("J1939_EN_NOT_STANDARD_CANCEL_DATA") ? cancelValue : 255);
-    s.u8(1789, cancelValue);
+    const bool cancelGate = k.flag("J1939_EN_NOT_STANDARD_CANCEL_DATA");
+    m.u8(131, cancelGate ? uint32_t(k.integer("J1939_NOT_STANDARD_CANCEL_DATA_VALUE", 255)) : 255);
+    // The second block repeats the family byte as the main block holds it.
+    s.u8(1789, m.get(131, U8));
     if (!agent && k.flag("J1939_EN_WHEN_PROFINET_OK")) {
         m.setBits(58, U16, 0x08);
         s.setBits(97, U8, 0x80);

@@ -64,14 +64,20 @@ std::optional<int32_t> attrInt(pugi::xml_attribute a) { return parseAttr(a, [](Q
 
 std::optional<int64_t> attrInt64(pugi::xml_attribute a) { return parseAttr(a, [](QStringView t) { return common::parseInt64(t); }); }
 
-int32_t Row::required(const char* name) const
+namespace {
+template <class Parse>
+auto requiredNumber(pugi::xml_attribute a, Parse parse, const Row& row, const char* name)
 {
-    const pugi::xml_attribute a = attribute(name);
-    if (!a) fail(name, "is missing");
-    const auto v = attrInt(a);
-    if (!v) fail(name, "is not a number");
+    if (!a) row.reject(name, "is missing");
+    const auto v = parse(a);
+    if (!v) row.reject(name, "is not a number");
     return *v;
 }
+} // namespace
+
+int32_t Row::required(const char* name) const { return requiredNumber(attribute(name), attrInt, *this, name); }
+
+int64_t Row::required64(const char* name) const { return requiredNumber(attribute(name), attrInt64, *this, name); }
 
 void Row::require(const char* name) const
 {

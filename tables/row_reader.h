@@ -24,11 +24,14 @@ public:
     }
 
     int32_t required(const char* name) const;
+    // The same through the 64-bit conversion, for fields that keep the low 32 bits of any value.
+    int64_t required64(const char* name) const;
     // A required text attribute: present, whatever it holds.
     void require(const char* name) const;
     QString text(const char* name) const;  // empty when missing
     // An optional number: none when the attribute is missing or not a number.
     std::optional<int32_t> number(const char* name) const { return attrInt(node_.attribute(name)); }
+    std::optional<int64_t> number64(const char* name) const { return attrInt64(node_.attribute(name)); }
     bool has(const char* name) const { return bool(attribute(name)); }
     bool equals(const char* name, const char* value) const;  // exact comparison; missing is false
     // The text compared with an upper-case word after upper-casing a to z (and trimming, for a choice);

@@ -11,17 +11,19 @@ namespace sa = tables::set_access;
 using tables::Row;
 
 // Function code from the row's type; the write functions also depend on the number of points.
-uint8_t functionCode(PollGroup g, const Row& row, int32_t points)
+uint8_t functionCode(PollTable t, PollGroup g, const Row& row, int32_t points)
 {
     row.require(sa::Type);
+    const bool tcp = t == PollTable::Tcp;
     if (g == PollGroup::Read) {
         if (row.choiceIs(sa::Type, "COIL STATUS")) return 1;
         if (row.choiceIs(sa::Type, "INPUT STATUS")) return 2;
         if (row.choiceIs(sa::Type, "HOLDING REGISTER")) return 3;
-        return 4;
+        return !tcp || row.choiceIs(sa::Type, "INPUT REGISTER") ? 4 : 0;
     }
     if (row.choiceIs(sa::Type, "COIL STATUS")) return points == 1 ? 5 : 15;
-    return points == 1 ? 6 : 16;
+    if (!tcp || row.choiceIs(sa::Type, "HOLDING REGISTER")) return points == 1 ? 6 : 16;
+    return 0;
 }
 
 bool bitFunction(uint8_t f)
@@ -30,24 +32,24 @@ bool bitFunction(uint8_t f)
 }
 } // namespace
 
-void writePollRecord(std::span<uint8_t> rec, PollGroup g, const Row& row, bool snmpFormat)
+void writePollRecord(std::span<uint8_t> rec, PollTable t, PollGroup g, const Row& row, bool snmpFormat)
 {
+    const bool tcp = t == PollTable::Tcp;
     const int32_t points = row.required(sa::NPoint);
     common::putU8(rec, 8, uint32_t(row.required(sa::Slave_ID)));
     common::putU16(rec, 10, uint32_t(row.required(sa::Address)));
     common::putU16(rec, 12, uint32_t(points));
-    uint8_t function = functionCode(g, row, points);
+    uint8_t function = functionCode(t, g, row, points);
     common::putU32(rec, 4, uint32_t(row.required(sa::PollTime)));
     common::putU32(rec, 24, uint32_t(row.required(sa::MaxError)));
     common::putU16(rec, 0, uint32_t(row.required(sa::Position)));
-    if (bitFunction(function)) {
-        common::putU16(rec, 2, uint32_t(row.required(sa::Bit)));
-        common::putU8(rec, 30, uint32_t((points + 7) / 8));
-    } else {
-        common::putU8(rec, 30, uint32_t(2 * points));
-    }
+    if (tcp || bitFunction(function)) common::putU16(rec, 2, uint32_t(row.required(sa::Bit)));
+    common::putU8(rec, 30, bitFunction(function) ? uint32_t((points + 7) / 8) : uint32_t(2 * points));
     uint8_t flags = 0;
-    if (g == PollGroup::Write && row.requiredChoiceIs(sa::OnChange, "Y")) flags |= 1;
+    if (g == PollGroup::Write) {
+        row.require(sa::OnChange);
+        if (tcp ? row.upperIs(sa::OnChange, "Y") : row.choiceIs(sa::OnChange, "Y")) flags |= 1;
+    }
     if (row.equals(sa::Swap, "Y")) flags |= 1 << 2;
     if (row.equals(sa::Swap_Word, "Y")) flags |= 1 << 3;
     common::putU8(rec, 31, flags);

@@ -10,8 +10,12 @@ namespace compiler {
 
 enum class PollGroup { Read, Write };
 
+// The serial table reads an unknown type as registers and takes a bit only on the bit functions; the
+// TCP table gives an unknown type function 0, takes a bit on every row and compares OnChange untrimmed.
+enum class PollTable { Serial, Tcp };
+
 // Position, bit, poll time, slave, function, address, points, max errors, data type, byte count and
 // flags from a poll row. `snmpFormat`: the row's Format_SNMP goes to offset 28.
-void writePollRecord(std::span<uint8_t> rec, PollGroup g, const tables::Row& row, bool snmpFormat);
+void writePollRecord(std::span<uint8_t> rec, PollTable t, PollGroup g, const tables::Row& row, bool snmpFormat);
 
 } // namespace compiler

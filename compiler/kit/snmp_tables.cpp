@@ -43,14 +43,6 @@ void putText(std::span<uint8_t> rec, size_t off, pugi::xml_node row, const char*
     common::putText(rec, off, 15, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
 }
 
-uint32_t ipAddress(pugi::xml_node row)
-{
-    uint8_t a = 0, b = 0, c = 0, d = 0;
-    // Octets start at 0 for every row: an empty address is 0.0.0.0, never the previous row's; a field
-    // that is not a number gives 0.
-    shell::Split_IP_Address(QString::fromUtf8(row.attribute(st::IP_Address).value()), a, b, c, d);
-    return uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(c) << 8 | d;
-}
 
 void putRecord(std::span<uint8_t> rec, pugi::xml_node row, bool read, int product)
 {
@@ -62,7 +54,7 @@ void putRecord(std::span<uint8_t> rec, pugi::xml_node row, bool read, int produc
         if (!kNoCommand.contains(product) && upperIs(row, st::On_Command, "Y")) flags |= OnCommand;
         if (upperIs(row, st::On_Timer, "Y")) flags |= OnTimer;
         common::putU32(rec, 8, number(row, st::Time, 0, 0));
-        common::putU32(rec, 44, ipAddress(row));
+        common::putU32(rec, 44, snmpIpAddress(QString::fromUtf8(row.attribute(st::IP_Address).value())));
     }
     common::putU16(rec, 0, number(row, st::Position, 0, 0));
     common::putU16(rec, 2, number(row, st::Bit, 0, 0));
@@ -89,6 +81,15 @@ uint32_t readGroup(const tables::StrictFile& file, int g, std::span<uint8_t> tab
     return out.count();
 }
 } // namespace
+
+uint32_t snmpIpAddress(QStringView text)
+{
+    uint8_t a = 0, b = 0, c = 0, d = 0;
+    // Octets start at 0 for every entry: an empty address is 0.0.0.0, never the previous entry's; a
+    // field that is not a number gives 0.
+    shell::Split_IP_Address(text, a, b, c, d);
+    return uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(c) << 8 | d;
+}
 
 uint8_t SNMP_Conversion_Code(QStringView text)
 {

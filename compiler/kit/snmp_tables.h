@@ -17,6 +17,9 @@ inline constexpr qsizetype kSnmpTablesSize = 2 * kSnmpTableSize;
 // Conversion code of a text already trimmed and upper-cased; 0 for "NONE" and anything unknown.
 uint8_t SNMP_Conversion_Code(QStringView text);
 
+// The record's u32 address a x 2^24 + b x 2^16 + c x 2^8 + d of a dotted text; 0 when it is empty.
+uint32_t snmpIpAddress(QStringView text);
+
 struct SnmpCounts {
     uint32_t read = 0;
     uint32_t write = 0;

@@ -121,6 +121,40 @@ TEST(CanopenImage, SdoAndPdoRecords)
                 "cyclic transmit PDO");
 }
 
+// Identifiers and times go through the 64-bit conversion and keep their low 32 bits.
+TEST(CanopenImage, WideNumbersKeepTheirLowBits)
+{
+    const char* rx = "Dimension=\"1\" Address_B1=\"0\" TimeOut=\"0\"";
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray text;
+        qsizetype at;
+        uint32_t value;
+    } cases[] = {
+        {"decimal COB-ID above 31 bits", "PDO_CANopen.xml", pdoFile(pdoRow("2147484160", rx), ""), kReceive, 0x80000200},
+        {"COB-ID 0x80000000", "PDO_CANopen.xml", pdoFile(pdoRow("0x80000000", rx), ""), kReceive, 0x80000000},
+        {"TimeOut 2^32 + 100", "PDO_CANopen.xml",
+         pdoFile(pdoRow("1", "Dimension=\"1\" Address_B1=\"0\" TimeOut=\"4294967396\""), ""), kReceive + 8, 100},
+        {"Send_Time 0x100000064", "PDO_CANopen.xml",
+         pdoFile("", pdoRow("1", "Dimension=\"1\" Address_B1=\"0\" Send_Time=\"0x100000064\"")), kTransmit + 8, 100},
+        {"NumSync 2^32 + 5", "PDO_CANopen.xml",
+         pdoFile("", pdoRow("1", "Dimension=\"1\" Address_B1=\"0\" Send_Time=\"0\" EnableSync=\"Y\" NumSync=\"4294967301\"")),
+         kTransmit + 8, 5},
+        {"Poll_Time 2^33 + 1", "SDO_Client_CANopen.xml",
+         "<EtherNetIP_to_SDO_CANopen><SDO_Read><row Device_ID=\"1\" Index=\"1\" SubIndex=\"0\" NByte=\"1\""
+         " Poll_Time=\"8589934593\" Address_B1=\"0\"/></SDO_Read><SDO_Write/></EtherNetIP_to_SDO_CANopen>",
+         kClientRead + 8, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectFixture p(24);
+        p.write(c.file, c.text);
+        ASSERT_TRUE(compileProject(p.state)) << p.ui.errors().join('\n').toStdString();
+        EXPECT_EQ(u32At(p.bank("bank2.bin"), c.at), c.value);
+    }
+}
+
 TEST(CanopenImage, FullProductWritesFourBanks)
 {
     ProjectFixture p(8);

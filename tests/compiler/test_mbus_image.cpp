@@ -99,6 +99,20 @@ TEST(MBusImage, OneNodeInBothBanks)
     EXPECT_TRUE(p.bank("bank3.bin").isEmpty());
 }
 
+// Cut_After is stored one higher; missing or not a number counts as 249.
+TEST(MBusImage, CutAfter)
+{
+    const std::pair<const char*, uint8_t> cases[] = {{" Cut_After=\"9\"", 10}, {" Cut_After=\"abc\"", 250}, {"", 250}};
+    for (const auto& [attribute, stored] : cases) {
+        SCOPED_TRACE(attribute);
+        ProjectFixture p(10);
+        p.write("ParGen.xml", parGen(kKeys));
+        p.write("M_Bus.xml", QByteArray(kOneNode).replace("Descrizione=\"m\"", QByteArray("Descrizione=\"m\"") + attribute));
+        ASSERT_TRUE(compileProject(p.state)) << p.ui.texts().join('\n').toStdString();
+        EXPECT_EQ(byteAt(p.bank("bank2.bin"), 9 + 22), stored);  // the node record's last byte
+    }
+}
+
 TEST(MBusImage, WithoutFilesTheTrailerIsStillThere)
 {
     ProjectFixture p(10);
@@ -140,6 +154,8 @@ TEST(MBusImage, Keys)
         {"gateway on keeps octets", 10, kKeys + "<PROFINET_EN_GAT>2</PROFINET_EN_GAT><PROFINET_GAT1>10</PROFINET_GAT1>", true, 48, Width::U8, 10},
         {"aux dim 1 is 4", 21, kKeys + "<SNMP_AUX_INT_DIM>1</SNMP_AUX_INT_DIM>", false, 324, Width::U32, 4},
         {"aux dim 3 is 2", 21, kKeys + "<SNMP_AUX_INT_DIM>3</SNMP_AUX_INT_DIM>", false, 324, Width::U32, 2},
+        {"aux dim missing is 2", 21, kKeys, false, 324, Width::U32, 2},
+        {"aux dim not a number is 2", 21, kKeys + "<SNMP_AUX_INT_DIM>x</SNMP_AUX_INT_DIM>", false, 324, Width::U32, 2},
         {"aux dim not for 10", 10, kKeys + "<SNMP_AUX_INT_DIM>1</SNMP_AUX_INT_DIM>", false, 324, Width::U32, 0},
         // 4 (v3) + 16 (auth) + 32 (priv) + 128 (SHA) + 512 (AES)
         {"v3 auth priv SHA AES", 21, kKeys + v3, true, 776, Width::U32, 692},
@@ -243,7 +259,7 @@ TEST(MBusImage, NodeMapModeAndSnmpMap)
     EXPECT_EQ(map.mid(12, 7), QByteArray("public\0", 7));
     EXPECT_EQ(map.mid(28, 6), QByteArray("state\0", 6));
     EXPECT_EQ(u32At(map, 44), 0x0A000009u);    // 10.0.0.9 as a * 2^24 + ... + d
-    EXPECT_EQ(u32At(map, 48 + 44), 0x0A000009u);  // an empty address repeats the previous one
+    EXPECT_EQ(u32At(map, 48 + 44), 0u);  // no IN_IP_Add: 0.0.0.0, not the previous entry's address
     const QByteArray bank1 = p.bank("bank1.bin");
     EXPECT_EQ(u32At(bank1, 760), 4u);
     EXPECT_EQ(u32At(bank1, 768), 0x80000u);

@@ -159,15 +159,112 @@ TEST(PgnImage, ThreeSingleFramesTakeEightBytesEach)
     EXPECT_EQ(u32At(p.bank("bank1.bin"), 116), 24u);
 }
 
-// A hand-written " y" is a transport row here as in the GSDML lengths.
-TEST(PgnImage, TransportFlagComparedAsAChoice)
+struct PgnRecordCase {
+    const char* name;
+    int product;
+    const char* file;
+    QByteArray text;
+    bool transmit;
+    uint32_t multi;   // offset 28
+    uint32_t start;   // offset 14
+    uint32_t bytes;   // offset 16 (and the receive total)
+    uint8_t flags;    // offset 30
+    uint32_t period;  // offset 4
+};
+
+class PgnRecord : public ::testing::TestWithParam<PgnRecordCase> {};
+
+TEST_P(PgnRecord, OneRow)
 {
-    ProjectFixture p(14);
-    p.write("J1939_Rec_Frames.xml", j1939("<row PGN=\"1\" TP=\" y\" TP_Start=\"0\" TP_NByte=\"20\"/>"));
+    const PgnRecordCase& c = GetParam();
+    ProjectFixture p(c.product);
+    p.write(c.file, c.text);
     compile(p);
-    EXPECT_EQ(u16At(p.bank("bank2.bin"), 28), 1u);
-    EXPECT_EQ(u32At(p.bank("bank1.bin"), 116), 20u);
+    const QByteArray t = p.bank("bank2.bin");
+    ASSERT_EQ(t.size(), 32768);
+    const qsizetype at = c.transmit ? kTx : 0;
+    EXPECT_EQ(u16At(t, at + 28), c.multi);
+    EXPECT_EQ(u16At(t, at + 14), c.start);
+    EXPECT_EQ(u16At(t, at + 16), c.bytes);
+    EXPECT_EQ(byteAt(t, at + 30), c.flags);
+    EXPECT_EQ(u32At(t, at + 4), c.period);
+    const QByteArray main = p.bank("bank1.bin");
+    EXPECT_EQ(u32At(main, c.transmit ? 148 : 144), 1u);
+    if (!c.transmit) EXPECT_EQ(u32At(main, 116), c.bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PgnRecord,
+    ::testing::Values(
+        // Only an exact "Y" makes a multi-packet receive row; anything else is a single frame.
+        PgnRecordCase{"J1939LowerY", 14, "J1939_Rec_Frames.xml", j1939("<row PGN=\"1\" TP=\"y\" TP_NByte=\"20\"/>"), false,
+                      0, 0, 8, 0, 0},
+        PgnRecordCase{"J1939BlankY", 14, "J1939_Rec_Frames.xml",
+                      j1939("<row PGN=\"1\" TP=\" Y\" TP_Start=\"2\" TP_NByte=\"20\"/>"), false, 0, 2, 20, 0, 0},
+        // Any element under the root is a row, whatever its name.
+        PgnRecordCase{"J1939Y", 6, "J1939_Rec_Frames.xml", j1939("<frame PGN=\"1\" TP=\"Y\" TP_NByte=\"20\"/>"), false,
+                      1, 0, 20, 0, 0},
+        PgnRecordCase{"NmeaLowerY", 7, "NMEA_Rec_Frames.xml", nmea("<row PGN=\"1\" FP=\"y\" TP_NByte=\"20\"/>"), false,
+                      0, 0, 8, 0, 0},
+        PgnRecordCase{"NmeaBlankY", 28, "NMEA_Rec_Frames.xml",
+                      nmea("<row PGN=\"1\" TP=\" Y\" FP=\"Y \" TP_Start=\"1\" TP_NByte=\"3\"/>"), false, 0, 1, 3, 0, 0},
+        PgnRecordCase{"NmeaTransport", 28, "NMEA_Rec_Frames.xml", nmea("<row PGN=\"1\" TP=\"Y\" TP_NByte=\"20\"/>"), false,
+                      1, 0, 20, 0x02, 0},
+        // TP_NByte is signed: -1 is no multi-packet count, and its low 16 bits are stored.
+        PgnRecordCase{"J1939MinusOne", 6, "J1939_Send_Frames.xml",
+                      j1939("<row Priority=\"0\" DP=\"0\" PGN=\"0\" SA=\"0\" TP_NByte=\"-1\"/>"), true, 0, 0, 0xFFFF, 0x01, 0},
+        PgnRecordCase{"NmeaMinusOne", 7, "NMEA_Send_Frames.xml",
+                      nmea("<row Priority=\"0\" PGN=\"0\" SA=\"0\" TP_NByte=\"-1\"/>"), true, 0, 0, 0xFFFF, 0x01, 0},
+        PgnRecordCase{"NmeaFastPacketMinusOne", 28, "NMEA_Send_Frames.xml",
+                      nmea("<row Priority=\"0\" PGN=\"0\" SA=\"0\" FP=\"Y\" TP_NByte=\"-1\"/>"), true, 1, 0, 0xFFFF, 0x05, 0},
+        // T_Type belongs to the older J1939 files; an NMEA 2000 row takes the flags only.
+        PgnRecordCase{"NmeaIgnoresTType", 7, "NMEA_Send_Frames.xml",
+                      nmea("<row Priority=\"0\" PGN=\"0\" SA=\"0\" T_Type=\"On Data Change\" On_Timer=\"Y\" SendTimer=\"40\"/>"),
+                      true, 0, 0, 8, 0x11, 40},
+        PgnRecordCase{"J1939TakesTType", 14, "J1939_Send_Frames.xml",
+                      j1939("<row Priority=\"0\" DP=\"0\" PGN=\"0\" SA=\"0\" T_Type=\"On Data Change\" On_Timer=\"Y\""
+                            " SendTimer=\"40\"/>"),
+                      true, 0, 0, 8, 0x21, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PgnNoRootCase {
+    int product;
+    const char* file;
+    QByteArray text;
+    bool transmit;
+};
+
+class PgnNoRoot : public ::testing::TestWithParam<PgnNoRootCase> {};
+
+// The rows are the children of the document's first node: a declaration or a comment first leaves none.
+TEST_P(PgnNoRoot, EmptyTableAndTheBuildGoesOn)
+{
+    const PgnNoRootCase& c = GetParam();
+    ProjectFixture p(c.product);
+    p.write(c.file, c.text);
+    compile(p);
+    const QByteArray bank1 = p.bank("bank1.bin");
+    const QByteArray t = p.bank("bank2.bin");
+    ASSERT_EQ(t.size(), 32768);
+    expectCleared(t, c.transmit ? kTx : 0, c.transmit);
+    EXPECT_EQ(u32At(bank1, 144), 0u);
+    EXPECT_EQ(u32At(bank1, 148), 0u);
+    EXPECT_EQ(u32At(bank1, 116), 1u);
+    EXPECT_EQ(u32At(bank1, 120), 1u);
+}
+
+static const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PgnNoRoot,
+    ::testing::Values(PgnNoRootCase{6, "J1939_Rec_Frames.xml", kDeclaration + j1939("<row PGN=\"1\"/>"), false},
+                      PgnNoRootCase{14, "J1939_Send_Frames.xml",
+                                    kDeclaration + j1939("<row Priority=\"6\" DP=\"0\" PGN=\"1\" SA=\"0\"/>"), true},
+                      PgnNoRootCase{7, "NMEA_Rec_Frames.xml", kDeclaration + nmea("<row PGN=\"1\"/>"), false},
+                      PgnNoRootCase{28, "NMEA_Send_Frames.xml",
+                                    kDeclaration + nmea("<row Priority=\"2\" PGN=\"1\" SA=\"0\"/>"), true},
+                      PgnNoRootCase{7, "NMEA_Send_Frames.xml",
+                                    "<!--SW_VERSION = 1.209-->" + nmea("<row Priority=\"2\" PGN=\"1\" SA=\"0\"/>"), true}));
 
 TEST(PgnImage, PeerToPeerLeavesTheSourceAddressOut)
 {
@@ -315,11 +412,14 @@ INSTANTIATE_TEST_SUITE_P(
         PgnKeyCase{14, "<J1939_BAUDRATE>8</J1939_BAUDRATE>", "bank1.bin", 0, {0x40, 0x42, 0x0F, 0x00}},
         PgnKeyCase{6, "<J1939_ID>200</J1939_ID>", "bank1.bin", 28, {200, 0, 0, 0}},
         PgnKeyCase{6, "<J1939_ID>200</J1939_ID>", "bank3.bin", 28, {200, 0, 0, 0}},
-        // The cancel value reaches the main block only through its gate; the second block takes it always.
+        // The cancel value reaches the main block only through its gate.
         PgnKeyCase{6, "<J1939_NOT_STANDARD_CANCEL_DATA_VALUE>7</J1939_NOT_STANDARD_CANCEL_DATA_VALUE>", "bank1.bin", 131, {255}},
-        PgnKeyCase{6, "<J1939_NOT_STANDARD_CANCEL_DATA_VALUE>7</J1939_NOT_STANDARD_CANCEL_DATA_VALUE>", "bank3.bin", 1789, {7}},
+        // The second block repeats main byte 131, so with the gate off it holds 255 too.
+        PgnKeyCase{6, "<J1939_NOT_STANDARD_CANCEL_DATA_VALUE>7</J1939_NOT_STANDARD_CANCEL_DATA_VALUE>", "bank3.bin", 1789, {255}},
         PgnKeyCase{6, "<J1939_EN_NOT_STANDARD_CANCEL_DATA>1</J1939_EN_NOT_STANDARD_CANCEL_DATA>"
                    "<J1939_NOT_STANDARD_CANCEL_DATA_VALUE>7</J1939_NOT_STANDARD_CANCEL_DATA_VALUE>", "bank1.bin", 131, {7}},
+        PgnKeyCase{6, "<J1939_EN_NOT_STANDARD_CANCEL_DATA>1</J1939_EN_NOT_STANDARD_CANCEL_DATA>"
+                   "<J1939_NOT_STANDARD_CANCEL_DATA_VALUE>7</J1939_NOT_STANDARD_CANCEL_DATA_VALUE>", "bank3.bin", 1789, {7}},
         PgnKeyCase{6, "<J1939_EN_WHEN_PROFINET_OK>1</J1939_EN_WHEN_PROFINET_OK>", "bank1.bin", 58, {0x08, 0}},
         PgnKeyCase{6, "<J1939_EN_WHEN_PROFINET_OK>1</J1939_EN_WHEN_PROFINET_OK>", "bank3.bin", 97, {0x80}},
         PgnKeyCase{6, "<J1939_EN_WHEN_PROFINET_OK>Y</J1939_EN_WHEN_PROFINET_OK>", "bank1.bin", 58, {0, 0}},

@@ -118,6 +118,39 @@ TEST(ModbusTcpMasterImage, AgentFormatOnlyWithoutTheSnmpMap)
     }
 }
 
+// An unknown type is function 0 in both groups; the bit is stored on every row.
+TEST(ModbusTcpMasterImage, TypeAndBitOfEachRow)
+{
+    const auto row = [](const char* type, int points, int bit, const char* extra) {
+        return QByteArray("<row IP_Address=\"10.0.0.1\" Slave_ID=\"1\" Type=\"") + type + "\" Address=\"0\" NPoint=\"" +
+               QByteArray::number(points) + "\" PollTime=\"0\" MaxError=\"0\" Position=\"0\" Bit=\"" +
+               QByteArray::number(bit) + "\" " + extra + "/>";
+    };
+    const struct {
+        const char* name;
+        QByteArray read, write;
+        uint8_t function, bytes;
+        uint16_t bit;
+    } cases[] = {
+        {"read xyz", row("xyz", 4, 3, ""), {}, 0, 8, 3},
+        {"read holding register", row("Holding Register", 2, 5, ""), {}, 3, 4, 5},
+        {"read coil status trimmed", row(" coil status ", 9, 1, ""), {}, 1, 2, 1},
+        {"write xyz, one point, forced", {}, row("xyz", 1, 0, "OnChange=\"N\" Force_F16=\"Y\""), 0, 2, 0},
+        {"write xyz", {}, row("xyz", 3, 7, "OnChange=\"N\""), 0, 6, 7},
+        {"write coil status", {}, row("Coil Status", 9, 2, "OnChange=\"N\""), 15, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectFixture p(11);
+        p.write("ModbusTCPM_SetAccess.xml", tcpPolls(c.read, c.write));
+        ASSERT_TRUE(compileProject(p.state)) << p.ui.errors().join(u'\n').toStdString();
+        const QByteArray polls = p.bank("bank2.bin");
+        EXPECT_EQ(byteAt(polls, 9), c.function);
+        EXPECT_EQ(byteAt(polls, 30), c.bytes);
+        EXPECT_EQ(u16At(polls, 2), c.bit);
+    }
+}
+
 TEST(ModbusTcpMasterImage, BadTablesStopTheBuild)
 {
     QByteArray many;
@@ -130,6 +163,8 @@ TEST(ModbusTcpMasterImage, BadTablesStopTheBuild)
         {"<PROFINET_Master_to_Modbus_TCP_Master><Modbus_Read/></PROFINET_Master_to_Modbus_TCP_Master>", "Modbus_Write"},
         {tcpPolls(QByteArray(kReadRow).replace(" 192 . 168 . 1 . 20", "192.168.1"), {}), "IP_Address"},
         {tcpPolls(QByteArray(kReadRow).replace("192 ", "x"), {}), "IP_Address"},
+        // Every row carries a bit position, register rows too.
+        {tcpPolls(QByteArray(kReadRow).replace(" Bit=\"0\"", ""), {}), "Bit"},
     };
     for (const auto& c : cases) {
         ProjectFixture p(11);

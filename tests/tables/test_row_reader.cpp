@@ -54,6 +54,7 @@ struct StopCase {
 void slaveId(const tables::Row& r) { r.required(sa::Slave_ID); }
 void type(const tables::Row& r) { r.require(sa::Type); }
 void onChange(const tables::Row& r) { r.requiredChoiceIs(sa::OnChange, "Y"); }
+void wideSlaveId(const tables::Row& r) { r.required64(sa::Slave_ID); }
 
 const StopCase kStops[] = {
     {"missing required number", "<R><Modbus_Read><row/></Modbus_Read><Modbus_Write/></R>", slaveId,
@@ -61,6 +62,11 @@ const StopCase kStops[] = {
     {"not a number", "<R><Modbus_Read><row Slave_ID=\"1x\"/></Modbus_Read><Modbus_Write/></R>", slaveId,
      "ModbusM_SetAccess.xml, Modbus_Read row 1: the attribute Slave_ID is not a number"},
     {"hexadecimal number", "<R><Modbus_Read><row Slave_ID=\"$1F\"/></Modbus_Read><Modbus_Write/></R>", slaveId, ""},
+    {"beyond 32 bits", "<R><Modbus_Read><row Slave_ID=\"2147484160\"/></Modbus_Read><Modbus_Write/></R>", slaveId,
+     "ModbusM_SetAccess.xml, Modbus_Read row 1: the attribute Slave_ID is not a number"},
+    {"beyond 32 bits, wide", "<R><Modbus_Read><row Slave_ID=\"2147484160\"/></Modbus_Read><Modbus_Write/></R>", wideSlaveId, ""},
+    {"missing wide number", "<R><Modbus_Read><row/></Modbus_Read><Modbus_Write/></R>", wideSlaveId,
+     "ModbusM_SetAccess.xml, Modbus_Read row 1: the attribute Slave_ID is missing"},
     {"missing required text", "<R><Modbus_Read><row/></Modbus_Read><Modbus_Write/></R>", type,
      "ModbusM_SetAccess.xml, Modbus_Read row 1: the attribute Type is missing"},
     {"empty required text", "<R><Modbus_Read><row Type=\"\"/></Modbus_Read><Modbus_Write/></R>", type, ""},
