@@ -49,9 +49,9 @@ constexpr ProductRow kProducts[] = {
     {.index = 35, .family = F::EtherNetIP, .side = SNMP, .SW_Code = "GS48251", .SW_Desc = "SNMP Agent / EtherNet/IP Slave - Converter", .SW_Version = "1.000", .Device_Code = "GX48251", .Document_Code = "GM48251"},
     {.index = 36, .family = F::Serial, .SW_Code = "GS489-K933", .SW_Desc = "PROFINET / Serial - Converter", .SW_Version = "1.000", .Device_Code = "GX489-K933", .Document_Code = "GM489-K933"},
     {.index = 37, .family = F::ModbusSlave, .side = SNMP, .snmpMapType = SnmpMapType::Chosen, .SW_Code = "GS489-K915", .SW_Desc = "Modbus Slave / SNMP Agent - Converter", .SW_Version = "1.000", .Device_Code = "GX489-K915", .Document_Code = "GM489-K915"},
-    {.index = 1018, .family = F::ModbusMaster, .side = SNMP, .edition = Edition::Oem, .snmpMapType = SnmpMapType::Fixed, .SW_Code = "QVX-DLT Desktop", .SW_Desc = "Modbus Master / SNMP - Converter", .SW_Version = "1.701"},
-    {.index = 2004, .family = F::ModbusMaster, .edition = Edition::Oem, .tunnelPort = true, .titlePointSize = 18, .SW_Code = "DX-QM27VT-220817", .SW_Desc = "PROFINET / Modbus Master - Converter", .SW_Version = "1.817"},
-    {.index = 3004, .family = F::ModbusMaster, .edition = Edition::Oem, .tunnelPort = true, .SW_Code = "SWQLT417", .SW_Desc = "Solvanta PROFINET Converter", .SW_Version = "1.001"},
+    {.index = 1018, .family = F::ModbusMaster, .side = SNMP, .edition = Edition::Oem, .snmpMapType = SnmpMapType::Fixed, .versionCheckAs = 0, .SW_Code = "QVX-DLT Desktop", .SW_Desc = "Modbus Master / SNMP - Converter", .SW_Version = "1.701"},
+    {.index = 2004, .family = F::ModbusMaster, .edition = Edition::Oem, .tunnelPort = true, .titlePointSize = 18, .versionCheckAs = 0, .SW_Code = "DX-QM27VT-220817", .SW_Desc = "PROFINET / Modbus Master - Converter", .SW_Version = "1.817"},
+    {.index = 3004, .family = F::ModbusMaster, .edition = Edition::Oem, .tunnelPort = true, .versionCheckAs = 0, .SW_Code = "SWQLT417", .SW_Desc = "Solvanta PROFINET Converter", .SW_Version = "1.001"},
 };
 } // namespace
 

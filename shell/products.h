@@ -51,6 +51,9 @@ struct ProductRow {
     SnmpMapType snmpMapType = SnmpMapType::None;
     bool tunnelPort = false;  // the Ethernet side listens on a tunnelling port (2000 by default)
     int titlePointSize = kTitlePointSize;  // the software code in the dialogs' titles
+    // The row whose code, version and device code the new-version check uses; -1: this one. The
+    // maker's server knows the OEM editions only under the product they are built on.
+    int versionCheckAs = -1;
     const char* SW_Code;
     const char* SW_Desc;
     const char* SW_Version;

@@ -11,10 +11,9 @@ namespace shell {
 
 VersionQuery versionQuery(int productIndex)
 {
-    const ProductRow& p = product(productIndex);
-    const QString device = QString::fromUtf8(p.Device_Code);
-    const QString code = QString::fromUtf8(p.SW_Code);
-    return {code, QString::fromUtf8(p.SW_Version), device.isEmpty() ? code : device};
+    const ProductRow& own = product(productIndex);
+    const ProductRow& p = own.versionCheckAs < 0 ? own : product(own.versionCheckAs);
+    return {QString::fromUtf8(p.SW_Code), QString::fromUtf8(p.SW_Version), QString::fromUtf8(p.Device_Code)};
 }
 
 int Conv_Version(const QString& Ver_str)

@@ -17,8 +17,8 @@ struct VersionQuery {
     QString linkCode;   // the download page's fragment
 };
 
-// Every product, OEM editions too, asks about its own code; an edition without a device code links
-// its software code.
+// A product asks about its own code and version and links its device code; a row that names another
+// product for the check (the OEM editions) asks and links as that product.
 VersionQuery versionQuery(int productIndex);
 
 // The version number of "VER. 1.115" or "1.115": first, third, fourth and fifth character of the

@@ -287,10 +287,16 @@ int bytesUsed(const Network& network)
     int sum = 0;
     for (const Node& n : network.nodes) {
         if (!n.enable) continue;
-        if (n.nodeState == 1) sum += 1;
-        if (n.identNum == 1) sum += 4;
+        // The image leaves out a node without an enabled variable, its state and number with it.
+        int vars = 0;
+        bool any = false;
         for (const Variable& v : n.vars)
-            if (v.enable) sum += valueBytes(v) + (v.scale ? 1 : 0);
+            if (v.enable) {
+                vars += valueBytes(v) + (v.scale ? 1 : 0);
+                any = true;
+            }
+        if (!any) continue;
+        sum += (n.nodeState == 1 ? 1 : 0) + (n.identNum == 1 ? 4 : 0) + vars;
     }
     return sum == 0 ? 1 : sum;
 }

@@ -150,7 +150,8 @@ void write(pugi::xml_document& doc, const Network& network, int productIndex);
 // Bytes a variable's value takes in the data area, scale byte not included: the layout the image
 // gives it, so the count, the limits and the address map agree with the device.
 int valueBytes(const Variable& v);
-// Bytes of the enabled nodes and variables, at least 1.
+// Bytes of the enabled nodes that have an enabled variable (state, number, values and scale bytes),
+// at least 1.
 int bytesUsed(const Network& network);
 
 const Schema& schema();

@@ -112,14 +112,13 @@ bool isIpv4Address(const QString& text)
 
 QString deviceAddress(const QString& parGenPath)
 {
+    // The converter's factory address fills in for the file and for each missing part.
     const settings::ParGenFile f = settings::ParGenFile::load(parGenPath);
-    QStringList parts;
-    for (const char* key : {"PROFINET_IP1", "PROFINET_IP2", "PROFINET_IP3", "PROFINET_IP4"}) {
-        const std::optional<QString> part = f.text(key);
-        if (!part) return {};
-        parts << *part;
-    }
-    return parts.join(QLatin1Char('.'));
+    const std::pair<const char*, const char*> parts[] = {
+        {"PROFINET_IP1", "192"}, {"PROFINET_IP2", "168"}, {"PROFINET_IP3", "0"}, {"PROFINET_IP4", "5"}};
+    QStringList out;
+    for (const auto& [key, fallback] : parts) out << f.textOr(key, QString::fromLatin1(fallback));
+    return out.join(QLatin1Char('.'));
 }
 
 TextGrid::TextGrid(int rows, int columns, QObject* parent)

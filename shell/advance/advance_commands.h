@@ -45,7 +45,8 @@ QStringList pollDescriptions(AppState& state);
 
 // "a.b.c.d" with four decimal parts of 0 to 255.
 bool isIpv4Address(const QString& text);
-// PROFINET_IP1 to PROFINET_IP4 of ParGen.xml joined with "."; empty when the file or a part is missing.
+// PROFINET_IP1 to PROFINET_IP4 of ParGen.xml joined with "."; a missing file or part takes its part of
+// 192.168.0.5.
 QString deviceAddress(const QString& parGenPath);
 
 // A display-only grid of text cells with message-table headers; no item per cell.

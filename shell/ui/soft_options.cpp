@@ -279,14 +279,4 @@ void TFSoftOptions::Btn_OKClick()
     accept();
 }
 
-void TFSoftOptions::reject()
-{
-    // A language picked but not kept with OK does not stay loaded.
-    if (Language_In_Use != state_.Language_Name) {
-        Language_In_Use = state_.Language_Name;
-        applyLanguage(Language_In_Use);
-    }
-    QDialog::reject();
-}
-
 } // namespace shell

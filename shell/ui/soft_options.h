@@ -1,7 +1,7 @@
 #pragma once
 // The options dialog: the language (six flags per page), internet access and the new-version
 // check, the advanced device functions, and two table-editing options. A picked language is loaded
-// and applied at once; OK makes it the language of the settings, Cancel brings the previous one back.
+// and applied at once and stays loaded; only OK makes it the language of the settings.
 #include "shell/version_check.h"
 
 #include <QDialog>
@@ -40,7 +40,6 @@ public:
     void Btn_Check_UpdateClick();
     void Btn_Advance_FunctionsClick();
     void Btn_OKClick();
-    void reject() override;
     // The version check shared with the main window's timer.
     void Check_Version(std::function<void(bool newer)> done) { versionCheck_.Check_Version(std::move(done)); }
 

@@ -170,7 +170,7 @@ TEST(MeterBus, ByteBudget)
     {
         Fixture f(10, net(1440), autoCalc);
         EXPECT_FALSE(f.m.ok());
-        EXPECT_TRUE(f.p.ui.errors().value(0).endsWith("1439"));
+        EXPECT_EQ(f.p.ui.errors(), QStringList{f.p.state.Lang_Strings.text(809)});  // names 1440, refuses from 1440
         EXPECT_TRUE(Project::read(f.p.state.files.FileName_ParGen).contains("<PROFINET_NB_OUT>12<"));
     }
     {

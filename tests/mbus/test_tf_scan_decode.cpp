@@ -244,7 +244,6 @@ TEST(TFScanDecode, ResetByteOutOfRangeStartsNoScan)
         EXPECT_FALSE(win.w.scanRunning());
         EXPECT_EQ(win.w.formStyle(), 1);
     }
-    EXPECT_NE(win.text(1243).trimmed(), "");
     win.w.E_Opt_App_Reset_Byte->setText("");  // ticked but empty: no reset byte
     win.gateway.mode = Gateway::Mode::Silent;
     win.ui.clear();

@@ -14,15 +14,19 @@ struct BytesCase {
     int bytes;
 };
 
-// Worked out from the counting rule: node state 1, ident 4, each enabled variable its width (6 for a
-// time point in registers, as the image places it), scale 1; at least 1.
+// Worked out as the image lays the data area out: for each enabled node with an enabled variable, node
+// state 1, ident 4, each enabled variable its width (6 for a time point in registers, 4 for a forced
+// 32-bit integer, whatever the node's list type), scale 1; at least 1.
 const BytesCase kCases[] = {
+    // 1 + 4 + (4 + 1) + 6: the time point in registers takes 6 bytes in the image, not 5
     {"example", "<M_Bus><Nodo Node_State=\"1\" Ident_Num=\"1\" Var_List_Type=\"0\">"
                 "<Variabile Enable=\"1\" Dim=\"2\" Type=\"1\" Scale=\"1\"/>"
                 "<Variabile Enable=\"1\" Dim=\"7\" Length=\"12\" Type=\"20\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 16},
     {"no nodes", "<M_Bus/>", 1},
     {"all nodes disabled", "<M_Bus><Nodo Enable_Node=\"0\" Node_State=\"1\"><Variabile Enable=\"1\" Dim=\"3\"/></Nodo></M_Bus>", 1},
-    {"node without Enable_Node counts", "<M_Bus><Nodo Ident_Num=\"1\"/></M_Bus>", 4},
+    {"node without Enable_Node counts", "<M_Bus><Nodo Ident_Num=\"1\"><Variabile Enable=\"1\" Dim=\"0\"/></Nodo></M_Bus>", 5},
+    {"state and ident of a node without an enabled variable are not in the image",
+     "<M_Bus><Nodo Node_State=\"1\" Ident_Num=\"1\"><Variabile Enable=\"0\" Dim=\"3\"/></Nodo><Nodo Ident_Num=\"1\"/></M_Bus>", 1},
     {"variable disabled or without Enable", "<M_Bus><Nodo><Variabile Enable=\"0\" Dim=\"3\"/><Variabile Dim=\"3\"/></Nodo></M_Bus>", 1},
     // Dim 0..6: 1, 2, 4, 8, 3, 6, 4 = 28
     {"widths", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"0\"/><Variabile Enable=\"1\" Dim=\"1\"/>"
@@ -31,6 +35,7 @@ const BytesCase kCases[] = {
     {"Dim 9 and -1 are 2 wide", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"9\"/><Variabile Enable=\"1\" Dim=\"-1\"/></Nodo></M_Bus>", 4},
     {"Dim 7 without Length, with scale", "<M_Bus><Nodo Ident_Num=\"1\" Node_State=\"2\"><Variabile Enable=\"1\" Dim=\"7\" Scale=\"1\"/></Nodo></M_Bus>", 5},
     {"Dim 7 without Length alone", "<M_Bus><Nodo Ident_Num=\"1\"><Variabile Enable=\"1\" Dim=\"7\"/></Nodo></M_Bus>", 4},
+    {"list type 1: a time point in registers is 6", "<M_Bus><Nodo Var_List_Type=\"1\"><Variabile Enable=\"1\" Dim=\"0\" Type=\"20\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 6},
     {"list type 1: registers only for type 20 too", "<M_Bus><Nodo Var_List_Type=\"1\"><Variabile Enable=\"1\" Dim=\"3\" Type=\"1\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 8},
     {"force integer 32 is 4", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"3\" ForceInteger32=\"1\"/></Nodo></M_Bus>", 4},
     {"list type 0: registers only for type 20", "<M_Bus><Nodo><Variabile Enable=\"1\" Dim=\"3\" Type=\"1\" TP_Mod_Regs=\"1\"/></Nodo></M_Bus>", 8},

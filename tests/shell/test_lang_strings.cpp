@@ -1,57 +1,44 @@
 #include "shell/lang_strings.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
 using shell::LangStrings;
 
-struct SlotCase {
-    int slot;
-    const char16_t* text;
-};
-
-// Spread over the table, with the texts that carry blanks at their ends, quotes, non-ASCII and "&&".
-const SlotCase builtInCases[] = {
-    {0, u"Begin"},
-    {9, u"None Configuration Opened "},
-    {57, u" / "},
-    {68, u" to "},
-    {203, u"N\u00B0"},
-    {244, u"!! Transmition Type must be \"On Data Change\" or \"On Timer\""},
-    {642, u" "},
-    {748, u"Nodes     "},
-    {972, u"Scan && Decode"},
-    {1077, u"!! [SNMP Read] Description is not correct (allowed characters are \"a\"..\"z\", \"A\"..\"Z\" and "
-           u"\"0\"..\"9\"). First character must be a letter and must be lowercase"},
-    {1103, u"File already exists. Do you want to overwrite?"},
-    {1230, u"Configuration saved! To do a new Scan press \"New Scan\" button otherwise press top-right \"X\" to "
-           u"close the page"},
-    {1848, u"Error CANopen!! Address of ID Device and Baudrate must be between 0 and %d"},
-    {1938, u"Error!! The Descriptions must be all differents"},
-    {2005, u"!! [Transmit PDO] Num Sync must be between 0 and 127"},
-    {2099, u" "},
-};
-
-TEST(LangStrings, BuiltInEnglishSample)
+// Slot and text of every built-in English text, as the windows' documentation quotes them.
+std::map<int, QString> quotedTexts()
 {
-    LangStrings table;
-    for (const SlotCase& c : builtInCases) {
-        SCOPED_TRACE(c.slot);
-        EXPECT_EQ(table[c.slot], QString::fromUtf16(c.text));
-        EXPECT_EQ(LangStrings::builtIn(c.slot), QString::fromUtf16(c.text));
+    std::map<int, QString> texts;
+    QFile f(QStringLiteral(SHELL_TEST_DIR "/message_texts.txt"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+    const QRegularExpression line(QStringLiteral("^(\\d+) \"(.*)\"$"));
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (l.isEmpty() || l.startsWith(QLatin1Char('#'))) continue;
+        const QRegularExpressionMatch m = line.match(l);
+        if (!m.hasMatch()) {
+            ADD_FAILURE() << "not a slot line: " << l.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(texts.emplace(m.captured(1).toInt(), m.captured(2)).second) << "twice: " << l.toStdString();
     }
+    return texts;
 }
 
-TEST(LangStrings, SlotsWithoutATextHoldOneBlank)
+TEST(LangStrings, EveryBuiltInTextAsQuoted)
 {
-    int withText = 0;
+    const std::map<int, QString> quoted = quotedTexts();
+    EXPECT_EQ(quoted.size(), 1296u);
+    LangStrings table;
     for (int n = 0; n < LangStrings::Num_Lang_Strings; ++n) {
-        const QString& t = LangStrings::builtIn(n);
-        ASSERT_FALSE(t.isEmpty()) << n;
-        if (t != QStringLiteral(" ")) ++withText;
+        const auto it = quoted.find(n);
+        const std::string expected = it == quoted.end() ? " " : it->second.toStdString();
+        EXPECT_EQ(LangStrings::builtIn(n).toStdString(), expected) << n;
+        EXPECT_EQ(table[n].toStdString(), expected) << n;
     }
-    EXPECT_EQ(withText, 1298);  // with the scan window's reset-byte error and its replace question
 }
 
 TEST(LangStrings, OutsideTheTableReadsEmptyAndIsNeverWritten)

@@ -128,7 +128,7 @@ TEST_F(SoftOptionsTest, UntickingInternetKeepsTheUpdateTick)
     EXPECT_TRUE(saved.Opt_Enable_Update);
 }
 
-TEST_F(SoftOptionsTest, PickedLanguageIsLoadedAtOnceAndCancelBringsTheOldOneBack)
+TEST_F(SoftOptionsTest, PickedLanguageIsLoadedAtOnceAndStaysLoadedAfterCancel)
 {
     TFSoftOptions& o = start(3004);
     addLanguage("Deutsch", "STR0 = Anfang\r\nSTR51 = Optionen\r\n");
@@ -145,10 +145,13 @@ TEST_F(SoftOptionsTest, PickedLanguageIsLoadedAtOnceAndCancelBringsTheOldOneBack
     EXPECT_EQ(o.L_Sel_Lang->text(), "Selected Language : Deutsch");
     EXPECT_EQ(state().Language_Name, "English");
 
-    o.reject();
-    EXPECT_EQ(main->L_Begin->text(), "Begin");
-    EXPECT_EQ(o.windowTitle(), "Software Options");
+    o.Btn_Cancel->click();
+    EXPECT_EQ(o.result(), QDialog::Rejected);
+    EXPECT_EQ(main->L_Begin->text(), "Anfang");
+    EXPECT_EQ(o.windowTitle(), "Optionen");
     EXPECT_EQ(state().Language_Name, "English");
+    ASSERT_TRUE(main->Save_Setting());
+    EXPECT_EQ(shell::readSettings(dir.path() + "/Mekanor.xml").Language_Name, "English");
 
     o.FormShow();
     ui.answers = {platform::Answer::Yes};

@@ -24,13 +24,16 @@ TEST(VersionCheck, ConvVersion)
     for (const auto& c : cases) EXPECT_EQ(Conv_Version(QString::fromLatin1(c.text)), c.number) << c.text;
 }
 
-TEST(VersionCheck, OemEditionsAskAboutTheirOwnCode)
+TEST(VersionCheck, OemEditionsAskAndLinkAsProductZero)
 {
-    EXPECT_EQ(shell::versionQuery(0).code, "GS48811");
-    EXPECT_EQ(shell::versionQuery(0).linkCode, "GX48811");
-    EXPECT_EQ(shell::versionQuery(3004).code, "SWQLT417");
-    EXPECT_EQ(shell::versionQuery(3004).linkCode, "SWQLT417");
-    EXPECT_TRUE(shell::downloadLink(0).endsWith("/Home/download/download.asp#GX48811"));
+    EXPECT_EQ(shell::versionQuery(5).code, "GS48806");
+    EXPECT_EQ(shell::versionQuery(5).version, "1.207");
+    EXPECT_EQ(shell::versionQuery(5).linkCode, "GX48806");
+    for (int oem : {1018, 2004, 3004}) {
+        EXPECT_EQ(shell::versionQuery(oem).code, "GS48811") << oem;
+        EXPECT_EQ(shell::versionQuery(oem).version, "1.115") << oem;
+        EXPECT_TRUE(shell::downloadLink(oem).endsWith("/Home/download/download.asp#GX48811")) << oem;
+    }
     EXPECT_EQ(shell::versionCheckUrl("http://h/v.asp?nomesw=", "QVX-DLT Desktop").toString(QUrl::FullyEncoded),
               "http://h/v.asp?nomesw=QVX-DLT%20Desktop");
 }
@@ -66,6 +69,15 @@ TEST(VersionCheck, AnswersOfTheServer)
         EXPECT_EQ(runCheck(0, server.base()), std::optional<bool>(c.newer)) << c.answer;
         EXPECT_TRUE(server.requestLine.startsWith("GET /home/download/GetversionSW.asp?nomesw=GS48811 ")) << server.requestLine.constData();
     }
+}
+
+TEST(VersionCheck, OemRequestCarriesProductZerosCodeAndVersion)
+{
+    // 1.116 is newer than product 0's 1.115, older than the edition's own 1.817.
+    testing_support::VersionServer server;
+    server.answer = "VER. 1.116";
+    EXPECT_EQ(runCheck(2004, server.base()), std::optional<bool>(true));
+    EXPECT_TRUE(server.requestLine.startsWith("GET /home/download/GetversionSW.asp?nomesw=GS48811 ")) << server.requestLine.constData();
 }
 
 TEST(VersionCheck, NoServerIsNotNewer)

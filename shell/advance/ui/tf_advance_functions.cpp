@@ -236,11 +236,9 @@ void TFAdvanceFunctions::Btn_B5_WriteClick()
 
 void TFAdvanceFunctions::Btn_B6_WriteClick()
 {
-    // Only a poll of the project can be switched; one byte numbers at most 255 of them.
+    // Any poll number of one byte is sent, with or without polls in the project: the device knows its own.
     const int poll = common::parseInt(E_B6_NumPoll->text()).value_or(-1);
     if (poll < 0 || poll > 255) return state_.ui.error(state_.Lang_Strings[854]);
-    if (poll < 1 || poll > pollCount)
-        return state_.ui.error(QStringLiteral("Error !! Command B6 - Poll %1 does not exist in the project").arg(poll));
     send(enableRequest(OnePoll, poll, CB_B6_EnableDisable->currentIndex() == 1), 6);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -158,8 +159,6 @@ TEST_F(AdvanceWindowTest, RefusedNumbersAndAddressesSendNothing)
         {&TFAdvanceFunctions::E_B5_IDSlave, &TFAdvanceFunctions::Btn_B5_WriteClick, "248", state.Lang_Strings[853]},
         {&TFAdvanceFunctions::E_B5_IDSlave, &TFAdvanceFunctions::Btn_B5_WriteClick, "x", state.Lang_Strings[853]},
         {&TFAdvanceFunctions::E_B6_NumPoll, &TFAdvanceFunctions::Btn_B6_WriteClick, "256", state.Lang_Strings[854]},
-        {&TFAdvanceFunctions::E_B6_NumPoll, &TFAdvanceFunctions::Btn_B6_WriteClick, "6",
-         "Error !! Command B6 - Poll 6 does not exist in the project"},
         {&TFAdvanceFunctions::E_IP_Address, &TFAdvanceFunctions::Btn_Read_StatusClick, "127.0.0",
          "Error! \"127.0.0\" is not a valid IPv4 address"},
     };
@@ -175,6 +174,48 @@ TEST_F(AdvanceWindowTest, RefusedNumbersAndAddressesSendNothing)
     window->CB_B5_EnableDisable->setCurrentIndex(1);
     window->Btn_B5_WriteClick();
     EXPECT_EQ(device.receive(), bytes({0xB5, 0x0A, 0x01}));  // the first datagram: nothing came before it
+}
+
+TEST_F(AdvanceWindowTest, AddressComesFromParGenWithTheFactoryAddressForWhatIsMissing)
+{
+    const struct {
+        const char* parGen;  // nullptr: no file
+        const char* address;
+    } cases[] = {
+        {nullptr, "192.168.0.5"},
+        {"<ParGen><PROFINET_IP1>10</PROFINET_IP1><PROFINET_IP2>1</PROFINET_IP2><PROFINET_IP3>2</PROFINET_IP3>"
+         "<PROFINET_IP4>3</PROFINET_IP4></ParGen>", "10.1.2.3"},
+        {"<ParGen><PROFINET_IP2>1</PROFINET_IP2><PROFINET_IP3>2</PROFINET_IP3></ParGen>", "192.1.2.5"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(state.files.FileName_ParGen);
+        if (c.parGen) {
+            QFile f(state.files.FileName_ParGen);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.parGen);
+        }
+        window->FormClose();
+        window->FormShow();
+        EXPECT_EQ(window->E_IP_Address->text(), c.address);  // shown only: nothing is sent to it
+    }
+    EXPECT_TRUE(ui.errors().isEmpty());
+}
+
+TEST_F(AdvanceWindowTest, B6TakesEveryPollNumberOfOneByte)
+{
+    window->E_B6_NumPoll->setText("0");
+    window->Btn_B6_WriteClick();
+    EXPECT_EQ(device.receive(), bytes({0xB6, 0x00, 0x00}));
+
+    QFile::remove(state.files.FileName_ModbusM_SetAccess);
+    window->FormClose();
+    window->FormShow();
+    window->E_IP_Address->setText("127.0.0.2");
+    window->E_B6_NumPoll->setText("255");
+    window->CB_B6_EnableDisable->setCurrentIndex(1);
+    window->Btn_B6_WriteClick();
+    EXPECT_EQ(device.receive(), bytes({0xB6, 0xFF, 0x01}));
+    EXPECT_TRUE(ui.errors().isEmpty());
 }
 
 TEST_F(AdvanceWindowTest, BusyLocalPortIsReportedWithItsNumber)
