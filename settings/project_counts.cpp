@@ -61,7 +61,7 @@ CountResult Read_Number_CAN_Polls(int productIndex, const shell::ProjectFiles& f
 int mbusBytesUsed(const pugi::xml_document& doc)
 {
     // Only product 10 counts here; the window's own check needs no required attribute.
-    return tables::mbus::bytesUsed(tables::mbus::read(doc, 10, tables::mbus::Mode::Lenient).network);
+    return tables::mbus::bytesUsed(tables::mbus::read(doc, 10, tables::mbus::Mode::Lenient).network, 10);
 }
 
 CountResult Calcolate_Byte_Used_in_MBus_Configuration(const QString& path)

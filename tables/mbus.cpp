@@ -2,7 +2,10 @@
 
 #include "common/text.h"
 #include "common/xml.h"
+#include "shell/products.h"
 #include "tables/table_file.h"
+
+#include <algorithm>
 
 #include <functional>
 
@@ -282,21 +285,21 @@ int valueBytes(const Variable& v)
     return v.dimension >= 0 && v.dimension < 7 ? kWidths[v.dimension] : 2;
 }
 
-int bytesUsed(const Network& network)
+int scaleBytes(const Variable& v, int productIndex) { return v.scale && !shell::isSnmpAgent(productIndex) ? 1 : 0; }
+
+bool inImage(const Node& n)
+{
+    return n.enable && std::any_of(n.vars.begin(), n.vars.end(), [](const Variable& v) { return v.enable; });
+}
+
+int bytesUsed(const Network& network, int productIndex)
 {
     int sum = 0;
     for (const Node& n : network.nodes) {
-        if (!n.enable) continue;
-        // The image leaves out a node without an enabled variable, its state and number with it.
-        int vars = 0;
-        bool any = false;
+        if (!inImage(n)) continue;
+        sum += (n.nodeState == 1 ? 1 : 0) + (n.identNum == 1 ? 4 : 0);
         for (const Variable& v : n.vars)
-            if (v.enable) {
-                vars += valueBytes(v) + (v.scale ? 1 : 0);
-                any = true;
-            }
-        if (!any) continue;
-        sum += (n.nodeState == 1 ? 1 : 0) + (n.identNum == 1 ? 4 : 0) + vars;
+            if (v.enable) sum += valueBytes(v) + scaleBytes(v, productIndex);
     }
     return sum == 0 ? 1 : sum;
 }

@@ -150,9 +150,12 @@ void write(pugi::xml_document& doc, const Network& network, int productIndex);
 // Bytes a variable's value takes in the data area, scale byte not included: the layout the image
 // gives it, so the count, the limits and the address map agree with the device.
 int valueBytes(const Variable& v);
-// Bytes of the enabled nodes that have an enabled variable (state, number, values and scale bytes),
-// at least 1.
-int bytesUsed(const Network& network);
+// The scale byte after a value: an SNMP agent's image keeps none.
+int scaleBytes(const Variable& v, int productIndex);
+// True when the image holds the node: enabled, with an enabled variable.
+bool inImage(const Node& n);
+// Bytes of the nodes the image holds (state, number, values and scale bytes), at least 1.
+int bytesUsed(const Network& network, int productIndex);
 
 const Schema& schema();
 

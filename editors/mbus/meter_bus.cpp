@@ -342,13 +342,13 @@ void MeterBus::exportMap()
         position += length;
     };
     for (const Node& n : net_.nodes) {
-        if (!n.enable) continue;
+        if (!mb::inImage(n)) continue;
         if (n.nodeState == 1) line(n, QStringLiteral("Node State"), 1);
         if (n.identNum == 1) line(n, QStringLiteral("Identification Number"), 4);
         for (const Variable& v : n.vars) {
             if (!v.enable) continue;
             line(n, v.description, mb::valueBytes(v));
-            if (v.scale) line(n, QStringLiteral("Scale - ") + v.description, 1);
+            if (mb::scaleBytes(v, state_.ProductIndex)) line(n, QStringLiteral("Scale - ") + v.description, 1);
         }
     }
     QString error;

@@ -72,7 +72,7 @@ public:
     // True when no node has `id` as its own address with the same addressing type; else message 789.
     bool Check_Node_ID2(int id, bool secondaryType);
 
-    int Calcola_Byte_Usati() const { return tables::mbus::bytesUsed(net_); }
+    int Calcola_Byte_Usati() const { return tables::mbus::bytesUsed(net_, state_.ProductIndex); }
     QString byteLabel() const;
     // OK: the byte check, then PROFINET_NB_OUT (automatic counting) and M_Bus.xml as one set, replaced
     // in the project folder and nothing else of it. False: the window stays open and nothing is written.

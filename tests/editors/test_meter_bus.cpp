@@ -228,7 +228,10 @@ TEST(MeterBus, ExportMap)
         "<M-Bus_Network><Nodo Descrizione=\"a\" ID_Secondary=\"12\" Node_ID_Type=\"1\" Node_State=\"1\" Ident_Num=\"1\" Var_List_Type=\"1\">"
         "<Variabile Enable=\"1\" Desc=\"t\" Type=\"20\" Fun_Field=\"0\" Dim=\"2\" TP_Mod_Regs=\"1\" Scale=\"1\"/>"
         "<Variabile Enable=\"1\" Desc=\"r\" Type=\"1\" Fun_Field=\"0\" Dim=\"3\" TP_Mod_Regs=\"1\"/>"
-        "<Variabile Enable=\"0\" Desc=\"off\" Type=\"1\" Fun_Field=\"0\" Dim=\"3\"/></Nodo></M-Bus_Network>";
+        "<Variabile Enable=\"0\" Desc=\"off\" Type=\"1\" Fun_Field=\"0\" Dim=\"3\"/></Nodo>"
+        // no enabled variable: the image leaves the node out, its state and number with it
+        "<Nodo Descrizione=\"b\" ID_Primary=\"3\" Node_State=\"1\" Ident_Num=\"1\">"
+        "<Variabile Enable=\"0\" Desc=\"x\" Type=\"1\" Fun_Field=\"0\" Dim=\"0\"/></Nodo></M-Bus_Network>";
     Fixture f(10, net);
     f.p.ui.files = {f.p.file("map")};
     f.m.exportMap();

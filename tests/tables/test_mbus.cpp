@@ -96,19 +96,20 @@ TEST(MBusModel, RequiredAttributeStopsTheLoad)
 TEST(MBusModel, BytesUsed)
 {
     Network net;
-    EXPECT_EQ(bytesUsed(net), 1);
+    EXPECT_EQ(bytesUsed(net, 10), 1);
     net.nodes.push_back({.nodeState = 1, .identNum = 1});
-    EXPECT_EQ(bytesUsed(net), 1);  // without an enabled variable the node is not in the image
+    EXPECT_EQ(bytesUsed(net, 10), 1);  // without an enabled variable the node is not in the image
     Variable v{.enable = true, .dimension = 7, .length = 191};
     v.scale = true;
     net.nodes[0].vars.push_back(v);
-    EXPECT_EQ(bytesUsed(net), 197);  // 1 + 4 + 191 + scale
+    EXPECT_EQ(bytesUsed(net, 10), 197);  // 1 + 4 + 191 + scale
+    EXPECT_EQ(bytesUsed(net, 21), 196);  // the agent's image keeps no scale byte
     net.nodes[0].nodeState = net.nodes[0].identNum = 0;
-    EXPECT_EQ(bytesUsed(net), 192);  // 191 + scale
+    EXPECT_EQ(bytesUsed(net, 10), 192);  // 191 + scale
     Variable tp{.enable = true, .typeOfData = kTimePoint, .dimension = 3, .tpModRegs = true};
     EXPECT_EQ(valueBytes(tp), 6);
     net.nodes[0].enable = false;
-    EXPECT_EQ(bytesUsed(net), 1);
+    EXPECT_EQ(bytesUsed(net, 10), 1);
 }
 
 } // namespace
