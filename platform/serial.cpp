@@ -103,6 +103,11 @@ bool SerialTransport::refuse(SerialError error)
 
 bool SerialTransport::open(Receiver receiver)
 {
+    if (fd_ >= 0) {
+        // The line stays open as it was.
+        openError_ = {QStringLiteral("Port already assigned (open)"), -1};
+        return false;
+    }
     receiver_ = std::move(receiver);
     openError_ = {};
     fd_ = ::open(QFile::encodeName(deviceOf(settings_.port)).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -148,6 +148,14 @@ TEST(Serial, FailedOpensTellWhatFailedWithTheSystemsCode)
         EXPECT_EQ(line.openError().code, c.code);
         EXPECT_EQ(line.openError().message(), QString("%1 (Error: %2) ").arg(c.text).arg(c.code));
     }
+    // A terminal opens; a second open is refused and leaves it open.
+    platform::SerialTransport line({"/dev/ptmx"});
+    ASSERT_TRUE(line.open([](const Endpoint&, const QByteArray&) {})) << line.openError().message().toStdString();
+    EXPECT_FALSE(line.open([](const Endpoint&, const QByteArray&) {}));
+    EXPECT_EQ(line.openError().message(), "Port already assigned (open) (Error: -1) ");
+    line.send(Endpoint::serial("/dev/ptmx"), "x");
+    EXPECT_FALSE(line.writeError()) << line.writeError().message().toStdString();
+    line.close();
 }
 
 TEST(Serial, MissingLineCannotBeOpened)
