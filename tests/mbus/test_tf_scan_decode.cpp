@@ -405,7 +405,9 @@ TEST(ScanDialogs, StartRegisterAndStartAddresses)
         start.E_StartModAdd->setText(text);
         start.Btn_OKClick();
         EXPECT_EQ(p.ui.errors().size(), ok ? 0u : 1u) << text;
-        if (ok) EXPECT_EQ(start.StartModAdd, QString(text).toInt());
+        if (ok) {
+            EXPECT_EQ(start.StartModAdd, QString(text).toInt());
+        }
     }
     TFModbusStartAdd_SD grid(p.state);
     EXPECT_TRUE(grid.Check_Data());  // no slaves, no rows
