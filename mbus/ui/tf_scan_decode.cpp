@@ -73,13 +73,18 @@ public:
 
 } // namespace
 
-QIcon TreeImages::imageOf(const QModelIndex& node)
+TreeImages::TreeImages(QObject* parent)
+    : QStyledItemDelegate(parent),
+      images_{QIcon(QStringLiteral(":/scan/meter.png")), QIcon(QStringLiteral(":/scan/record.png")),
+              QIcon(QStringLiteral(":/scan/detail.png"))}
 {
-    static const QIcon kImages[] = {QIcon(QStringLiteral(":/scan/meter.png")), QIcon(QStringLiteral(":/scan/record.png")),
-                                    QIcon(QStringLiteral(":/scan/detail.png"))};
+}
+
+const QIcon& TreeImages::imageOf(const QModelIndex& node) const
+{
     int level = 0;
     for (QModelIndex p = node.parent(); p.isValid(); p = p.parent()) ++level;
-    return kImages[std::min(level, 2)];
+    return images_[std::min(level, 2)];
 }
 
 void TreeImages::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const

@@ -11,6 +11,7 @@
 #include "platform/engine_host.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
@@ -44,11 +45,14 @@ struct ScanDone;
 // Draws every node of the scan trees with the image of its level: 0 a meter, 1 a record, 2 a detail.
 class TreeImages : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    static QIcon imageOf(const QModelIndex& node);
+    explicit TreeImages(QObject* parent);
+    const QIcon& imageOf(const QModelIndex& node) const;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QIcon images_[3];
 };
 
 // Where the scan goes; tests point it at a responder on loopback and shorten every wait.

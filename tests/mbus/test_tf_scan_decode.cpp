@@ -145,16 +145,17 @@ TEST(TFScanDecode, PrimaryScanShowsProgressAndTheMeterInTheTree)
     EXPECT_EQ(meter->child(0)->childCount(), 12);
     EXPECT_EQ(meter->child(0)->child(8)->text(0), "VIF = $13");
     // Each level of the tree has its image.
-    ASSERT_NE(dynamic_cast<TreeImages*>(win.w.VST->itemDelegate()), nullptr);
+    const auto* images = dynamic_cast<TreeImages*>(win.w.VST->itemDelegate());
+    ASSERT_NE(images, nullptr);
     EXPECT_NE(dynamic_cast<TreeImages*>(win.w.VST_Wireless->itemDelegate()), nullptr);
     const QAbstractItemModel* m = win.w.VST->model();
     const QModelIndex slave = m->index(0, 0), record = m->index(0, 0, slave), detail = m->index(0, 0, record);
-    const char* images[] = {":/scan/meter.png", ":/scan/record.png", ":/scan/detail.png"};
+    const char* files[] = {":/scan/meter.png", ":/scan/record.png", ":/scan/detail.png"};
     int level = 0;
     for (const QModelIndex& node : {slave, record, detail}) {
-        const QImage shown = TreeImages::imageOf(node).pixmap(16).toImage();
+        const QImage shown = images->imageOf(node).pixmap(16).toImage();
         EXPECT_FALSE(shown.isNull()) << level;
-        EXPECT_EQ(shown, QIcon(images[level]).pixmap(16).toImage()) << level;
+        EXPECT_EQ(shown, QIcon(files[level]).pixmap(16).toImage()) << level;
         ++level;
     }
     // Result buttons of device code 11: no per-node save.
