@@ -190,6 +190,10 @@ class Lines {
 public:
     void add(const QString& line) { lines_.append(line); }
     void blank() { lines_.append(QString()); }
+    void dropBlank()
+    {
+        if (!lines_.isEmpty() && lines_.last().isEmpty()) lines_.removeLast();
+    }
     void header(const QString& index, int subNumber, const QString& name, const char* objectType)
     {
         add(u'[' + index + u']');
@@ -239,6 +243,8 @@ void fixedObjects(Lines& l)
         l.entry(QLatin1String(f.section), QLatin1String(f.name), f.objectType, QLatin1String(f.dataType), f.access,
                 f.value ? QString::fromLatin1(f.value) : QString());
     }
+    // The last fixed section runs straight into the next one.
+    l.dropBlank();
 }
 
 void communication(Lines& l, const std::vector<EdsPdo>& list, uint32_t base, const char* what)
@@ -390,6 +396,7 @@ QByteArray edsDocument(const EdsProduct& product, const EdsData& data, const QDa
     dataObjects(l, data.rx, 0x7000, false);
     dataObjects(l, data.tx, 0x7050, true);
     manufacturerObjects(l, data.objects);
+    l.blank();  // one more empty line ends the file
     return l.bytes();
 }
 

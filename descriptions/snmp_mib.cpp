@@ -133,6 +133,8 @@ public:
     }
     void add(std::string_view p)
     {
+        // An empty view may carry no pointer at all, and memcpy takes none.
+        if (p.empty()) return;
         if (used_ + qsizetype(p.size()) > out_.size()) grow(used_ + qsizetype(p.size()));
         std::memcpy(data_ + used_, p.data(), p.size());
         used_ += qsizetype(p.size());
@@ -302,9 +304,9 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
     };
     buffers("bufferin", 4, "read-only", reads);
     buffers("bufferout", 5, "read-write", writes);
-    // Notifications sit under an arc 0, so that they map back onto SNMPv1 traps.
+    // The converter sends its traps under arc 1; a manager knows them only by these numbers.
     t.line("traps OBJECT IDENTIFIER::= { application 2 }");
-    t.line(" trapsval OBJECT IDENTIFIER::= { traps 0 }");
+    t.line(" trapsval OBJECT IDENTIFIER::= { traps 1 }");
     for (const Named& r : reads) {
         const Number n(static_cast<uint64_t>(r.number));
         t.add("trapval");

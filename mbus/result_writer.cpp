@@ -45,7 +45,10 @@ pugi::xml_node openDocument(const TSaveConfXML& in, pugi::xml_document& doc)
     if (!in.Append) return doc.append_child(mb::schema().root);
     const common::XmlLoadResult r = common::loadXmlFile(in.File_Name, doc);
     if (!r) throw std::runtime_error(QStringLiteral("%1 cannot be read: %2").arg(in.File_Name, r.message).toStdString());
-    return doc.first_child();
+    // A declaration or comment first is no root to add to: the nodes would be lost.
+    const pugi::xml_node root = common::documentRoot(doc);
+    if (!root) throw std::runtime_error(QStringLiteral("%1 cannot be read: its first node is no element").arg(in.File_Name).toStdString());
+    return root;
 }
 
 void saveDocument(const TSaveConfXML& in, const pugi::xml_document& doc)

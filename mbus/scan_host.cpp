@@ -62,7 +62,7 @@ private:
     bool aborted_ = false, reported_ = false;
 };
 
-// The serial line; a failed open leaves its error for the window.
+// The serial line; a failed open or write leaves its error for the window.
 class SerialLink : public platform::SerialTransport {
 public:
     SerialLink(platform::SerialSettings settings, std::shared_ptr<ScanControl> control)
@@ -72,8 +72,13 @@ public:
     bool open(Receiver receiver) override
     {
         const bool ok = SerialTransport::open(std::move(receiver));
-        if (!ok) control_->serialError = openError();
+        if (!ok) control_->setSerialError(openError().message());
         return ok;
+    }
+    void send(const platform::Endpoint& to, const QByteArray& data) override
+    {
+        SerialTransport::send(to, data);
+        if (writeError()) control_->setSerialError(writeError().message());
     }
 
 private:
@@ -99,9 +104,16 @@ platform::EngineFactory scanEngine(ScanSettings settings, std::shared_ptr<ScanCo
     };
 }
 
-QString serialOpenError(int code)
+QString ScanControl::serialError() const
 {
-    return QStringLiteral("Error accessing specified device (Error: %1) ").arg(code);
+    const std::lock_guard lock(mutex_);
+    return serialError_;
+}
+
+void ScanControl::setSerialError(const QString& message)
+{
+    const std::lock_guard lock(mutex_);
+    if (serialError_.isEmpty()) serialError_ = message;
 }
 
 } // namespace mbus

@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace mbus {
 
@@ -17,19 +18,23 @@ struct ScanDone {
     std::vector<TSlave_MBus> slaves;
 };
 
-// What the window may ask of a running scan besides an abort (which is the host's stop).
+// What the window may ask of a running scan besides an abort (which is the host's stop), and the
+// serial line's failure, set in the engine's thread.
 struct ScanControl {
     std::atomic<bool> stop{false};  // finish the address or digit being read, then end
-    std::atomic<int> serialError{0};  // the line's error when it could not be opened
+    // The first failure of the serial line as its error box shows it; empty when there was none.
+    QString serialError() const;
+    void setSerialError(const QString& message);
+
+private:
+    mutable std::mutex mutex_;
+    QString serialError_;
 };
 
 // UDP from an ephemeral port, or the serial line at 115200 baud 8N1.
 platform::LinkFactory scanLink(const ScanSettings& settings, std::shared_ptr<ScanControl> control);
 // The engine; its statuses are QVariants holding a ScanEvent, and last a ScanDone.
 platform::EngineFactory scanEngine(ScanSettings settings, std::shared_ptr<ScanControl> control);
-
-// The serial component's message when the line cannot be opened.
-QString serialOpenError(int code);
 
 } // namespace mbus
 

@@ -390,6 +390,7 @@ VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataFiel
     QString description = primary.text;
     int exponent = primary.exponent;
     QString valueText;
+    bool plainText = false;  // the characters are the value text, none at all included
     var.type_data = uint16_t(primary.code);
     var.Type_Data_Vife = 0;
     size_t combinableFrom = (vif & 0x80) ? 0 : vifes.size();
@@ -398,6 +399,7 @@ VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataFiel
         valueText = dateText(dataField, data, true);
     } else if (code == 0x7C) {
         // The plain-text record: its data bytes as characters.
+        plainText = true;
         for (int i = 0; i < nbyte && i < 256; ++i) valueText += QChar(data[size_t(i)]);
     } else if (code == 0x7B || code == 0x7D) {
         var.type_data = 19;
@@ -448,7 +450,7 @@ VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataFiel
     }
     var.Desc_Type_Data = description;
     var.value = double(value);
-    var.ValueStr = valueText.isEmpty() ? numberText(var.value) : valueText;
+    var.ValueStr = plainText || !valueText.isEmpty() ? valueText : numberText(var.value);
     return var;
 }
 

@@ -268,10 +268,13 @@ int Decode_Wireless_Frame(std::vector<TSlave_wMBus>& meters, std::span<const uin
     meter.RSSI = rssi;
     const Records r = recordsOf(t);
     meter.Cripted = !r.readable;
-    if (r.readable && r.from >= 0 && r.from < t.size()) {
-        const int g = module == RadioModule::Telit ? -1 : 0;
+    const int g = module == RadioModule::Telit ? -1 : 0;
+    // The telegram's own bytes end here; the module's tail after them is no record data.
+    const int end = t.size() + g - 1;
+    if (r.readable && r.from >= 0 && r.from < end) {
         const int last = t.size() + g - r.lastLess;
-        Decode_Data_Records(meter.List_Var, last, std::span<const uint8_t>(bytes).subspan(size_t(r.from)), true);
+        Decode_Data_Records(meter.List_Var, last, std::span<const uint8_t>(bytes).subspan(size_t(r.from), size_t(end - r.from)),
+                            true);
     }
     crypto::wipe(bytes);
     return index;

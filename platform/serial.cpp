@@ -1,7 +1,16 @@
 #include "platform/serial.h"
 
+#include <QFile>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
 #include <algorithm>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -15,7 +24,54 @@ std::pair<QString, qulonglong> portKey(const QString& name)
     return {name.left(digits), name.mid(digits).toULongLong()};
 }
 
+// A name as the port list gives it lies in /dev; a path is taken as it stands.
+QString deviceOf(const QString& port)
+{
+    if (port.startsWith(u'/') || port.startsWith(QLatin1String("./")) || port.startsWith(QLatin1String("../")))
+        return port;
+    return QStringLiteral("/dev/") + port;
+}
+
+// Raw bytes at the settings' speed and frame, no flow control; reads return at once with what the
+// driver holds.
+bool frame(termios& t, const SerialSettings& s)
+{
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+#ifdef CMSPAR
+    t.c_cflag &= ~CMSPAR;
+#endif
+    t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+    static const std::pair<QSerialPort::DataBits, tcflag_t> kBits[] = {
+        {QSerialPort::Data5, CS5}, {QSerialPort::Data6, CS6}, {QSerialPort::Data7, CS7}, {QSerialPort::Data8, CS8}};
+    const auto bits = std::ranges::find(kBits, s.dataBits, &std::pair<QSerialPort::DataBits, tcflag_t>::first);
+    if (bits == std::end(kBits)) return false;
+    t.c_cflag |= bits->second;
+    if (s.stopBits != QSerialPort::OneStop) t.c_cflag |= CSTOPB;
+    switch (s.parity) {
+    case QSerialPort::NoParity: break;
+    case QSerialPort::EvenParity: t.c_cflag |= PARENB; break;
+    case QSerialPort::OddParity: t.c_cflag |= PARENB | PARODD; break;
+#ifdef CMSPAR
+    case QSerialPort::SpaceParity: t.c_cflag |= PARENB | CMSPAR; break;
+    case QSerialPort::MarkParity: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+#endif
+    default: return false;
+    }
+    if (s.parity != QSerialPort::NoParity) t.c_iflag |= INPCK;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    // The C library takes the rate as a number.
+    return cfsetspeed(&t, speed_t(s.baud)) == 0;
+}
+
 } // namespace
+
+QString SerialError::message() const
+{
+    return text + QStringLiteral(" (Error: %1) ").arg(code);
+}
 
 QStringList List_COM_Ports()
 {
@@ -32,43 +88,103 @@ SerialTransport::SerialTransport(SerialSettings settings)
 {
 }
 
-SerialTransport::~SerialTransport() = default;
+SerialTransport::~SerialTransport()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool SerialTransport::refuse(SerialError error)
+{
+    openError_ = std::move(error);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return false;
+}
 
 bool SerialTransport::open(Receiver receiver)
 {
-    receiver_ = std::move(receiver);
-    port_ = std::make_unique<QSerialPort>(settings_.port);
-    port_->setBaudRate(settings_.baud);
-    port_->setParity(settings_.parity);
-    port_->setDataBits(settings_.dataBits);
-    port_->setStopBits(settings_.stopBits);
-    port_->setFlowControl(QSerialPort::NoFlowControl);
-    if (!port_->open(QIODevice::ReadWrite)) {
-        openError_ = int(port_->error());
-        port_.reset();
+    if (fd_ >= 0) {
+        // The line stays open as it was.
+        openError_ = {QStringLiteral("Port already assigned (open)"), -1};
         return false;
     }
-    QObject::connect(port_.get(), &QSerialPort::readyRead, port_.get(), [this] {
-        const QByteArray data = port_->readAll();
-        if (!data.isEmpty()) receiver_(from_, data);
-    });
+    receiver_ = std::move(receiver);
+    openError_ = {};
+    fd_ = ::open(QFile::encodeName(deviceOf(settings_.port)).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return refuse({QStringLiteral("Error accessing specified device"), errno});
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || !S_ISCHR(st.st_mode)) return refuse({QStringLiteral("Invalid device handle, access denied"), -1});
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0) return refuse({QStringLiteral("Error updating CommTimeouts"), errno});
+    // Not shared: no other program opens the line while this one holds it.
+    if (ioctl(fd_, TIOCEXCL) != 0) return refuse({QStringLiteral("Error accessing specified device"), errno});
+    errno = 0;
+    if (!frame(t, settings_)) return refuse({QStringLiteral("Error updating DataControlBlock"), errno ? errno : -1});
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return refuse({QStringLiteral("Error updating DataControlBlock"), errno});
+    reader_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(reader_.get(), &QSocketNotifier::activated, reader_.get(), [this] { readAll(); });
+    writer_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+    writer_->setEnabled(false);
+    QObject::connect(writer_.get(), &QSocketNotifier::activated, writer_.get(), [this] { writePending(); });
     return true;
+}
+
+void SerialTransport::readAll()
+{
+    QByteArray data;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n > 0) {
+            data.append(chunk, qsizetype(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // Nothing more now (a raw line reads 0 then). A line that failed, or that is readable with
+        // nothing to read (hung up), stops being watched, or it would fire on.
+        const bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+        if (failed || (n == 0 && data.isEmpty())) reader_->setEnabled(false);
+        break;
+    }
+    if (!data.isEmpty()) receiver_(from_, data);
+}
+
+void SerialTransport::writePending()
+{
+    while (!pending_.isEmpty()) {
+        const ssize_t n = ::write(fd_, pending_.constData(), size_t(pending_.size()));
+        if (n > 0) {
+            pending_.remove(0, qsizetype(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // the rest when the line takes it
+        if (!writeError_) writeError_ = {QStringLiteral("Write error"), errno};
+        pending_.clear();
+    }
+    writer_->setEnabled(!pending_.isEmpty());
 }
 
 void SerialTransport::close()
 {
-    // Often called from the port's own readyRead: the port goes once the handler has returned.
-    // What the engine sent last is still in the port's buffer: it goes out before the line closes.
-    if (!port_) return;
-    port_->disconnect();
-    port_->flush();
-    port_->close();
-    port_.release()->deleteLater();
+    // Often called from the line's own read handler: the watchers go once the handler has returned.
+    // What the engine sent last is in the driver's buffer and goes out before the line closes.
+    if (fd_ < 0) return;
+    writePending();
+    for (auto* n : {&reader_, &writer_}) {
+        (*n)->setEnabled(false);
+        (*n)->disconnect();
+        n->release()->deleteLater();
+    }
+    ::close(fd_);
+    fd_ = -1;
 }
 
 void SerialTransport::send(const Endpoint&, const QByteArray& data)
 {
-    if (port_) port_->write(data);
+    if (fd_ < 0) return;
+    pending_ += data;
+    writePending();
 }
 
 } // namespace platform

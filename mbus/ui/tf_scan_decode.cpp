@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace mbus {
 
@@ -31,7 +32,6 @@ namespace {
 constexpr int kClientWidth = 640, kClientHeight = 523, kClientHeightWithMethod = 571;
 constexpr int kTitleHeight = 60, kButtonHeight = 44;
 constexpr int kButtonWidth = 145, kButtonGap = 8;
-constexpr int kReplaceFileSlot = 1244;
 
 const QStringList kBauds = {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400"};
 const QStringList kParities = {"NONE", "EVEN", "ODD"};
@@ -73,6 +73,28 @@ public:
 
 } // namespace
 
+TreeImages::TreeImages(QObject* parent)
+    : QStyledItemDelegate(parent),
+      images_{QIcon(QStringLiteral(":/scan/meter.png")), QIcon(QStringLiteral(":/scan/record.png")),
+              QIcon(QStringLiteral(":/scan/detail.png"))}
+{
+}
+
+const QIcon& TreeImages::imageOf(const QModelIndex& node) const
+{
+    int level = 0;
+    for (QModelIndex p = node.parent(); p.isValid(); p = p.parent()) ++level;
+    return images_[std::min(level, 2)];
+}
+
+void TreeImages::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    option->icon = imageOf(index);
+    option->decorationSize = option->icon.actualSize(option->decorationSize);
+}
+
 TFScanDecode::TFScanDecode(shell::AppState& state, ScanLinks links, QWidget* parent)
     : QDialog(parent), state_(state), links_(links)
 {
@@ -95,6 +117,7 @@ TFScanDecode::TFScanDecode(shell::AppState& state, ScanLinks links, QWidget* par
     createResults();
     createWireless();
     createButtons();
+    for (QTreeWidget* tree : {VST, VST_Wireless}) tree->setItemDelegate(new TreeImages(tree));
 
     T_InScan = new QTimer(this);
     T_InScan->setInterval(1000);
@@ -463,7 +486,7 @@ void TFScanDecode::StartScan()
 {
     const shell::LangStrings& l = state_.Lang_Strings;
     if (scanRunning()) return state_.ui.error(l[1226]);
-    // The previous result stays until this scan has given a valid one.
+    Cancel_Device_List();
     const auto reset = resetByte(CB_Opt_App_Reset->isChecked(), E_Opt_App_Reset_Byte->text());
     if (!reset) return state_.ui.error(l[1243]);
 
@@ -561,16 +584,21 @@ void TFScanDecode::endScan()
         return Form_Style(openFailed_ || !wirelessEnd_ || wirelessEnd_->result == 2 ? 1 : 5);
     }
     const std::unique_ptr<ScanDone> done = std::move(done_);
-    const bool valid = !openFailed_ && done && done->result == 1 && !done->aborted;
     // Closed during the scan: nothing to show or keep, whatever the window shows by now.
     if (dropResult_) return;
-    if (openFailed_) state_.ui.error(serialOpenError(control_->serialError));
-    else if (done && done->result == 2) state_.ui.error(state_.Lang_Strings[1229]);
-    if (valid) {
-        Slave_List_MBus = done->slaves;
-        haveResult_ = true;
+    if (openFailed_) {
+        state_.ui.error(control_->serialError());
+        return Form_Style(1);
     }
-    if (!haveResult_) return Form_Style(1);
+    // A line that failed while the scan ran: its error, then what the scan got.
+    if (const QString lineError = control_->serialError(); !lineError.isEmpty()) state_.ui.error(lineError);
+    if (!done) return Form_Style(1);
+    if (done->result == 2) {
+        state_.ui.error(state_.Lang_Strings[1229]);
+        return Form_Style(1);
+    }
+    // A stopped or aborted scan keeps the slaves it has read.
+    Slave_List_MBus = done->slaves;
     Form_Style(3);
     Show_Slave_in_Tree();
 }
@@ -597,7 +625,6 @@ void TFScanDecode::NewScan()
 void TFScanDecode::Cancel_Device_List()
 {
     Slave_List_MBus.clear();
-    haveResult_ = false;
     VST->clear();
 }
 
@@ -625,11 +652,11 @@ void TFScanDecode::addRecordItem(QTreeWidgetItem* node, const QString& caption, 
 
 void TFScanDecode::takeTreeChecks()
 {
-    // A slave with some records ticked is saved with them; only one with none ticked is disabled.
+    // Only a slave ticked whole is enabled; one with some records ticked keeps them, disabled.
     for (int i = 0; i < VST->topLevelItemCount() && i < int(Slave_List_MBus.size()); ++i) {
         const QTreeWidgetItem* node = VST->topLevelItem(i);
         TSlave_MBus& s = Slave_List_MBus[size_t(i)];
-        s.Enable = node->checkState(0) != Qt::Unchecked;
+        s.Enable = node->checkState(0) == Qt::Checked;
         for (int j = 0; j < node->childCount() && j < int(s.List_Var.size()); ++j)
             s.List_Var[size_t(j)].Enable = node->child(j)->checkState(0) == Qt::Checked;
     }
@@ -643,10 +670,7 @@ void TFScanDecode::Select_SaveXML(int Type_SaveXML)
     if (QFileInfo::exists(FileName_MBus)) {
         switch (state_.ui.yesNoCancel(l[1237])) {
         case platform::Answer::Yes: append = true; break;
-        case platform::Answer::No:
-            // A new file replaces the network the project has: asked once more, never silently.
-            if (!state_.ui.yesNo(l[kReplaceFileSlot], platform::BoxIcon::Warning)) return;
-            break;
+        case platform::Answer::No: break;  // a new file
         default: return;
         }
     }

@@ -11,6 +11,8 @@
 #include "platform/engine_host.h"
 
 #include <QDialog>
+#include <QIcon>
+#include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +41,19 @@ class TFModbusStartAdd_SD;
 class TFScanModbusStart;
 struct ScanControl;
 struct ScanDone;
+
+// Draws every node of the scan trees with the image of its level: 0 a meter, 1 a record, 2 a detail.
+class TreeImages : public QStyledItemDelegate {
+public:
+    explicit TreeImages(QObject* parent);
+    const QIcon& imageOf(const QModelIndex& node) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QIcon images_[3];
+};
 
 // Where the scan goes; tests point it at a responder on loopback and shorten every wait.
 struct ScanLinks {
@@ -198,7 +213,7 @@ private:
     std::unique_ptr<platform::EngineHost> host_;
     std::shared_ptr<ScanControl> control_;
     std::unique_ptr<ScanDone> done_;
-    bool openFailed_ = false, closed_ = true, dropResult_ = false, haveResult_ = false;
+    bool openFailed_ = false, closed_ = true, dropResult_ = false;
     int formStyle_ = 0;
     bool wirelessScan_ = false;  // the running (or last) scan is the wireless listener
     uint16_t wirelessPort_ = 0;

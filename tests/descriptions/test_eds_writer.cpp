@@ -134,6 +134,7 @@ TEST(EdsWriter, NoTablesGiveTheFixedObjectsOnly)
     EXPECT_EQ(ini.value("DeviceInfo", "NrOfRXPDO"), "0");
     EXPECT_TRUE(bytes.endsWith("[1280sub3]\r\nParameterName=Node ID of the SDO Server\r\nObjectType=0x07\r\n"
                                "DataType=0x0005\r\nAccessType=rw\r\nPDOMapping=0\r\n\r\n"));
+    EXPECT_FALSE(bytes.endsWith("\r\n\r\n\r\n"));
     EXPECT_TRUE(bytes.startsWith("[FileInfo]\r\nFileName=PROFINET_CANopen.eds\r\nFileVersion=1\r\nFileRevision=0\r\n"
                                  "EDSVersion=4.0\r\nDescription=Converter PROFINET / CANopen\r\nCreationTime=01:05PM\r\n"
                                  "CreationDate=03-07-2026\r\nCreatedBy=Velmor\r\n"));
@@ -164,7 +165,15 @@ TEST(EdsWriter, OneReceivePdo)
 {
     Project p;
     p.write(p.state.files.FileName_PDO_CANopen, pdoFile("<row COB-ID=\"0x181\" Dimension=\"2\"/>", ""));
-    const Ini ini = readBack(p.eds());
+    const QByteArray bytes = p.eds();
+    const Ini ini = readBack(bytes);
+    // No empty line between the last fixed section and the first PDO; the last section's empty
+    // line and one more end the file.
+    EXPECT_TRUE(bytes.contains("[1280sub3]\r\nParameterName=Node ID of the SDO Server\r\nObjectType=0x07\r\n"
+                               "DataType=0x0005\r\nAccessType=rw\r\nPDOMapping=0\r\n[1400]\r\n"));
+    EXPECT_TRUE(bytes.endsWith("[7000sub2]\r\nParameterName=b2\r\nObjectType=0x07\r\nDataType=0x0005\r\n"
+                               "AccessType=rww\r\nDefaultValue=0x00\r\nPDOMapping=1\r\n\r\n\r\n"));
+    EXPECT_FALSE(bytes.endsWith("\r\n\r\n\r\n\r\n"));
     EXPECT_EQ(ini.value("DeviceInfo", "NrOfRXPDO"), "1");
     EXPECT_EQ(ini.value("OptionalObjects", "SupportedObjects"), "11");
     EXPECT_EQ(ini.value("OptionalObjects", "9"), "0x1400");

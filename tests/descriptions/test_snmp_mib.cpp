@@ -20,7 +20,8 @@ const MibIdentity kIdentity{"Maker", {"Maker Ltd", "Street 1", "Phone 1", "mail@
 QString smilint() { return QStandardPaths::findExecutable(QStringLiteral("smilint")); }
 
 // smilint's verdict on a module at its strictest level; empty when it has nothing to say. The base
-// modules it imports lie in tests/data/mibs (Debian ships none).
+// modules it imports lie in tests/data/mibs (Debian ships none). The traps keep the numbers the
+// converter sends under arc 1, which SNMPv1 cannot map back: that one warning, and no other, is taken.
 QString lint(const QByteArray& text)
 {
     QTemporaryDir dir;
@@ -33,7 +34,8 @@ QString lint(const QByteArray& text)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SMIPATH"), QStringLiteral(MEKANOR_TEST_DATA "/mibs"));
     p.setProcessEnvironment(env);
-    p.start(smilint(), {QStringLiteral("-l"), QStringLiteral("6"), QStringLiteral("-s"), path});
+    p.start(smilint(), {QStringLiteral("-l"), QStringLiteral("6"), QStringLiteral("-s"), QStringLiteral("-i"),
+                       QStringLiteral("notification-not-reversible"), path});
     if (!p.waitForFinished(60000)) return QStringLiteral("smilint did not finish");
     return QString::fromLocal8Bit(p.readAll()).trimmed();
 }
@@ -67,6 +69,8 @@ TEST(SnmpMib, EnabledRowsGiveObjectsAndNotifications)
     EXPECT_TRUE(l.contains("velmor          OBJECT IDENTIFIER ::= { enterprises 12345 }"));
     EXPECT_TRUE(l.contains("temp OBJECT-TYPE SYNTAX Integer32 MAX-ACCESS read-only STATUS current DESCRIPTION \"temp\" ::= { bufferinval 1 }"));
     EXPECT_TRUE(l.contains("bufferinval2 OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS read-only STATUS current DESCRIPTION \"bufferinval2\" ::= { bufferinval 2 }"));
+    EXPECT_TRUE(l.contains("traps OBJECT IDENTIFIER::= { application 2 }"));
+    EXPECT_TRUE(l.contains(" trapsval OBJECT IDENTIFIER::= { traps 1 }"));
     EXPECT_TRUE(l.contains("trapval1 NOTIFICATION-TYPE OBJECTS { temp } STATUS current DESCRIPTION \"temp\" ::= { trapsval 1 }"));
     EXPECT_TRUE(l.contains("trapval2 NOTIFICATION-TYPE OBJECTS { bufferinval2 } STATUS current DESCRIPTION \"bufferinval2\" ::= { trapsval 2 }"));
     EXPECT_EQ(l.filter("OBJECT-TYPE").size(), 1 + 3 + 8 + 2 + 8);  // the import, then the objects
@@ -180,7 +184,9 @@ TEST(SnmpMib, ExistingFileIsReplacedOnlyAfterYes)
     p.ui.answers = {platform::Answer::Yes};
     Create_MIB_File(p.state);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().startsWith("GATEWAY-MIB DEFINITIONS"));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.startsWith("GATEWAY-MIB DEFINITIONS"));
+    expectLints(text);
 }
 
 TEST(SnmpMib, CancelAndNamesOutsideTheFolderWriteNothing)

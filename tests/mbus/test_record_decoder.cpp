@@ -113,6 +113,30 @@ TEST(RecordDecoder, FieldsOfTheRecordHeader)
     EXPECT_EQ(BCD_To_Int64(std::vector<uint8_t>{0x34, 0x12}, 2), 1234);
 }
 
+TEST(RecordDecoder, PlainTextUnitWithoutDataHasAnEmptyValue)
+{
+    // DIF 0D, VIF 7C with the unit "PW" (sent "W", "P"), LVAR F0: no data bytes, so no characters.
+    auto list = records("0D 7C 02 57 50 F0");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].VIF_ASCII(), "PW");
+    EXPECT_EQ(list[0].nbyte(), 0);
+    EXPECT_EQ(list[0].ValueStr(), "");
+    EXPECT_EQ(list[0].type_data(), 21);
+}
+
+TEST(RecordDecoder, RealMeterWithAPlainTextUnitAndNoData)
+{
+    const QDir dir = mbus_testing::realFrames();
+    if (!dir.exists()) GTEST_SKIP() << "skipped: " << dir.path().toStdString() << " is not there";
+    const QByteArray raw = mbus_testing::readHexFrame(dir.filePath("example_binary16_lvar.hex"));
+    ASSERT_FALSE(raw.isEmpty());
+    bool complete;
+    const TSlave_MBus s = Decode_Wired_Frame(std::vector<uint8_t>(raw.begin(), raw.end()), complete);
+    ASSERT_FALSE(s.List_Var.empty());
+    EXPECT_EQ(s.List_Var[0].VIF_ASCII(), "PW");
+    EXPECT_EQ(s.List_Var[0].ValueStr(), "");
+}
+
 TEST(RecordDecoder, ARecordCutByTheEndOfTheAnswerIsDropped)
 {
     for (const char* hex : {"04 13 40 E2", "84", "01 FD", "0D 13 05 41", "01 7C 09 41 42"}) {

@@ -146,6 +146,31 @@ TEST(ResultWriter, AppendsUnderTheFirstElementAsItIs)
     EXPECT_EQ(std::distance(w.doc.child("Other").children("Nodo").begin(), w.doc.child("Other").children("Nodo").end()), 2);
 }
 
+TEST(ResultWriter, AFileWithoutARootFirstIsNotAddedTo)
+{
+    // A declaration or a comment before the element: the error, and the file as it was.
+    for (const QByteArray& text : {QByteArray("<?xml version=\"1.0\"?><M-Bus_Network><Nodo ID_Primary=\"9\"/></M-Bus_Network>"),
+                                  QByteArray("<!-- net --><M-Bus_Network><Nodo ID_Primary=\"9\"/></M-Bus_Network>")}) {
+        SCOPED_TRACE(text.toStdString());
+        Written w;
+        {
+            QFile f(w.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        TSaveConfXML in;
+        in.File_Name = w.path;
+        in.Append = true;
+        EXPECT_THROW(Save_XML_Conf_Wired({slave(1, {record(4)})}, in, false), std::runtime_error);
+        TSlave_wMBus meter;
+        meter.List_Var = records(record(4));
+        EXPECT_THROW(Save_XML_Conf_Wireless({meter}, in, false), std::runtime_error);
+        QFile f(w.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), text);
+    }
+}
+
 TEST(ResultWriter, NothingFoundWritesNothing)
 {
     Written w;

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -35,7 +37,7 @@ const QByteArray kMeter5 = hex("68 1B 1B 68 08 05 72 78 56 34 12 2D 2C 01 07 55 
 
 // The gateway in analyzer mode with the meters behind it, answering each datagram at once.
 struct Gateway : QObject {
-    enum class Mode { Answers, Silent, NoMeterAnswers };
+    enum class Mode { Answers, Silent, NoMeterAnswers, NoMeterAfterFive };
     Mode mode = Mode::Answers;
     QUdpSocket socket;
     std::vector<QByteArray> received;
@@ -63,6 +65,7 @@ struct Gateway : QObject {
         const bool reqUd2 = r.size() == 5 && uint8_t(r[0]) == 0x10 && (uint8_t(r[1]) & 0x4F) == 0x4B;
         if (!reqUd2) return QByteArray(1, char(0xE5));
         if (mode == Mode::NoMeterAnswers) return std::nullopt;
+        if (mode == Mode::NoMeterAfterFive && uint8_t(r[2]) > 5) return std::nullopt;
         return uint8_t(r[2]) == 5 ? kMeter5 : QByteArray("NO_SLAVE\n\r");
     }
     int count(const QByteArray& d) const { return int(std::count(received.begin(), received.end(), d)); }
@@ -141,6 +144,20 @@ TEST(TFScanDecode, PrimaryScanShowsProgressAndTheMeterInTheTree)
     ASSERT_EQ(meter->childCount(), 2);
     EXPECT_EQ(meter->child(0)->childCount(), 12);
     EXPECT_EQ(meter->child(0)->child(8)->text(0), "VIF = $13");
+    // Each level of the tree has its image.
+    const auto* images = dynamic_cast<TreeImages*>(win.w.VST->itemDelegate());
+    ASSERT_NE(images, nullptr);
+    EXPECT_NE(dynamic_cast<TreeImages*>(win.w.VST_Wireless->itemDelegate()), nullptr);
+    const QAbstractItemModel* m = win.w.VST->model();
+    const QModelIndex slave = m->index(0, 0), record = m->index(0, 0, slave), detail = m->index(0, 0, record);
+    const char* files[] = {":/scan/meter.png", ":/scan/record.png", ":/scan/detail.png"};
+    int level = 0;
+    for (const QModelIndex& node : {slave, record, detail}) {
+        const QImage shown = images->imageOf(node).pixmap(16).toImage();
+        EXPECT_FALSE(shown.isNull()) << level;
+        EXPECT_EQ(shown, QIcon(files[level]).pixmap(16).toImage()) << level;
+        ++level;
+    }
     // Result buttons of device code 11: no per-node save.
     EXPECT_TRUE(win.w.Btn_SaveConf->isVisibleTo(&win.w));
     EXPECT_FALSE(win.w.Btn_SaveConfManual->isVisibleTo(&win.w));
@@ -148,7 +165,7 @@ TEST(TFScanDecode, PrimaryScanShowsProgressAndTheMeterInTheTree)
     EXPECT_TRUE(win.ui.shown.empty());
 }
 
-TEST(TFScanDecode, SaveConfWritesTheTickedRecordsAndAsksBeforeReplacing)
+TEST(TFScanDecode, SaveConfWritesTheTickedRecordsAndAsksWhetherToAdd)
 {
     Window win;
     ASSERT_TRUE(win.scan());
@@ -161,7 +178,7 @@ TEST(TFScanDecode, SaveConfWritesTheTickedRecordsAndAsksBeforeReplacing)
     {
         const auto doc = win.saved();
         const pugi::xml_node node = doc.child("M-Bus_Network").child("Nodo");
-        EXPECT_STREQ(node.attribute("Node_Enable").value(), "1");
+        EXPECT_STREQ(node.attribute("Node_Enable").value(), "0");  // ticked in part only
         EXPECT_STREQ(node.attribute("ID_Primary").value(), "5");
         EXPECT_STREQ(node.attribute("ID_Secondary").value(), "12345678");
         const pugi::xml_node first = node.child("Variabile");
@@ -176,9 +193,8 @@ TEST(TFScanDecode, SaveConfWritesTheTickedRecordsAndAsksBeforeReplacing)
     };
     const Case cases[] = {
         {{Answer::Cancel}, {win.text(1237)}, 1},
-        {{Answer::No, Answer::No}, {win.text(1237), win.text(1244)}, 1},  // keeps the file
-        {{Answer::Yes}, {win.text(1237), win.text(1230)}, 2},              // adds to it
-        {{Answer::No, Answer::Yes}, {win.text(1237), win.text(1244), win.text(1230)}, 1},  // replaces it
+        {{Answer::Yes}, {win.text(1237), win.text(1230)}, 2},  // adds to it
+        {{Answer::No}, {win.text(1237), win.text(1230)}, 1},   // a new file, without a further question
     };
     for (const Case& c : cases) {
         win.ui.clear();
@@ -187,6 +203,20 @@ TEST(TFScanDecode, SaveConfWritesTheTickedRecordsAndAsksBeforeReplacing)
         EXPECT_EQ(win.ui.texts(), c.questions);
         EXPECT_EQ(win.nodes(), c.nodes);
     }
+}
+
+TEST(TFScanDecode, AddingToAFileWithoutARootShowsTheErrorAndSavesNothing)
+{
+    Window win;
+    ASSERT_TRUE(win.scan());
+    const QByteArray text = "<?xml version=\"1.0\"?><M-Bus_Network><Nodo ID_Primary=\"9\"/></M-Bus_Network>";
+    win.write(win.state.files.FileName_M_Bus, text);
+    win.ui.answers = {Answer::Yes};
+    win.w.BtnClick(win.w.Btn_SaveConf);
+    EXPECT_EQ(win.ui.errors().size(), 1);
+    EXPECT_FALSE(win.ui.texts().contains(win.text(1230)));
+    EXPECT_EQ(win.read(win.state.files.FileName_M_Bus), text);
+    EXPECT_EQ(win.w.formStyle(), 3);
 }
 
 TEST(TFScanDecode, NodeAddressSaveAsksEachNodesStartRegister)
@@ -211,7 +241,7 @@ TEST(TFScanDecode, NodeAddressSaveAsksEachNodesStartRegister)
     EXPECT_STREQ(node.child("Variabile").attribute("ModReg").value(), "101");
 }
 
-TEST(TFScanDecode, SilentGatewayKeepsThePreviousResult)
+TEST(TFScanDecode, StartDiscardsThePreviousResultAndASilentGatewayReturnsToTheSettings)
 {
     Window win;
     win.gateway.mode = Gateway::Mode::Silent;
@@ -223,18 +253,25 @@ TEST(TFScanDecode, SilentGatewayKeepsThePreviousResult)
     win.gateway.mode = Gateway::Mode::Answers;
     ASSERT_TRUE(win.scan());
     win.w.FormShow();  // shown again: settings, the result still held
+    EXPECT_EQ(win.w.formStyle(), 1);
+    EXPECT_EQ(win.w.Slave_List_MBus.size(), 1u);
     win.ui.clear();
     win.gateway.mode = Gateway::Mode::Silent;
-    ASSERT_TRUE(win.scan());
+    win.w.BtnClick(win.w.Btn_StartScan);
+    EXPECT_EQ(win.w.formStyle(), 2);
+    EXPECT_TRUE(win.w.Slave_List_MBus.empty());
+    EXPECT_EQ(win.w.VST->topLevelItemCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return !win.w.scanRunning(); }));
     EXPECT_EQ(win.ui.errors(), QStringList{win.text(1229)});
-    EXPECT_EQ(win.w.formStyle(), 3);
-    EXPECT_EQ(win.w.VST->topLevelItemCount(), 1);
-    EXPECT_EQ(win.w.Slave_List_MBus.size(), 1u);
+    EXPECT_EQ(win.w.formStyle(), 1);
+    EXPECT_TRUE(win.w.Slave_List_MBus.empty());
 }
 
 TEST(TFScanDecode, ResetByteOutOfRangeStartsNoScan)
 {
     Window win;
+    ASSERT_TRUE(win.scan());
+    win.w.FormShow();  // settings, the result still held
     win.w.CB_Opt_App_Reset->setChecked(true);
     for (const char* bad : {"256", "-1", "x"}) {
         win.ui.clear();
@@ -243,6 +280,7 @@ TEST(TFScanDecode, ResetByteOutOfRangeStartsNoScan)
         EXPECT_EQ(win.ui.errors(), QStringList{win.text(1243)}) << bad;
         EXPECT_FALSE(win.w.scanRunning());
         EXPECT_EQ(win.w.formStyle(), 1);
+        EXPECT_TRUE(win.w.Slave_List_MBus.empty());  // discarded before the check
     }
     win.w.E_Opt_App_Reset_Byte->setText("");  // ticked but empty: no reset byte
     win.gateway.mode = Gateway::Mode::Silent;
@@ -274,8 +312,7 @@ TEST(TFScanDecode, SerialLineThatCannotBeOpened)
     win.w.CB_ComPort->clear();
     win.w.CB_ComPort->addItem(win.file("no-such-line"));
     ASSERT_TRUE(win.scan());
-    ASSERT_EQ(win.ui.errors().size(), 1u);
-    EXPECT_TRUE(win.ui.errors()[0].startsWith("Error accessing specified device (Error: ")) << win.ui.errors()[0].toStdString();
+    EXPECT_EQ(win.ui.errors(), QStringList{"Error accessing specified device (Error: 2) "});  // no such file
     EXPECT_EQ(win.w.formStyle(), 1);
     EXPECT_TRUE(win.gateway.received.empty());
 }
@@ -300,6 +337,24 @@ TEST(TFScanDecode, StopEndsWithTheResultSoFar)
     EXPECT_LT(win.lines().size(), 251);
     win.w.BtnClick(win.w.Btn_NewScan);
     EXPECT_EQ(win.w.formStyle(), 1);
+}
+
+TEST(TFScanDecode, AbortKeepsTheSlavesAlreadyRead)
+{
+    Window win;
+    win.gateway.mode = Gateway::Mode::NoMeterAfterFive;
+    win.w.BtnClick(win.w.Btn_StartScan);
+    ASSERT_TRUE(waitFor([&] { return win.w.LB_AvailableDevice->count() > 5; }));
+    win.w.BtnClick(win.w.Btn_AbortScan);
+    ASSERT_TRUE(waitFor([&] { return !win.w.scanRunning(); }));
+    EXPECT_LT(win.lines().size(), 251);
+    EXPECT_EQ(win.w.formStyle(), 3);
+    EXPECT_EQ(win.w.L_Num_Slave->text(), "1");
+    ASSERT_EQ(win.w.Slave_List_MBus.size(), 1u);
+    EXPECT_EQ(win.w.Slave_List_MBus[0].Primary_Addresss, 5);
+    EXPECT_EQ(win.w.VST->topLevelItemCount(), 1);
+    EXPECT_EQ(win.gateway.count(gateway::DisableAnalyzer), 1);
+    EXPECT_TRUE(win.ui.shown.empty());
 }
 
 TEST(TFScanDecode, ParGenAddressAndDotKey)
@@ -351,7 +406,9 @@ TEST(ScanDialogs, StartRegisterAndStartAddresses)
         start.E_StartModAdd->setText(text);
         start.Btn_OKClick();
         EXPECT_EQ(p.ui.errors().size(), ok ? 0u : 1u) << text;
-        if (ok) EXPECT_EQ(start.StartModAdd, QString(text).toInt());
+        if (ok) {
+            EXPECT_EQ(start.StartModAdd, QString(text).toInt());
+        }
     }
     TFModbusStartAdd_SD grid(p.state);
     EXPECT_TRUE(grid.Check_Data());  // no slaves, no rows

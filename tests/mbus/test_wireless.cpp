@@ -222,6 +222,30 @@ TEST(WirelessTelegrams, Mode7KeyByCmacOfTheCounter)
     EXPECT_EQ(meters[0].List_Var[2].dato_A(), 1000);
 }
 
+TEST(WirelessTelegrams, ARecordCutByTheTelegramsEndIsNotReadFromTheModulesTail)
+{
+    // CI 7A, mode 0: a 16-bit volume 0x1234, then DIF 52 VIF 08 whose two data bytes would lie past
+    // the telegram's last byte. Telit: L 14 and the tail 00 50; RadioCrafts: L 15, its tail the
+    // signal strength 0x22 alone, here after a record of one byte (DIF 51).
+    const std::pair<RadioModule, const char*> cases[] = {
+        {RadioModule::Telit, "14 44 2D 2C 78 56 34 12 01 07 7A 10 00 00 00 02 13 34 12 52 08 00 50"},
+        {RadioModule::RadioCrafts, "15 44 2D 2C 78 56 34 12 01 07 7A 10 00 00 00 02 13 34 12 51 08 22"},
+    };
+    for (const auto& [module, telegram] : cases) {
+        SCOPED_TRACE(telegram);
+        const QByteArray t = hex(telegram);
+        ASSERT_TRUE(isRadioTelegram(t, module));
+        std::vector<TSlave_wMBus> meters;
+        crypto::CbcDecryptor aes;
+        ASSERT_EQ(Decode_Wireless_Frame(meters, {reinterpret_cast<const uint8_t*>(t.constData()), size_t(t.size())}, module,
+                                        aes, QDateTime::currentDateTime()),
+                  0);
+        ASSERT_EQ(meters[0].List_Var.size(), 1u);
+        EXPECT_EQ(meters[0].List_Var[0].Desc_Type_Data(), "Volume m3");
+        EXPECT_NEAR(meters[0].List_Var[0].value(), 4.66, 1e-9);
+    }
+}
+
 TEST(WirelessTelegrams, SameMeterTwiceIsOneEntry)
 {
     Listener l(RadioModule::RadioCrafts);

@@ -3,6 +3,7 @@
 #include "tests/support/pty_pair.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -120,6 +123,39 @@ TEST(Serial, BytesOnTheLineReachTheEngineAndItsAnswerGoesBack)
     }
     EXPECT_EQ(answer, "PONG PING");
     host.stopAndJoin();
+}
+
+TEST(Serial, FailedOpensTellWhatFailedWithTheSystemsCode)
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct {
+        QString port;
+        const char* text;
+        int code;
+    } cases[] = {
+        {dir.filePath("none"), "Error accessing specified device", ENOENT},
+        {plain.fileName(), "Invalid device handle, access denied", -1},  // not a character device
+        {"/dev/null", "Error updating CommTimeouts", ENOTTY},           // a character device, no terminal
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        platform::SerialTransport line({c.port});
+        EXPECT_FALSE(line.open([](const Endpoint&, const QByteArray&) {}));
+        EXPECT_EQ(line.openError().text, c.text);
+        EXPECT_EQ(line.openError().code, c.code);
+        EXPECT_EQ(line.openError().message(), QString("%1 (Error: %2) ").arg(c.text).arg(c.code));
+    }
+    // A terminal opens; a second open is refused and leaves it open.
+    platform::SerialTransport line({"/dev/ptmx"});
+    ASSERT_TRUE(line.open([](const Endpoint&, const QByteArray&) {})) << line.openError().message().toStdString();
+    EXPECT_FALSE(line.open([](const Endpoint&, const QByteArray&) {}));
+    EXPECT_EQ(line.openError().message(), "Port already assigned (open) (Error: -1) ");
+    line.send(Endpoint::serial("/dev/ptmx"), "x");
+    EXPECT_FALSE(line.writeError()) << line.writeError().message().toStdString();
+    line.close();
 }
 
 TEST(Serial, MissingLineCannotBeOpened)
