@@ -37,7 +37,8 @@ struct RadioGateway : platform::Transport {
     }
     void send(const platform::Endpoint&, const QByteArray& data) override
     {
-        sent.push_back(data);
+        // A copy of its own, as the wire takes it: the engine clears its key requests in place later.
+        sent.push_back(QByteArray(data.constData(), data.size()));
         if (auto a = answer(data)) pending.push_back(*a);
     }
 };
