@@ -110,7 +110,8 @@ TEST(KeyWipe, ARefusedOrUnansweredInstallationLeavesNoKeyInFreedMemory)
         pump(*engine, gateway, clock);
         ASSERT_TRUE(engine->listening());
         // A plain telegram of meter 1 (CI 7A), as the RadioCrafts module forwards it.
-        engine->onReceived(kGateway, QByteArray::fromHex("13 44 2D 2C 01 00 00 00 01 07 7A 10 00 00 00 02 5A 2B 01 50"));
+        const QByteArray telegram = QByteArray::fromHex("13 44 2D 2C 01 00 00 00 01 07 7A 10 00 00 00 02 5A 2B 01 50");
+        engine->onReceived(kGateway, telegram);
         ASSERT_EQ(engine->meters().size(), 1u);
 
         const crypto::Key key(std::span<const uint8_t, 16>(kKeyBytes, 16));
