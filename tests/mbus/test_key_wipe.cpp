@@ -2,7 +2,7 @@
 // while the installation runs, every block given back to the allocator is first searched for the
 // key's bytes. This program replaces free and realloc for that; the real ones do the work.
 #include "mbus/wireless_engine.h"
-#include "tools/mbussim/radio.h"
+#include "tests/mbus/radio_gateway.h"
 
 #include <atomic>
 #include <cstring>
@@ -51,13 +51,8 @@ extern "C" void* realloc(void* p, size_t n)
 namespace {
 
 using namespace mbus;
-
-struct FakeClock : platform::Clock {
-    uint32_t t = 1000;
-    uint32_t nowMs() override { return t; }
-};
-
-const platform::Endpoint kGateway = platform::Endpoint::udp(QStringLiteral("127.0.0.62"), 10001);
+using wmbus_test::FakeClock;
+using wmbus_test::kGateway;
 
 // The simulator's RadioCrafts module, but the key itself is answered with `keyAnswer` (none: silence).
 struct Gateway : platform::Transport {
@@ -70,22 +65,6 @@ struct Gateway : platform::Transport {
         if (auto a = key ? keyAnswer : module.answer(data)) pending.push_back(*a);
     }
 };
-
-void pump(WirelessEngine& engine, Gateway& gateway, FakeClock& clock)
-{
-    for (int n = 0; n < 10000 && engine.running(); ++n) {
-        if (!gateway.pending.empty()) {
-            const QByteArray a = gateway.pending.front();
-            gateway.pending.pop_front();
-            engine.onReceived(kGateway, a);
-        } else if (const auto wake = engine.wakeAt()) {
-            clock.t = *wake;
-            engine.onTimer();
-        } else {
-            return;
-        }
-    }
-}
 
 TEST(KeyWipe, FreedBuffersAreSearched)
 {
@@ -107,7 +86,7 @@ TEST(KeyWipe, ARefusedOrUnansweredInstallationLeavesNoKeyInFreedMemory)
         auto engine = std::make_unique<WirelessEngine>(WirelessSettings{kGateway}, gateway, clock,
                                                        [&](const WirelessRow& r) { rows.push_back(r); });
         engine->start();
-        pump(*engine, gateway, clock);
+        wmbus_test::pump(*engine, gateway.pending, clock);
         ASSERT_TRUE(engine->listening());
         // A plain telegram of meter 1 (CI 7A), as the RadioCrafts module forwards it.
         const QByteArray telegram = QByteArray::fromHex("13 44 2D 2C 01 00 00 00 01 07 7A 10 00 00 00 02 5A 2B 01 50");
@@ -118,7 +97,7 @@ TEST(KeyWipe, ARefusedOrUnansweredInstallationLeavesNoKeyInFreedMemory)
         keysFreed = 0;
         searching = true;
         ASSERT_TRUE(engine->Insert_Wireless_Key(0, key));
-        pump(*engine, gateway, clock);
+        wmbus_test::pump(*engine, gateway.pending, clock);
         const int result = engine->result();
         engine.reset();
         rows.clear();
