@@ -33,6 +33,11 @@ const ModeCode kRadioCraftsModes[] = {{kModeT, 1}, {kModeC, 10}, {kModeN1, 17}, 
 
 Exchange ok(QByteArray request) { return {std::move(request), Expect::Exact, kOk}; }
 Exchange prompt(QByteArray request) { return {std::move(request), Expect::Exact, kPrompt}; }
+Exchange secret(Exchange e)
+{
+    e.secret = true;
+    return e;
+}
 Exchange anyAfter(QByteArray request, uint32_t extraMs) { return {std::move(request), Expect::Any, {}, extraMs}; }
 QByteArray byte(int b) { return QByteArray(1, char(b)); }
 // "ATS<number>=<value>\r", built in one buffer: for a key byte no copy of its digits is left behind.
@@ -69,10 +74,17 @@ bool answered(const Exchange& e, const QByteArray& answer)
     return false;
 }
 
+void wipe(QByteArray& bytes)
+{
+    // Static text (no allocation of its own) holds no key and may not be written.
+    if (bytes.isEmpty() || !bytes.data_ptr().isMutable()) return;
+    crypto::wipe(std::span(reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.constData())), size_t(bytes.size())));
+}
+
 void wipe(Script& script)
 {
     for (Exchange& e : script)
-        if (!e.request.isEmpty()) crypto::wipe(std::span(reinterpret_cast<uint8_t*>(e.request.data()), size_t(e.request.size())));
+        if (e.secret) wipe(e.request);
 }
 
 Script Telit_Config(int mode, int channel)
@@ -94,7 +106,7 @@ Script Telit_Key(const TSlave_wMBus& meter, const crypto::Key& key)
     const QByteArray id = identity(meter);  // address LSB first, manufacturer, version, type
     const int order[] = {4, 5, 0, 1, 2, 3, 6, 7};  // ATS461.. : manufacturer first
     for (int i = 0; i < 8; ++i) s.push_back(ok(register_(461 + i, uint8_t(id[order[i]]))));
-    for (int k = 0; k < 16; ++k) s.push_back(ok(register_(470 + k, key[size_t(k)])));
+    for (int k = 0; k < 16; ++k) s.push_back(secret(ok(register_(470 + k, key[size_t(k)]))));
     s.push_back(ok(register_(460, 5)));
     s.push_back(ok("ATO\r"));
     return s;
@@ -143,7 +155,7 @@ Script RadioCrafts_Key(int position, const TSlave_wMBus& meter, const crypto::Ke
 {
     return {prompt(byte(0x00)), prompt("B"), anyAfter(byte(position), 100),
             prompt(Make_Req_RadioCrafts_Meter_Address(meter)), prompt("K"), anyAfter(byte(position), 100),
-            prompt(Make_Req_RadioCrafts_Key(key)), prompt("A"), anyAfter(byte(position), 100),
+            secret(prompt(Make_Req_RadioCrafts_Key(key))), prompt("A"), anyAfter(byte(position), 100),
             prompt(QByteArray("\x00\x40", 2)), {"X", Expect::Nothing}};
 }
 

@@ -39,11 +39,15 @@ struct Exchange {
     Expect expect = Expect::Exact;
     QByteArray answer;
     uint32_t extraMs = 1000;  // added to the gateway's time-out (10000 ms on a remote scan, else 0)
+    bool secret = false;      // the request carries key bytes
 };
 using Script = std::vector<Exchange>;
 
 bool answered(const Exchange& e, const QByteArray& answer);
-// Clears the requests of a script that carried a key.
+// Clears bytes in their buffer itself, for every copy that shares it: clearing through data()
+// would detach, clear a fresh copy and leave the shared buffer to be freed as it was.
+void wipe(QByteArray& bytes);
+// Clears the requests of a script that carry a key.
 void wipe(Script& script);
 
 Script Telit_Config(int mode, int channel);

@@ -12,13 +12,22 @@ constexpr int kLastPrimary = 250;
 constexpr uint8_t kBroadcast = 255, kSelected = 253;
 constexpr int kSendPart = 1000;  // step + 1000: the send after a step's sleep
 constexpr int kFirstDigit = 108, kLastDigit = 122;
+constexpr uint32_t kOverdueMs = 5000;  // an answer owed this long past its time-out is taken as lost
+// The most selections a full search of a bus of 250 meters can need: the ten of the first digit,
+// and ten more under each selection at which meters collided. A collision takes two meters, so at
+// most 10 selections of one digit, 100 of two and 125 of each of three to seven digits collide
+// (eight digits name one meter). A bus that answers every selection with noise ends there.
+constexpr int kMostSelections = 10 + 10 * (10 + 100 + 5 * 125);
+constexpr uint8_t kRspUd = 0x08;       // the C field of RSP_UD, its ACD and DFC bits (0x30) aside
+constexpr uint8_t kCiVariable = 0x72;  // the variable data structure, the header the decoder reads
 
-// A long frame the decoder may read: its form, its checksum and more than its header.
+// A long frame the decoder may read: an RSP_UD whole as its L field says, with more than its header.
 bool usableLongFrame(const QByteArray& a)
 {
     const qsizetype n = a.size();
-    return n > 21 && uint8_t(a[0]) == 0x68 && uint8_t(a[3]) == 0x68 && a[1] == a[2] && uint8_t(a[n - 1]) == 0x16
-           && uint8_t(a[n - 2]) == frameSum(a, 4, n - 2);
+    return n > 21 && uint8_t(a[0]) == 0x68 && uint8_t(a[3]) == 0x68 && a[1] == a[2] && n == uint8_t(a[1]) + 6
+           && uint8_t(a[n - 1]) == 0x16 && uint8_t(a[n - 2]) == frameSum(a, 4, n - 2)
+           && (uint8_t(a[4]) & 0xCF) == kRspUd && uint8_t(a[6]) == kCiVariable;
 }
 
 int digitIndex(int step) { return (step - kFirstDigit) / 2; }
@@ -27,7 +36,8 @@ int digitStepOf(int index) { return kFirstDigit + 2 * index; }
 
 ScanEngine::ScanEngine(ScanSettings settings, platform::Transport& transport, platform::Clock& clock, Report report)
     : settings_(std::move(settings)), transport_(transport),
-      timing_(clock, settings_.timeScalePercent, settings_.timeoutScalePercent), report_(std::move(report))
+      timing_(clock, settings_.timeScalePercent, settings_.timeoutScalePercent), report_(std::move(report)),
+      owedSince_(clock, settings_.timeScalePercent, settings_.timeoutScalePercent)
 {
 }
 
@@ -37,16 +47,28 @@ void ScanEngine::start()
     stop_ = abort_ = false;
     inScan_ = true;
     slaves_.clear();
+    owed_ = 0;
+    held_.reset();
     run();
 }
 
 void ScanEngine::onReceived(const platform::Endpoint& from, const QByteArray& data)
 {
     // Only the gateway (or the line) answers; nothing counts while no request waits.
-    if (!inScan_ || !(from == settings_.peer) || data.size() > kMaxAnswer) return;
+    if (!inScan_ || !(from == settings_.peer)) return;
+    run();  // a wait whose time-out is due ends first: what arrives after it is late
+    if (!inScan_) return;
     if (!settings_.serial) {
-        if (awaiting_) answer_ = data;
-    } else {
+        // The text a gateway command waits for answers no link frame: it is never an owed answer.
+        const bool expectedText = awaiting_ && !expectedText_.isEmpty() && data == expectedText_;
+        if (owing() && !expectedText) {
+            --owed_;  // the late answer of an earlier request: dropped
+        } else if (awaiting_ && data.size() > kMaxAnswer) {
+            answered_ = true;  // the gateway answered, with nothing a step can read
+        } else if (awaiting_) {
+            answer_ = data;
+        }
+    } else if (data.size() <= kMaxAnswer) {
         // The line has no datagram borders: an ACK is one byte, a long frame its L field plus six.
         serialBuffer_ += data;
         while (!serialBuffer_.isEmpty()) {
@@ -74,7 +96,8 @@ void ScanEngine::onTimer()
 
 std::optional<uint32_t> ScanEngine::wakeAt() const
 {
-    return inScan_ ? timing_.wakeAt() : std::nullopt;
+    if (!inScan_) return std::nullopt;
+    return held_ ? owedSince_.wakeAt() : timing_.wakeAt();
 }
 
 void ScanEngine::run()
@@ -82,10 +105,12 @@ void ScanEngine::run()
     while (inScan_) {
         if (abort_ && step_ < 200) {
             abort_ = false;
-            awaiting_ = false;
+            giveUp();
+            held_.reset();  // never sent: it owes nothing
             timing_.cancelPause();  // a pause would hand over its own next step
             step_ = 200;
         }
+        if (!settled()) return;
         timing_.beginPass();
         if (timing_.pausing()) {
             const std::optional<int> next = timing_.pauseOver();
@@ -98,13 +123,62 @@ void ScanEngine::run()
 
 void ScanEngine::send(const QByteArray& request, uint32_t timeoutMs, int waitStep)
 {
-    timeout_ = timeoutMs;
     step_ = waitStep;
+    expectedText_.clear();
+    if (owing()) {
+        held_ = Held{request, timeoutMs};
+        awaiting_ = false;
+        return;
+    }
+    transmit(request, timeoutMs);
+}
+
+void ScanEngine::sendText(const QByteArray& command, const QByteArray& answer, uint32_t timeoutMs, int waitStep)
+{
+    // Each command has a text of its own for an answer: it need not wait for owed answers.
+    step_ = waitStep;
+    expectedText_ = answer;
+    transmit(command, timeoutMs);
+}
+
+void ScanEngine::transmit(const QByteArray& request, uint32_t timeoutMs)
+{
+    timeout_ = timeoutMs;
     answer_.reset();
+    answered_ = false;
     serialBuffer_.clear();
     awaiting_ = true;
     timing_.startWait();
     transport_.send(settings_.peer, request);
+}
+
+bool ScanEngine::settled()
+{
+    if (!held_ || owing()) return !held_;
+    const Held h = std::move(*held_);
+    held_.reset();
+    transmit(h.request, h.timeoutMs);
+    return true;
+}
+
+bool ScanEngine::owing()
+{
+    if (owed_ > 0) {
+        owedSince_.beginPass();
+        if (owedSince_.timedOut(kOverdueMs)) owed_ = 0;
+    }
+    return owed_ > 0;
+}
+
+void ScanEngine::giveUp()
+{
+    // On a serial line the meters answer themselves, and an empty address stays silent: only
+    // the gateway owes an answer to every request.
+    if (awaiting_ && !answered_ && !settings_.serial) {
+        ++owed_;
+        owedSince_.startWait();
+    }
+    awaiting_ = false;
 }
 
 void ScanEngine::pauseThen(uint32_t ms, int next)
@@ -117,7 +191,10 @@ std::optional<QByteArray> ScanEngine::takeAnswer()
 {
     std::optional<QByteArray> a;
     a.swap(answer_);
-    if (a) awaiting_ = false;
+    if (a) {
+        awaiting_ = false;
+        answered_ = true;
+    }
     return a;
 }
 
@@ -171,6 +248,12 @@ bool ScanEngine::digitStep(int index)
         step_ = 200;
         return true;
     }
+    if (selections_ >= kMostSelections) {
+        endKind_ = 2;
+        sendEnd_ = true;
+        step_ = 200;
+        return true;
+    }
     for (size_t i = size_t(index) + 1; i < digits_.size(); ++i) digits_[i] = -1;
     if (++digits_[size_t(index)] > 9) {
         digits_[size_t(index)] = -1;
@@ -201,7 +284,7 @@ void ScanEngine::waitDigit(int index)
             step_ = digitStepOf(index + 1);  // a collision: one digit deeper
         }
     } else if (timedOut()) {
-        awaiting_ = false;
+        giveUp();
         step_ = here;
     }
 }
@@ -217,7 +300,7 @@ bool ScanEngine::pass()
             return true;
         }
         if (!timedOut()) return false;
-        awaiting_ = false;
+        giveUp();
         step_ = fail;
         return true;
     };
@@ -230,7 +313,7 @@ bool ScanEngine::pass()
             awaiting_ = true;  // anything else is ignored until the time-out
         }
         if (!timedOut()) return false;
-        awaiting_ = false;
+        giveUp();
         step_ = next;
         return true;
     };
@@ -244,6 +327,7 @@ bool ScanEngine::pass()
     if (step_ >= kFirstDigit && step_ <= kLastDigit) return digitStep(digitIndex(step_));
     if (step_ >= kSendPart + kFirstDigit && step_ <= kSendPart + kLastDigit) {
         const int here = step_ - kSendPart;
+        ++selections_;
         send(Make_Req_Select_Secondary(digits_, settings_.fixedC), shortWait, here + 1);
         return true;
     }
@@ -253,7 +337,7 @@ bool ScanEngine::pass()
         sendEnd_ = false;
         result_ = 1;
         if (settings_.serial) step_ = afterStart();
-        else send(gateway::EnableAnalyzer, gatewayWait, 1);
+        else sendText(gateway::EnableAnalyzer, gateway::AnalyzerEnabled, gatewayWait, 1);
         return true;
     case 1:
         if (!gatewayAnswer(gateway::AnalyzerEnabled, 300, 200)) return false;
@@ -262,7 +346,7 @@ bool ScanEngine::pass()
     case 300:
         result_ = 1;
         if (settings_.serial) step_ = afterStart();
-        else send(Make_Req_Line_Settings(settings_.baudrate, settings_.parity), gatewayWait, 301);
+        else sendText(Make_Req_Line_Settings(settings_.baudrate, settings_.parity), gateway::SettingsDone, gatewayWait, 301);
         return true;
     case 301:
         if (!gatewayAnswer(gateway::SettingsDone, afterStart(), 200)) return false;
@@ -308,7 +392,7 @@ bool ScanEngine::pass()
             awaiting_ = true;
         }
         if (!timedOut()) return false;
-        awaiting_ = false;
+        giveUp();
         report(2, primary_, 0, 1);
         step_ = 4;
         return true;
@@ -329,6 +413,7 @@ bool ScanEngine::pass()
     case 106: return ackOrTimeout(107, true);
     case 107:
         digits_.fill(-1);
+        selections_ = 0;
         step_ = kFirstDigit;
         return true;
     case 124: pauseThen(kSecondarySleepMs, kSendPart + 124); return true;
@@ -339,7 +424,7 @@ bool ScanEngine::pass()
             return true;
         }
         if (!timedOut()) return false;
-        awaiting_ = false;
+        giveUp();
         step_ = resumeStep_;
         return true;
     case 200:
@@ -352,7 +437,7 @@ bool ScanEngine::pass()
             step_ = 203;
         } else {
             ++closeTries_;
-            send(gateway::DisableAnalyzer, gatewayWait, 202);
+            sendText(gateway::DisableAnalyzer, gateway::AnalyzerDisabled, gatewayWait, 202);
         }
         return true;
     case 202: return gatewayAnswer(gateway::AnalyzerDisabled, 203, 201);

@@ -59,6 +59,11 @@ private:
     void run();
     bool pass();
     void send(const QByteArray& request, uint32_t timeoutMs, int waitStep);
+    void sendText(const QByteArray& command, const QByteArray& answer, uint32_t timeoutMs, int waitStep);
+    void transmit(const QByteArray& request, uint32_t timeoutMs);
+    bool settled();
+    bool owing();
+    void giveUp();
     void pauseThen(uint32_t ms, int next);
     bool timedOut() { return timing_.timedOut(timeout_); }
     std::optional<QByteArray> takeAnswer();
@@ -80,6 +85,19 @@ private:
     std::optional<QByteArray> answer_;
     QByteArray serialBuffer_;
     bool awaiting_ = false;
+    // The gateway answers every request once, late or not, and its answers carry nothing that
+    // names the request. An answer not come by the time-out is owed: the next link frame is held
+    // until it came (and is dropped) or it is overdue, so it is never counted for another request.
+    bool answered_ = false;    // the request in flight had its answer
+    QByteArray expectedText_;  // the gateway text its wait takes; empty for a link frame
+    int owed_ = 0;
+    platform::Timing owedSince_;
+    struct Held {
+        QByteArray request;
+        uint32_t timeoutMs;
+    };
+    std::optional<Held> held_;
+    int selections_ = 0;
     int primary_ = -1;
     int framesRead_ = 0;
     int device_ = -1;

@@ -96,15 +96,31 @@ int keyErrorSlot(const QString& key)
     return hexDigits(key) ? 0 : kKeyDigitsSlot;
 }
 
-std::array<uint8_t, 16> keyBytes(const QString& key)
+crypto::Key keyOf(const QString& key)
 {
-    std::array<uint8_t, 16> out{};
+    const auto digit = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') return u - u'0';
+        if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+        if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+        return -1;
+    };
+    std::array<uint8_t, 16> bytes{};
     for (int i = 0; i < 16 && 2 * i + 1 < key.size(); ++i) {
-        bool ok = false;
-        const uint v = key.mid(2 * i, 2).toUInt(&ok, 16);
-        out[size_t(i)] = ok ? uint8_t(v) : 0;
+        const int high = digit(key[2 * i]), low = digit(key[2 * i + 1]);
+        bytes[size_t(i)] = high < 0 || low < 0 ? 0 : uint8_t(high << 4 | low);
     }
+    const crypto::Key out(bytes);
+    crypto::wipe(bytes);
     return out;
+}
+
+void wipe(QString& text)
+{
+    // Through data() a shared text would detach: a fresh copy cleared, the key left where it was.
+    if (text.isEmpty() || !text.data_ptr().isMutable()) return;
+    auto* bytes = reinterpret_cast<uint8_t*>(const_cast<QChar*>(text.constData()));
+    crypto::wipe(std::span(bytes, size_t(text.size()) * sizeof(QChar)));
 }
 
 std::optional<int> startRegister(const QString& text)

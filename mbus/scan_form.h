@@ -1,6 +1,7 @@
 #pragma once
 // What the scan window shows and checks, without widgets: progress lines, tree captions, the
 // fields it refuses and the device codes that change its behaviour.
+#include "crypto/aes.h"
 #include "mbus/result_model.h"
 #include "mbus/scan_engine.h"
 
@@ -30,8 +31,11 @@ inline QString labelText(QString caption) { return caption.replace(QStringLitera
 bool hexDigits(const QString& text);
 // A meter key: 0 when it is 32 hexadecimal digits, else the slot of its error.
 int keyErrorSlot(const QString& key);
-// The key as 16 bytes, two digits each, first pair first (0 for a pair that is not hexadecimal).
-std::array<uint8_t, 16> keyBytes(const QString& key);
+// The key of 16 bytes, two digits each, first pair first (0 for a pair that is not hexadecimal),
+// read without a copy of the digits.
+crypto::Key keyOf(const QString& key);
+// Clears a text that held a key in its buffer itself, whoever else shares it.
+void wipe(QString& text);
 // The start register: 1 to 65535, or nothing.
 std::optional<int> startRegister(const QString& text);
 // The first start address (column 1 of the data rows) that is refused: its row, from 1, and slot.

@@ -22,7 +22,7 @@ WirelessEngine::WirelessEngine(WirelessSettings settings, platform::Transport& t
 
 WirelessEngine::~WirelessEngine()
 {
-    wipe(script_);
+    dropScript();
 }
 
 void WirelessEngine::start()
@@ -48,7 +48,7 @@ void WirelessEngine::send(Phase phase, const Exchange& e)
 
 void WirelessEngine::runScript(Script script)
 {
-    wipe(script_);
+    dropScript();
     script_ = std::move(script);
     scriptIndex_ = 0;
     send(Phase::Script, script_.front());
@@ -58,9 +58,7 @@ void WirelessEngine::next()
 {
     // The script's last request went out: back to listening.
     if (++scriptIndex_ < script_.size()) return send(Phase::Script, script_[scriptIndex_]);
-    wipe(script_);
-    script_.clear();
-    current_ = {};
+    dropScript();
     awaiting_ = false;
     timing_.beginPass();
     phase_ = Phase::Listening;
@@ -74,10 +72,18 @@ void WirelessEngine::fail()
 
 void WirelessEngine::close()
 {
-    wipe(script_);
-    script_.clear();
+    dropScript();
     closeTries_ = 0;
     closeTry();
+}
+
+void WirelessEngine::dropScript()
+{
+    // The request in flight shares its buffer with the script's: both go cleared, refused,
+    // unanswered or done.
+    wipe(script_);
+    script_.clear();
+    current_ = {};
 }
 
 void WirelessEngine::closeTry()

@@ -70,6 +70,7 @@ private:
     void answer(const std::optional<QByteArray>& a);  // none: the time-out
     void fail();
     void close();
+    void dropScript();
     void closeTry();
     uint32_t waitMs() const;
     bool fromGateway(const platform::Endpoint& from) const;

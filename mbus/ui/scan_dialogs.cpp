@@ -89,8 +89,30 @@ void TFInsertKeyWireless::Btn_OKClick()
 
 void TFInsertKeyWireless::showEvent(QShowEvent* event)
 {
-    E_Key->clear();
+    clearKey();
     QDialog::showEvent(event);
+}
+
+void TFInsertKeyWireless::done(int r)
+{
+    // A key typed and then cancelled does not wait in the hidden field.
+    if (r != Accepted) clearKey();
+    QDialog::done(r);
+}
+
+void TFInsertKeyWireless::clearKey()
+{
+    // clear() could be undone: setText forgets the undo history.
+    E_Key->setText(QString());
+}
+
+crypto::Key TFInsertKeyWireless::takeKey()
+{
+    QString text = E_Key->text();
+    clearKey();
+    const crypto::Key key = keyOf(text);
+    wipe(text);
+    return key;
 }
 
 TFScanModbusStart::TFScanModbusStart(shell::AppState& state, QWidget* parent) : QDialog(parent), state_(state)

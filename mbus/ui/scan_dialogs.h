@@ -1,6 +1,8 @@
 #pragma once
 // The scan window's small dialogs: a wireless meter's key, the start register when adding to a
 // network, and the start address of each node.
+#include "crypto/aes.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -22,6 +24,9 @@ public:
     void Set_Lang();
     void Btn_OKClick();
     static bool Check_Data(const QString& key);
+    // The key entered; the field is left empty, with no undo history to bring the key back.
+    crypto::Key takeKey();
+    void done(int r) override;
 
     QLabel* L_InsKey = nullptr;
     QLineEdit* E_Key = nullptr;
@@ -33,6 +38,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void clearKey();
     shell::AppState& state_;
 };
 

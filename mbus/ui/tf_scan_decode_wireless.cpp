@@ -184,10 +184,7 @@ void TFScanDecode::ASG_WirelessDblClickCell(int ARow, int)
     const int dy = std::max(0, client.y() + FInsertKeyWireless->height() - height());
     FInsertKeyWireless->move(screen - QPoint(dx, dy));
     if (!execDialog(*FInsertKeyWireless)) return;
-    std::array<uint8_t, 16> bytes = keyBytes(FInsertKeyWireless->E_Key->text());
-    FInsertKeyWireless->E_Key->clear();
-    const crypto::Key key(bytes);
-    crypto::wipe(bytes);
+    const crypto::Key key = FInsertKeyWireless->takeKey();
     if (!host_) return;
     const int index = ARow - 1;
     host_->post([index, key](platform::Engine& e) { static_cast<WirelessEngine&>(e).Insert_Wireless_Key(index, key); });

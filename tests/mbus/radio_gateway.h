@@ -3,6 +3,7 @@
 // simulator's Telit or RadioCrafts module does, and hands telegrams to the engine like the module
 // forwards them.
 #include "mbus/radio_modules.h"
+#include "platform/engine.h"
 #include "platform/transport.h"
 #include "tools/mbussim/radio.h"
 
@@ -37,10 +38,28 @@ struct RadioGateway : platform::Transport {
     }
     void send(const platform::Endpoint&, const QByteArray& data) override
     {
-        sent.push_back(data);
+        // A copy of its own, as the wire takes it: the engine clears its key requests in place later.
+        sent.push_back(QByteArray(data.constData(), data.size()));
         if (auto a = answer(data)) pending.push_back(*a);
     }
 };
+
+// Hands the engine the answers waiting in `pending`, past them its time-outs, until it ends or rests.
+inline void pump(platform::Engine& engine, std::deque<QByteArray>& pending, FakeClock& clock)
+{
+    for (int n = 0; n < 10000 && engine.running(); ++n) {
+        if (!pending.empty()) {
+            const QByteArray a = pending.front();
+            pending.pop_front();
+            engine.onReceived(kGateway, a);
+        } else if (const auto wake = engine.wakeAt()) {
+            clock.t = *wake;
+            engine.onTimer();
+        } else {
+            return;
+        }
+    }
+}
 
 // Reads the fixtures made once by tests/data/wmbus/make_telegrams.py: "name hex" per line.
 inline std::map<QByteArray, QByteArray> fixtures()

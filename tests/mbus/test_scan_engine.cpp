@@ -19,15 +19,18 @@ const platform::Endpoint kGateway = platform::Endpoint::udp(QStringLiteral("127.
 QByteArray hex(const char* h) { return QByteArray::fromHex(QByteArray(h).replace(' ', "")); }
 const QByteArray kMeter5 = hex("68 1B 1B 68 08 05 72 78 56 34 12 2D 2C 01 07 55 00 00 00 04 13 40 E2 01 00 0C 78 78 56 34 12 1B 16");
 
-// The gateway in analyzer mode and the meters behind it: each request gets its answer at once.
+// The gateway in analyzer mode and the meters behind it: each request gets its answer at once, or
+// `delay` ms later.
 struct Bus : platform::Transport {
     std::function<std::optional<QByteArray>(const QByteArray&)> answer;
+    std::function<uint32_t(const QByteArray&)> delay;
+    platform::Clock* clock = nullptr;
     std::vector<QByteArray> sent;
-    std::vector<QByteArray> pending;
+    std::multimap<uint32_t, QByteArray> pending;  // by the tick it arrives, in the order sent
     void send(const platform::Endpoint&, const QByteArray& data) override
     {
         sent.push_back(data);
-        if (auto a = answer(data)) pending.push_back(*a);
+        if (auto a = answer(data)) pending.emplace(clock->nowMs() + (delay ? delay(data) : 0), *a);
     }
 };
 
@@ -48,22 +51,25 @@ struct Scan {
     void begin(ScanSettings s)
     {
         s.peer = kGateway;
+        bus.clock = &clock;
         engine = std::make_unique<ScanEngine>(s, bus, clock, [this](const ScanEvent& e) { events.push_back(e); });
         engine->start();
     }
-    // One event: the next answer, else the time-out; false once nothing is left to wait for.
+    // One event: the next answer due, else the time-out; false once nothing is left to wait for.
     bool step()
     {
         if (!engine->running()) return false;
-        if (!bus.pending.empty()) {
-            const QByteArray a = bus.pending.front();
-            bus.pending.erase(bus.pending.begin());
+        const auto wake = engine->wakeAt();
+        if (!bus.pending.empty() && (!wake || bus.pending.begin()->first <= *wake)) {
+            const auto next = bus.pending.begin();
+            clock.t = std::max(clock.t, next->first);
+            const QByteArray a = next->second;
+            bus.pending.erase(next);
             engine->onReceived(kGateway, a);
             return true;
         }
-        const auto wake = engine->wakeAt();
         if (!wake) return false;
-        clock.t = *wake;
+        clock.t = std::max(clock.t, *wake);
         engine->onTimer();
         return true;
     }
@@ -157,6 +163,74 @@ TEST(ScanEngine, ALateTelegramOfAnotherAddressIsNotTaken)
     s.run({});
     EXPECT_TRUE(s.engine->slaves().empty());
     EXPECT_EQ(s.count(2, 0), 251);
+}
+
+// The gateway's NO_SLAVE to the broadcast SND_NKE comes long after that request's time-out, while
+// the next requests are under way: it is dropped, and the meter at address 1 is read.
+TEST(ScanEngine, ALateAnswerCountsForNoLaterRequest)
+{
+    const QByteArray meter1 = hex("68 1B 1B 68 08 01 72 78 56 34 12 2D 2C 01 07 55 00 00 00 04 13 40 E2 01 00 0C 78 78 56 34 12 17 16");
+    Scan s;
+    s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
+        if (r == hex("10 7B 01 7C 16")) return meter1;
+        if (r.size() == 5 && r[0] == 0x10) return gateway::NoSlave;
+        return gatewayAnswer(r);
+    };
+    s.bus.delay = [&](const QByteArray& r) -> uint32_t {
+        if (r == hex("10 40 FF 3F 16")) return 2000;  // its time-out is 587 ms at 2400 baud
+        return r == hex("10 7B 01 7C 16") ? 300 : 100;
+    };
+    s.run({});
+    ASSERT_EQ(s.engine->slaves().size(), 1u);
+    EXPECT_EQ(s.engine->slaves()[0].Primary_Addresss, 1);
+    EXPECT_EQ(s.count(2, 1), 1);
+    EXPECT_EQ(s.count(2, 0), 250);
+}
+
+// Answers that are no RSP_UD the decoder can read are no meter: a datagram longer than its L field
+// says (28 bytes, L 21), a CI other than the variable data structure, a C field of a request.
+TEST(ScanEngine, OnlyWholeRspUdFramesAreMeters)
+{
+    const struct {
+        const char* request;
+        const char* answer;
+    } cases[] = {
+        {"10 7B 00 7B 16", "68 15 15 68 08 00 72 78 56 34 12 24 40 01 07 13 00 00 00 0C 78 04 03 02 01 2F CA 16"},
+        {"10 7B 05 80 16", "68 1B 1B 68 08 05 37 78 56 34 12 2D 2C 01 07 55 00 00 00 04 13 40 E2 01 00 0C 78 78 56 34 12 E0 16"},
+        {"10 7B 05 80 16", "68 1B 1B 68 53 05 72 78 56 34 12 2D 2C 01 07 55 00 00 00 04 13 40 E2 01 00 0C 78 78 56 34 12 66 16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Scan s;
+        s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
+            if (r == hex(c.request)) return hex(c.answer);
+            return gatewayAnswer(r);
+        };
+        s.run({});
+        EXPECT_TRUE(s.engine->slaves().empty());
+        EXPECT_EQ(s.count(2, 0), 251);
+    }
+}
+
+// Every selection is answered with noise, which reads as meters colliding: the search still ends,
+// after the most selections a bus of 250 meters can need, as a search run to its end does.
+TEST(ScanEngine, ANoisyBusEndsTheSecondarySearch)
+{
+    Scan s;
+    s.bus.answer = [](const QByteArray& r) -> std::optional<QByteArray> {
+        if (r.size() == 17 && uint8_t(r[0]) == 0x68) return hex("5A A5");
+        return gatewayAnswer(r);
+    };
+    ScanSettings settings;
+    settings.type = ScanType::Secondary;
+    s.run(settings);
+    EXPECT_FALSE(s.engine->running());
+    const auto selections = std::count_if(s.bus.sent.begin(), s.bus.sent.end(),
+                                          [](const QByteArray& r) { return r.size() == 17 && uint8_t(r[0]) == 0x68; });
+    EXPECT_EQ(selections, 10 + 10 * (10 + 100 + 5 * 125));
+    ASSERT_FALSE(s.events.empty());
+    EXPECT_EQ(s.events.back().event, 3);
+    EXPECT_EQ(s.events.back().kind, 2);
 }
 
 TEST(ScanEngine, AbortDuringAPauseEndsAtOnce)

@@ -144,16 +144,19 @@ TEST(ScanOnMbusSim, PrimaryScanReadsTheRealMetersAsTheReferenceDecodesThem)
     ASSERT_TRUE(sim.start({"--renumber", "1", mbus_testing::realFrames().path()})) << sim.error().toStdString();
     const Outcome o = udpScan(sim);
     const QStringList names = mbus_testing::realFrameFiles();
+    // Only the variable data structure (CI 0x72) has the header the decoder reads: the others are no meter.
+    std::vector<int> readable;
+    for (int i = 0; i < names.size(); ++i)
+        if (uint8_t(mbus_testing::readHexFrame(mbus_testing::realFrames().filePath(names[i]))[6]) == 0x72)
+            readable.push_back(i + 1);
     EXPECT_EQ(o.result, 1);
-    EXPECT_EQ(o.addresses(1), range(1, int(names.size())));
-    ASSERT_EQ(o.slaves.size(), size_t(names.size()));
+    EXPECT_EQ(o.addresses(1), readable);
+    ASSERT_EQ(o.slaves.size(), readable.size());
     int compared = 0;
     for (const TSlave_MBus& s : o.slaves) {
         const QString& name = names[s.Primary_Addresss - 1];
         SCOPED_TRACE(name.toStdString());
-        // Only the variable data structure (CI 0x72) has the header the decoder reads.
-        if (uint8_t(mbus_testing::readHexFrame(mbus_testing::realFrames().filePath(name))[6]) == 0x72)
-            compared += mbus_testing::expectAsReference(s, name);
+        compared += mbus_testing::expectAsReference(s, name);
     }
     EXPECT_GT(compared, 50);
 }

@@ -182,6 +182,8 @@ TEST(TFScanWireless, MetersKeyTreeAndSave)
     win.w.ASG_WirelessDblClickCell(1, 3);
     EXPECT_EQ(win.dialogs, 1);
     EXPECT_TRUE(win.w.FInsertKeyWireless->E_Key->text().isEmpty());  // not kept after entry
+    win.w.FInsertKeyWireless->E_Key->undo();
+    EXPECT_TRUE(win.w.FInsertKeyWireless->E_Key->text().isEmpty());  // nor brought back by undoing
     ASSERT_TRUE(testing_support::waitFor([&] { return win.gateway.got("ATS460=5\r") && win.w.Slave_List_wMBus.meters()[0].Enable_Key; }));
     EXPECT_TRUE(win.gateway.got("ATS485=15\r"));
     ASSERT_TRUE(testing_support::waitFor([&] { return win.gateway.received.back() == "ATO\r"; }));

@@ -47,22 +47,7 @@ struct Listener {
         engine->start();
         pump();
     }
-    // Delivers the gateway's answers; past them, the time-out.
-    void pump()
-    {
-        for (int n = 0; n < 10000 && engine->running(); ++n) {
-            if (!gateway.pending.empty()) {
-                const QByteArray a = gateway.pending.front();
-                gateway.pending.pop_front();
-                engine->onReceived(kGateway, a);
-            } else if (const auto wake = engine->wakeAt()) {
-                clock.t = *wake;
-                engine->onTimer();
-            } else {
-                return;
-            }
-        }
-    }
+    void pump() { wmbus_test::pump(*engine, gateway.pending, clock); }
     void hear(const QByteArray& telegram)
     {
         engine->onReceived(kGateway, telegram);
@@ -133,16 +118,7 @@ TEST(RadioSetUp, WrongOrMissingAnswersEndTheScan)
     g.silent = true;
     WirelessEngine e({kGateway}, g, clock, {});
     e.start();
-    for (int n = 0; n < 100 && e.running(); ++n) {
-        if (!g.pending.empty()) {
-            const QByteArray a = g.pending.front();
-            g.pending.pop_front();
-            e.onReceived(kGateway, a);
-        } else if (const auto wake = e.wakeAt()) {
-            clock.t = *wake;
-            e.onTimer();
-        }
-    }
+    pump(e, g.pending, clock);
     EXPECT_FALSE(e.running());
     EXPECT_EQ(e.result(), 2);
     EXPECT_EQ(g.sent.back(), gateway::DisableConfiguration);
