@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -12,6 +14,12 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <map>
+
+// The resources of a static library are registered by name, outside any namespace.
+static void registerHeaderIcons()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace shell {
 
@@ -159,6 +167,21 @@ QWidget* addTabPage(QTabWidget* tabs, const char* name)
     page->setObjectName(QString::fromLatin1(name));
     tabs->addTab(page, QString());
     return page;
+}
+
+QIcon headerIcon(const char* name)
+{
+    static const bool registered = (registerHeaderIcons(), true);
+    Q_UNUSED(registered);
+    // Read by the built-in PNG reader alone: a reader free to choose loads every image plug-in to ask
+    // it first. The larger drawing serves screens of twice the density.
+    QIcon icon;
+    for (const char* suffix : {"", "@2x"}) {
+        QImageReader reader(QStringLiteral(":/icons/%1%2.png").arg(QLatin1StringView(name), QLatin1StringView(suffix)), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
 }
 
 void styleLinkLabel(QLabel* label)

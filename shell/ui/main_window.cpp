@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 
 namespace shell {
 
@@ -34,12 +33,12 @@ const char* const kProjectNotValid = "Error! Project not Valid";
 struct IconButton {
     Step step;
     int left;
-    QStyle::StandardPixmap icon;
+    const char* icon;
 };
 constexpr IconButton kIconButtons[] = {
-    {Step::Info, 516, QStyle::SP_MessageBoxInformation},
-    {Step::Opz, 574, QStyle::SP_FileDialogDetailedView},
-    {Step::Close, 632, QStyle::SP_DialogCloseButton},
+    {Step::Info, 516, "information"},
+    {Step::Opz, 574, "options"},
+    {Step::Close, 632, "close"},
 };
 
 bool isIconButton(Step step)
@@ -112,7 +111,7 @@ void TFMekanoreFirmWare::createControls()
     for (const IconButton& i : kIconButtons) {
         QPushButton* btn = button(i.step);
         btn->setGeometry(i.left, kIconTop, kIconSize, kIconSize);
-        btn->setIcon(style()->standardIcon(i.icon));
+        btn->setIcon(headerIcon(i.icon));
         btn->setIconSize(QSize(32, 32));
         btn->show();
     }
