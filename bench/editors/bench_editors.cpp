@@ -12,7 +12,6 @@
 #include "tests/support/scripted_ui.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -170,32 +169,17 @@ void BM_J1939ReceiveEditorShow(benchmark::State& st)
 }
 BENCHMARK(BM_J1939ReceiveEditorShow)->Unit(benchmark::kMicrosecond);
 
-// FormShow of the shown receive window against the plain load, one after the other in every iteration;
-// the ratio is the figure that must stay at 1.5 or below.
+// FormShow of the shown receive window against the plain load, one after the other in every iteration.
 void BM_J1939ReceiveOverPlainLoad(benchmark::State& st)
 {
     const QString path = pgnFixture().state.files.FileName_J1939_Rec_Frames;
     PlainModel model(pf::kMaxRows, 11);
     editors::pgn::TFReceiveJ1939 w(pgnFixture().state);
-    w.show();
-    QApplication::processEvents();
-    const WindowAndBare sums = timeWindowAndBare(
-        st,
-        [&] {
-            QElapsedTimer t;
-            t.start();
-            w.FormShow();
-            return t.nsecsElapsed();
-        },
-        [&] {
-            QElapsedTimer t;
-            t.start();
-            pugi::xml_document doc;
-            model.fill(parseFile(path, doc), kPgnAttrs, int(std::size(kPgnAttrs)));
-            return t.nsecsElapsed();
-        });
+    timeFormShowAndPlainLoad(st, w, [&] {
+        pugi::xml_document doc;
+        model.fill(parseFile(path, doc), kPgnAttrs, int(std::size(kPgnAttrs)));
+    });
     if (w.editor().table(0).cell(pf::kMaxRows, editors::pgn::JR_Mnemonic) != "pgn 61") st.SkipWithError("not loaded");
-    st.counters["ratio"] = double(sums.window) / double(sums.bare);
     w.hide();
 }
 BENCHMARK(BM_J1939ReceiveOverPlainLoad)->UseManualTime()->Unit(benchmark::kMicrosecond);
