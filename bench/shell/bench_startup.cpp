@@ -8,6 +8,8 @@
 #include "shell/ui/main_window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -111,25 +114,41 @@ double medianMs(std::vector<qint64> ns)
     return double(ns[ns.size() / 2]) / 1e6;
 }
 
-// The whole program for a product (the argument), started in a folder of its own, against the bare
-// 40-button program, one after the other in every iteration. The ratio of the medians is the figure
-// that must stay at 1.3 or below.
+// A copy of `program` in `folder`, written through to the disk: a program whose pages are still being
+// written out starts slower, which would measure the copy rather than the program.
+QString copyOf(const QString& program, const QDir& folder)
+{
+    const QString copy = folder.filePath(QFileInfo(program).fileName());
+    if (!QFile::copy(program, copy)) return {};
+    QFile f(copy);
+    if (!f.open(QIODevice::ReadOnly) || ::fsync(f.handle()) != 0) return {};
+    return copy;
+}
+
+// The whole program for a product (the argument) against the bare 40-button program, both copied into
+// a folder of their own and started once before measuring, then one after the other in every
+// iteration. The ratio of the medians is the figure that must stay at 1.3 or below.
 void BM_ProgramOverBareProgram(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString program = dir.filePath(QStringLiteral("Mekanor_PROFINET_CAN"));
-    if (!QFile::copy(QStringLiteral(MEKANOR_OUT_DIR "/Mekanor_PROFINET_CAN"), program)) {
-        state.SkipWithError("program not built");
+    const QString program = copyOf(QStringLiteral(MEKANOR_OUT_DIR "/Mekanor_PROFINET_CAN"), QDir(dir.path()));
+    const QString bare = copyOf(QStringLiteral(BARE_START_PROGRAM), QDir(dir.path()));
+    if (program.isEmpty() || bare.isEmpty()) {
+        state.SkipWithError("programs not built");
         return;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("MEKANOR_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
     env.insert(QStringLiteral("PRODUCT_INDEX"), QString::number(state.range(0)));
+    if (runToShownWindow(program, env) < 0 || runToShownWindow(bare, env) < 0) {
+        state.SkipWithError("a program did not end");
+        return;
+    }
     std::vector<qint64> programNs, bareNs;
     for (auto _ : state) {
         const qint64 w = runToShownWindow(program, env);
-        const qint64 b = runToShownWindow(QStringLiteral(BARE_START_PROGRAM), env);
+        const qint64 b = runToShownWindow(bare, env);
         if (w < 0 || b < 0) {
             state.SkipWithError("a program did not end");
             return;
@@ -142,6 +161,6 @@ void BM_ProgramOverBareProgram(benchmark::State& state)
     state.counters["bare_ms"] = medianMs(bareNs);
     state.counters["ratio"] = medianMs(programNs) / medianMs(bareNs);
 }
-BENCHMARK(BM_ProgramOverBareProgram)->Arg(3004)->Arg(10)->Arg(33)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+BENCHMARK(BM_ProgramOverBareProgram)->Arg(3004)->Arg(10)->Arg(33)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
 
 } // namespace
