@@ -5,10 +5,11 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QResource>
 #include <QStyleOption>
 #include <QPushButton>
 #include <QTabWidget>
@@ -173,13 +174,17 @@ QIcon headerIcon(const char* name)
 {
     static const bool registered = (registerHeaderIcons(), true);
     Q_UNUSED(registered);
-    // Read by the built-in PNG reader alone: a reader free to choose loads every image plug-in to ask
-    // it first. The larger drawing serves screens of twice the density.
+    // Raw premultiplied RGBA, taken as it is: an image reader would first look through the image
+    // plug-ins, which costs more than the rest of the icons together. The larger drawing serves
+    // screens of twice the density.
     QIcon icon;
-    for (const char* suffix : {"", "@2x"}) {
-        QImageReader reader(QStringLiteral(":/icons/%1%2.png").arg(QLatin1StringView(name), QLatin1StringView(suffix)), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    for (const int size : {32, 64}) {
+        const QResource resource(QStringLiteral(":/icons/%1-%2.rgba").arg(QLatin1StringView(name)).arg(size));
+        const QByteArray pixels = resource.uncompressedData();
+        if (pixels.size() != qsizetype(size) * size * 4) continue;
+        const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size, size * 4,
+                           QImage::Format_RGBA8888_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image.copy()));
     }
     return icon;
 }

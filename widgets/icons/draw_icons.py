@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the main window's three header icons (information, options, close) as PNG files.
+"""Draws the main window's three header icons (information, options, close), 32 and 64 pixels square.
 
 The icons are ours, drawn from circles and rounded strokes; run this script in this folder to draw
-them again after changing a shape. Only the standard library is used."""
+them again after changing a shape. They are written as raw premultiplied RGBA bytes (name-size.rgba),
+which the program takes as they are, without an image reader; --preview also writes them as PNG files
+to look at. Only the standard library is used."""
 import math
+import sys
 import struct
 import zlib
 
@@ -31,11 +34,12 @@ def stroke(x0, y0, x1, y1, width):
 
 
 def draw(size, layers):
-    """Layers of (shape, rgba) over a transparent square; shapes work in a 32-unit square."""
+    """Layers of (shape, rgba) over a transparent square; shapes work in a 32-unit square. Returns the
+    rows of premultiplied (r, g, b, a) pixels."""
     scale = 32.0 / size
     rows = []
     for py in range(size):
-        row = bytearray([0])  # filter: none
+        row = []
         for px in range(size):
             r = g = b = a = 0.0
             for shape, colour in layers:
@@ -48,25 +52,31 @@ def draw(size, layers):
                 cover = hits / SAMPLES ** 2 * colour[3] / 255.0
                 if cover == 0:
                     continue
-                # "over" in premultiplied terms
+                # "over", which leaves the colour premultiplied by the coverage
                 r = colour[0] * cover + r * (1 - cover)
                 g = colour[1] * cover + g * (1 - cover)
                 b = colour[2] * cover + b * (1 - cover)
                 a = cover + a * (1 - cover)
-            if a > 0:
-                row += bytes([round(r / a), round(g / a), round(b / a), round(a * 255)])
-            else:
-                row += bytes(4)
-        rows.append(bytes(row))
+            row.append((round(r), round(g), round(b), round(a * 255)))
+        rows.append(row)
     return rows
 
 
+def raw(rows):
+    return bytes(channel for row in rows for pixel in row for channel in pixel)
+
+
 def png(rows, size):
+    def straight(pixel):
+        r, g, b, a = pixel
+        return bytes([round(r * 255 / a), round(g * 255 / a), round(b * 255 / a), a]) if a else bytes(4)
+
+    lines = b"".join(b"\0" + b"".join(straight(p) for p in row) for row in rows)  # filter: none
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
     header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(lines, 9))
             + chunk(b"IEND", b""))
 
 
@@ -89,6 +99,10 @@ ICONS = {
 
 if __name__ == "__main__":
     for name, layers in ICONS.items():
-        for size, suffix in ((32, ""), (64, "@2x")):
-            with open(f"{name}{suffix}.png", "wb") as f:
-                f.write(png(draw(size, layers), size))
+        for size in (32, 64):
+            rows = draw(size, layers)
+            with open(f"{name}-{size}.rgba", "wb") as f:
+                f.write(raw(rows))
+            if "--preview" in sys.argv:
+                with open(f"{name}-{size}.png", "wb") as f:
+                    f.write(png(rows, size))
