@@ -76,7 +76,7 @@ TFMekanoreFirmWare::TFMekanoreFirmWare(int productIndex, const QString& exeFolde
     reopenLastProject(*state_);
     Set_Lang();
     Set_Files();
-    startUpTexts_ = state_->Lang_Strings;
+    startUpTexts_.emplace(state_->Lang_Strings);
 }
 
 TFMekanoreFirmWare::~TFMekanoreFirmWare() = default;
@@ -240,7 +240,7 @@ void TFMekanoreFirmWare::makeForm(Form f)
 {
     const std::array<QDialog*, kFormCount> before = forms_;
     {
-        const StartUpTexts texts(state_->Lang_Strings, startUpTexts_, making_);
+        const StartUpTexts texts(state_->Lang_Strings, *startUpTexts_, making_);
         FormWindow made = makers_[size_t(f)]();
         forms_[size_t(f)] = made.dialog;
         setLang_[size_t(f)] = std::move(made.setLang);

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDialog;
 class QFrame;
@@ -132,7 +133,7 @@ private:
     std::array<QDialog*, kFormCount> forms_{};
     std::array<std::function<void()>, kFormCount> setLang_{};
     std::array<FormMaker, kFormCount> makers_{};
-    LangStrings startUpTexts_;
+    std::optional<LangStrings> startUpTexts_;  // taken at the end of start-up
     int making_ = 0;  // dialogs being made, counting those one dialog's maker makes
     bool languageChanged_ = false;
     std::array<std::function<void()>, kStepCount> actions_{};
