@@ -4,6 +4,7 @@
 #include "tables/table_file.h"
 
 #include <QFileInfo>
+#include <cstring>
 
 namespace editors {
 
@@ -17,6 +18,13 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
     std::vector<int> columns;
     for (int c = 1; c < table.columns(); ++c)
         if (table.inFile(c)) columns.push_back(c);
+    // A column mostly repeats the text of the row above (flags, types, sizes): that text is shared
+    // rather than converted and allocated again. The bytes stay in the document while it loads.
+    struct Previous {
+        const char* bytes = nullptr;
+        QString text;
+    };
+    std::vector<Previous> previous(columns.size());
     int row = 0;
     for (pugi::xml_node node : holder.children()) {
         if (++row > table.rows()) {
@@ -28,11 +36,17 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
             return true;
         }
         tables::AttributeCursor cursor(node);
-        for (int c : columns) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int c = columns[i];
             const tables::Attribute& attribute = table.attribute(c);
             const pugi::xml_attribute a = cursor.find(attribute.name);
             if (a) {
-                table.setCellQuiet(row, c, QString::fromUtf8(a.value()));
+                Previous& p = previous[i];
+                if (!p.bytes || std::strcmp(p.bytes, a.value()) != 0) {
+                    p.bytes = a.value();
+                    p.text = QString::fromUtf8(p.bytes);
+                }
+                table.setCellQuiet(row, c, p.text);
             } else if (attribute.absent) {
                 table.setCellQuiet(row, c, *attribute.absent);
             } else {

@@ -5,13 +5,22 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
+#include <QImage>
+#include <QPixmap>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QResource>
 #include <QStyleOption>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
 #include <map>
+
+// The resources of a static library are registered by name, outside any namespace.
+static void registerHeaderIcons()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace shell {
 
@@ -159,6 +168,25 @@ QWidget* addTabPage(QTabWidget* tabs, const char* name)
     page->setObjectName(QString::fromLatin1(name));
     tabs->addTab(page, QString());
     return page;
+}
+
+QIcon headerIcon(const char* name)
+{
+    static const bool registered = (registerHeaderIcons(), true);
+    Q_UNUSED(registered);
+    // Raw premultiplied RGBA, taken as it is: an image reader would first look through the image
+    // plug-ins, which costs more than the rest of the icons together. The larger drawing serves
+    // screens of twice the density.
+    QIcon icon;
+    for (const int size : {32, 64}) {
+        const QResource resource(QStringLiteral(":/icons/%1-%2.rgba").arg(QLatin1StringView(name)).arg(size));
+        const QByteArray pixels = resource.uncompressedData();
+        if (pixels.size() != qsizetype(size) * size * 4) continue;
+        const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size, size * 4,
+                           QImage::Format_RGBA8888_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image.copy()));
+    }
+    return icon;
 }
 
 void styleLinkLabel(QLabel* label)

@@ -3,6 +3,7 @@
 // background, a fixed client size.
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <initializer_list>
 #include <utility>
 
@@ -35,6 +36,9 @@ void setTexts(QWidget* window, const LangStrings& texts, int titleSlot,
 // never sized nor shown when it appears (its parent has no layout), so a text replaced before the
 // window opens, or on a page never shown, is measured once or not at all.
 void fitToText(QWidget* widget);
+// One of the header icons compiled into the program ("information", "options", "close"): no icon
+// theme is searched for it.
+QIcon headerIcon(const char* name);
 // A label that opens a link when clicked: hand cursor, bold grey.
 void styleLinkLabel(QLabel* label);
 

@@ -31,71 +31,104 @@ namespace configurator {
 using shell::Form;
 using shell::Step;
 
+namespace {
+// The window registered for `form`, made now when it was not yet.
+template <class Window>
+Window& windowOf(shell::TFMekanoreFirmWare& main, Form form)
+{
+    return *static_cast<Window*>(main.form(form));
+}
+
+// A window made when its step first needs it, relabelled by its Set_Lang.
+template <class Make>
+void addForm(shell::TFMekanoreFirmWare& main, Form form, Make make)
+{
+    main.setForm(form, [make] {
+        auto* window = make();
+        return shell::FormWindow{window, [window] { window->Set_Lang(); }};
+    });
+}
+
+template <class Window>
+void addForm(shell::TFMekanoreFirmWare& main, Form form)
+{
+    addForm(main, form, [&main] { return new Window(main.state(), &main); });
+}
+} // namespace
+
 void createWindows(shell::TFMekanoreFirmWare& main)
 {
     shell::AppState& state = main.state();
     shell::createShellDialogs(main);
-    // A window the main window shows, relabelled by its Set_Lang.
-    const auto addForm = [&main](Form form, auto* window) {
-        main.setForm(form, window, [window] { window->Set_Lang(); });
-        return window;
-    };
 
-    // Options relabels every window after a pick; its version check also serves the main window's timer.
-    auto* options =
-        addForm(Form::FSoftOptions, new shell::TFSoftOptions(state, [&main] { main.Change_Language(); }, &main));
-    main.setUpdateCheck([options](std::function<void(bool)> done) { options->Check_Version(std::move(done)); });
-    auto* advance = addForm(Form::FAdvanceFunctions, new shell::advance::TFAdvanceFunctions(state, {}, &main));
-    options->setAdvanceFunctions(advance);
+    // Options relabels every window after a pick and opens the advanced functions; its version check
+    // also serves the main window's timer.
+    addForm(main, Form::FSoftOptions, [&main] {
+        auto* options = new shell::TFSoftOptions(main.state(), [&main] { main.Change_Language(); }, &main);
+        options->setAdvanceFunctions(main.form(Form::FAdvanceFunctions));
+        return options;
+    });
+    main.setUpdateCheck([&main](std::function<void(bool)> done) {
+        windowOf<shell::TFSoftOptions>(main, Form::FSoftOptions).Check_Version(std::move(done));
+    });
+    addForm(main, Form::FAdvanceFunctions, [&main] { return new shell::advance::TFAdvanceFunctions(main.state(), {}, &main); });
 
     // Set Communication shows it; the main window re-runs its SNMP rule afterwards.
-    addForm(Form::FParGen, new settings::TFParGen(state, &main));
+    addForm<settings::TFParGen>(main, Form::FParGen);
 
-    auto* bootTcp = addForm(Form::FBootTCP, new compiler::TFBootTCP(state, &main));
-    main.setStepAction(Step::CreateBin, [&state, bootTcp] { compiler::Update_Device(state, *bootTcp); });
+    addForm<compiler::TFBootTCP>(main, Form::FBootTCP);
+    main.setStepAction(Step::CreateBin, [&main] {
+        compiler::Update_Device(main.state(), windowOf<compiler::TFBootTCP>(main, Form::FBootTCP));
+    });
 
-    auto* fileName = addForm(Form::FProfinetFileName, new descriptions::TFProfinetFileName(state, &main));
-    main.setStepAction(Step::PROFINET_XML, [&state, fileName] { descriptions::PROFINET_XML(state, *fileName); });
+    addForm<descriptions::TFProfinetFileName>(main, Form::FProfinetFileName);
+    main.setStepAction(Step::PROFINET_XML, [&main] {
+        descriptions::PROFINET_XML(main.state(), windowOf<descriptions::TFProfinetFileName>(main, Form::FProfinetFileName));
+    });
 
-    addForm(Form::FSetAccess, new editors::modbus::TFSetAccess(state, &main));
+    addForm<editors::modbus::TFSetAccess>(main, Form::FSetAccess);
 
     // J1939 and NMEA 2000: the receive and send PGN tables.
-    addForm(Form::FReceiveJ1939, new editors::pgn::TFReceiveJ1939(state, &main));
-    addForm(Form::FTransmitJ1939, new editors::pgn::TFTransmitJ1939(state, &main));
-    addForm(Form::FReceiveNMEA, new editors::pgn::TFReceiveNMEA(state, &main));
-    addForm(Form::FTransmitNMEA, new editors::pgn::TFTransmitNMEA(state, &main));
+    addForm<editors::pgn::TFReceiveJ1939>(main, Form::FReceiveJ1939);
+    addForm<editors::pgn::TFTransmitJ1939>(main, Form::FTransmitJ1939);
+    addForm<editors::pgn::TFReceiveNMEA>(main, Form::FReceiveNMEA);
+    addForm<editors::pgn::TFTransmitNMEA>(main, Form::FTransmitNMEA);
     // CAN family: frame tables and byte maps.
-    addForm(Form::FCAN_Rec_Frames, new editors::can::TFCAN_Rec_Frames(state, &main));
-    addForm(Form::FCAN_Send_Frame, new editors::can::TFCAN_Send_Frame(state, &main));
-    addForm(Form::F_Rec_Info, new editors::can::TF_Rec_Info(state, &main));
-    addForm(Form::F_Sen_Info, new editors::can::TF_Sen_Info(state, &main));
-    // M-Bus: the network window and the node address dialog it opens.
-    auto* meterBus = addForm(Form::FMeter_Bus, new editors::mbus::TFMeter_Bus(state, &main));
-    main.setForm(Form::FNewIDNode, meterBus->FNewIDNode, [meterBus] { meterBus->FNewIDNode->Set_Lang(); });
+    addForm<editors::can::TFCAN_Rec_Frames>(main, Form::FCAN_Rec_Frames);
+    addForm<editors::can::TFCAN_Send_Frame>(main, Form::FCAN_Send_Frame);
+    addForm<editors::can::TF_Rec_Info>(main, Form::F_Rec_Info);
+    addForm<editors::can::TF_Sen_Info>(main, Form::F_Sen_Info);
+    // M-Bus: the network window, which makes the node address dialog it opens.
+    addForm(main, Form::FMeter_Bus, [&main] {
+        auto* meterBus = new editors::mbus::TFMeter_Bus(main.state(), &main);
+        main.setForm(Form::FNewIDNode, meterBus->FNewIDNode, [meterBus] { meterBus->FNewIDNode->Set_Lang(); });
+        return meterBus;
+    });
     // Scan & Decode: the scan window takes its texts once, when it is made.
-    auto* scan = new mbus::TFScanDecode(state, {}, &main);
-    main.setScanWindow([scan](int code, const QString& file, int formType) { scan->showScan(code, file, formType); });
+    main.setForm(Form::FScanDecode, [&main] { return shell::FormWindow{new mbus::TFScanDecode(main.state(), {}, &main), {}}; });
+    main.setScanWindow([&main](int code, const QString& file, int formType) {
+        windowOf<mbus::TFScanDecode>(main, Form::FScanDecode).showScan(code, file, formType);
+    });
     // CANopen: SDO server, SDO client, PDO, restart and node guarding windows.
     if (shell::inFamily(state.ProductIndex, shell::Family::CANopen)) {
-        addForm(Form::FSet_SDO_Server_Access, new editors::canopen::TFSet_SDO_Server_Access(state, &main));
-        addForm(Form::FSet_SDO_Client_Access, new editors::canopen::TFSet_SDO_Client_Access(state, &main));
-        addForm(Form::FSet_PDO_Access, new editors::canopen::TFSet_PDO_Access(state, &main));
-        addForm(Form::FReStart_Devices, new editors::canopen::TFReStart_Devices(state, &main));
-        addForm(Form::FNodeGuard, new editors::canopen::TFNodeGuard(state, &main));
+        addForm<editors::canopen::TFSet_SDO_Server_Access>(main, Form::FSet_SDO_Server_Access);
+        addForm<editors::canopen::TFSet_SDO_Client_Access>(main, Form::FSet_SDO_Client_Access);
+        addForm<editors::canopen::TFSet_PDO_Access>(main, Form::FSet_PDO_Access);
+        addForm<editors::canopen::TFReStart_Devices>(main, Form::FReStart_Devices);
+        addForm<editors::canopen::TFNodeGuard>(main, Form::FNodeGuard);
         main.setStepAction(Step::CANopen_EDS, [&state] { descriptions::Build_EDS_File(state); });
     }
     // DeviceNet master
-    addForm(Form::FDNet, new editors::devicenet::TFDNet(state, &main));
-    addForm(Form::FDefOffset, new editors::devicenet::TFDefOffset(state, &main));
+    addForm<editors::devicenet::TFDNet>(main, Form::FDNet);
+    addForm<editors::devicenet::TFDefOffset>(main, Form::FDefOffset);
 
     // PROFIBUS slaves
     main.setStepAction(Step::PROFIBUS_GSD, [&state] { descriptions::Create_GSD_File(state); });
     // Modbus TCP master polls and DMX channel defaults; the DMX window keeps the language it was made in.
-    addForm(Form::FModbus_TCP_Master_Set_Access, new editors::modbus::TFModbus_TCP_Master_Set_Access(state, &main));
-    auto* dmxDefVal = new editors::dmx::TFDMXDefVal(state, &main);
-    main.setForm(Form::FDMXDefVal, dmxDefVal, [] {});
+    addForm<editors::modbus::TFModbus_TCP_Master_Set_Access>(main, Form::FModbus_TCP_Master_Set_Access);
+    main.setForm(Form::FDMXDefVal, [&main] { return shell::FormWindow{new editors::dmx::TFDMXDefVal(main.state(), &main), {}}; });
     // SNMP agents: the object editor, for every agent product whatever its family.
-    addForm(Form::FSNMP_Trap_Access, new editors::snmp::TFSNMP_Trap_Access(state, &main));
+    addForm<editors::snmp::TFSNMP_Trap_Access>(main, Form::FSNMP_Trap_Access);
     main.setStepAction(Step::SNMP_MIB, [&state] { descriptions::Create_MIB_File(state); });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The program's windows after the main window: created once, registered with the main window for
-// its steps and its language changes, owned by it.
+// The program's windows after the main window: registered with the main window for its steps and
+// its language changes, made when first needed and then kept, owned by it.
 #include <QByteArray>
 #include <QString>
 

@@ -1,6 +1,7 @@
 // The CAN family against the floor of the same work: a full 500-row frame table opened in its window
 // against parsing it with pugixml into a plain model; the largest CAN project (1024 frames with their
 // byte maps) compiled against parsing its files with pugixml and writing as many bytes.
+#include "bench/support/bare_dialog.h"
 #include "bench/support/plain_model.h"
 #include "bench/support/project_files.h"
 #include "editors/ui/can/tfcan_frames.h"
@@ -102,5 +103,19 @@ void BM_SendFramesFormShow(benchmark::State& st)
     w.hide();
 }
 BENCHMARK(BM_SendFramesFormShow)->Unit(benchmark::kMicrosecond);
+
+// Both, one after the other in every iteration.
+void BM_SendFramesOverPlainLoad(benchmark::State& st)
+{
+    const QString path = table().state.files.FileName_CAN_Send_Frames;
+    PlainModel model(500, 8);
+    TFCAN_Send_Frame w(table().state);
+    timeFormShowAndPlainLoad(st, w, [&] {
+        bench_support::loadPlain(path, {{model, "Send_Frames", kSendAttrs, int(std::size(kSendAttrs))}});
+    });
+    if (w.editor().table(kFramesTable).cell(500, S_Mnemonic) != "frame 499") st.SkipWithError("not loaded");
+    w.hide();
+}
+BENCHMARK(BM_SendFramesOverPlainLoad)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "common/file.h"
 #include "editors/pgn/pgn_tables.h"
 #include "editors/ui/modbus/tf_set_access.h"
+#include "editors/ui/pgn/tf_pgn_frames.h"
+#include "bench/support/bare_dialog.h"
 #include "bench/support/plain_model.h"
 #include "tests/support/scripted_ui.h"
 
@@ -166,5 +168,20 @@ void BM_J1939ReceiveEditorShow(benchmark::State& st)
     }
 }
 BENCHMARK(BM_J1939ReceiveEditorShow)->Unit(benchmark::kMicrosecond);
+
+// FormShow of the shown receive window against the plain load, one after the other in every iteration.
+void BM_J1939ReceiveOverPlainLoad(benchmark::State& st)
+{
+    const QString path = pgnFixture().state.files.FileName_J1939_Rec_Frames;
+    PlainModel model(pf::kMaxRows, 11);
+    editors::pgn::TFReceiveJ1939 w(pgnFixture().state);
+    timeFormShowAndPlainLoad(st, w, [&] {
+        pugi::xml_document doc;
+        model.fill(parseFile(path, doc), kPgnAttrs, int(std::size(kPgnAttrs)));
+    });
+    if (w.editor().table(0).cell(pf::kMaxRows, editors::pgn::JR_Mnemonic) != "pgn 61") st.SkipWithError("not loaded");
+    w.hide();
+}
+BENCHMARK(BM_J1939ReceiveOverPlainLoad)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -45,3 +45,24 @@ WindowAndBare timeWindowAndBare(benchmark::State& state, Window window, Bare bar
     }
     return sums;
 }
+
+template <class Work>
+qint64 elapsedNs(Work work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed();
+}
+
+// FormShow of a shown editor window against the plain load of the same rows, one after the other in
+// every iteration; the ratio of the sums is the figure that must stay at 1.5 or below.
+template <class Window, class PlainLoad>
+void timeFormShowAndPlainLoad(benchmark::State& state, Window& window, PlainLoad plainLoad)
+{
+    window.show();
+    QCoreApplication::processEvents();
+    const WindowAndBare sums = timeWindowAndBare(
+        state, [&] { return elapsedNs([&] { window.FormShow(); }); }, [&] { return elapsedNs(plainLoad); });
+    state.counters["ratio"] = double(sums.window) / double(sums.bare);
+}

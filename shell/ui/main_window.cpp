@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 
 namespace shell {
 
@@ -34,12 +33,12 @@ const char* const kProjectNotValid = "Error! Project not Valid";
 struct IconButton {
     Step step;
     int left;
-    QStyle::StandardPixmap icon;
+    const char* icon;
 };
 constexpr IconButton kIconButtons[] = {
-    {Step::Info, 516, QStyle::SP_MessageBoxInformation},
-    {Step::Opz, 574, QStyle::SP_FileDialogDetailedView},
-    {Step::Close, 632, QStyle::SP_DialogCloseButton},
+    {Step::Info, 516, "information"},
+    {Step::Opz, 574, "options"},
+    {Step::Close, 632, "close"},
 };
 
 bool isIconButton(Step step)
@@ -77,6 +76,7 @@ TFMekanoreFirmWare::TFMekanoreFirmWare(int productIndex, const QString& exeFolde
     reopenLastProject(*state_);
     Set_Lang();
     Set_Files();
+    startUpTexts_.emplace(state_->Lang_Strings);
 }
 
 TFMekanoreFirmWare::~TFMekanoreFirmWare() = default;
@@ -111,7 +111,7 @@ void TFMekanoreFirmWare::createControls()
     for (const IconButton& i : kIconButtons) {
         QPushButton* btn = button(i.step);
         btn->setGeometry(i.left, kIconTop, kIconSize, kIconSize);
-        btn->setIcon(style()->standardIcon(i.icon));
+        btn->setIcon(headerIcon(i.icon));
         btn->setIconSize(QSize(32, 32));
         btn->show();
     }
@@ -198,6 +198,59 @@ void TFMekanoreFirmWare::setForm(Form f, QDialog* dialog, std::function<void()> 
 {
     forms_[size_t(f)] = dialog;
     setLang_[size_t(f)] = std::move(setLang);
+    makers_[size_t(f)] = {};
+}
+
+void TFMekanoreFirmWare::setForm(Form f, FormMaker make)
+{
+    forms_[size_t(f)] = nullptr;
+    setLang_[size_t(f)] = {};
+    makers_[size_t(f)] = std::move(make);
+}
+
+QDialog* TFMekanoreFirmWare::form(Form f)
+{
+    if (!forms_[size_t(f)] && makers_[size_t(f)]) makeForm(f);
+    return forms_[size_t(f)];
+}
+
+namespace {
+// The start-up texts in the message table while dialogs are made; the current ones again after.
+class StartUpTexts {
+public:
+    StartUpTexts(LangStrings& table, LangStrings& startUp, int& depth) : table_(table), startUp_(startUp), depth_(depth)
+    {
+        if (depth_++ == 0) std::swap(table_, startUp_);
+    }
+    ~StartUpTexts()
+    {
+        if (--depth_ == 0) std::swap(table_, startUp_);
+    }
+    StartUpTexts(const StartUpTexts&) = delete;
+    StartUpTexts& operator=(const StartUpTexts&) = delete;
+
+private:
+    LangStrings& table_;
+    LangStrings& startUp_;
+    int& depth_;
+};
+} // namespace
+
+void TFMekanoreFirmWare::makeForm(Form f)
+{
+    const std::array<QDialog*, kFormCount> before = forms_;
+    {
+        const StartUpTexts texts(state_->Lang_Strings, *startUpTexts_, making_);
+        FormWindow made = makers_[size_t(f)]();
+        forms_[size_t(f)] = made.dialog;
+        setLang_[size_t(f)] = std::move(made.setLang);
+        makers_[size_t(f)] = {};
+    }
+    // A maker may make other dialogs with its own (the M-Bus editor its node dialog): all of them are
+    // relabelled once the outermost one is made.
+    if (making_ > 0 || !languageChanged_) return;
+    for (Form g : changeLanguageOrder())
+        if (!before[size_t(g)] && forms_[size_t(g)] && setLang_[size_t(g)]) setLang_[size_t(g)]();
 }
 
 void TFMekanoreFirmWare::setStepAction(Step step, std::function<void()> action)
@@ -465,6 +518,7 @@ void TFMekanoreFirmWare::Set_Project_Labels()
 
 void TFMekanoreFirmWare::Change_Language()
 {
+    languageChanged_ = true;
     Set_Lang();
     for (Form f : changeLanguageOrder())
         if (const auto& setLang = setLang_[size_t(f)]) setLang();

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDialog;
 class QFrame;
@@ -19,6 +20,14 @@ class QLabel;
 class QPushButton;
 
 namespace shell {
+
+// A dialog the main window makes the first time it is needed, with what Change_Language calls for
+// it (nothing for a dialog that keeps its first texts).
+struct FormWindow {
+    QDialog* dialog = nullptr;
+    std::function<void()> setLang;
+};
+using FormMaker = std::function<FormWindow()>;
 
 class TFMekanoreFirmWare : public QWidget {
     Q_OBJECT
@@ -34,7 +43,14 @@ public:
     // Registration of the other windows. A registered dialog is what its step shows modally (see
     // stepForm); `setLang` is what Change_Language calls for it, in the fixed relabelling order.
     void setForm(Form form, QDialog* dialog, std::function<void()> setLang = {});
-    QDialog* form(Form form) const { return forms_[size_t(form)]; }
+    // The same for a dialog made when first needed and then kept. It is made with the texts every
+    // window took at start-up and then relabelled by its setLang when the language changed since, so
+    // it shows what it would have shown had it been made at start-up.
+    void setForm(Form form, FormMaker make);
+    // The registered dialog, made now when it was not yet; null when none is registered.
+    QDialog* form(Form form);
+    // The dialog when it has been made, without making it.
+    QDialog* madeForm(Form form) const { return forms_[size_t(form)]; }
     // Replaces a step's action, for the steps that do more than show one dialog (Update Device,
     // PROFINET XML, PROFIBUS GSD, SNMP MIB). The project check still runs before it.
     void setStepAction(Step step, std::function<void()> action);
@@ -108,6 +124,7 @@ private:
     void showForm(Form form);
     void showOptions();
     void scanDecode();
+    void makeForm(Form form);
 
     std::unique_ptr<AppState> state_;
     MainLayout layout_;
@@ -115,6 +132,10 @@ private:
     std::array<QLabel*, kMaxRows> stepLabels_{};
     std::array<QDialog*, kFormCount> forms_{};
     std::array<std::function<void()>, kFormCount> setLang_{};
+    std::array<FormMaker, kFormCount> makers_{};
+    std::optional<LangStrings> startUpTexts_;  // taken at the end of start-up
+    int making_ = 0;  // dialogs being made, counting those one dialog's maker makes
+    bool languageChanged_ = false;
     std::array<std::function<void()>, kStepCount> actions_{};
     std::function<void(const QString&)> writeEds_;
     std::function<void(int, const QString&, int)> showScan_;

@@ -9,12 +9,16 @@ namespace shell {
 
 void createShellDialogs(TFMekanoreFirmWare& main)
 {
-    auto* newProject = new TFNew_Project(main.state(), &main);
-    main.setForm(Form::FNew_Project, newProject, [newProject] { newProject->Set_Lang(); });
-    auto* openConf = new TFOpenConf(main.state(), &main);
-    main.setForm(Form::FOpenConf, openConf, [openConf] { openConf->Set_Lang(); });
+    main.setForm(Form::FNew_Project, [&main] {
+        auto* newProject = new TFNew_Project(main.state(), &main);
+        return FormWindow{newProject, [newProject] { newProject->Set_Lang(); }};
+    });
+    main.setForm(Form::FOpenConf, [&main] {
+        auto* openConf = new TFOpenConf(main.state(), &main);
+        return FormWindow{openConf, [openConf] { openConf->Set_Lang(); }};
+    });
     // The about box has fixed texts.
-    main.setForm(Form::FAbout, new TFAbout(main.state(), &main));
+    main.setForm(Form::FAbout, [&main] { return FormWindow{new TFAbout(main.state(), &main), {}}; });
 }
 
 } // namespace shell

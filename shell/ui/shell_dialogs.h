@@ -1,6 +1,6 @@
 #pragma once
-// Creates the shell's own dialogs (new project, open project, about box) and registers them with
-// the main window, which owns them.
+// Registers the shell's own dialogs (new project, open project, about box) with the main window,
+// which makes them when first needed and owns them.
 namespace shell {
 
 class TFMekanoreFirmWare;

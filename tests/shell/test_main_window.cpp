@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -655,7 +656,12 @@ TEST_F(MainWindowTest, IconButtonsAreNamedFromTheMessageTable)
     for (const auto& [step, slot] : icons) {
         EXPECT_EQ(w.button(step)->toolTip(), state().Lang_Strings[slot]);
         EXPECT_EQ(w.button(step)->accessibleName(), state().Lang_Strings[slot]);
+        // Compiled-in drawings, at both densities.
+        EXPECT_EQ(w.button(step)->icon().availableSizes(), (QList<QSize>{{32, 32}, {64, 64}}));
     }
+    // The information icon's disc, inside its rim, is its blue, opaque: the bytes are read in their order.
+    const QImage info = w.button(Step::Info)->icon().pixmap(QSize(32, 32)).toImage();
+    EXPECT_EQ(info.pixelColor(16, 4), QColor(0x2B, 0x5F, 0xA8));
 }
 
 } // namespace

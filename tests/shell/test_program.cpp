@@ -1,4 +1,5 @@
 #include "apps/configurator/windows.h"
+#include "editors/ui/mbus/tf_meter_bus.h"
 #include "mbus/ui/tf_scan_decode.h"
 #include "shell/projects.h"
 #include "shell/ui/main_window.h"
@@ -47,6 +48,40 @@ TEST(Program, WindowsAreRegisteredWithTheMainWindow)
     // Without a project the steps refuse before their windows are reached.
     main.click(shell::Step::PROFINET_XML);
     EXPECT_EQ(ui.errors(), QStringList{"Error! Project not Valid"});
+}
+
+// A window made before a language change is relabelled by it; one made after it shows the new texts
+// where it follows the language, and the start-up texts where it keeps them.
+TEST(Program, LanguageChangeReachesWindowsMadeBeforeAndAfterIt)
+{
+    using shell::Form;
+    QTemporaryDir dir;
+    testing_support::ScriptedUi ui;
+    shell::TFMekanoreFirmWare main(10, dir.path(), ui);
+    configurator::createWindows(main);
+    QDialog* before = main.form(Form::FProfinetFileName);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(main.madeForm(Form::FBootTCP), nullptr);
+
+    shell::LangStrings& texts = main.state().Lang_Strings;
+    for (int n = 0; n < shell::LangStrings::Num_Lang_Strings; ++n) texts.set(n, QStringLiteral("Neu %1").arg(n));
+    main.Change_Language();
+    EXPECT_EQ(before->windowTitle(), "Neu 188");
+
+    EXPECT_EQ(main.form(Form::FBootTCP)->windowTitle(), "Neu 70");
+    auto* meterBus = qobject_cast<editors::mbus::TFMeter_Bus*>(main.form(Form::FMeter_Bus));
+    ASSERT_NE(meterBus, nullptr);
+    EXPECT_EQ(meterBus->windowTitle(), "Neu 743");
+    EXPECT_EQ(main.madeForm(Form::FNewIDNode), meterBus->FNewIDNode);
+    EXPECT_EQ(meterBus->FNewIDNode->windowTitle(), "Neu 800");
+    EXPECT_EQ(meterBus->FSNMP_Trap_Access_MBus->windowTitle(), shell::LangStrings::builtIn(1900));
+    EXPECT_FALSE(main.form(Form::FDMXDefVal)->windowTitle().startsWith("Neu"));
+    EXPECT_EQ(texts[70], "Neu 70");  // making them leaves the table in use as it was
+
+    // A second change reaches the windows made since the first.
+    texts.set(70, "Zweite");
+    main.Change_Language();
+    EXPECT_EQ(main.form(Form::FBootTCP)->windowTitle(), "Zweite");
 }
 
 // The dialog that is modal while `step` runs, closed at once.
