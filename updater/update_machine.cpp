@@ -355,7 +355,7 @@ bool UpdateMachine::takeChunk(int size, bool ascii, bool sum)
     imagePos_ += n;
     if (sum)
         for (uint8_t b : buf_rd) Calc_CRC += b;
-    if (ascii) Data_Str = hexWithXor(buf_rd);
+    if (ascii) putHexWithXor(Data_Str, buf_rd);
     return true;
 }
 
@@ -610,15 +610,15 @@ void UpdateMachine::UDPS1UDPRead(const QByteArray& data)
 void UpdateMachine::replyTransfer(const QByteArray& data)
 {
     const auto readData = [&](int again) {
-        const auto bytes = parseAsciiRead(data, Chunk_Size);
-        if (!bytes) return retry(1, again);
-        if (job_.Read_Back_PLC_Bank && PLC_Size_Pending && bytes->size() >= 16) {
-            const int64_t length = int64_t(common::getU32(*bytes, 8)) - int64_t(PLC_Bank_Address)
-                                   + 12 * int64_t(common::getU32(*bytes, 12));
+        std::vector<uint8_t>& bytes = buf_rd;  // the chunk buffer, free while reading back
+        if (!decodeAsciiRead(data, Chunk_Size, bytes)) return retry(1, again);
+        if (job_.Read_Back_PLC_Bank && PLC_Size_Pending && bytes.size() >= 16) {
+            const int64_t length = int64_t(common::getU32(bytes, 8)) - int64_t(PLC_Bank_Address)
+                                   + 12 * int64_t(common::getU32(bytes, 12));
             DimFile = std::clamp<int64_t>(length, 0, kPlcReadLimit);
             PLC_Size_Pending = false;
         }
-        if (file_.write(reinterpret_cast<const char*>(bytes->data()), qint64(bytes->size())) != qint64(bytes->size()))
+        if (file_.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
             return fail(line::Error);
         acceptChunk(Chunk_Size);
         Step = again;
