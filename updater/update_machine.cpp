@@ -68,16 +68,8 @@ uint32_t Get_PLC_Bank_Address(int32_t id)
     return listed || (id >= 773 && id <= 1026) ? 0xE0000u : kNoPlcBank;
 }
 
-std::optional<std::vector<int64_t>> Compare_Read_Back(const QByteArray& image, const QString& readBack, int chunk)
+std::vector<int64_t> Compare_Read_Back(const QByteArray& image, const QByteArray& copy, int chunk)
 {
-    QFile f(readBack);
-    if (!f.open(QIODevice::ReadOnly)) {
-        QFile::remove(readBack);
-        return std::nullopt;
-    }
-    const QByteArray copy = f.readAll();
-    f.close();
-    QFile::remove(readBack);
     std::vector<int64_t> differ;
     for (qsizetype at = 0; at < image.size(); at += chunk) {
         const qsizetype n = std::min<qsizetype>(chunk, image.size() - at);
@@ -469,8 +461,19 @@ bool UpdateMachine::openImage()
     return true;
 }
 
+bool UpdateMachine::keepRead(const uint8_t* bytes, qsizetype n)
+{
+    if (!holdReadBack_) return file_.write(reinterpret_cast<const char*>(bytes), n) == n;
+    readBack_.append(reinterpret_cast<const char*>(bytes), n);
+    return true;
+}
+
 bool UpdateMachine::openReadBack(const QString& path)
 {
+    // An image's copy is gathered in memory, written whole when the read ends and compared from there.
+    holdReadBack_ = !job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k;
+    readBack_.clear();
+    if (holdReadBack_) readBack_.reserve(qsizetype(DimFile) + Chunk_Size);
     QFile::remove(path);
     readBackFile_ = path;
     file_.setFileName(path);
@@ -490,6 +493,7 @@ void UpdateMachine::writeControlFile(uint8_t value)
 
 void UpdateMachine::readDone()
 {
+    if (holdReadBack_ && file_.isOpen() && file_.write(readBack_) != readBack_.size()) return fail(line::Error);
     closeFile();
     if (job_.Change_Parameters_In_Struct_2k) {
         ++Index_Ope_Task;
@@ -618,8 +622,7 @@ void UpdateMachine::replyTransfer(const QByteArray& data)
             DimFile = std::clamp<int64_t>(length, 0, kPlcReadLimit);
             PLC_Size_Pending = false;
         }
-        if (file_.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
-            return fail(line::Error);
+        if (!keepRead(bytes.data(), qsizetype(bytes.size()))) return fail(line::Error);
         acceptChunk(Chunk_Size);
         Step = again;
     };
@@ -724,8 +727,7 @@ void UpdateMachine::replyTransfer(const QByteArray& data)
     }
     case 24:
         if (const auto bytes = parseBinaryRead(data)) {
-            if (file_.write(reinterpret_cast<const char*>(bytes->data()), kBinaryChunk) != kBinaryChunk)
-                return fail(line::Error);
+            if (!keepRead(bytes->data(), kBinaryChunk)) return fail(line::Error);
             acceptChunk(kBinaryChunk);
             Step = 23;
         } else {
@@ -1084,11 +1086,12 @@ bool UpdateMachine::Step_Tasks()
             if (plc) {
                 Update_Status.Project_State = line::Ok;
             } else if (o.ReadBack) {
-                const auto differ = Compare_Read_Back(image_, readBackFile_, writeChunkSize());
-                if (!differ) return fail(line::ErrorAfterRead), true;
+                const std::vector<int64_t> differ = Compare_Read_Back(image_, readBack_, writeChunkSize());
+                QFile::remove(readBackFile_);
+                readBack_.clear();
                 // Chunks read back different are written again and proved before the image counts.
-                if (!differ->empty()) {
-                    unproved_ = *differ;
+                if (!differ.empty()) {
+                    unproved_ = differ;
                     startProof(true);
                     return true;
                 }

@@ -56,8 +56,8 @@ UpdateStatus Check_Operation_List(const Job& job);
 
 uint32_t Get_PLC_Bank_Address(int32_t productId);  // 0xFFFFFFFF: none
 // The offsets of the `chunk`-byte pieces of the image that the read-back copy does not hold (only the
-// image's length counts); the copy is removed. None when it cannot be read.
-std::optional<std::vector<int64_t>> Compare_Read_Back(const QByteArray& image, const QString& readBack, int chunk);
+// image's length counts; the copy, whole chunks, may be longer).
+std::vector<int64_t> Compare_Read_Back(const QByteArray& image, const QByteArray& copy, int chunk);
 
 class UpdateMachine : public platform::Engine {
 public:
@@ -131,6 +131,7 @@ private:
     bool openImage();
     bool loadImage(const QString& path);
     bool openReadBack(const QString& path);
+    bool keepRead(const uint8_t* bytes, qsizetype n);
     QString readBackPath() const;
     void writeControlFile(uint8_t value);
     bool prepareParameterRead();
@@ -213,6 +214,8 @@ private:
     bool pairedWait_ = false;  // the step waits for the answer of inFlight_
     std::optional<std::pair<platform::Endpoint, QByteArray>> held_;
     QString readBackFile_;
+    QByteArray readBack_;  // an image's read-back copy, written to readBackFile_ when the read ends
+    bool holdReadBack_ = false;
     std::optional<UpdateStatus> reported_;
 };
 
