@@ -84,7 +84,9 @@ void UdpTransport::close()
 void UdpTransport::send(const Endpoint& to, const QByteArray& data)
 {
     if (sockets_.empty()) return;
-    if (to.address != sendHostText_) {
+    // The same text as last time is not compared, let alone converted, again.
+    const bool same = to.address.constData() == sendHostText_.constData() && to.address.size() == sendHostText_.size();
+    if (!same && to.address != sendHostText_) {
         sendHostText_ = to.address;
         sendHost_ = {};
         sendHost_.sin_family = AF_INET;

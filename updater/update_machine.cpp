@@ -31,7 +31,8 @@ const QString kReadBackName = QStringLiteral("BankReadBack.brb");
 
 bool sameHost(const QString& a, const QString& b)
 {
-    if (a == b) return true;
+    // Most often the very same text the transport keeps for its last peer.
+    if ((a.constData() == b.constData() && a.size() == b.size()) || a == b) return true;
     const QHostAddress ha(a), hb(b);
     if (!ha.isNull() && !hb.isNull()) return ha.isEqual(hb, QHostAddress::ConvertV4MappedToIPv4);
     return a == b;
@@ -351,6 +352,20 @@ bool UpdateMachine::takeChunk(int size, bool ascii, bool sum)
     return true;
 }
 
+void UpdateMachine::prepareNextWrite()
+{
+    // Made while this chunk is on its way, so that its answer is followed at once by the next chunk.
+    if (nextWrite_.valid || imagePos_ >= image_.size()) return;
+    const qsizetype n = std::min<qsizetype>(Chunk_Size, image_.size() - imagePos_);
+    nextChunk_.assign(size_t(Chunk_Size), 0);
+    std::memcpy(nextChunk_.data(), image_.constData() + imagePos_, size_t(n));
+    putHexWithXor(Data_Str, nextChunk_);
+    nextWrite_.address = chunkAddress() + Chunk_Size;
+    nextWrite_.request = Make_Req_Ascii(kind_, op().Memory_Type, cmd::Write, Data_Str, uint16_t(Chunk_Size),
+                                        nextWrite_.address);
+    nextWrite_.valid = true;
+}
+
 QByteArray UpdateMachine::imageChunk(int size) const
 {
     QByteArray chunk = image_.mid(qsizetype(Index_Mem_RW), size);
@@ -438,6 +453,7 @@ bool UpdateMachine::loadImage(const QString& path)
     if (!f.open(QIODevice::ReadOnly)) return false;
     image_ = f.readAll();
     imagePos_ = 0;
+    nextWrite_.valid = false;
     unproved_.clear();
     DimFile = image_.size();
     return true;
@@ -844,12 +860,23 @@ bool UpdateMachine::transferStep(bool& handled)
     };
     switch (Step) {
     case 14:
-        if (!takeChunk(Chunk_Size, true, op().Bank_Type == 1)) {
-            writeDone();
-            return true;
+        // A chunk sent again goes as it went before.
+        if (Need_Read) {
+            if (!takeChunk(Chunk_Size, false, op().Bank_Type == 1)) {
+                writeDone();
+                return true;
+            }
+            if (nextWrite_.valid && nextWrite_.address == chunkAddress()) {
+                lastWrite_ = std::move(nextWrite_.request);
+            } else {
+                putHexWithXor(Data_Str, buf_rd);
+                lastWrite_ = ascii(cmd::Write, Data_Str, uint16_t(Chunk_Size), chunkAddress());
+            }
+            nextWrite_.valid = false;
         }
         Step = 15;
-        sendTarget(ascii(cmd::Write, Data_Str, uint16_t(Chunk_Size), chunkAddress()));
+        sendTarget(lastWrite_);
+        prepareNextWrite();
         return true;
     case 15:
         if (!timing_.timedOut(3000 + Extra_Timeout)) return false;

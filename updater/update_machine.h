@@ -119,6 +119,7 @@ private:
     void acceptWrite(int size);
     int writeChunkSize() const;
     QByteArray imageChunk(int size) const;
+    void prepareNextWrite();
     bool matchesImage(const std::vector<uint8_t>& bytes) const;
     void startProof(bool afterCompare);
     void proved();
@@ -159,6 +160,13 @@ private:
     QFile file_;  // the read-back file
     QByteArray image_;  // the image being written, read whole when its write begins
     qsizetype imagePos_ = 0;
+    QByteArray lastWrite_;  // the pending chunk's write request
+    struct NextWrite {
+        bool valid = false;
+        int64_t address = 0;
+        QByteArray request;
+    } nextWrite_;
+    std::vector<uint8_t> nextChunk_;
     int64_t DimFile = 0;
     bool Need_Read = true;
     int64_t Index_Mem_RW = 0;
