@@ -4,59 +4,92 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 namespace platform {
 
 namespace {
-// Waits in an event loop that paints and runs timers but drops input, so a long wait neither
-// freezes the windows nor lets the user start something else meanwhile.
-bool waitForEnd(QProcess& process, int ms)
+
+// A descriptor of the started process, readable once it has ended; the watch goes away with it.
+class EndWatch : public QObject {
+public:
+    explicit EndWatch(int pidfd) : fd_(pidfd), ended_(qintptr(pidfd), QSocketNotifier::Read)
+    {
+        connect(&ended_, &QSocketNotifier::activated, this, &QObject::deleteLater);
+    }
+    ~EndWatch() override
+    {
+        ended_.setEnabled(false);
+        ::close(fd_);
+    }
+    const QSocketNotifier& ended() const { return ended_; }
+
+private:
+    int fd_;
+    QSocketNotifier ended_;
+};
+
+// Waits at most `ms` in an event loop that paints and runs timers but drops input, so a long wait
+// neither freezes the windows nor lets the user start something else meanwhile.
+bool waitForEnd(const EndWatch& watch, int ms)
 {
-    if (!QCoreApplication::instance()) return process.waitForFinished(ms);
-    if (process.state() == QProcess::NotRunning) return true;
     QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    bool ended = false;
+    QObject::connect(&watch.ended(), &QSocketNotifier::activated, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
     QTimer bound;
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     bound.start(ms);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return process.state() == QProcess::NotRunning;
+    return ended;
 }
+
 } // namespace
 
 StartResult Start_Program(const QString& program, const QStringList& arguments, const QString& workingFolder,
                           int timeoutMs)
 {
     StartResult r;
-    auto* process = new QProcess;
-    process->setProgram(program);
-    process->setArguments(arguments);
-    if (!workingFolder.isEmpty()) process->setWorkingDirectory(workingFolder);
+    // Started detached, the program is no child of ours: past the bound it runs on without pipes or
+    // buffers of ours; only a descriptor of the process tells when it has ended.
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingFolder.isEmpty()) process.setWorkingDirectory(workingFolder);
     QElapsedTimer clock;
     clock.start();
-    process->start();
-    if (!process->waitForStarted(timeoutMs)) {
-        r.error = process->errorString();
-        delete process;
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        r.error = process.errorString();
         return r;
     }
-    // The bound covers starting and running together.
+    r.outcome = StartOutcome::Finished;
+    const int pidfd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (pidfd < 0) return r;  // already gone
     const int left = int(std::max<qint64>(0, timeoutMs - clock.elapsed()));
-    if (waitForEnd(*process, left)) {
-        r.outcome = StartOutcome::Finished;
-        r.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-        delete process;
+    if (!QCoreApplication::instance()) {
+        pollfd p{pidfd, POLLIN, 0};
+        if (::poll(&p, 1, left) <= 0) r.outcome = StartOutcome::TimedOut;
+        ::close(pidfd);
         return r;
     }
-    // Still running after the bound: detach it so it goes on, and stop waiting.
+    auto* watch = new EndWatch(pidfd);
+    if (waitForEnd(*watch, left)) {
+        delete watch;
+        return r;
+    }
     r.outcome = StartOutcome::TimedOut;
-    process->setParent(nullptr);
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    r.running = process;
+    r.running = watch;
     return r;
 }
 

@@ -11,17 +11,16 @@ enum class StartOutcome { Finished, TimedOut, NotStarted };
 
 struct StartResult {
     StartOutcome outcome = StartOutcome::NotStarted;
-    int exitCode = -1;
     QString error;  // why it did not start
-    // TimedOut: the program still running past the bound; the object is destroyed when it ends.
+    // TimedOut: a small watch of the program still running past the bound, destroyed when it ends.
     QPointer<QObject> running;
 };
 
 inline constexpr int kStartProgramTimeoutMs = 150000;
 
 // Starts `program` with `arguments` (an argument list, never a shell line) and waits until it ends
-// or `timeoutMs` pass; a program still running then is left running. While it waits, the program's
-// windows go on painting but take no input.
+// or `timeoutMs` pass; a program still running then is left running, and only `running` is kept for it.
+// While it waits, the program's windows go on painting but take no input.
 StartResult Start_Program(const QString& program, const QStringList& arguments, const QString& workingFolder = {},
                           int timeoutMs = kStartProgramTimeoutMs);
 

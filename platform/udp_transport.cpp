@@ -1,44 +1,82 @@
 #include "platform/udp_transport.h"
 
-#include <QNetworkDatagram>
-#include <QUdpSocket>
+#include <QSocketNotifier>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
-constexpr qint64 kReceiveBuffer = 8192;
+constexpr size_t kReceiveBuffer = 8192;  // a longer datagram is cut to this
+// A request sent while a datagram was handled is often answered within microseconds: the sending
+// socket waits this long for the answer in its receive call, so that a round trip costs a send and a
+// receive, not a pass of the event loop and a poll.
+constexpr suseconds_t kLingerUs = 300;
+
+// An IPv4 UDP socket bound to `port` on every local address; -1 when the binding cannot be made.
+int boundSocket(uint16_t port, bool shared)
+{
+    // The sending socket blocks for the linger at most; a receive there returns at once when the
+    // notifier has seen a datagram.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | (shared ? SOCK_NONBLOCK : 0), 0);
+    if (fd < 0) return -1;
+    const int on = 1;
+    if (shared) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const timeval linger{0, kLingerUs};
+    if (!shared) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &linger, sizeof linger);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 } // namespace
 
 UdpTransport::UdpTransport(std::vector<uint16_t> localPorts) : localPorts_(std::move(localPorts)) {}
 
-UdpTransport::~UdpTransport() = default;
+UdpTransport::~UdpTransport()
+{
+    close();
+}
 
 bool UdpTransport::open(Receiver receiver)
 {
     receiver_ = std::move(receiver);
-    const auto share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
-    sockets_.push_back(std::make_unique<QUdpSocket>());
-    bool open = sockets_.back()->bind(QHostAddress::AnyIPv4, 0);
+    buffer_.reserve(qsizetype(kReceiveBuffer));
+    std::vector<int> fds{boundSocket(0, false)};
     for (uint16_t port : localPorts_) {
-        if (!open) break;
-        sockets_.push_back(std::make_unique<QUdpSocket>());
-        open = sockets_.back()->bind(QHostAddress::AnyIPv4, port, share);
+        if (fds.back() < 0) break;
+        fds.push_back(boundSocket(port, true));
     }
-    if (!open) {
-        sockets_.clear();
+    if (fds.back() < 0) {
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
         return false;
     }
-    for (const auto& s : sockets_)
-        QObject::connect(s.get(), &QUdpSocket::readyRead, s.get(), [this, s = s.get()] { readPending(s); });
+    for (int fd : fds) {
+        auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read);
+        QObject::connect(n, &QSocketNotifier::activated, n, [this, fd] { readPending(fd); });
+        sockets_.push_back({fd, n});
+    }
     return true;
 }
 
 void UdpTransport::close()
 {
-    // Often called from a socket's own readyRead: the sockets go once the handler has returned.
-    for (auto& s : sockets_) {
-        s->disconnect();
-        s.release()->deleteLater();
+    // Often called from a socket's own notification: the notifiers go once the handler has returned.
+    for (Socket& s : sockets_) {
+        s.notifier->setEnabled(false);
+        s.notifier->disconnect();
+        s.notifier->deleteLater();
+        ::close(s.fd);
     }
     sockets_.clear();
 }
@@ -46,25 +84,51 @@ void UdpTransport::close()
 void UdpTransport::send(const Endpoint& to, const QByteArray& data)
 {
     if (sockets_.empty()) return;
-    if (to.address != sendHostText_) {
+    // The same text as last time is not compared, let alone converted, again.
+    const bool same = to.address.constData() == sendHostText_.constData() && to.address.size() == sendHostText_.size();
+    if (!same && to.address != sendHostText_) {
         sendHostText_ = to.address;
-        sendHost_ = QHostAddress(to.address);
+        sendHost_ = {};
+        sendHost_.sin_family = AF_INET;
+        sendHostValid_ = ::inet_pton(AF_INET, to.address.toLatin1().constData(), &sendHost_.sin_addr) == 1;
     }
-    sockets_.front()->writeDatagram(data, sendHost_, to.port);
+    if (!sendHostValid_) return;
+    sendHost_.sin_port = htons(to.port);
+    ::sendto(sockets_.front().fd, data.constData(), size_t(data.size()), 0,
+             reinterpret_cast<const sockaddr*>(&sendHost_), sizeof sendHost_);
+    sent_ = true;
 }
 
-void UdpTransport::readPending(QUdpSocket* socket)
+
+
+void UdpTransport::readPending(int fd)
 {
-    // One datagram per notification: the notifier fires again while more are queued, and no
-    // extra peek is spent per datagram.
-    const QNetworkDatagram d = socket->receiveDatagram(kReceiveBuffer);
-    if (!d.isValid()) return;
-    if (d.senderAddress() != senderAddress_) {
-        senderAddress_ = d.senderAddress();
-        sender_.address = senderAddress_.toString();
+    // One datagram per notification (the notifier fires again while more are queued), and then, when
+    // its handling sent a request, its answer is waited for briefly here; the handler may close the
+    // link meanwhile.
+    while (!sockets_.empty()) {
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        // Received into the kept buffer: a handler that keeps the datagram makes the next one detach.
+        buffer_.resize(qsizetype(kReceiveBuffer));
+        const ssize_t n = ::recvfrom(fd, buffer_.data(), kReceiveBuffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (from.sin_addr.s_addr != senderAddress_.sin_addr.s_addr || sender_.address.isEmpty()) {
+            senderAddress_ = from;
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+            sender_.address = QString::fromLatin1(text);
+        }
+        sender_.port = ntohs(from.sin_port);
+        sent_ = false;
+        buffer_.resize(qsizetype(n));
+        receiver_(sender_, buffer_);
+        if (sockets_.empty() || !sent_) return;
+        fd = sockets_.front().fd;  // the answer to what was sent comes to the sending socket
     }
-    sender_.port = uint16_t(d.senderPort());
-    receiver_(sender_, d.data());
 }
 
 } // namespace platform

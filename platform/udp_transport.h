@@ -3,11 +3,12 @@
 // (such as a boot loader's 2007) are bound beside it, shared with other programs, for replies sent there.
 #include "platform/engine_host.h"
 
-#include <QHostAddress>
+#include <netinet/in.h>
+
 #include <memory>
 #include <vector>
 
-class QUdpSocket;
+class QSocketNotifier;
 
 namespace platform {
 
@@ -20,16 +21,24 @@ public:
     void send(const Endpoint& to, const QByteArray& data) override;
 
 private:
-    void readPending(QUdpSocket* socket);
+    struct Socket {
+        int fd = -1;
+        QSocketNotifier* notifier = nullptr;
+    };
+    void readPending(int fd);
 
     std::vector<uint16_t> localPorts_;
     Receiver receiver_;
-    std::vector<std::unique_ptr<QUdpSocket>> sockets_;  // the first one sends
-    // The last peer's address and text, so neither is converted again for every datagram.
+    std::vector<Socket> sockets_;  // the first one sends
+    // Plain sockets: a round trip costs a send and a receive call, without per-datagram objects.
+    // The last peer's address and text are kept, so neither is converted again for every datagram.
     QString sendHostText_;
-    QHostAddress sendHost_;
-    QHostAddress senderAddress_;
+    sockaddr_in sendHost_{};
+    bool sendHostValid_ = false;
+    sockaddr_in senderAddress_{};
     Endpoint sender_;
+    QByteArray buffer_;
+    bool sent_ = false;
 };
 
 } // namespace platform

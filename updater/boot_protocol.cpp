@@ -3,20 +3,29 @@
 #include "common/text.h"
 
 #include <QString>
+#include <array>
 #include <cstring>
 
 namespace updater {
 
 namespace {
 
-QByteArray hexField(uint64_t value, int digits)
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// Writes `value` as `digits` upper-case hex digits at `at`, most significant first.
+char* putHex(char* at, uint64_t value, int digits)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
-    QByteArray out(digits, '0');
     for (int i = digits - 1; i >= 0; --i) {
-        out[i] = kDigits[value & 0xF];
+        at[i] = kHexDigits[value & 0xF];
         value >>= 4;
     }
+    return at + digits;
+}
+
+QByteArray hexField(uint64_t value, int digits)
+{
+    QByteArray out(digits, Qt::Uninitialized);
+    putHex(out.data(), value, digits);
     return out;
 }
 
@@ -44,12 +53,11 @@ bool tagAt(const QByteArray& reply, qsizetype at, const char* tag)
 
 QByteArray hexBytes(std::span<const uint8_t> bytes)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
     QByteArray out(qsizetype(bytes.size() * 2), Qt::Uninitialized);
     char* p = out.data();
     for (uint8_t b : bytes) {
-        *p++ = kDigits[b >> 4];
-        *p++ = kDigits[b & 0xF];
+        *p++ = kHexDigits[b >> 4];
+        *p++ = kHexDigits[b & 0xF];
     }
     return out;
 }
@@ -63,7 +71,22 @@ uint8_t xorOf(std::span<const uint8_t> bytes)
 
 QByteArray hexWithXor(std::span<const uint8_t> bytes)
 {
-    return hexBytes(bytes) + hexField(xorOf(bytes), 2);
+    QByteArray out;
+    putHexWithXor(out, bytes);
+    return out;
+}
+
+void putHexWithXor(QByteArray& out, std::span<const uint8_t> bytes)
+{
+    out.resize(qsizetype(bytes.size() * 2 + 2));
+    char* p = out.data();
+    uint8_t x = 0;
+    for (uint8_t b : bytes) {
+        *p++ = kHexDigits[b >> 4];
+        *p++ = kHexDigits[b & 0xF];
+        x ^= b;
+    }
+    putHex(p, x, 2);
 }
 
 QByteArray Int_To_Str_Pad(int value, int digits)
@@ -84,17 +107,18 @@ uint8_t writeCommand(BootKind kind, uint8_t command, int64_t address)
 QByteArray Make_Req_Ascii(BootKind kind, uint8_t memoryType, uint8_t command, const QByteArray& data,
                           uint16_t length, int64_t address)
 {
-    QByteArray out;
-    out.reserve(16 + data.size());
+    // The head is 14 characters in both layouts: [type 2] address 6, or address 8; command 2, length 4.
+    QByteArray out(14 + data.size(), Qt::Uninitialized);
+    char* p = out.data();
     if (wideAddress(kind)) {
-        out += hexField(uint64_t(address) & 0xFFFFFFFFu, 8);
+        p = putHex(p, uint64_t(address) & 0xFFFFFFFFu, 8);
     } else {
-        out += hexField(memoryType, 2);
-        out += hexField(uint64_t(address) & 0xFFFFFFu, 6);
+        p = putHex(p, memoryType, 2);
+        p = putHex(p, uint64_t(address) & 0xFFFFFFu, 6);
     }
-    out += hexField(writeCommand(kind, command, address), 2);
-    out += hexField(length, 4);
-    out += data;
+    p = putHex(p, writeCommand(kind, command, address), 2);
+    p = putHex(p, length, 4);
+    if (!data.isEmpty()) std::memcpy(p, data.constData(), size_t(data.size()));
     return out;
 }
 
@@ -196,15 +220,31 @@ std::optional<int32_t> parseProductId(const QByteArray& reply)
 
 std::optional<std::vector<uint8_t>> parseAsciiRead(const QByteArray& reply, int chunk)
 {
-    if (chunk < 0 || reply.size() < 2 * qsizetype(chunk)) return std::nullopt;
-    std::vector<uint8_t> out(static_cast<size_t>(chunk));
-    for (int i = 0; i < chunk; ++i) {
-        const int hi = hexDigit(reply[2 * i]);
-        const int lo = hexDigit(reply[2 * i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out[size_t(i)] = uint8_t(hi * 16 + lo);
-    }
+    std::vector<uint8_t> out;
+    if (!decodeAsciiRead(reply, chunk, out)) return std::nullopt;
     return out;
+}
+
+bool decodeAsciiRead(const QByteArray& reply, int chunk, std::vector<uint8_t>& out)
+{
+    // 0..15 for "0" to "9" and "A" to "F", 0xFF for every other byte.
+    static const auto kValue = [] {
+        std::array<uint8_t, 256> t{};
+        t.fill(0xFF);
+        for (int c = 0; c < 256; ++c)
+            if (const int d = hexDigit(char(c)); d >= 0) t[size_t(c)] = uint8_t(d);
+        return t;
+    }();
+    if (chunk < 0 || reply.size() < 2 * qsizetype(chunk)) return false;
+    out.resize(size_t(chunk));
+    const auto* p = reinterpret_cast<const uint8_t*>(reply.constData());
+    uint8_t bad = 0;
+    for (size_t i = 0; i < size_t(chunk); ++i) {
+        const uint8_t hi = kValue[p[2 * i]], lo = kValue[p[2 * i + 1]];
+        bad |= uint8_t((hi | lo) & 0xF0);
+        out[i] = uint8_t(hi << 4 | (lo & 0x0F));
+    }
+    return bad == 0;
 }
 
 bool binaryWriteAccepted(const QByteArray& reply)

@@ -45,6 +45,8 @@ QByteArray hexBytes(std::span<const uint8_t> bytes);
 uint8_t xorOf(std::span<const uint8_t> bytes);
 // Hex of each byte followed by the XOR of all of them.
 QByteArray hexWithXor(std::span<const uint8_t> bytes);
+// The same into `out`, whose buffer is kept from one chunk to the next.
+void putHexWithXor(QByteArray& out, std::span<const uint8_t> bytes);
 
 // Decimal text padded with "0" in front to `digits` characters.
 QByteArray Int_To_Str_Pad(int value, int digits);
@@ -90,6 +92,8 @@ std::optional<int32_t> parseProductId(const QByteArray& reply);
 
 // At least 2 x chunk characters of upper-case hex pairs; anything else is a refusal.
 std::optional<std::vector<uint8_t>> parseAsciiRead(const QByteArray& reply, int chunk);
+// The same into `out`, whose buffer is kept from one read to the next; false for a refusal.
+bool decodeAsciiRead(const QByteArray& reply, int chunk, std::vector<uint8_t>& out);
 
 bool binaryWriteAccepted(const QByteArray& reply);
 // Longer than 512 bytes and beginning with 0x20: bytes 1 to 512.

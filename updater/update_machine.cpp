@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace updater {
 
@@ -21,17 +22,28 @@ constexpr int kParameterSize = 2048;
 // An answer that has not come this long after its request was sent is taken as lost: until then the
 // next request is held back for it.
 constexpr uint32_t kLatestAnswerMs = 6000;
+// A lost boot entry leaves the application running: it goes again this long after the last one while
+// no hello is answered, under the retry rule.
+constexpr uint32_t kBootEntryRepeatMs = 2000;
+// Proving the chunks of a write whose confirmations may have been late answers: read, compare, write again.
+constexpr int kProve = 40, kProveWait = 41, kRewrite = 42, kRewriteWait = 43;
 const QString kReadBackName = QStringLiteral("BankReadBack.brb");
 
 bool sameHost(const QString& a, const QString& b)
 {
-    if (a == b) return true;
+    // Most often the very same text the transport keeps for its last peer.
+    if ((a.constData() == b.constData() && a.size() == b.size()) || a == b) return true;
     const QHostAddress ha(a), hb(b);
     if (!ha.isNull() && !hb.isNull()) return ha.isEqual(hb, QHostAddress::ConvertV4MappedToIPv4);
     return a == b;
 }
 
 enum class ChunkForm { HexWithXor, Hex, Raw };
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
 } // namespace
 
@@ -57,19 +69,15 @@ uint32_t Get_PLC_Bank_Address(int32_t id)
     return listed || (id >= 773 && id <= 1026) ? 0xE0000u : kNoPlcBank;
 }
 
-bool Compare_Read_Back(const QString& image, const QString& readBack)
+std::vector<int64_t> Compare_Read_Back(const QByteArray& image, const QByteArray& copy, int chunk)
 {
-    QFile a(image), b(readBack);
-    bool equal = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly);
-    while (equal) {
-        const QByteArray blockA = a.read(200);
-        if (blockA.isEmpty()) break;
-        equal = b.read(blockA.size()) == blockA;
+    std::vector<int64_t> differ;
+    for (qsizetype at = 0; at < image.size(); at += chunk) {
+        const qsizetype n = std::min<qsizetype>(chunk, image.size() - at);
+        if (copy.size() < at + n || std::memcmp(copy.constData() + at, image.constData() + at, size_t(n)) != 0)
+            differ.push_back(at);
     }
-    a.close();
-    b.close();
-    QFile::remove(readBack);
-    return equal;
+    return differ;
 }
 
 UpdateMachine::UpdateMachine(Job job, platform::Transport& transport, Clock& clock, EngineSettings settings,
@@ -112,7 +120,13 @@ void UpdateMachine::onReceived(const platform::Endpoint& from, const QByteArray&
     if (!sameHost(from.address, lastHost_) || from.port != lastPort_) return;
     // A late hello answer belongs to no other request.
     if (beginsWith(data, "BOOT_") && Step != 2 && Step != 10) return;
-    if (pairedWait_ && inFlight_.owed > 0) --inFlight_.owed;
+    const int form = answerForm(data);
+    if (form >= 0 && stale_[size_t(form)] > 0 && !(pairedWait_ && form == inFlight_.form)) {
+        // Of a form the pending request is not answered with: one of the answers given up on.
+        --stale_[size_t(form)];
+    } else if (pairedWait_ && inFlight_.owed > 0) {
+        --inFlight_.owed;
+    }
     if (held_) {
         // A late answer to the request before the held one: it counts for nothing.
         if (inFlight_.owed == 0) run();
@@ -135,9 +149,36 @@ bool UpdateMachine::settled()
     if (inFlight_.owed > 0 && timing_.clockNow() - inFlight_.sentAt < timing_.scaled(kLatestAnswerMs)) return false;
     auto [to, data] = std::move(*held_);
     held_.reset();
-    inFlight_ = {to, data, 1};
+    // The answers not come are given up on, not forgotten: they may still arrive.
+    stale_[size_t(inFlight_.form)] += inFlight_.owed;
+    inFlight_ = {to, data, 1, 0, formOf(Step)};
     transmit(to, data);
     return true;
+}
+
+int UpdateMachine::answerForm(const QByteArray& data)
+{
+    if (beginsWith(data, "O.K.")) return FormOk;
+    if (beginsWith(data, "PROGRAMMAZIONE O.K.")) return FormProgrammed;
+    if (beginsWith(data, "SETTORE COPIATO")) return FormCopied;
+    if (beginsWith(data, "SETTORE SALVATO")) return FormSaved;
+    if (binaryWriteAccepted(data)) return FormBinary;
+    if (data.size() >= 2 && isHexDigit(data[0]) && isHexDigit(data[1])) return FormData;
+    return -1;
+}
+
+int UpdateMachine::formOf(int waitStep) const
+{
+    switch (waitStep) {
+    case 4: case 100004: case 17: case 30: return FormData;
+    case 22: case 24: return FormBinary;
+    case kProveWait: return op().Memory_Type >= 2 && !op().Expansion ? FormBinary : FormData;
+    case kRewriteWait: return op().Memory_Type >= 2 && !op().Expansion ? FormBinary : FormOk;
+    case 141: return wideAddress(kind_) ? FormProgrammed : FormOk;
+    case 151: case 161: return FormCopied;
+    case 155: case 165: return FormSaved;
+    default: return FormOk;
+    }
 }
 
 void UpdateMachine::run()
@@ -177,7 +218,7 @@ void UpdateMachine::sendTo(const QString& host, uint16_t port, const QByteArray&
     } else if (inFlight_.owed > 0) {
         held_.emplace(to, data);
     } else {
-        inFlight_ = {to, data, 1};
+        inFlight_ = {to, data, 1, 0, formOf(Step)};
         transmit(to, data);
     }
 }
@@ -246,6 +287,25 @@ void UpdateMachine::nextTask()
     Step = 7;
 }
 
+void UpdateMachine::bootEntry(int next)
+{
+    announce(job_.IP_Address_Dev, job_.Application_Port, req_.Req_To_Boot);
+    bootEntryAt_ = timing_.clockNow();
+    // At the job's start the read-back-PLC job asks the other application port too.
+    if (next == 1 && job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k) {
+        afterBootEntry_ = next;
+        timing_.pauseThen(10, kSecondToBoot);
+    } else {
+        Step = next;
+    }
+}
+
+bool UpdateMachine::bootEntryDue() const
+{
+    // Each unanswered boot entry is a time-out of the retry rule; the hellos keep their own bound.
+    return RW_Try_Count + 20 <= 100 && timing_.clockNow() - bootEntryAt_ >= timing_.scaled(kBootEntryRepeatMs);
+}
+
 uint16_t UpdateMachine::bootPortNow() const
 {
     return First_Port ? job_.Boot_Port : job_.Boot_Port_Sec;
@@ -281,13 +341,73 @@ int64_t UpdateMachine::chunkAddress() const
 bool UpdateMachine::takeChunk(int size, bool ascii, bool sum)
 {
     if (!Need_Read) return true;
-    buf_rd.assign(size_t(size), 0);
-    const qint64 n = file_.isOpen() ? file_.read(reinterpret_cast<char*>(buf_rd.data()), size) : 0;
+    const qsizetype n = std::min<qsizetype>(size, image_.size() - imagePos_);
     if (n <= 0) return false;
+    buf_rd.assign(size_t(size), 0);
+    std::memcpy(buf_rd.data(), image_.constData() + imagePos_, size_t(n));
+    imagePos_ += n;
     if (sum)
         for (uint8_t b : buf_rd) Calc_CRC += b;
-    if (ascii) Data_Str = hexWithXor(buf_rd);
+    if (ascii) putHexWithXor(Data_Str, buf_rd);
     return true;
+}
+
+void UpdateMachine::prepareNextWrite()
+{
+    // Made while this chunk is on its way, so that its answer is followed at once by the next chunk.
+    if (nextWrite_.valid || imagePos_ >= image_.size()) return;
+    const qsizetype n = std::min<qsizetype>(Chunk_Size, image_.size() - imagePos_);
+    nextChunk_.assign(size_t(Chunk_Size), 0);
+    std::memcpy(nextChunk_.data(), image_.constData() + imagePos_, size_t(n));
+    putHexWithXor(Data_Str, nextChunk_);
+    nextWrite_.address = chunkAddress() + Chunk_Size;
+    nextWrite_.request = Make_Req_Ascii(kind_, op().Memory_Type, cmd::Write, Data_Str, uint16_t(Chunk_Size),
+                                        nextWrite_.address);
+    nextWrite_.valid = true;
+}
+
+QByteArray UpdateMachine::imageChunk(int size) const
+{
+    QByteArray chunk = image_.mid(qsizetype(Index_Mem_RW), size);
+    chunk.append(size - chunk.size(), '\0');
+    return chunk;
+}
+
+int UpdateMachine::writeChunkSize() const
+{
+    return op().Expansion ? kExpansionChunk : op().Memory_Type >= 2 ? kBinaryChunk : Chunk_Size;
+}
+
+bool UpdateMachine::matchesImage(const std::vector<uint8_t>& bytes) const
+{
+    const qsizetype n = std::min<qsizetype>(writeChunkSize(), image_.size() - qsizetype(Index_Mem_RW));
+    return n <= 0
+           || (qsizetype(bytes.size()) >= n
+               && std::memcmp(bytes.data(), image_.constData() + Index_Mem_RW, size_t(n)) == 0);
+}
+
+void UpdateMachine::acceptWrite(int size)
+{
+    if (stale_[size_t(inFlight_.form)] > 0) unproved_.push_back(Index_Mem_RW);
+    acceptChunk(size);
+}
+
+void UpdateMachine::startProof(bool afterCompare)
+{
+    proofAfterCompare_ = afterCompare;
+    proofAt_ = 0;
+    proofTries_ = 0;
+    RW_Try_Count = 0;
+    Step = kProve;
+}
+
+void UpdateMachine::proved()
+{
+    unproved_.clear();
+    if (!proofAfterCompare_) return finishWrite();
+    setLine(line::Ok);
+    report();
+    nextTask();
 }
 
 void UpdateMachine::acceptChunk(int size)
@@ -327,12 +447,22 @@ bool UpdateMachine::Find_PLC_Bank()
     return PLC_Bank_Address != kNoPlcBank;
 }
 
+bool UpdateMachine::loadImage(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    image_ = f.readAll();
+    imagePos_ = 0;
+    nextWrite_.valid = false;
+    unproved_.clear();
+    DimFile = image_.size();
+    return true;
+}
+
 bool UpdateMachine::openImage()
 {
     TOperation& o = op();
-    file_.setFileName(o.FileName_Bank);
-    if (!file_.open(QIODevice::ReadOnly)) return false;
-    DimFile = file_.size();
+    if (!loadImage(o.FileName_Bank)) return false;
     Need_Read = true;
     Index_Mem_RW = 0;
     RW_Try_Count = 0;
@@ -347,8 +477,19 @@ bool UpdateMachine::openImage()
     return true;
 }
 
+bool UpdateMachine::keepRead(const uint8_t* bytes, qsizetype n)
+{
+    if (!holdReadBack_) return file_.write(reinterpret_cast<const char*>(bytes), n) == n;
+    readBack_.append(reinterpret_cast<const char*>(bytes), n);
+    return true;
+}
+
 bool UpdateMachine::openReadBack(const QString& path)
 {
+    // An image's copy is gathered in memory, written whole when the read ends and compared from there.
+    holdReadBack_ = !job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k;
+    readBack_.clear();
+    if (holdReadBack_) readBack_.reserve(qsizetype(DimFile) + Chunk_Size);
     QFile::remove(path);
     readBackFile_ = path;
     file_.setFileName(path);
@@ -368,6 +509,7 @@ void UpdateMachine::writeControlFile(uint8_t value)
 
 void UpdateMachine::readDone()
 {
+    if (holdReadBack_ && file_.isOpen() && file_.write(readBack_) != readBack_.size()) return fail(line::Error);
     closeFile();
     if (job_.Change_Parameters_In_Struct_2k) {
         ++Index_Ope_Task;
@@ -384,6 +526,15 @@ void UpdateMachine::readDone()
 void UpdateMachine::writeDone()
 {
     closeFile();
+    // A read-back compares every chunk anyway.
+    const bool readBackFollows = !job_.Change_Parameters_In_Struct_2k && op().ReadBack;
+    if (!unproved_.empty() && !readBackFollows) return startProof(false);
+    finishWrite();
+}
+
+void UpdateMachine::finishWrite()
+{
+    unproved_.clear();
     if (job_.Change_Parameters_In_Struct_2k) Step = isChip(kind_) ? 1006 : 1004;
     else nextTask();
 }
@@ -479,23 +630,22 @@ void UpdateMachine::UDPS1UDPRead(const QByteArray& data)
 void UpdateMachine::replyTransfer(const QByteArray& data)
 {
     const auto readData = [&](int again) {
-        const auto bytes = parseAsciiRead(data, Chunk_Size);
-        if (!bytes) return retry(1, again);
-        if (job_.Read_Back_PLC_Bank && PLC_Size_Pending && bytes->size() >= 16) {
-            const int64_t length = int64_t(common::getU32(*bytes, 8)) - int64_t(PLC_Bank_Address)
-                                   + 12 * int64_t(common::getU32(*bytes, 12));
+        std::vector<uint8_t>& bytes = buf_rd;  // the chunk buffer, free while reading back
+        if (!decodeAsciiRead(data, Chunk_Size, bytes)) return retry(1, again);
+        if (job_.Read_Back_PLC_Bank && PLC_Size_Pending && bytes.size() >= 16) {
+            const int64_t length = int64_t(common::getU32(bytes, 8)) - int64_t(PLC_Bank_Address)
+                                   + 12 * int64_t(common::getU32(bytes, 12));
             DimFile = std::clamp<int64_t>(length, 0, kPlcReadLimit);
             PLC_Size_Pending = false;
         }
-        if (file_.write(reinterpret_cast<const char*>(bytes->data()), qint64(bytes->size())) != qint64(bytes->size()))
-            return fail(line::Error);
+        if (!keepRead(bytes.data(), qsizetype(bytes.size()))) return fail(line::Error);
         acceptChunk(Chunk_Size);
         Step = again;
     };
     switch (Step) {
     case 15:
         if (beginsWith(data, "O.K.")) {
-            acceptChunk(Chunk_Size);
+            acceptWrite(Chunk_Size);
             Need_Read = true;
             Extra_Timeout = 0;
             Step = Pause_After_First_Chunk ? 130 : 14;
@@ -523,7 +673,7 @@ void UpdateMachine::replyTransfer(const QByteArray& data)
         return;
     case 153:
         if (beginsWith(data, "O.K.")) {
-            acceptChunk(Chunk_Size);
+            acceptWrite(Chunk_Size);
             Need_Read = true;
             Step = (chunkAddress() & kSectorMask) == 0 ? 154 : 152;
         } else {
@@ -535,12 +685,8 @@ void UpdateMachine::replyTransfer(const QByteArray& data)
         if (beginsWith(data, "SETTORE SALVATO")) {
             RW_Try_Count = 0;
             op().STM_Sector_Loaded = false;
-            if (Index_Mem_RW < op().STM_DimFileToWrite) {
-                Step = 152;
-            } else {
-                closeFile();
-                nextTask();
-            }
+            if (Index_Mem_RW < op().STM_DimFileToWrite) Step = 152;
+            else writeDone();
         } else {
             retry(1, 154);
         }
@@ -586,7 +732,7 @@ void UpdateMachine::replyTransfer(const QByteArray& data)
         const bool ok = Step == 22 ? binaryWriteAccepted(data) : beginsWith(data, "O.K.");
         const int again = Step == 22 ? 21 : 27;
         if (ok) {
-            acceptChunk(Step == 22 ? kBinaryChunk : kExpansionChunk);
+            acceptWrite(Step == 22 ? kBinaryChunk : kExpansionChunk);
             Need_Read = true;
             Step = again;
         } else {
@@ -597,12 +743,36 @@ void UpdateMachine::replyTransfer(const QByteArray& data)
     }
     case 24:
         if (const auto bytes = parseBinaryRead(data)) {
-            if (file_.write(reinterpret_cast<const char*>(bytes->data()), kBinaryChunk) != kBinaryChunk)
-                return fail(line::Error);
+            if (!keepRead(bytes->data(), kBinaryChunk)) return fail(line::Error);
             acceptChunk(kBinaryChunk);
             Step = 23;
         } else {
             retry(1, 23);
+        }
+        return;
+    case kProveWait: {
+        const auto bytes = op().Memory_Type >= 2 && !op().Expansion ? parseBinaryRead(data)
+                                                                    : parseAsciiRead(data, writeChunkSize());
+        if (!bytes) return retry(1, kProve);
+        RW_Try_Count = 0;
+        if (matchesImage(*bytes)) {
+            ++proofAt_;
+            proofTries_ = 0;
+            Step = kProve;
+        } else if (++proofTries_ > 100 || kind_ == BootKind::STM32) {
+            // Sector by sector the chunk cannot be written again on its own.
+            fail(line::ErrorAfterRead);
+        } else {
+            Step = kRewrite;
+        }
+        return;
+    }
+    case kRewriteWait:
+        if (inFlight_.form == FormBinary ? binaryWriteAccepted(data) : beginsWith(data, "O.K.")) {
+            RW_Try_Count = 0;
+            Step = kProve;  // read it again: this confirmation may be a late answer too
+        } else {
+            retry(1, kRewrite);
         }
         return;
     default: return;  // this step awaits no reply
@@ -617,16 +787,15 @@ bool UpdateMachine::commonStep(bool& handled)
     const QString& dev = job_.IP_Address_Dev;
     switch (Step) {
     case 0:
-        announce(dev, job_.Application_Port, req_.Req_To_Boot);
         Repeat_Time = 0;
+        RW_Try_Count = 0;
         First_Port = true;
         Current_Boot_Port = job_.Boot_Port;
-        if (job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k) timing_.pauseThen(10, kSecondToBoot);
-        else Step = 1;
+        bootEntry(1);
         return true;
     case kSecondToBoot:
         announce(dev, job_.Application_Port == 10000 ? 5000 : 10000, req_.Req_To_Boot);
-        Step = 1;
+        Step = afterBootEntry_;
         return true;
     case 1:
         Step = 2;
@@ -643,6 +812,10 @@ bool UpdateMachine::commonStep(bool& handled)
             Step = 1;
         } else {
             stopWith(init::DeviceNotFound);
+        }
+        if (Step == 1 && bootEntryDue()) {
+            RW_Try_Count += 20;
+            bootEntry(1);
         }
         return true;
     case 200:
@@ -687,12 +860,23 @@ bool UpdateMachine::transferStep(bool& handled)
     };
     switch (Step) {
     case 14:
-        if (!takeChunk(Chunk_Size, true, op().Bank_Type == 1)) {
-            writeDone();
-            return true;
+        // A chunk sent again goes as it went before.
+        if (Need_Read) {
+            if (!takeChunk(Chunk_Size, false, op().Bank_Type == 1)) {
+                writeDone();
+                return true;
+            }
+            if (nextWrite_.valid && nextWrite_.address == chunkAddress()) {
+                lastWrite_ = std::move(nextWrite_.request);
+            } else {
+                putHexWithXor(Data_Str, buf_rd);
+                lastWrite_ = ascii(cmd::Write, Data_Str, uint16_t(Chunk_Size), chunkAddress());
+            }
+            nextWrite_.valid = false;
         }
         Step = 15;
-        sendTarget(ascii(cmd::Write, Data_Str, uint16_t(Chunk_Size), chunkAddress()));
+        sendTarget(lastWrite_);
+        prepareNextWrite();
         return true;
     case 15:
         if (!timing_.timedOut(3000 + Extra_Timeout)) return false;
@@ -817,6 +1001,40 @@ bool UpdateMachine::transferStep(bool& handled)
         Step = 26;
         sendTarget(ascii(op().WID_Command, Data_WID, uint16_t(op().WID_Data.size()), op().WID_Address));
         return true;
+    case kProve: {
+        if (proofAt_ >= unproved_.size()) {
+            proved();
+            return true;
+        }
+        Index_Mem_RW = unproved_[proofAt_];
+        Step = kProveWait;
+        const int size = writeChunkSize();
+        if (op().Expansion) sendTo(Target_Host, op().Port, ascii(cmd::Read, {}, uint16_t(size), chunkAddress()));
+        else if (op().Memory_Type >= 2) sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Read, {}, kBinaryChunk, chunkAddress()));
+        else sendTarget(ascii(cmd::Read, {}, uint16_t(size), chunkAddress()));
+        return true;
+    }
+    case kProveWait:
+        if (!timing_.timedOut(5000)) return false;
+        retry(20, kProve);
+        return true;
+    case kRewrite: {
+        Step = kRewriteWait;
+        const int size = writeChunkSize();
+        const QByteArray chunk = imageChunk(size);
+        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(chunk.constData()), size_t(size));
+        if (op().Expansion)
+            sendTo(Target_Host, op().Port,
+                   Make_Req_IOW(2, uint8_t(op().Add_Expansion), hexBytes(bytes), kExpansionChunk, cmd::IowWrite,
+                                int32_t(chunkAddress()), 0));
+        else if (op().Memory_Type >= 2) sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Write, bytes, kBinaryChunk, chunkAddress()));
+        else sendTarget(ascii(cmd::Write, hexWithXor(bytes), uint16_t(size), chunkAddress()));
+        return true;
+    }
+    case kRewriteWait:
+        if (!timing_.timedOut(3000 + Extra_Timeout)) return false;
+        retry(20, kRewrite);
+        return true;
     case 27:
         if (!takeChunk(kExpansionChunk, false, op().Bank_Type == 1)) {
             writeDone();
@@ -894,8 +1112,17 @@ bool UpdateMachine::Step_Tasks()
         case 7:
             if (plc) {
                 Update_Status.Project_State = line::Ok;
-            } else if (o.ReadBack && !Compare_Read_Back(o.FileName_Bank, readBackFile_)) {
-                return fail(line::ErrorAfterRead), true;
+            } else if (o.ReadBack) {
+                const std::vector<int64_t> differ = Compare_Read_Back(image_, readBack_, writeChunkSize());
+                QFile::remove(readBackFile_);
+                readBack_.clear();
+                // Chunks read back different are written again and proved before the image counts.
+                if (!differ.empty()) {
+                    unproved_ = differ;
+                    startProof(true);
+                    return true;
+                }
+                setLine(line::Ok);
             } else {
                 setLine(line::Ok);
             }
@@ -976,9 +1203,9 @@ bool UpdateMachine::Step_Update()
         return true;
     case 7: return Step_Tasks();
     case 8:
-        announce(dev, job_.Application_Port, req_.Req_To_Boot);
         Repeat_Time = 0;
-        Step = 9;
+        RW_Try_Count = 0;
+        bootEntry(9);
         return true;
     case 9:
         Step = 10;
@@ -988,6 +1215,10 @@ bool UpdateMachine::Step_Update()
         if (!timing_.timedOut(250)) return false;
         if (++Repeat_Time <= 50) Step = 9;
         else fail(line::Error);
+        if (Step == 9 && bootEntryDue()) {
+            RW_Try_Count += 20;
+            bootEntry(9);
+        }
         return true;
     case 11:
         announce(dev, Current_Boot_Port, req_.Req_Run);
@@ -1082,6 +1313,7 @@ bool UpdateMachine::Step_Change_Parameters()
     if (handled) return moved;
     switch (Step) {
     case 14: case 15: case 16: case 17: case 140: case 141:
+    case kProve: case kProveWait: case kRewrite: case kRewriteWait:
         return transferStep(handled);
     case 5: {
         const bool passed = job_.Read_Back_PLC_Bank ? Find_PLC_Bank() : Check_Product_ID();
@@ -1106,9 +1338,7 @@ bool UpdateMachine::Step_Change_Parameters()
         return true;
     case 1003:
         Index_Operation = 0;
-        file_.setFileName(QDir(settings_.ownFolder).filePath(kReadBackName));
-        if (!file_.open(QIODevice::ReadOnly)) return fail(line::FileNotFound), true;
-        DimFile = file_.size();
+        if (!loadImage(QDir(settings_.ownFolder).filePath(kReadBackName))) return fail(line::FileNotFound), true;
         Need_Read = true;
         Index_Mem_RW = 0;
         RW_Try_Count = 0;

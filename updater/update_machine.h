@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,7 +55,9 @@ struct EngineSettings {
 UpdateStatus Check_Operation_List(const Job& job);
 
 uint32_t Get_PLC_Bank_Address(int32_t productId);  // 0xFFFFFFFF: none
-bool Compare_Read_Back(const QString& image, const QString& readBack);
+// The offsets of the `chunk`-byte pieces of the image that the read-back copy does not hold (only the
+// image's length counts; the copy, whole chunks, may be longer).
+std::vector<int64_t> Compare_Read_Back(const QByteArray& image, const QByteArray& copy, int chunk);
 
 class UpdateMachine : public platform::Engine {
 public:
@@ -101,20 +104,35 @@ private:
     bool settled();
     void report();
     TOperation& op();
+    const TOperation& op() const { return (*Ope_List_Current)[size_t(Index_Operation)]; }
     void setLine(int state);
     void fail(int state);
     void stopWith(int initState);
     void retry(int add, int fromStep);
     void nextTask();
+    void bootEntry(int next);
+    bool bootEntryDue() const;
     void handleHello(const QByteArray& data);
     void setTarget();
     bool takeChunk(int size, bool ascii, bool sum);
     void acceptChunk(int size);
+    void acceptWrite(int size);
+    int writeChunkSize() const;
+    QByteArray imageChunk(int size) const;
+    void prepareNextWrite();
+    bool matchesImage(const std::vector<uint8_t>& bytes) const;
+    void startProof(bool afterCompare);
+    void proved();
+    void finishWrite();
+    int formOf(int waitStep) const;
+    static int answerForm(const QByteArray& data);  // -1: none that accepts
     int64_t chunkAddress() const;
     bool Check_Product_ID();
     bool Find_PLC_Bank();
     bool openImage();
+    bool loadImage(const QString& path);
     bool openReadBack(const QString& path);
+    bool keepRead(const uint8_t* bytes, qsizetype n);
     QString readBackPath() const;
     void writeControlFile(uint8_t value);
     bool prepareParameterRead();
@@ -139,7 +157,16 @@ private:
     int Repeat_Time = 0;
     int Index_Operation = 0;
     int Index_Ope_Task = 0;
-    QFile file_;
+    QFile file_;  // the read-back file
+    QByteArray image_;  // the image being written, read whole when its write begins
+    qsizetype imagePos_ = 0;
+    QByteArray lastWrite_;  // the pending chunk's write request
+    struct NextWrite {
+        bool valid = false;
+        int64_t address = 0;
+        QByteArray request;
+    } nextWrite_;
+    std::vector<uint8_t> nextChunk_;
     int64_t DimFile = 0;
     bool Need_Read = true;
     int64_t Index_Mem_RW = 0;
@@ -176,11 +203,27 @@ private:
         QByteArray data;
         int owed = 0;
         uint32_t sentAt = 0;
+        int form = 0;  // the form of the answer that confirms it
     };
     InFlight inFlight_;
+    // The forms an accepting answer takes; a late answer can pass only for a request of its own form.
+    enum Form { FormOk, FormProgrammed, FormCopied, FormSaved, FormData, FormBinary, kForms };
+    // Answers owed to requests no longer waited for: any of them may still come, and since no answer
+    // names its address, a confirmation of that form cannot be told from one of them.
+    std::array<int, kForms> stale_{};
+    // Chunks of the running write confirmed while such answers were owed: read back and compared
+    // before the image counts as written.
+    std::vector<int64_t> unproved_;
+    size_t proofAt_ = 0;
+    int proofTries_ = 0;  // the chunk under proof: how often it read back different
+    bool proofAfterCompare_ = false;
+    uint32_t bootEntryAt_ = 0;
+    int afterBootEntry_ = 1;
     bool pairedWait_ = false;  // the step waits for the answer of inFlight_
     std::optional<std::pair<platform::Endpoint, QByteArray>> held_;
     QString readBackFile_;
+    QByteArray readBack_;  // an image's read-back copy, written to readBackFile_ when the read ends
+    bool holdReadBack_ = false;
     std::optional<UpdateStatus> reported_;
 };
 

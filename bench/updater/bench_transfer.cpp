@@ -1,5 +1,7 @@
-// Writing and reading back a 512 KiB image through the real worker against the simulator, compared
-// with a bare UDP ping-pong of the same request and reply sizes against the same simulator program.
+// Writing and reading back a 512 KiB image through the real worker against the simulator, side by side
+// in one run with a bare stop-and-wait client that replays the same datagrams (the updater's own
+// requests for the same image at the same addresses) against the same simulator, and with a bare
+// ping-pong of the same sizes against the simulator's echo.
 #include "updater/update_thread.h"
 
 #include <QCoreApplication>
@@ -85,9 +87,12 @@ double pingPong()
     return wall;
 }
 
-// The same bare client against the device simulator with the updater's own requests: what is left
-// of the gap after this is the updater's.
-double bareAgainstDevice()
+constexpr int64_t kImageAddress = 0x100000;
+
+// A bare stop-and-wait client against the device simulator replaying the updater's datagrams: every
+// write of the image, then every read, each waiting for its answer. What is left of the gap after
+// this is the updater's.
+double bareAgainstDevice(const QByteArray& image)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
@@ -99,18 +104,24 @@ double bareAgainstDevice()
     to.sin_port = htons(5000);
     sendto(fd, "\x02\x00\x00", 3, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     to.sin_port = htons(2008);
-    const std::vector<uint8_t> chunk(kChunk, 0x5A);
-    const QByteArray data = updater::hexWithXor(chunk);
     const auto exchange = [&](const QByteArray& request) {
         sendto(fd, request.constData(), size_t(request.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         recv(fd, reply.data(), reply.size(), 0);
     };
     exchange("00000000500000");  // the boot loader is up
+    // The datagrams are made before the clock starts: the replay costs only the round trips.
+    std::vector<QByteArray> requests;
+    for (int i = 0; i < kImage / kChunk; ++i) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(image.constData()) + i * kChunk;
+        requests.push_back(updater::Make_Req_Ascii(updater::BootKind::Old, 0, updater::cmd::Write,
+                                                   updater::hexWithXor(std::span(bytes, kChunk)), kChunk,
+                                                   kImageAddress + i * kChunk));
+    }
+    for (int i = 0; i < kImage / kChunk; ++i)
+        requests.push_back(updater::Make_Req_Ascii(updater::BootKind::Old, 0, updater::cmd::Read, {}, kChunk,
+                                                   kImageAddress + i * kChunk));
     const auto start = Clock::now();
-    for (int i = 0; i < kImage / kChunk; ++i)
-        exchange(updater::Make_Req_Ascii(updater::BootKind::Old, 0, updater::cmd::Write, data, kChunk, 0x200000 + i * kChunk));
-    for (int i = 0; i < kImage / kChunk; ++i)
-        exchange(updater::Make_Req_Ascii(updater::BootKind::Old, 0, updater::cmd::Read, {}, kChunk, 0x200000 + i * kChunk));
+    for (const QByteArray& request : requests) exchange(request);
     const double wall = seconds(Clock::now() - start);
     close(fd);
     return wall;
@@ -132,7 +143,7 @@ UpdaterRun runUpdater(const QString& image)
     job.Protections = {0x78};
     updater::TOperation op;
     op.FileName_Bank = image;
-    op.StartAddress_Bank = 0x100000;
+    op.StartAddress_Bank = kImageAddress;
     op.Bank_Type = 2;
     op.ReadBack = true;
     op.GoToApp_After = true;
@@ -179,11 +190,11 @@ void BM_WriteAndReadBack512KiB(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString image = dir.filePath("image.bin");
+    QByteArray bytes(kImage, '\0');
+    for (int i = 0; i < kImage; ++i) bytes[i] = char(i * 31 + (i >> 9));
     {
         QFile f(image);
         f.open(QIODevice::WriteOnly);
-        QByteArray bytes(kImage, '\0');
-        for (int i = 0; i < kImage; ++i) bytes[i] = char(i * 31 + (i >> 9));
         f.write(bytes);
     }
     QProcess device, echo;
@@ -192,12 +203,17 @@ void BM_WriteAndReadBack512KiB(benchmark::State& state)
         state.SkipWithError("the simulator did not start");
         return;
     }
-    std::vector<double> ratio, transferCpuShare, jobCpuShare, bare, transfer, pingCpuShare, deviceRatio;
+    std::vector<double> ratio, transferCpuShare, jobCpuShare, bare, transfer, pingCpuShare, deviceRatio, replay,
+        replayRatio, replayCpuShare;
     for (auto _ : state) {
-        const double cpu0 = cpuSeconds(RUSAGE_THREAD);
+        double cpu0 = cpuSeconds(RUSAGE_THREAD);
         const double ping = pingPong();
         pingCpuShare.push_back((cpuSeconds(RUSAGE_THREAD) - cpu0) / ping);
-        deviceRatio.push_back(bareAgainstDevice() / ping);
+        cpu0 = cpuSeconds(RUSAGE_THREAD);
+        const double bareReplay = bareAgainstDevice(bytes);
+        replayCpuShare.push_back((cpuSeconds(RUSAGE_THREAD) - cpu0) / bareReplay);
+        replay.push_back(bareReplay);
+        deviceRatio.push_back(bareReplay / ping);
         const UpdaterRun u = runUpdater(image);
         if (!u.ok) {
             state.SkipWithError("the update did not complete");
@@ -207,6 +223,7 @@ void BM_WriteAndReadBack512KiB(benchmark::State& state)
         bare.push_back(ping);
         transfer.push_back(u.transferWall);
         ratio.push_back(u.transferWall / ping);
+        replayRatio.push_back(u.transferWall / bareReplay);
         transferCpuShare.push_back(u.transferCpu / u.transferWall);
         jobCpuShare.push_back(u.jobCpu / u.jobWall);
     }
@@ -225,9 +242,12 @@ void BM_WriteAndReadBack512KiB(benchmark::State& state)
     state.counters["cpu_share_pingpong_client"] = median(pingCpuShare);
     state.counters["cpu_share_job"] = median(jobCpuShare);
     state.counters["bare_client_on_simulator_over_pingpong"] = median(deviceRatio);
+    state.counters["bare_replay_s"] = median(replay);
+    state.counters["transfer_over_bare_replay"] = median(replayRatio);
+    state.counters["cpu_share_bare_replay"] = median(replayCpuShare);
 }
 
-BENCHMARK(BM_WriteAndReadBack512KiB)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAndReadBack512KiB)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

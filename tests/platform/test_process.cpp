@@ -1,6 +1,9 @@
 #include "platform/process.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -8,11 +11,27 @@ namespace {
 
 using platform::StartOutcome;
 
-TEST(StartProgram, WaitsForTheProgramAndGivesItsExitCode)
+int openDescriptors()
 {
-    const auto r = platform::Start_Program("/bin/sh", {"-c", "exit 3"});
+    return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+bool appears(const QString& path, int ms)
+{
+    for (int waited = 0; waited < ms && !QFile::exists(path); waited += 20) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return QFile::exists(path);
+}
+
+TEST(StartProgram, WaitsForTheProgram)
+{
+    QTemporaryDir dir;
+    const auto r = platform::Start_Program("/bin/sh", {"-c", "sleep 0.1; touch \"$0\"", dir.filePath("done")});
     EXPECT_EQ(r.outcome, StartOutcome::Finished);
-    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(QFile::exists(dir.filePath("done")));
 }
 
 TEST(StartProgram, MissingProgramIsReported)
@@ -25,8 +44,11 @@ TEST(StartProgram, MissingProgramIsReported)
 TEST(StartProgram, ArgumentsAreNotShellText)
 {
     // A shell would expand the quote and the semicolon; an argument list hands them over as they are.
-    const auto r = platform::Start_Program("/bin/sh", {"-c", "test \"$0\" = 'a;b \"c\"'", "a;b \"c\""});
-    EXPECT_EQ(r.exitCode, 0);
+    QTemporaryDir dir;
+    const auto r = platform::Start_Program("/bin/sh", {"-c", "test \"$0\" = 'a;b \"c\"' && touch \"$1\"", "a;b \"c\"",
+                                                       dir.filePath("same")});
+    EXPECT_EQ(r.outcome, StartOutcome::Finished);
+    EXPECT_TRUE(QFile::exists(dir.filePath("same")));
 }
 
 TEST(StartProgram, StopsWaitingAtTheBound)
@@ -45,20 +67,22 @@ TEST(StartProgram, TimersRunWhileItWaits)
     EXPECT_TRUE(fired);
 }
 
-TEST(StartProgram, AProgramPastTheBoundSaysWhenItEnds)
+TEST(StartProgram, AProgramPastTheBoundRunsOnAndOnlyItsWatchStays)
 {
-    const auto r = platform::Start_Program("/bin/sh", {"-c", "sleep 0.3"}, {}, 20);
+    QTemporaryDir dir;
+    const int before = openDescriptors();
+    const auto r = platform::Start_Program("/bin/sh", {"-c", "sleep 0.3; touch \"$0\"", dir.filePath("ran")}, {}, 20);
     ASSERT_EQ(r.outcome, StartOutcome::TimedOut);
     ASSERT_TRUE(r.running);
-    bool ended = false;
+    // No pipes of its output: one descriptor of the process, nothing more.
+    EXPECT_EQ(openDescriptors(), before + 1);
+    EXPECT_TRUE(appears(dir.filePath("ran"), 10000));  // it was not stopped
     QEventLoop loop;
-    QObject::connect(r.running.data(), &QObject::destroyed, &loop, [&] {
-        ended = true;
-        loop.quit();
-    });
+    if (r.running) QObject::connect(r.running.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    EXPECT_TRUE(ended);
+    if (r.running) loop.exec();
+    EXPECT_FALSE(r.running);  // gone with the program
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 } // namespace

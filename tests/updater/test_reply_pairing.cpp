@@ -104,11 +104,24 @@ Fate lateRead(const Sent& s, int, std::map<QByteArray, int>& sends)
     return {};
 }
 
+// The first three writes of the second chunk are answered 12 s late, long after the retry that was
+// answered at once, and the first writes of the next two chunks are lost: the late "O.K." answers,
+// which name no address, confirm chunks that were never written.
+Fate twelveSecondsLate(const Sent& s, int, std::map<QByteArray, int>& sends)
+{
+    const int n = ++sends[s.data.left(10)];
+    if (isWriteAt(s, "00068100") && n <= 3) return {.delayMs = 12000};
+    if ((isWriteAt(s, "00068200") || isWriteAt(s, "00068300")) && n == 1) return {.lost = true};
+    return {};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Path, ReplyPairing,
     ::testing::Values(Case{"LateOkThenLostWrite", false, repeatingImage, lateThenLost},
                       Case{"LateOkThenLostWriteReadBack", true, repeatingImage, lateThenLost},
-                      Case{"LateReadThenLostRead", true, distinctImage, lateRead}),
+                      Case{"LateReadThenLostRead", true, distinctImage, lateRead},
+                      Case{"OkTwelveSecondsLateAfterRetries", false, distinctImage, twelveSecondsLate},
+                      Case{"OkTwelveSecondsLateAfterRetriesReadBack", true, distinctImage, twelveSecondsLate}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 TEST(ReplyPairing, TheIdentityReadSurvivesALostDatagram)
@@ -127,6 +140,26 @@ TEST(ReplyPairing, TheIdentityReadSurvivesALostDatagram)
     path.run(job);
     EXPECT_EQ(h.status().Init_State, init::Ok);
     EXPECT_EQ(idReads, 2);
+}
+
+TEST(ReplyPairing, TheBootEntrySurvivesALoss)
+{
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("bank.bin");
+    QFile f(bank);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(distinctImage()) == 2048);
+    f.close();
+    Harness h(devsim::Config{});
+    h.device.setProductId(0x78000, 0x78);
+    int bootEntries = 0;
+    Path path{h, kDev, [&](const Sent& s, int) {
+                  const bool entry = s.data == QByteArray("\x02\x00\x00", 3);
+                  return Fate{.lost = entry && ++bootEntries == 1};
+              }, {}};
+    path.run(bankJob(bank, false));
+    EXPECT_EQ(h.status().Init_State, init::Ok);
+    EXPECT_EQ(h.status().Project_State, line::Ok);
+    EXPECT_EQ(bootEntries, 2);
 }
 
 TEST(ReplyPairing, AnAnswerFromAnotherPortOfTheDeviceIsIgnored)

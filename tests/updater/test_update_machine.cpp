@@ -156,6 +156,10 @@ TEST(UpdateMachine, NoBootLoaderIsDeviceNotFoundAfterHellosOnBothPorts)
     EXPECT_EQ(hellos[51].port, 2007);
     EXPECT_EQ(hellos[101].port, 2007);
     EXPECT_EQ(countCommand(h, "42"), 0);
+    // The boot entry goes again every 2 s while no hello is answered, five times by the retry rule.
+    const auto entries = h.sentWhere([](const Sent& s) { return s.data == QByteArray("\x02\x00\x00", 3); });
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_GE(entries[5].at - entries[4].at, 2000u);
     // 102 waits of just over 250 ms.
     EXPECT_GE(h.clock.t - t0, 102u * 250u);
     EXPECT_LE(h.clock.t - t0, 102u * 252u);
