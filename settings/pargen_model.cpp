@@ -117,10 +117,20 @@ const RowDef kSnmpAgentBlock[] = {
     {                                                                      \
         outKey, "E_NB_OUT_PROFINET", F::Text, def, only                    \
     }
-#define DIAG_ROWS(only)                                                                  \
-    {"PROFINET_ENABLE_DIAGNOSTIC", "CB_PROFINET_En_Diagnostic", F::Flag, "0", only},    \
-    {                                                                                    \
-        "PROFINET_DIAGNOSTIC_ADDRESS", "E_PROFINET_Diagnostic_Address", F::Text, "0", only \
+// Capabilities of the product table.
+const PS kDiagnosticRow(shell::hasDiagnosticRow);
+const PS kModbusPolls(shell::hasModbusPolls);
+const PS kNodeGuarding(shell::hasNodeGuarding);
+
+#define DIAG_ROWS                                                                                        \
+    {"PROFINET_ENABLE_DIAGNOSTIC", "CB_PROFINET_En_Diagnostic", F::Flag, "0", {kDiagnosticRow}},         \
+    {                                                                                                    \
+        "PROFINET_DIAGNOSTIC_ADDRESS", "E_PROFINET_Diagnostic_Address", F::Text, "0", {kDiagnosticRow} \
+    }
+#define MODBUS_POLL_ROWS                                                                             \
+    {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {kModbusPolls}},   \
+    {                                                                                                \
+        "PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {kModbusPolls} \
     }
 #define CONTACT_ROWS(only)                                                  \
     {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", only},        \
@@ -132,15 +142,14 @@ const RowDef kCan[] = {
     {"PROFINET_SEND_BACK_CAN_MESS", "CB_SendBack_CAN_Mess", F::Flag, "0"},
     {"PROFINET_SEND_REPLAY_TUNNEL_PORT", "CB_Reply_Tunnel_Port", F::Flag, "0"},
     NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
-    DIAG_ROWS({}),
-    {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {{0}}},
-    {"PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {{0}}},
+    DIAG_ROWS,
+    MODBUS_POLL_ROWS,
     {"CAN_BAUDRATE", "CAN_Baud", F::Index, "9"},
 };
 
 const RowDef kDeviceNetMaster[] = {
     NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
-    DIAG_ROWS({}),
+    DIAG_ROWS,
     {"DNETM_ID_DEV", "E_ID_DNET_Master", F::Text, "0"},
     {"DNETM_BAUDRATE", "CB_Baud_DNET_Master", F::Index, "2"},
 };
@@ -167,9 +176,8 @@ const PS kMapTypeFixed([](int p) { return shell::snmpMapType(p) == shell::SnmpMa
 
 const RowDef kModbusMaster[] = {
     NB_ROWS("MODBUS_MASTER_NB_IN", "MODBUS_MASTER_NB_OUT", "512", {kModbusM}),
-    DIAG_ROWS({kModbusM}),
-    {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {kModbusM}},
-    {"PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {kModbusM}},
+    DIAG_ROWS,
+    MODBUS_POLL_ROWS,
     CONTACT_ROWS({kModbusS}),
     {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kMapTypeChosen}, "1"},
     {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {kMapTypeFixed}},
@@ -215,7 +223,7 @@ const PS kCANopenOnProfinet = PS::of(Family::CANopen, PN);
 const RowDef kCANopen[] = {
     CONTACT_ROWS({{33}}),
     NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
-    DIAG_ROWS({{8}}),
+    DIAG_ROWS,
     {"PROFINET_WHEN_NODE_IS_NOT_PRESENT", "E_PROFINET_Node_Not_Present", F::Text, "0", {{8}}},
     {"PROFINET_ENABLE_CANOPEN_CMD", "CB_PROFINET_CANopen_CMD", F::Flag, "0", {{8}}},
     {"PROFINET_CANOPEN_CMD_INDEX", "E_PROFINET_CANopen_CMD", F::Text, "0", {{8}}},
@@ -231,8 +239,8 @@ const RowDef kCANopen[] = {
     {"CANopen_SDO_TimeOut", "E_SDO_TO_CANopen", F::Text, "10000"},
     {"CANopen_Sync_Enable", "CB_CANopen_En_Sync", F::Flag, "0"},
     {"CANopen_Sync_Time", "E_CANopen_Sync_Time", F::Text, "1000"},
-    {"CANopen_Enable_Restart", "CB_CANopen_En_Restart", F::Flag, "0", {{8, 33}}},
-    {"CANopen_Enable_Reset_Data", "CB_CANopen_En_Reset_Data", F::Flag, "0", {{8, 33}}},
+    {"CANopen_Enable_Restart", "CB_CANopen_En_Restart", F::Flag, "0", {kNodeGuarding}},
+    {"CANopen_Enable_Reset_Data", "CB_CANopen_En_Reset_Data", F::Flag, "0", {kNodeGuarding}},
     {"CANopen_Triggered_SDO_Enable", "CB_CANopen_En_TSDO", F::Flag, "0"},
     {"CANopen_Triggered_SDO_Address_Input", "E_CANopen_TSDO_Add_In", F::Text, "0"},
     {"CANopen_Triggered_SDO_Address_Output", "E_CANopen_TSDO_Add_Out", F::Text, "0"},
@@ -265,7 +273,7 @@ const RowDef kMBus[] = {
 
 const RowDef kModbusTcpMaster[] = {
     NB_ROWS("MODBUS_TCP_MASTER_NB_IN", "MODBUS_TCP_MASTER_NB_OUT", "512", {{11}}),
-    DIAG_ROWS({{11}}),
+    DIAG_ROWS,
     CONTACT_ROWS({{19}}),
     {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {{19}}},
     {"Modbus_TCP_Master_TimeOut", "E_TO_Modbus_TCP_Master", F::Text, "1000"},
@@ -344,6 +352,7 @@ const RowDef kEthernet[] = {
 
 #undef NB_ROWS
 #undef DIAG_ROWS
+#undef MODBUS_POLL_ROWS
 #undef CONTACT_ROWS
 
 struct FamilyTable {
@@ -499,6 +508,11 @@ const std::vector<KeySpec>& productKeys(int productIndex)
     auto it = cache.find(productIndex);
     if (it == cache.end()) it = cache.emplace(productIndex, buildKeys(productIndex)).first;
     return it->second;
+}
+
+bool hasFamilyKeys(int productIndex)
+{
+    return std::ranges::any_of(kFamilyTables, [&](const FamilyTable& t) { return t.products.contains(productIndex); });
 }
 
 QString versionOf(int productIndex)

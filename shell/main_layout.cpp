@@ -63,7 +63,8 @@ using PS = ProductSet;
 constexpr EthernetSide PN = EthernetSide::Profinet;
 
 // Rows from 3 up to the one before Update Device; rows 1 and 2 are New + Open and Set Communication.
-// A product's rows are its family's, then its Ethernet side's.
+// A product's rows are its family's, then its Ethernet side's. Every family has its row, empty where it
+// has no steps of its own.
 struct FamilySteps {
     Family family;
     std::initializer_list<RowSpec> rows;
@@ -77,6 +78,15 @@ const FamilySteps kFamilySteps[] = {
     {F::Nmea2000, {{S::NMEA_Rec_Frame}, {S::NMEA_Send_Frame}}},
     {F::MBus, {{S::MBus}}},
     {F::DMX, {{S::DMX_Default}}},
+    {F::DeviceNetSlave, {}},
+    {F::ProfibusSlave, {}},
+    {F::ModbusSlave, {}},
+    {F::CANopen, {}},
+    {F::Serial, {}},
+    {F::ModbusTcpSlave, {}},
+    {F::EtherNetIP, {}},
+    {F::SnmpAgent, {}},
+    {F::Ethernet, {}},
 };
 constexpr RowSpec kProfinetRows[] = {{S::PROFINET_XML}};
 constexpr RowSpec kSnmpAgentRows[] = {{S::SNMP_Trap}, {S::SNMP_MIB}};
@@ -159,14 +169,15 @@ const Tail kTails[] = {
     {{37}, "Modbus Slave / SNMP Agent "},
 };
 
+// The OEM editions' captions: the customer's name (`oemName`), " - ", then this.
 struct OemCaption {
     int product;
-    const char* caption;
+    const char* afterName;
 };
 const OemCaption kOemCaptions[] = {
-    {1018, "Brennholt - Mekanor QVX-DLT Desktop - Modbus Master / SNMP "},
-    {2004, "Dravik - Mekanor DX-QM27VT-220817 - PROFINET / Modbus m "},
-    {3004, "Solvanta - SWQLT417 - PROFINET Converter "},
+    {1018, "Mekanor QVX-DLT Desktop - Modbus Master / SNMP "},
+    {2004, "Mekanor DX-QM27VT-220817 - PROFINET / Modbus m "},
+    {3004, "SWQLT417 - PROFINET Converter "},
 };
 
 struct StepForm {
@@ -214,8 +225,6 @@ struct DeviceCode {
 };
 constexpr DeviceCode kScanDeviceCodes[] = {{10, 11}, {21, 20}};
 
-// Of the OEM editions only this one links to a site, its own.
-constexpr int kOemLinkProduct = 3004;
 
 const Tail* tailFor(int productIndex)
 {
@@ -247,6 +256,14 @@ const Placement* MainLayout::find(Step step) const
     return nullptr;
 }
 
+bool hasWizardRows(int productIndex)
+{
+    const ProductRow* item = findProduct(productIndex);
+    if (!item) return false;
+    return std::ranges::find(kStepExceptions, productIndex, &ProductSteps::product) != std::end(kStepExceptions) ||
+           std::ranges::find(kFamilySteps, item->family, &FamilySteps::family) != std::end(kFamilySteps);
+}
+
 MainLayout mainLayout(int productIndex)
 {
     const ProductRow* item = findProduct(productIndex);
@@ -272,8 +289,9 @@ MainLayout mainLayout(int productIndex)
     l.buttons.push_back({S::CreateBin, row, kStepLeft});
     l.lastRow = row;
     l.scanDecode = item->family == F::MBus;
-    l.link = item->edition == Edition::Maker || productIndex == kOemLinkProduct;
-    l.oemLink = productIndex == kOemLinkProduct;
+    // Of the OEM editions only one with a site of its own links, to that site.
+    l.link = item->edition == Edition::Maker || item->oemSite;
+    l.oemLink = item->oemSite;
     l.gating = gatingOf(*item);
     return l;
 }
@@ -281,7 +299,7 @@ MainLayout mainLayout(int productIndex)
 QString mainCaption(int productIndex)
 {
     for (const OemCaption& c : kOemCaptions)
-        if (c.product == productIndex) return QString::fromUtf8(c.caption);
+        if (c.product == productIndex) return QString::fromUtf8(product(productIndex).oemName) + QStringLiteral(" - ") + QString::fromUtf8(c.afterName);
     const Tail* t = tailFor(productIndex);
     if (!t) unknownProduct(productIndex);
     return QStringLiteral("Velmor - Mekanor ") + QString::fromUtf8(product(productIndex).SW_Code) + QStringLiteral(" - ") +

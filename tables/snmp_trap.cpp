@@ -30,7 +30,8 @@ Group writeGroup()
                        text(Bit), text(NumBits), text(Description),
                        {.name = Conversion, .absent = QStringLiteral("None")}, text(Mnemonic)},
         .rows = {.fixed = kRows},
-        .rowsFor = shell::ProductSet([](int p) { return p != 21; }),
+        // The M-Bus agent's entries are read only.
+        .rowsFor = shell::ProductSet([](int p) { return !(shell::inFamily(p, shell::Family::MBus) && shell::isSnmpAgent(p)); }),
     };
 }
 } // namespace
