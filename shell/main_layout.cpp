@@ -63,11 +63,13 @@ using PS = ProductSet;
 constexpr EthernetSide PN = EthernetSide::Profinet;
 
 // Rows from 3 up to the one before Update Device; rows 1 and 2 are New + Open and Set Communication.
-// A product's rows are its family's, then its Ethernet side's. Every family has its row, empty where it
+// A product's rows are its family's, the node guarding rows where it guards nodes, then its Ethernet
+// side's; `lastRight` stands at the right of the last of them. Every family has its row, empty where it
 // has no steps of its own.
 struct FamilySteps {
     Family family;
     std::initializer_list<RowSpec> rows;
+    std::optional<Step> lastRight = std::nullopt;
 };
 const FamilySteps kFamilySteps[] = {
     {F::CAN, {{S::CAN_Rec_Frame, S::CAN_Rec_Info}, {S::CAN_Send_Frame, S::CAN_Send_Info}}},
@@ -79,15 +81,16 @@ const FamilySteps kFamilySteps[] = {
     {F::MBus, {{S::MBus}}},
     {F::DMX, {{S::DMX_Default}}},
     {F::DeviceNetSlave, {}},
-    {F::ProfibusSlave, {}},
+    {F::ProfibusSlave, {}, S::PROFIBUS_GSD},
     {F::ModbusSlave, {}},
-    {F::CANopen, {}},
+    {F::CANopen, {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}}, S::CANopen_EDS},
     {F::Serial, {}},
     {F::ModbusTcpSlave, {}},
     {F::EtherNetIP, {}},
     {F::SnmpAgent, {}},
     {F::Ethernet, {}},
 };
+constexpr RowSpec kGuardingRows[] = {{S::NodeGuard_CANopen}, {S::ReStart_Devices_CANopen}};
 constexpr RowSpec kProfinetRows[] = {{S::PROFINET_XML}};
 constexpr RowSpec kSnmpAgentRows[] = {{S::SNMP_Trap}, {S::SNMP_MIB}};
 
@@ -98,16 +101,8 @@ struct ProductSteps {
     FirstRow first = FirstRow::NewAndOpen;
 };
 const ProductSteps kStepExceptions[] = {
-    {3, {{S::PROFINET_XML, S::PROFIBUS_GSD}}},
-    {8,
-     {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::NodeGuard_CANopen},
-      {S::ReStart_Devices_CANopen}, {S::PROFINET_XML, S::CANopen_EDS}}},
     {20, {{S::SNMP_Trap}, {S::PROFINET_XML}, {S::SNMP_MIB}}},
     {23, {{S::PROFIBUS_GSD}}},
-    {24, {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::PROFINET_XML, S::CANopen_EDS}}},
-    {33,
-     {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::NodeGuard_CANopen},
-      {S::ReStart_Devices_CANopen}, {S::SNMP_Trap}, {S::SNMP_MIB, S::CANopen_EDS}}},
     {2004, {}, FirstRow::OpenOnly},
     {3004, {{S::PROFINET_XML}}, FirstRow::OpenOnly},
 };
@@ -115,10 +110,14 @@ const ProductSteps kStepExceptions[] = {
 std::vector<RowSpec> familyRows(const ProductRow& row)
 {
     std::vector<RowSpec> rows;
+    const FamilySteps* family = nullptr;
     for (const FamilySteps& f : kFamilySteps)
-        if (f.family == row.family) rows.assign(f.rows.begin(), f.rows.end());
+        if (f.family == row.family) family = &f;
+    if (family) rows.assign(family->rows.begin(), family->rows.end());
+    if (row.nodeGuarding) rows.insert(rows.end(), std::begin(kGuardingRows), std::end(kGuardingRows));
     const std::span<const RowSpec> side = row.side == PN ? std::span<const RowSpec>(kProfinetRows) : kSnmpAgentRows;
     rows.insert(rows.end(), side.begin(), side.end());
+    if (family && family->lastRight) rows.back().right = family->lastRight;
     return rows;
 }
 

@@ -528,7 +528,7 @@ int TFParGen::GB_PROFINET_Pos_Obj()
         int y = Show_SNMP_Ver3(true, 347);
         row("L_PROFI_SNMP_Map", y, "CB_PROFI_SNMP_Map", y - 3, 148);
         result = portsAfter(y + 34);
-    } else if (p == 23) {
+    } else if (shell::inFamily(p, Family::ProfibusSlave) && agent) {
         result = nameRow(191, 208);
     } else if (agent) {
         nameRow(191, 208);
