@@ -86,6 +86,10 @@ const ChoiceDef kChoices[] = {
 // ---- key tables -----------------------------------------------------------------------------
 
 const PS kTunnelPort(shell::hasTunnelPort);
+// Rows of one Ethernet side of a family's table.
+const PS kAgents(shell::isSnmpAgent);
+const PS kOnProfinet([](int p) { return !shell::isSnmpAgent(p); });
+const PS kMBusAgent = PS::of(Family::MBus, SNMP);
 
 const RowDef kCommon[] = {
     addressRow(kMainAddress),
@@ -95,8 +99,8 @@ const RowDef kCommon[] = {
 };
 
 const RowDef kSnmpAgentBlock[] = {
-    {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", {{21}}},
-    {"SNMP_Location", "E_SNMP_PROFINET_Location", F::Text, "", {{21}}},
+    {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", {kMBusAgent}},
+    {"SNMP_Location", "E_SNMP_PROFINET_Location", F::Text, "", {kMBusAgent}},
     {"SNMP_VERSION1", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 0},
     {"SNMP_VERSION2", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 1},
     {"SNMP_VERSION3", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 2},
@@ -109,7 +113,7 @@ const RowDef kSnmpAgentBlock[] = {
     {"SNMP_VER3_PRIVACY_HEX", "CB_PROFI_SNMP_Priv_Pass_Hex", F::Flag, "0"},
     {"SNMP_Port", "E_PROFI_SNMP_Port", F::Text, "161"},
     {"SNMP_Port_Trap", "E_PROFI_SNMP_Port_Trap", F::Text, "162"},
-    {"SNMP_MAP", "CB_PROFI_SNMP_Map", F::ItemText, "0", {{21}}},
+    {"SNMP_MAP", "CB_PROFI_SNMP_Map", F::ItemText, "0", {kMBusAgent}},
 };
 
 #define NB_ROWS(inKey, outKey, def, only)                                  \
@@ -166,7 +170,7 @@ const RowDef kProfibusSlave[] = {
     {"PROFIBUS_SLAVE_BAUDRATE", "CB_Baud_PROFI_Slave", F::Index, "0", {}, nullptr, false},
     {"PROFIBUS_SLAVE_NB_IN", "E_B_IN_PROFI_Slave", F::Text, "244"},
     {"PROFIBUS_SLAVE_NB_OUT", "E_B_OUT_PROFI_Slave", F::Text, "244"},
-    {"PROFIBUS_SLAVE_RESET_DATA", "CB_PROFI_Slave_Reset_Data", F::Flag, "0", {{3}}},
+    {"PROFIBUS_SLAVE_RESET_DATA", "CB_PROFI_Slave_Reset_Data", F::Flag, "0", {kOnProfinet}},
 };
 
 const PS kModbusM = PS::of(Family::ModbusMaster, PN);
@@ -221,7 +225,7 @@ const RowDef kNmea2000[] = {
 const PS kCANopenOnProfinet = PS::of(Family::CANopen, PN);
 
 const RowDef kCANopen[] = {
-    CONTACT_ROWS({{33}}),
+    CONTACT_ROWS({kAgents}),
     NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
     DIAG_ROWS,
     {"PROFINET_WHEN_NODE_IS_NOT_PRESENT", "E_PROFINET_Node_Not_Present", F::Text, "0", {{8}}},
@@ -259,44 +263,44 @@ const RowDef kSerial[] = {
 };
 
 const RowDef kMBus[] = {
-    {"PROFINET_NB_OUT", "E_NB_OUT_PROFINET", F::Text, "1439", {{10}}},
-    {"PROFINET_NB_OUT", "", F::Fixed, "1024", {{21}}},
-    {"PROFINET_AUTO_CALC_BYTE", "CB_Auto_Calc_Bytes", F::Flag, "0", {{10}}},
-    {"PROFINET_AUTO_CALC_BYTE", "", F::Fixed, "0", {{21}}},
+    {"PROFINET_NB_OUT", "E_NB_OUT_PROFINET", F::Text, "1439", {kOnProfinet}},
+    {"PROFINET_NB_OUT", "", F::Fixed, "1024", {kAgents}},
+    {"PROFINET_AUTO_CALC_BYTE", "CB_Auto_Calc_Bytes", F::Flag, "0", {kOnProfinet}},
+    {"PROFINET_AUTO_CALC_BYTE", "", F::Fixed, "0", {kAgents}},
     {"Working_mode", "RB_WM_Single_Slave_Mbus", F::Radio, "0"},
     {"Meter_Baud", "CB_Baud_Mbus", F::Index, "0"},
     {"Meter_Par", "CB_Parity_Mbus", F::Index, "2"},
     {"Meter_Req_Delay", "E_CD_Mbus", F::Text, "100"},
     {"Meter_NS_Error_Code", "E_NSE_MBus", F::Text, "0"},
-    {"SNMP_AUX_INT_DIM", "CB_Aux_Int_Dim", F::Index, "0", {{21}}},
+    {"SNMP_AUX_INT_DIM", "CB_Aux_Int_Dim", F::Index, "0", {kAgents}},
 };
 
 const RowDef kModbusTcpMaster[] = {
-    NB_ROWS("MODBUS_TCP_MASTER_NB_IN", "MODBUS_TCP_MASTER_NB_OUT", "512", {{11}}),
+    NB_ROWS("MODBUS_TCP_MASTER_NB_IN", "MODBUS_TCP_MASTER_NB_OUT", "512", {kOnProfinet}),
     DIAG_ROWS,
-    CONTACT_ROWS({{19}}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {{19}}},
+    CONTACT_ROWS({kAgents}),
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kAgents}},
     {"Modbus_TCP_Master_TimeOut", "E_TO_Modbus_TCP_Master", F::Text, "1000"},
     {"Modbus_TCP_Master_Cyclic", "E_CD_Modbus_TCP_Master", F::Text, "100"},
     addressRow(kModbusTcpMasterAddress),
 };
 
 const RowDef kModbusTcpSlave[] = {
-    NB_ROWS("MODBUS_TCP_Slave_NB_IN", "MODBUS_TCP_Slave_NB_OUT", "512", {{12}}),
+    NB_ROWS("MODBUS_TCP_Slave_NB_IN", "MODBUS_TCP_Slave_NB_OUT", "512", {kOnProfinet}),
     {"Modbus_TCP_Slave_Port", "E_Port_Modbus_TCP_Slave", F::Text, "502"},
     addressRow(kModbusTcpSlaveAddress),
     {"Modbus_TCP_Slave_READ_INPUT_REG", "CB_Modbus_TCP_Slave_Read_IR", F::Flag, "0", {}, "1"},
-    CONTACT_ROWS({{17}}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {{17}}},
-    {"Modbus_TCP_Slave_SWAPBYTES", "CB_Modbus_TCP_SLave_SwapBytes", F::Flag, "0", {{17}}},
+    CONTACT_ROWS({kAgents}),
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kAgents}},
+    {"Modbus_TCP_Slave_SWAPBYTES", "CB_Modbus_TCP_SLave_SwapBytes", F::Flag, "0", {kAgents}},
 };
 
 const RowDef kEtherNetIp[] = {
     NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "496", {}),
     addressRow(kEtherNetIpAddress),
     {"EtherNetIP_PORT", "E_EIP_PORT", F::Text, "44818", {}, nullptr, false},
-    {"EtherNetIP_Num_Byte_In", "E_EIP_Byte_IN", F::Text, "500", {{35}}},
-    {"EtherNetIP_Num_Byte_Out", "E_EIP_Byte_OUT", F::Text, "496", {{35}}},
+    {"EtherNetIP_Num_Byte_In", "E_EIP_Byte_IN", F::Text, "500", {kAgents}},
+    {"EtherNetIP_Num_Byte_Out", "E_EIP_Byte_OUT", F::Text, "496", {kAgents}},
 };
 
 const RowDef kCanSnmp[] = {
