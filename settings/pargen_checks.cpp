@@ -182,6 +182,9 @@ std::vector<Block> familyBlocks()
     const std::string diag = "CB_PROFINET_En_Diagnostic";
     const PS diagnosticRow(shell::hasDiagnosticRow);
     const PS modbusPolls(shell::hasModbusPolls);
+    // One Ethernet side of a family's block.
+    const PS agents(shell::isSnmpAgent);
+    const PS onProfinet([](int p) { return !shell::isSnmpAgent(p); });
     return {
         {PS::of(Family::CAN, PN),
          {profinetBytes, onlyFor(diagnosticRow, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag)),
@@ -240,21 +243,21 @@ std::vector<Block> familyBlocks()
           },
           both("CB_Ser_DataBits", 1, {0}, "CB_Parity_Serial", 1834)}},
         {PS::of(Family::MBus),
-         {onlyFor({10}, range("E_NB_OUT_PROFINET", 1, 1439, 167)), range("E_CD_Mbus", 0, 864000, 185),
+         {onlyFor(onProfinet, range("E_NB_OUT_PROFINET", 1, 1439, 167)), range("E_CD_Mbus", 0, 864000, 185),
           range("E_NSE_MBus", 0, 255, 186)}},
         {PS::of(Family::ModbusTcpMaster),
          {range("E_TO_Modbus_TCP_Master", 0, 100000, 651), range("E_CD_Modbus_TCP_Master", 0, 10000, 652),
-          onlyFor({11}, profinetBytes), address(kModbusTcpMasterAddress, 719)}},
+          onlyFor(onProfinet, profinetBytes), address(kModbusTcpMasterAddress, 719)}},
         {PS::of(Family::ModbusTcpSlave),
          {[](const Ctx& c) {
               const int v = c.num("E_Port_Modbus_TCP_Slave");
               const bool ok = v >= 0 && v <= 65535 && v != 10000 && v != c.num("E_PORT");
               return ok ? Result{} : fail(653);
           },
-          onlyFor({12}, profinetBytes), address(kModbusTcpSlaveAddress, 731)}},
+          onlyFor(onProfinet, profinetBytes), address(kModbusTcpSlaveAddress, 731)}},
         {PS::of(Family::EtherNetIP),
-         {onlyFor({13}, byteCounts(1, 496, 885, 886)), address(kEtherNetIpAddress, 887),
-          onlyFor({35}, range("E_EIP_Byte_IN", 0, 500, 1842)), onlyFor({35}, range("E_EIP_Byte_OUT", 0, 496, 1843))}},
+         {onlyFor(onProfinet, byteCounts(1, 496, 885, 886)), address(kEtherNetIpAddress, 887),
+          onlyFor(agents, range("E_EIP_Byte_IN", 0, 500, 1842)), onlyFor(agents, range("E_EIP_Byte_OUT", 0, 496, 1843))}},
         {PS::of(Family::ModbusSlave, SNMP), {range("E_ID_Modbus_Slave", 1, 247, 177)}},
         {PS::of(Family::SnmpAgent), {byteCounts(1, 1023, 922, 923), address(kSnmpAddress, 924), snmp(kBoxSnmp)}},
         {PS::of(Family::DMX), {range("E_DMX_Num_Channel", 1, 512, 939)}},
