@@ -22,6 +22,7 @@
 #include "shell/products.h"
 
 #include <QDir>
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 
@@ -49,10 +50,14 @@ struct BankSpec {
     std::initializer_list<Table> parts;  // concatenated in this order, nothing between them
 };
 
+// The blocks that carry the product's application port (at 52) ahead of the readers.
+enum class Port { None, Main, Second, Both };
+
 // One row per group of products that build and write alike. `before`: values the family sets ahead of
 // its readers; `after`: the table addresses the build step owns.
 struct ProductBuild {
     shell::ProductSet products;
+    Port port;
     std::initializer_list<BlockValue> before;
     std::initializer_list<BlockValue> after;
     std::initializer_list<BankSpec> banks;
@@ -63,78 +68,75 @@ constexpr Block S = Block::Second;
 using T = Table;
 
 const ProductBuild kBuilds[] = {
-    {{0}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}}, {{S, {200, U32, 0x80000}}},
+    {{0}, Port::Main, {{M, {96, U8, 2}}}, {{S, {200, U32, 0x80000}}},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanFrames}}, {"bank3.bin", {T::Second}}}},
-    {{27}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}}, {{S, {200, U32, 0x80000}}},
+    {{27}, Port::Main, {{M, {96, U8, 2}}}, {{S, {200, U32, 0x80000}}},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanFrames}}}},
-    {{15, 34}, {{M, {52, U16, 10000}}}, {{S, {200, U32, 0x80000}}},
+    {{15, 34}, Port::Main, {}, {{S, {200, U32, 0x80000}}},
      {{"bank1.bin", {T::Main, T::SnmpTables}}, {"bank2.bin", {T::CanFrames}}}},
-    {{1}, {{M, {52, U16, 5000}}}, {}, {{"bank.bin", {T::DnetmTables, T::Main}}}},
-    {{2}, {{M, {52, U16, 5000}}, {M, {96, U8, 192}}, {M, {99, U8, 4}}}, {}, {{"bank.bin", {T::Main}}}},
-    {{3}, {}, {}, {{"bank.bin", {T::Profibus}}}},
-    {{4, 2004, 3004},
-     {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {97, U8, 16}}, {S, {52, U16, 5000}}, {S, {96, U8, 2}}, {S, {97, U8, 16}}},
+    {{1}, Port::Main, {}, {}, {{"bank.bin", {T::DnetmTables, T::Main}}}},
+    {{2}, Port::Main, {{M, {96, U8, 192}}, {M, {99, U8, 4}}}, {}, {{"bank.bin", {T::Main}}}},
+    {{3}, Port::None, {}, {}, {{"bank.bin", {T::Profibus}}}},
+    {{4, 2004, 3004}, Port::Both, {{M, {96, U8, 2}}, {M, {97, U8, 16}}, {S, {96, U8, 2}}, {S, {97, U8, 16}}},
      {{S, {196, U32, 0x80000}}},
      {{"bank.bin", {T::Main, T::ModbusPolls}}, {"bank1.bin", {T::Second}}, {"bank2.bin", {T::ModbusPolls}}}},
-    {{25},
-     {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {97, U8, 16}}, {S, {52, U16, 5000}}, {S, {96, U8, 2}}, {S, {97, U8, 16}}},
+    {{25}, Port::Both, {{M, {96, U8, 2}}, {M, {97, U8, 16}}, {S, {96, U8, 2}}, {S, {97, U8, 16}}},
      {},
      {{"bank.bin", {T::Main, T::ModbusPolls}}}},
-    {{18, 1018},
-     {{M, {52, U16, 10000}}},
+    {{18, 1018}, Port::Main, {},
      {{S, {196, U32, 0x86000}}},
      {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusPolls}},
       {"bank1.bin", {T::Second}},
       {"bank2.bin", {T::SnmpTables, T::ModbusPolls}}}},
-    {{30}, {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusPolls}}}},
-    {PS::of(Family::ModbusSlave, PN), {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {97, U8, 64}}}, {}, {{"bank.bin", {T::Main}}}},
-    {PS::of(Family::ModbusSlave, SNMP), {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::Main, T::SnmpTables}}}},
-    {{6}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}, {S, {52, U16, 5000}}, {S, {96, U8, 2}}, {S, {99, U8, 16}}},
+    {{30}, Port::Main, {}, {}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusPolls}}}},
+    {PS::of(Family::ModbusSlave, PN), Port::Main, {{M, {96, U8, 2}}, {M, {97, U8, 64}}}, {}, {{"bank.bin", {T::Main}}}},
+    {PS::of(Family::ModbusSlave, SNMP), Port::Main, {}, {}, {{"bank.bin", {T::Main, T::SnmpTables}}}},
+    {{6}, Port::Both, {{M, {96, U8, 2}}, {M, {99, U8, 16}}, {S, {96, U8, 2}}, {S, {99, U8, 16}}},
      {{S, {204, U32, 0x80000}}, {S, {208, U32, 0x84000}}},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}, {"bank3.bin", {T::Second}}}},
-    {{14}, {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 16}}, {S, {52, U16, 5000}}, {S, {96, U8, 2}}, {S, {99, U8, 16}}}, {},
+    {{14}, Port::Both, {{M, {96, U8, 2}}, {M, {99, U8, 16}}, {S, {96, U8, 2}}, {S, {99, U8, 16}}}, {},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}}},
-    {{32}, {{M, {52, U16, 10000}}}, {{M, {204, U32, 0x58000}}, {M, {208, U32, 0x5C000}}},
+    {{32}, Port::Main, {}, {{M, {204, U32, 0x58000}}, {M, {208, U32, 0x5C000}}},
      {{"bank1.bin", {T::Main, T::SnmpTables}}, {"bank2.bin", {T::PgnTables}}}},
-    {PS::of(Family::Nmea2000), {{M, {52, U16, 5000}}, {M, {96, U8, 2}}, {M, {99, U8, 48}}}, {},
+    {PS::of(Family::Nmea2000), Port::Main, {{M, {96, U8, 2}}, {M, {99, U8, 48}}}, {},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}}},
-    {{8}, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
+    {{8}, Port::None, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
      {{S, {224, U32, 0x80000}}, {S, {228, U32, 0x84000}}, {S, {232, U32, 0x88000}}, {S, {236, U32, 0x8A000}},
       {S, {240, U32, 0x8C000}}, {S, {244, U32, 0x8D000}}},
      {{"bank1.bin", {T::Main, T::NodeGuard}},
       {"bank2.bin", {T::CanopenTables}},
       {"bank3.bin", {T::Second}},
       {"bank4.bin", {T::CanopenTables, T::NodeGuard}}}},
-    {{24}, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}}, {},
+    {{24}, Port::None, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}}, {},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanopenTables}}}},
-    {{33}, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
+    {{33}, Port::None, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
      {{M, {224, U32, 0x56000}}, {M, {228, U32, 0x5A000}}, {M, {232, U32, 0x5E000}}, {M, {236, U32, 0x60000}},
       {M, {240, U32, 0x62000}}, {M, {244, U32, 0x63000}}},
      {{"bank1.bin", {T::Main, T::NodeGuard, T::SnmpTables}}, {"bank2.bin", {T::CanopenTables}}}},
-    {PS::of(Family::Serial), {{M, {96, U8, 2}}, {M, {97, U8, 8}}}, {}, {{"bank.bin", {T::Main}}, {"bank_K64.bin", {T::Second}}}},
-    {PS::of(Family::MBus), {}, {},
+    {PS::of(Family::Serial), Port::None, {{M, {96, U8, 2}}, {M, {97, U8, 8}}}, {}, {{"bank.bin", {T::Main}}, {"bank_K64.bin", {T::Second}}}},
+    {PS::of(Family::MBus), Port::None, {}, {},
      {{"bank.bin", {T::MBus0}}, {"bank1.bin", {T::MBus1}}, {"bank2.bin", {T::MBus2}}, {"bank3.bin", {T::MBus3}}}},
-    {{11}, {{M, {52, U16, 5000}}},
+    {{11}, Port::Main, {},
      {{M, {76, U32, 0x58000}}, {M, {196, U32, 0x58000}}, {S, {76, U32, 0x80000}}, {S, {196, U32, 0x80000}}},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::ModbusTcpPolls}}, {"bank3.bin", {T::Second}}}},
-    {{19}, {{M, {52, U16, 10000}}, {M, {96, U8, 3}}},
+    {{19}, Port::Main, {{M, {96, U8, 3}}},
      {{M, {76, U32, 0x68800}}, {M, {196, U32, 0x68800}}, {S, {76, U32, 0x80000}}, {S, {196, U32, 0x80000}}}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusTcpPolls}}}},
-    {{12}, {{M, {52, U16, 5000}}, {M, {96, U8, 66}}}, {}, {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
-    {{17}, {{M, {52, U16, 10000}}}, {},
+    {{12}, Port::Main, {{M, {96, U8, 66}}}, {}, {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
+    {{17}, Port::Main, {}, {},
      {{"bank.bin", {T::Main, T::SnmpTables}},
       {"bank1.bin", {T::Second}},
       {"bank1_K64.bin", {T::Second}},
       {"bank2_K64.bin", {T::SnmpTables}}}},
-    {{13}, {{M, {52, U16, 5000}}, {M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {52, U16, 5000}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
+    {{13}, Port::Both, {{M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
      {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
-    {{35}, {{M, {52, U16, 10000}}, {M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
+    {{35}, Port::Main, {{M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
      {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}, {"bank2.bin", {T::SnmpTables}}}},
-    {{20}, {{M, {52, U16, 5000}}, {M, {54, U16, 44818}}, {M, {56, U16, 44818}}}, {},
+    {{20}, Port::Main, {{M, {54, U16, 44818}}, {M, {56, U16, 44818}}}, {},
      {{"bank.bin", {T::Main, T::SnmpTables}}}},
-    {{22}, {{S, {52, U16, 5000}}}, {}, {{"bank.bin", {T::Second, T::DmxTable}}}},
-    {{29}, {{S, {52, U16, 5000}}}, {}, {{"bank1.bin", {T::Second}}, {"bank2.bin", {T::DmxTable}}}},
-    {{23}, {{M, {52, U16, 10000}}}, {}, {{"bank.bin", {T::Main}}}},
-    {{31}, {}, {}, {{"bank.bin", {T::Ethernet}}}},
+    {{22}, Port::Second, {}, {}, {{"bank.bin", {T::Second, T::DmxTable}}}},
+    {{29}, Port::Second, {}, {}, {{"bank1.bin", {T::Second}}, {"bank2.bin", {T::DmxTable}}}},
+    {{23}, Port::Main, {}, {}, {{"bank.bin", {T::Main}}}},
+    {{31}, Port::None, {}, {}, {{"bank.bin", {T::Ethernet}}}},
 };
 
 // The family's readers; a family without a row here has none until its tables are compiled.
@@ -246,6 +248,12 @@ void appendTable(const BuildContext& c, Table t, QByteArray& out)
 }
 } // namespace
 
+bool hasBuild(int productIndex)
+{
+    return findBuild(productIndex) &&
+           std::ranges::any_of(kReaders, [&](const FamilyReader& r) { return shell::inFamily(productIndex, r.family); });
+}
+
 const BankFile* Banks::find(const QString& name) const
 {
     for (const BankFile& f : files)
@@ -259,6 +267,9 @@ Banks Build_Banks(int productIndex, const shell::ProjectFiles& files)
     const ProductBuild* build = findBuild(productIndex);
     if (!build) return banks;
     BuildContext c(productIndex, files);
+    const uint32_t port = uint32_t(shell::product(productIndex).applicationPort);
+    if (build->port == Port::Main || build->port == Port::Both) c.main.set({52, U16, port});
+    if (build->port == Port::Second || build->port == Port::Both) c.second.set({52, U16, port});
     apply(c, build->before);
     for (const FamilyReader& r : kReaders)
         if (shell::inFamily(productIndex, r.family)) r.read(c);

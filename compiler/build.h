@@ -33,6 +33,9 @@ struct Banks {
 Banks Build_Banks(int productIndex, const shell::ProjectFiles& files);
 inline Banks Build_Banks(const shell::AppState& state) { return Build_Banks(state.ProductIndex, state.files); }
 
+// The product has its row of bank files and its family's readers.
+bool hasBuild(int productIndex);
+
 // Writes the bank files into `projectPath`/bin (created when missing). Every file is written beside
 // its old one first and only then renamed over it, so a failure leaves the old set as it was.
 // Throws BuildError naming the file that could not be written.

@@ -22,9 +22,6 @@ constexpr uint32_t kCanRates[] = {10000, 20000, 50000, 62500, 100000, 125000, 25
 constexpr RateTable kCanBaud{kCanRates, 1000000};
 constexpr int32_t kCanBaudDefault = 9;
 
-// Only this product maps the Modbus polls into its process data.
-const shell::ProductSet kModbusPollsAddress{0};
-
 // The function bytes and ports the family sets whether or not ParGen.xml is there.
 void setFixedFields(BuildContext& c, bool agent)
 {
@@ -50,7 +47,7 @@ void readProfinetTail(BuildContext& c, const ParGenKeys& k)
     // The device takes these addresses one higher than entered, so that 0 means off.
     if (k.flag("PROFINET_ENABLE_DIAGNOSTIC")) m.u16(300, uint32_t(k.integer("PROFINET_DIAGNOSTIC_ADDRESS", -1) + 1));
     s.u16(384, m.get(300, U16));
-    if (kModbusPollsAddress.contains(c.product)) {
+    if (shell::hasModbusPolls(c.product)) {
         if (k.flag("PROFINET_ENABLE_MODBUS_POLLS")) m.u32(672, uint32_t(k.integer("PROFINET_MODBUS_POLLS_ADDRESS", -1) + 1));
         s.u32(1748, m.get(672, Width::U32));
     }

@@ -22,8 +22,7 @@ constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
 
 using PS = shell::ProductSet;
-// Products that guard and restart nodes, and those with the PROFINET-only keys.
-const PS kGuarding{8, 33};
+// Products with the PROFINET-only keys.
 const PS kProfinetSide = PS::of(shell::Family::CANopen, shell::EthernetSide::Profinet);
 constexpr int kFullProduct = 8;
 constexpr int kRestartBits = 128;
@@ -37,7 +36,7 @@ void setBeforeFile(BuildContext& c)
     ParameterBlock& s = c.second;
     m.set({{58, U16, 0}, {96, U8, 2}, {97, U8, 0}, {98, U8, 0}, {99, U8, 2}});
     copyPortAndFunctions(c);
-    if (kGuarding.contains(c.product)) {
+    if (shell::hasNodeGuarding(c.product)) {
         m.u32(560, kMainGuardAddress);
         s.u32(1744, kSecondGuardAddress);
     }
@@ -302,7 +301,7 @@ void Read_CANopen_Files(BuildContext& c)
             c.second.u32(place.countOffset, table.count());
         }
     }
-    if (kGuarding.contains(c.product)) readGuardAndRestart(c);
+    if (shell::hasNodeGuarding(c.product)) readGuardAndRestart(c);
 }
 
 void readCanopen(BuildContext& c)

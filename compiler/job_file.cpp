@@ -5,6 +5,7 @@
 #include "settings/pargen_file.h"
 #include "shell/products.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -35,12 +36,12 @@ struct Operation {
 };
 
 struct Job {
-    Job(QString title_, const char* port) : title(std::move(title_)), applicationPort(port) {}
+    Job(QString title_, QString port) : title(std::move(title_)), applicationPort(std::move(port)) {}
     QString title;
-    const char* applicationPort;
+    QString applicationPort;
     const char* addressProtection = "0x78000";
     const char* addressProtectionSec = nullptr;  // only where a K64 generation exists
-    std::vector<const char*> protections;
+    QStringList protections;
     std::vector<Operation> operations;
     bool stm32 = false;
     std::vector<Operation> stm32Operations;
@@ -48,12 +49,17 @@ struct Job {
 
 // ---- the products of the standard writer: global values and operations F1, F2, C1 .. C5
 
+// Which generations a product has and the IDs their operations are protected by.
+enum class Ids {
+    ProductAndK64,  // the standard generation under the product ID, and a K64 generation under its own ID
+    AnyDevice,      // the standard generation only, its operations on any admitted device
+    K64Only,        // the K64 generation only, under the product ID
+};
+
 struct StandardProduct {
     int product;
-    const char* applicationPort;
-    std::initializer_list<const char*> protections;
-    const char* standardId;  // nullptr: no standard generation; "": the operations run on any device
-    const char* k64Id;       // nullptr: no K64 generation
+    Ids ids;
+    const char* k64Id;  // the K64 generation's own ID (ProductAndK64)
     const char* f1;
     const char* f1FixMap;  // the firmware of the fixed SNMP map, when the product has one
     const char* f2;
@@ -66,45 +72,59 @@ struct StandardProduct {
     const char* c4Bank;
     const char* c4Start;
     const char* c5Bank;
+    const char* stm32Image = nullptr;  // a second processor, an STM32, updated from the job's STM32 section
+    const char* stm32Bank = nullptr;
 };
 
 constexpr const char* N = nullptr;
 
 const StandardProduct kStandard[] = {
-    {0, "5000", {"0x71", "0x49C"}, "0x71", "0x49C", "Sim48811.sim", N, "Sim48811_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x50000", "bank2.bin"},
-    {4, "5000", {"0x78", "0x49A"}, "0x78", "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
-    {6, "5000", {"0x7A", "0x49E"}, "0x7A", "0x49E", "Sim48817.sim", N, "Sim48817_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x58000", "bank2.bin"},
-    {8, "10000", {"0x7F", "0x49D"}, "0x7F", "0x49D", "Sim48812.sim", N, "Sim48812_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x56000", "bank4.bin"},
-    {9, "10000", {"0x80", "0x4B4"}, "0x80", "0x4B4", "Sim48803.sim", N, "Sim48803_K64.sim", "bank.bin", "0x68000", true, "bank_K64.bin", true, N, N, N, N},
-    {11, "5000", {"0xD5", "0x4AE"}, "0xD5", "0x4AE", "Sim48818.sim", N, "Sim48818_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x58000", "bank2.bin"},
-    {12, "5000", {"0xD6", "0x4B1"}, "0xD6", "0x4B1", "Sim48821.sim", N, "Sim48821_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", true, N, N, N, N},
-    {13, "5000", {"0xFD", "0x499"}, "0xFD", "0x499", "Sim48848.sim", N, "Sim48848_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", true, N, N, N, N},
-    {15, "10000", {"0xF8"}, "", N, "Sim48244.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
-    {16, "10000", {"0xFB"}, "", N, "Sim48267.sim", "Sim48267_FixMap.sim", N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {17, "10000", {"0xFC", "0x4BF"}, "0xFC", "0x4BF", "Sim48269.sim", "Sim48269_FixMap.sim", "Sim48269_K64.sim", "bank.bin", "0x68000", true, "bank1_K64.bin", false, "bank2_K64.bin", N, N, N},
-    {18, "10000", {"0xFF", "0x4B9"}, "0xFF", "0x4B9", "Sim48265.sim", "Sim48265_FixMap.sim", "Sim48265_K64.sim", "bank.bin", "0x62000", true, "bank1.bin", false, "bank2.bin", N, N, N},
-    {19, "10000", {"0x100"}, "", N, "Sim48268.sim", "Sim48268_FixMap.sim", N, "bank.bin", "0x62000", true, N, false, N, N, N, N},
-    {20, "5000", {"0xE8"}, "", N, "Sim48822.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {25, "5000", {"0x1AB"}, "", N, "Sim489-K911.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {26, "5000", {"0x1AC"}, "", N, "Sim489-K912.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {27, "5000", {"0x1BF"}, "", N, "Sim48323.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
-    {28, "5000", {"0x1E1"}, "", N, "Sim48353.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x58000", N},
-    {30, "10000", {"0x2BC"}, "", N, "Sim489-K914.sim", N, N, "bank.bin", "0x62000", true, N, false, N, N, N, N},
-    {31, "5000", {"0x247"}, "", N, "Sim48846.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {32, "10000", {"0x2D2"}, "", N, "Sim48263.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x58000", N},
-    {33, "10000", {"0x4A4"}, "", N, "Sim48246.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x56000", N},
-    {34, "10000", {"0x4A8"}, "", N, "Sim48327.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
-    {35, "10000", {"0x115"}, N, "0x115", N, N, "Sim48251_K64.sim", N, N, false, "bank1.bin", false, "bank2.bin", N, N, N},
-    {36, "10000", {"0x1C5"}, "", N, "Sim489-K933.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {37, "10000", {"0x4F5"}, "", N, "Sim489-K915.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {1018, "10000", {"0xFF", "0x4B9"}, "0xFF", "0x4B9", "Sim48265.sim", "Sim48265_FixMap.sim", "Sim48265_K64.sim", "bank.bin", "0x62000", true, "bank1.bin", false, "bank2.bin", N, N, N},
-    {2004, "5000", {"0x78", "0x49A"}, "0x78", "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
-    {3004, "5000", {"0x78", "0x49A"}, "0x78", "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
+    {0, Ids::ProductAndK64, "0x49C", "Sim48811.sim", N, "Sim48811_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x50000", "bank2.bin"},
+    {4, Ids::ProductAndK64, "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
+    {6, Ids::ProductAndK64, "0x49E", "Sim48817.sim", N, "Sim48817_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x58000", "bank2.bin"},
+    {8, Ids::ProductAndK64, "0x49D", "Sim48812.sim", N, "Sim48812_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x56000", "bank4.bin"},
+    {9, Ids::ProductAndK64, "0x4B4", "Sim48803.sim", N, "Sim48803_K64.sim", "bank.bin", "0x68000", true, "bank_K64.bin", true, N, N, N, N},
+    {11, Ids::ProductAndK64, "0x4AE", "Sim48818.sim", N, "Sim48818_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x58000", "bank2.bin"},
+    {12, Ids::ProductAndK64, "0x4B1", "Sim48821.sim", N, "Sim48821_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", true, N, N, N, N, "Sim48821_STM32.sim", "bank1.bin"},
+    {13, Ids::ProductAndK64, "0x499", "Sim48848.sim", N, "Sim48848_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", true, N, N, N, N},
+    {15, Ids::AnyDevice, N, "Sim48244.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
+    {16, Ids::AnyDevice, N, "Sim48267.sim", "Sim48267_FixMap.sim", N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {17, Ids::ProductAndK64, "0x4BF", "Sim48269.sim", "Sim48269_FixMap.sim", "Sim48269_K64.sim", "bank.bin", "0x68000", true, "bank1_K64.bin", false, "bank2_K64.bin", N, N, N},
+    {18, Ids::ProductAndK64, "0x4B9", "Sim48265.sim", "Sim48265_FixMap.sim", "Sim48265_K64.sim", "bank.bin", "0x62000", true, "bank1.bin", false, "bank2.bin", N, N, N},
+    {19, Ids::AnyDevice, N, "Sim48268.sim", "Sim48268_FixMap.sim", N, "bank.bin", "0x62000", true, N, false, N, N, N, N},
+    {20, Ids::AnyDevice, N, "Sim48822.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {25, Ids::AnyDevice, N, "Sim489-K911.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {26, Ids::AnyDevice, N, "Sim489-K912.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {27, Ids::AnyDevice, N, "Sim48323.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
+    {28, Ids::AnyDevice, N, "Sim48353.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x58000", N},
+    {30, Ids::AnyDevice, N, "Sim489-K914.sim", N, N, "bank.bin", "0x62000", true, N, false, N, N, N, N},
+    {32, Ids::AnyDevice, N, "Sim48263.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x58000", N},
+    {33, Ids::AnyDevice, N, "Sim48246.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x56000", N},
+    {34, Ids::AnyDevice, N, "Sim48327.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
+    {35, Ids::K64Only, N, N, N, "Sim48251_K64.sim", N, N, false, "bank1.bin", false, "bank2.bin", N, N, N},
+    {36, Ids::AnyDevice, N, "Sim489-K933.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {37, Ids::AnyDevice, N, "Sim489-K915.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
+    {1018, Ids::ProductAndK64, "0x4B9", "Sim48265.sim", "Sim48265_FixMap.sim", "Sim48265_K64.sim", "bank.bin", "0x62000", true, "bank1.bin", false, "bank2.bin", N, N, N},
+    {2004, Ids::ProductAndK64, "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
+    {3004, Ids::ProductAndK64, "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
 };
 
-// An index without a row of its own.
+// An index without a row of its own: the product ID and application port below.
 constexpr StandardProduct kStandardFallback = {
-    -1, "10000", {"0xFF"}, "", N, "Sim48265.sim", N, N, "bank.bin", "0x62000", true, N, false, N, N, N, N};
+    -1, Ids::AnyDevice, N, "Sim48265.sim", N, N, "bank.bin", "0x62000", true, N, false, N, N, N, N};
+constexpr const char* kFallbackId = "0xFF";
+constexpr int kFallbackPort = 10000;
+
+QString applicationPort(int product)
+{
+    const shell::ProductRow* row = shell::findProduct(product);
+    return QString::number(row ? row->applicationPort : kFallbackPort);
+}
+
+QString productId(int product)
+{
+    return shell::findProduct(product) ? shell::productIdText(product) : QLatin1String(kFallbackId);
+}
 
 const StandardProduct& standardProduct(int product)
 {
@@ -137,34 +157,13 @@ const ModelUpdater* modelUpdater(int product)
     return nullptr;
 }
 
-struct Edition {
-    int product;
-    const char* updater;
-    const char* titlePrefix;  // before the software code
-    const char* titleSuffix;
-};
-
-constexpr Edition kEditions[] = {
-    {1018, "Ferrolift_BRH", "Brennholt - ", " Ferrolift Tool"},
-    {2004, "Ferrolift_DRK", "Dravik - ", " Ferrolift Tool"},
-    {3004, "Ferrolift_Solvanta", nullptr, " - Ferrolift Tool"},
-};
-
-const Edition* edition(int product)
-{
-    for (const Edition& e : kEditions)
-        if (e.product == product) return &e;
-    return nullptr;
-}
-
+// "<name> - <code> Ferrolift Tool"; an edition with a site of its own starts with its address instead.
 QString title(const UpdateTarget& t)
 {
-    if (const Edition* e = edition(t.productIndex)) {
-        const QString prefix = e->titlePrefix ? QString::fromLatin1(e->titlePrefix) : solvantaTitleUrl() + QStringLiteral(" - ");
-        return prefix + t.SW_Code + QLatin1String(e->titleSuffix);
-    }
     const shell::ProductRow* row = shell::findProduct(t.productIndex);
     if (!row) return QStringLiteral("Velmor - Ferrolift Tool");
+    if (row->oemSite) return solvantaTitleUrl() + QStringLiteral(" - ") + t.SW_Code + QStringLiteral(" - Ferrolift Tool");
+    if (row->oemName) return QString::fromUtf8(row->oemName) + QStringLiteral(" - ") + t.SW_Code + QStringLiteral(" Ferrolift Tool");
     return QStringLiteral("Velmor - %1 Ferrolift Tool").arg(QString::fromUtf8(row->SW_Code));
 }
 
@@ -193,11 +192,13 @@ Operation configurationOp(QString protection, QString file, const char* start, b
 Job standardJob(const UpdateTarget& t, const UpdateOptions& o)
 {
     const StandardProduct& p = standardProduct(t.productIndex);
-    Job job(title(t), p.applicationPort);
-    if (p.k64Id) job.addressProtectionSec = "0x07800";
-    job.protections.assign(p.protections.begin(), p.protections.end());
-    const QString standard = QLatin1String(p.standardId ? p.standardId : "");
-    const QString k64 = QLatin1String(p.k64Id ? p.k64Id : "");
+    Job job(title(t), applicationPort(t.productIndex));
+    const QString id = productId(t.productIndex);
+    const QString standard = p.ids == Ids::ProductAndK64 ? id : QString();
+    const QString k64 = p.ids == Ids::ProductAndK64 ? QLatin1String(p.k64Id) : p.ids == Ids::K64Only ? id : QString();
+    if (p.ids != Ids::AnyDevice) job.addressProtectionSec = "0x07800";
+    job.protections = {p.ids == Ids::K64Only ? k64 : id};
+    if (p.ids == Ids::ProductAndK64) job.protections << k64;
     // Firmware restarts the device only when no configuration follows it.
     const bool firmwareApp = !o.configuration;
     auto& ops = job.operations;
@@ -221,10 +222,10 @@ Job standardJob(const UpdateTarget& t, const UpdateOptions& o)
         if (p.c4Bank) ops.push_back(configurationOp(standard, bank(t, p.c4Bank), p.c4Start, rb, true));
         if (p.c5Bank) ops.push_back(configurationOp(k64, bank(t, p.c5Bank), "0x80000", rb, true));
     }
-    if (t.productIndex == 12) {
+    if (p.stm32Image) {
         job.stm32 = true;
         if (o.firmware) {
-            Operation f = firmwareOp({}, master(t, "Sim48821_STM32.sim"), o.readFirmware, firmwareApp);
+            Operation f = firmwareOp({}, master(t, p.stm32Image), o.readFirmware, firmwareApp);
             f.startAddress = "0x08040000";
             f.addressCss = "0x08020400";
             f.commandCss = "0x02";
@@ -232,7 +233,7 @@ Job standardJob(const UpdateTarget& t, const UpdateOptions& o)
             job.stm32Operations.push_back(f);
         }
         if (o.configuration) {
-            Operation c = configurationOp({}, bank(t, "bank1.bin"), "0x08020800", o.readConfiguration, true);
+            Operation c = configurationOp({}, bank(t, p.stm32Bank), "0x08020800", o.readConfiguration, true);
             c.widAddress = "0x07810";
             c.widCommand = "0x02";
             c.widData = "0x00, 0x00, 0x00, 0x01";
@@ -245,8 +246,8 @@ Job standardJob(const UpdateTarget& t, const UpdateOptions& o)
 Job mbusJob(const UpdateTarget& t, const UpdateOptions& o)
 {
     const bool agent = shell::isSnmpAgent(t.productIndex);
-    Job job(title(t), "10000");
-    job.protections = agent ? std::vector<const char*>{"0x127", "0x288"} : std::vector<const char*>{"0x81", "0xDA", "0x19B"};
+    Job job(title(t), applicationPort(t.productIndex));
+    job.protections = agent ? QStringList{"0x127", "0x288"} : QStringList{"0x81", "0xDA", "0x19B"};
     const QString older = QStringLiteral("0x81, 0xDA, 0x127");
     const QString newer = QStringLiteral("0x19B, 0x288");
     const bool firmwareApp = !o.configuration;
@@ -268,12 +269,26 @@ Job mbusJob(const UpdateTarget& t, const UpdateOptions& o)
     return job;
 }
 
+// ---- the products with the new boot loader
+
+struct NewBootProduct {
+    int product;
+    const char* image;
+    const char* bank;     // at 0x07000
+    const char* dmxBank;  // at 0x68800; nullptr: none
+};
+
+constexpr NewBootProduct kNewBoot[] = {
+    {29, "Sim489-K939.sim", "bank1.bin", "bank2.bin"},
+    {31, "Sim48846.sim", "bank.bin", nullptr},
+};
+
 Job newBootJob(const UpdateTarget& t, const UpdateOptions& o)
 {
-    const bool p31 = t.productIndex == 31;
-    Job job(title(t), "5000");
+    const NewBootProduct& p = *std::ranges::find(kNewBoot, t.productIndex, &NewBootProduct::product);
+    Job job(title(t), applicationPort(t.productIndex));
     job.addressProtection = "0x07800";
-    job.protections = {p31 ? "0x247" : "0x28A"};
+    job.protections = {productId(t.productIndex)};
     const auto newBoot = [](Operation op) {
         op.addressCss = "0x07A00";
         op.commandCss = "0x02";
@@ -284,12 +299,10 @@ Job newBootJob(const UpdateTarget& t, const UpdateOptions& o)
     };
     auto& ops = job.operations;
     if (o.firmware)
-        ops.push_back(newBoot(firmwareOp({}, master(t, p31 ? "Sim48846.sim" : "Sim489-K939.sim"), o.readFirmware,
-                                         !o.configuration)));
+        ops.push_back(newBoot(firmwareOp({}, master(t, p.image), o.readFirmware, !o.configuration)));
     if (o.configuration) {
-        ops.push_back(newBoot(configurationOp({}, bank(t, p31 ? "bank.bin" : "bank1.bin"), "0x07000",
-                                              o.readConfiguration, p31)));
-        if (!p31) ops.push_back(newBoot(configurationOp({}, bank(t, "bank2.bin"), "0x68800", o.readConfiguration, true)));
+        ops.push_back(newBoot(configurationOp({}, bank(t, p.bank), "0x07000", o.readConfiguration, !p.dmxBank)));
+        if (p.dmxBank) ops.push_back(newBoot(configurationOp({}, bank(t, p.dmxBank), "0x68800", o.readConfiguration, true)));
     }
     return job;
 }
@@ -354,7 +367,7 @@ QByteArray document(const Job& job, const UpdateOptions& o)
     text(root, "Address_Protection", job.addressProtection);
     if (job.addressProtectionSec) text(root, "Address_Protection_Sec", job.addressProtectionSec);
     pugi::xml_node protections = root.append_child("Protections");
-    for (const char* id : job.protections) text(protections, "Protection", id);
+    for (const QString& id : job.protections) text(protections, "Protection", id);
     appendOperations(root, job.operations);
     if (job.stm32) {
         pugi::xml_node stm32 = root.append_child("STM32");
@@ -370,7 +383,7 @@ Writer writerOf(int product)
 {
     if (modelUpdater(product)) return Writer::None;
     if (shell::inFamily(product, shell::Family::MBus)) return Writer::MBus;
-    if (product == 29 || product == 31) return Writer::NewBoot;
+    if (shell::hasNewBootLoader(product)) return Writer::NewBoot;
     return Writer::Standard;
 }
 
@@ -412,11 +425,22 @@ UpdateLaunch planUpdate(const UpdateTarget& target, const UpdateOptions& options
         launch.arguments = modelArguments(*m, target, options);
         return launch;
     }
-    const Edition* e = edition(target.productIndex);
-    launch.program = target.exeFolder + u'/' + QLatin1String(e ? e->updater : "Ferrolift");
+    const shell::ProductRow* row = shell::findProduct(target.productIndex);
+    launch.program = target.exeFolder + u'/' + QLatin1String(row ? row->updater : "Ferrolift");
     launch.jobFile = jobFileBytes(target, options);
     launch.jobPath = target.exeFolder + QStringLiteral("/Ferrolift.xml");
     return launch;
+}
+
+bool hasUpdateJob(int productIndex)
+{
+    switch (writerOf(productIndex)) {
+    case Writer::None: return true;
+    case Writer::MBus: return true;
+    case Writer::NewBoot: return std::ranges::find(kNewBoot, productIndex, &NewBootProduct::product) != std::end(kNewBoot);
+    case Writer::Standard: return &standardProduct(productIndex) != &kStandardFallback;
+    }
+    return false;
 }
 
 bool needsMapType(int productIndex)

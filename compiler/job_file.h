@@ -37,6 +37,9 @@ UpdateLaunch planUpdate(const UpdateTarget& target, const UpdateOptions& options
 // The job document for a product that uses the updater (none for the per-model updaters).
 std::optional<QByteArray> jobFileBytes(const UpdateTarget& target, const UpdateOptions& options);
 
+// The product has its own row in the updater tables (not the standard writer's fallback).
+bool hasUpdateJob(int productIndex);
+
 // Products whose firmware depends on the project's SNMP map type.
 bool needsMapType(int productIndex);
 // The project's SNMP map type: 1 for 30 and 1018 and without ParGen.xml, else its SNMP_MapType (0 when that

@@ -65,7 +65,6 @@ struct GsdmlProduct {
     int index;
     const char* writer;  // Write_GSDML_nnn
     const GsdmlReader* reader;
-    const char* deviceId;
     const char* productFamily;
     const char* orderNumber;
     bool serialStation;      // "SERIAL" in place of the project's station name

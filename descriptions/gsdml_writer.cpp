@@ -3,6 +3,7 @@
 #include "common/file.h"
 #include "descriptions/gsdml_template.h"
 #include "descriptions/line_template.h"
+#include "shell/products.h"
 
 #include <algorithm>
 #include <optional>
@@ -93,7 +94,7 @@ QByteArray gsdmlDocument(const GsdmlProduct& p, const GsdmlValues& v, const Gsdm
     const QString vendorName = p.oemVendor ? QString::fromUtf8(p.oemVendor) : vendor.vendorName;
     f.set("ENCODING", QString::fromLatin1(p.encoding));
     f.set("VENDOR_ID", hex16(vendor.vendorId));
-    f.set("DEVICE_ID", QString::fromLatin1(p.deviceId));
+    f.set("DEVICE_ID", shell::productIdText(p.index, 4));
     f.set("VENDOR_NAME", vendorName);
     f.set("BRAND", p.oemVendor ? vendorName : vendor.brand);
     f.set("PRODUCT_FAMILY", QString::fromLatin1(p.productFamily));

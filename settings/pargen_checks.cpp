@@ -176,16 +176,21 @@ std::vector<Block> familyBlocks()
 {
     const Check profinetBytes = byteCounts(1, 1439, 166, 167);
     const BoundOf canPolls = [](const Ctx& c) { return c.OUT() - c.in.Num_CAN_Polls; };
-    const BoundOf modbusPolls = [](const Ctx& c) { return c.IN() - c.in.Num_Modbus_Polls; };
+    const BoundOf pollBudget = [](const Ctx& c) { return c.IN() - c.in.Num_Modbus_Polls; };
     const BoundOf in = inMinus(0);
     const BoundOf out = outMinus(0);
     const std::string diag = "CB_PROFINET_En_Diagnostic";
+    const PS diagnosticRow(shell::hasDiagnosticRow);
+    const PS modbusPolls(shell::hasModbusPolls);
+    // One Ethernet side of a family's block.
+    const PS agents(shell::isSnmpAgent);
+    const PS onProfinet([](int p) { return !shell::isSnmpAgent(p); });
     return {
         {PS::of(Family::CAN, PN),
-         {profinetBytes, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag),
-          onlyFor({0}, upTo("E_PROFINET_ModPolls_Address", canPolls, 1839, "CB_PROFINET_En_Modbus_Poll"))}},
+         {profinetBytes, onlyFor(diagnosticRow, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag)),
+          onlyFor(modbusPolls, upTo("E_PROFINET_ModPolls_Address", canPolls, 1839, "CB_PROFINET_En_Modbus_Poll"))}},
         {PS::of(Family::DeviceNetMaster),
-         {profinetBytes, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag),
+         {profinetBytes, onlyFor(diagnosticRow, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag)),
           range("E_ID_DNET_Master", 0, 63, 168)}},
         {PS::of(Family::DeviceNetSlave),
          {range("E_ID_DNET_Slave", 0, 63, 169), range("E_NB_IN_DNET_Slave", 0, 455, 170),
@@ -201,8 +206,8 @@ std::vector<Block> familyBlocks()
           },
           range("E_TO_Modbus_Master", 0, 100000, 175), range("E_CD_Modbus_Master", 0, 10000, 176),
           onlyFor(PS::of(Family::ModbusMaster, PN), profinetBytes),
-          onlyFor(PS::of(Family::ModbusMaster, PN), upTo("E_PROFINET_Diagnostic_Address", outMinus(1), 712, diag)),
-          onlyFor(PS::of(Family::ModbusMaster, PN), upTo("E_PROFINET_ModPolls_Address", modbusPolls, 958, "CB_PROFINET_En_Modbus_Poll")),
+          onlyFor(diagnosticRow, upTo("E_PROFINET_Diagnostic_Address", outMinus(1), 712, diag)),
+          onlyFor(modbusPolls, upTo("E_PROFINET_ModPolls_Address", pollBudget, 958, "CB_PROFINET_En_Modbus_Poll")),
           onlyFor(PS::of(Family::ModbusMaster, PN), both("CB_Stop_Modbus_Master", 1, {1, 2}, "CB_Par_Modbus_Master", 960))}},
         {PS::of(Family::ModbusSlave, PN),
          {both("CB_Stop_Modbus_Slave", 1, {1, 2}, "CB_Par_Modbus_Slave", 1830), range("E_ID_Modbus_Slave", 1, 247, 177),
@@ -212,7 +217,7 @@ std::vector<Block> familyBlocks()
           range("E_J1939_En_Not_Std_Cancel_Data", 0, 255, 999, "CB_J1939_En_Not_Std_Cancel_Data")}},
         {PS::of(Family::Nmea2000), {range("E_TO_NMEA2000", 0, 100000, 179)}},
         {PS::of(Family::CANopen),
-         {profinetBytes, onlyFor({8}, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag)),
+         {profinetBytes, onlyFor(diagnosticRow, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag)),
           onlyFor({8}, range("E_PROFINET_Node_Not_Present", 0, 255, 1859, diag)),
           onlyFor({8}, upTo("E_PROFINET_CANopen_CMD", outMinus(14), 976, "CB_PROFINET_CANopen_CMD")),
           onlyFor({8}, upTo("E_PROFINET_En_Status_Byte", outMinus(2), 1854, "CB_PROFINET_En_Status_Byte")),
@@ -238,21 +243,21 @@ std::vector<Block> familyBlocks()
           },
           both("CB_Ser_DataBits", 1, {0}, "CB_Parity_Serial", 1834)}},
         {PS::of(Family::MBus),
-         {onlyFor({10}, range("E_NB_OUT_PROFINET", 1, 1439, 167)), range("E_CD_Mbus", 0, 864000, 185),
+         {onlyFor(onProfinet, range("E_NB_OUT_PROFINET", 1, 1439, 167)), range("E_CD_Mbus", 0, 864000, 185),
           range("E_NSE_MBus", 0, 255, 186)}},
         {PS::of(Family::ModbusTcpMaster),
          {range("E_TO_Modbus_TCP_Master", 0, 100000, 651), range("E_CD_Modbus_TCP_Master", 0, 10000, 652),
-          onlyFor({11}, profinetBytes), address(kModbusTcpMasterAddress, 719)}},
+          onlyFor(onProfinet, profinetBytes), address(kModbusTcpMasterAddress, 719)}},
         {PS::of(Family::ModbusTcpSlave),
          {[](const Ctx& c) {
               const int v = c.num("E_Port_Modbus_TCP_Slave");
               const bool ok = v >= 0 && v <= 65535 && v != 10000 && v != c.num("E_PORT");
               return ok ? Result{} : fail(653);
           },
-          onlyFor({12}, profinetBytes), address(kModbusTcpSlaveAddress, 731)}},
+          onlyFor(onProfinet, profinetBytes), address(kModbusTcpSlaveAddress, 731)}},
         {PS::of(Family::EtherNetIP),
-         {onlyFor({13}, byteCounts(1, 496, 885, 886)), address(kEtherNetIpAddress, 887),
-          onlyFor({35}, range("E_EIP_Byte_IN", 0, 500, 1842)), onlyFor({35}, range("E_EIP_Byte_OUT", 0, 496, 1843))}},
+         {onlyFor(onProfinet, byteCounts(1, 496, 885, 886)), address(kEtherNetIpAddress, 887),
+          onlyFor(agents, range("E_EIP_Byte_IN", 0, 500, 1842)), onlyFor(agents, range("E_EIP_Byte_OUT", 0, 496, 1843))}},
         {PS::of(Family::ModbusSlave, SNMP), {range("E_ID_Modbus_Slave", 1, 247, 177)}},
         {PS::of(Family::SnmpAgent), {byteCounts(1, 1023, 922, 923), address(kSnmpAddress, 924), snmp(kBoxSnmp)}},
         {PS::of(Family::DMX), {range("E_DMX_Num_Channel", 1, 512, 939)}},

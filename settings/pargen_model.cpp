@@ -86,6 +86,10 @@ const ChoiceDef kChoices[] = {
 // ---- key tables -----------------------------------------------------------------------------
 
 const PS kTunnelPort(shell::hasTunnelPort);
+// Rows of one Ethernet side of a family's table.
+const PS kAgents(shell::isSnmpAgent);
+const PS kOnProfinet([](int p) { return !shell::isSnmpAgent(p); });
+const PS kMBusAgent = PS::of(Family::MBus, SNMP);
 
 const RowDef kCommon[] = {
     addressRow(kMainAddress),
@@ -95,8 +99,8 @@ const RowDef kCommon[] = {
 };
 
 const RowDef kSnmpAgentBlock[] = {
-    {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", {{21}}},
-    {"SNMP_Location", "E_SNMP_PROFINET_Location", F::Text, "", {{21}}},
+    {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", {kMBusAgent}},
+    {"SNMP_Location", "E_SNMP_PROFINET_Location", F::Text, "", {kMBusAgent}},
     {"SNMP_VERSION1", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 0},
     {"SNMP_VERSION2", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 1},
     {"SNMP_VERSION3", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 2},
@@ -109,7 +113,7 @@ const RowDef kSnmpAgentBlock[] = {
     {"SNMP_VER3_PRIVACY_HEX", "CB_PROFI_SNMP_Priv_Pass_Hex", F::Flag, "0"},
     {"SNMP_Port", "E_PROFI_SNMP_Port", F::Text, "161"},
     {"SNMP_Port_Trap", "E_PROFI_SNMP_Port_Trap", F::Text, "162"},
-    {"SNMP_MAP", "CB_PROFI_SNMP_Map", F::ItemText, "0", {{21}}},
+    {"SNMP_MAP", "CB_PROFI_SNMP_Map", F::ItemText, "0", {kMBusAgent}},
 };
 
 #define NB_ROWS(inKey, outKey, def, only)                                  \
@@ -117,10 +121,20 @@ const RowDef kSnmpAgentBlock[] = {
     {                                                                      \
         outKey, "E_NB_OUT_PROFINET", F::Text, def, only                    \
     }
-#define DIAG_ROWS(only)                                                                  \
-    {"PROFINET_ENABLE_DIAGNOSTIC", "CB_PROFINET_En_Diagnostic", F::Flag, "0", only},    \
-    {                                                                                    \
-        "PROFINET_DIAGNOSTIC_ADDRESS", "E_PROFINET_Diagnostic_Address", F::Text, "0", only \
+// Capabilities of the product table.
+const PS kDiagnosticRow(shell::hasDiagnosticRow);
+const PS kModbusPolls(shell::hasModbusPolls);
+const PS kNodeGuarding(shell::hasNodeGuarding);
+
+#define DIAG_ROWS                                                                                        \
+    {"PROFINET_ENABLE_DIAGNOSTIC", "CB_PROFINET_En_Diagnostic", F::Flag, "0", {kDiagnosticRow}},         \
+    {                                                                                                    \
+        "PROFINET_DIAGNOSTIC_ADDRESS", "E_PROFINET_Diagnostic_Address", F::Text, "0", {kDiagnosticRow} \
+    }
+#define MODBUS_POLL_ROWS                                                                             \
+    {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {kModbusPolls}},   \
+    {                                                                                                \
+        "PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {kModbusPolls} \
     }
 #define CONTACT_ROWS(only)                                                  \
     {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", only},        \
@@ -132,15 +146,14 @@ const RowDef kCan[] = {
     {"PROFINET_SEND_BACK_CAN_MESS", "CB_SendBack_CAN_Mess", F::Flag, "0"},
     {"PROFINET_SEND_REPLAY_TUNNEL_PORT", "CB_Reply_Tunnel_Port", F::Flag, "0"},
     NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
-    DIAG_ROWS({}),
-    {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {{0}}},
-    {"PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {{0}}},
+    DIAG_ROWS,
+    MODBUS_POLL_ROWS,
     {"CAN_BAUDRATE", "CAN_Baud", F::Index, "9"},
 };
 
 const RowDef kDeviceNetMaster[] = {
     NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
-    DIAG_ROWS({}),
+    DIAG_ROWS,
     {"DNETM_ID_DEV", "E_ID_DNET_Master", F::Text, "0"},
     {"DNETM_BAUDRATE", "CB_Baud_DNET_Master", F::Index, "2"},
 };
@@ -157,7 +170,7 @@ const RowDef kProfibusSlave[] = {
     {"PROFIBUS_SLAVE_BAUDRATE", "CB_Baud_PROFI_Slave", F::Index, "0", {}, nullptr, false},
     {"PROFIBUS_SLAVE_NB_IN", "E_B_IN_PROFI_Slave", F::Text, "244"},
     {"PROFIBUS_SLAVE_NB_OUT", "E_B_OUT_PROFI_Slave", F::Text, "244"},
-    {"PROFIBUS_SLAVE_RESET_DATA", "CB_PROFI_Slave_Reset_Data", F::Flag, "0", {{3}}},
+    {"PROFIBUS_SLAVE_RESET_DATA", "CB_PROFI_Slave_Reset_Data", F::Flag, "0", {kOnProfinet}},
 };
 
 const PS kModbusM = PS::of(Family::ModbusMaster, PN);
@@ -167,9 +180,8 @@ const PS kMapTypeFixed([](int p) { return shell::snmpMapType(p) == shell::SnmpMa
 
 const RowDef kModbusMaster[] = {
     NB_ROWS("MODBUS_MASTER_NB_IN", "MODBUS_MASTER_NB_OUT", "512", {kModbusM}),
-    DIAG_ROWS({kModbusM}),
-    {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {kModbusM}},
-    {"PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {kModbusM}},
+    DIAG_ROWS,
+    MODBUS_POLL_ROWS,
     CONTACT_ROWS({kModbusS}),
     {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kMapTypeChosen}, "1"},
     {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {kMapTypeFixed}},
@@ -213,9 +225,9 @@ const RowDef kNmea2000[] = {
 const PS kCANopenOnProfinet = PS::of(Family::CANopen, PN);
 
 const RowDef kCANopen[] = {
-    CONTACT_ROWS({{33}}),
+    CONTACT_ROWS({kAgents}),
     NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
-    DIAG_ROWS({{8}}),
+    DIAG_ROWS,
     {"PROFINET_WHEN_NODE_IS_NOT_PRESENT", "E_PROFINET_Node_Not_Present", F::Text, "0", {{8}}},
     {"PROFINET_ENABLE_CANOPEN_CMD", "CB_PROFINET_CANopen_CMD", F::Flag, "0", {{8}}},
     {"PROFINET_CANOPEN_CMD_INDEX", "E_PROFINET_CANopen_CMD", F::Text, "0", {{8}}},
@@ -231,8 +243,8 @@ const RowDef kCANopen[] = {
     {"CANopen_SDO_TimeOut", "E_SDO_TO_CANopen", F::Text, "10000"},
     {"CANopen_Sync_Enable", "CB_CANopen_En_Sync", F::Flag, "0"},
     {"CANopen_Sync_Time", "E_CANopen_Sync_Time", F::Text, "1000"},
-    {"CANopen_Enable_Restart", "CB_CANopen_En_Restart", F::Flag, "0", {{8, 33}}},
-    {"CANopen_Enable_Reset_Data", "CB_CANopen_En_Reset_Data", F::Flag, "0", {{8, 33}}},
+    {"CANopen_Enable_Restart", "CB_CANopen_En_Restart", F::Flag, "0", {kNodeGuarding}},
+    {"CANopen_Enable_Reset_Data", "CB_CANopen_En_Reset_Data", F::Flag, "0", {kNodeGuarding}},
     {"CANopen_Triggered_SDO_Enable", "CB_CANopen_En_TSDO", F::Flag, "0"},
     {"CANopen_Triggered_SDO_Address_Input", "E_CANopen_TSDO_Add_In", F::Text, "0"},
     {"CANopen_Triggered_SDO_Address_Output", "E_CANopen_TSDO_Add_Out", F::Text, "0"},
@@ -251,44 +263,44 @@ const RowDef kSerial[] = {
 };
 
 const RowDef kMBus[] = {
-    {"PROFINET_NB_OUT", "E_NB_OUT_PROFINET", F::Text, "1439", {{10}}},
-    {"PROFINET_NB_OUT", "", F::Fixed, "1024", {{21}}},
-    {"PROFINET_AUTO_CALC_BYTE", "CB_Auto_Calc_Bytes", F::Flag, "0", {{10}}},
-    {"PROFINET_AUTO_CALC_BYTE", "", F::Fixed, "0", {{21}}},
+    {"PROFINET_NB_OUT", "E_NB_OUT_PROFINET", F::Text, "1439", {kOnProfinet}},
+    {"PROFINET_NB_OUT", "", F::Fixed, "1024", {kAgents}},
+    {"PROFINET_AUTO_CALC_BYTE", "CB_Auto_Calc_Bytes", F::Flag, "0", {kOnProfinet}},
+    {"PROFINET_AUTO_CALC_BYTE", "", F::Fixed, "0", {kAgents}},
     {"Working_mode", "RB_WM_Single_Slave_Mbus", F::Radio, "0"},
     {"Meter_Baud", "CB_Baud_Mbus", F::Index, "0"},
     {"Meter_Par", "CB_Parity_Mbus", F::Index, "2"},
     {"Meter_Req_Delay", "E_CD_Mbus", F::Text, "100"},
     {"Meter_NS_Error_Code", "E_NSE_MBus", F::Text, "0"},
-    {"SNMP_AUX_INT_DIM", "CB_Aux_Int_Dim", F::Index, "0", {{21}}},
+    {"SNMP_AUX_INT_DIM", "CB_Aux_Int_Dim", F::Index, "0", {kAgents}},
 };
 
 const RowDef kModbusTcpMaster[] = {
-    NB_ROWS("MODBUS_TCP_MASTER_NB_IN", "MODBUS_TCP_MASTER_NB_OUT", "512", {{11}}),
-    DIAG_ROWS({{11}}),
-    CONTACT_ROWS({{19}}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {{19}}},
+    NB_ROWS("MODBUS_TCP_MASTER_NB_IN", "MODBUS_TCP_MASTER_NB_OUT", "512", {kOnProfinet}),
+    DIAG_ROWS,
+    CONTACT_ROWS({kAgents}),
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kAgents}},
     {"Modbus_TCP_Master_TimeOut", "E_TO_Modbus_TCP_Master", F::Text, "1000"},
     {"Modbus_TCP_Master_Cyclic", "E_CD_Modbus_TCP_Master", F::Text, "100"},
     addressRow(kModbusTcpMasterAddress),
 };
 
 const RowDef kModbusTcpSlave[] = {
-    NB_ROWS("MODBUS_TCP_Slave_NB_IN", "MODBUS_TCP_Slave_NB_OUT", "512", {{12}}),
+    NB_ROWS("MODBUS_TCP_Slave_NB_IN", "MODBUS_TCP_Slave_NB_OUT", "512", {kOnProfinet}),
     {"Modbus_TCP_Slave_Port", "E_Port_Modbus_TCP_Slave", F::Text, "502"},
     addressRow(kModbusTcpSlaveAddress),
     {"Modbus_TCP_Slave_READ_INPUT_REG", "CB_Modbus_TCP_Slave_Read_IR", F::Flag, "0", {}, "1"},
-    CONTACT_ROWS({{17}}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {{17}}},
-    {"Modbus_TCP_Slave_SWAPBYTES", "CB_Modbus_TCP_SLave_SwapBytes", F::Flag, "0", {{17}}},
+    CONTACT_ROWS({kAgents}),
+    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kAgents}},
+    {"Modbus_TCP_Slave_SWAPBYTES", "CB_Modbus_TCP_SLave_SwapBytes", F::Flag, "0", {kAgents}},
 };
 
 const RowDef kEtherNetIp[] = {
     NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "496", {}),
     addressRow(kEtherNetIpAddress),
     {"EtherNetIP_PORT", "E_EIP_PORT", F::Text, "44818", {}, nullptr, false},
-    {"EtherNetIP_Num_Byte_In", "E_EIP_Byte_IN", F::Text, "500", {{35}}},
-    {"EtherNetIP_Num_Byte_Out", "E_EIP_Byte_OUT", F::Text, "496", {{35}}},
+    {"EtherNetIP_Num_Byte_In", "E_EIP_Byte_IN", F::Text, "500", {kAgents}},
+    {"EtherNetIP_Num_Byte_Out", "E_EIP_Byte_OUT", F::Text, "496", {kAgents}},
 };
 
 const RowDef kCanSnmp[] = {
@@ -344,6 +356,7 @@ const RowDef kEthernet[] = {
 
 #undef NB_ROWS
 #undef DIAG_ROWS
+#undef MODBUS_POLL_ROWS
 #undef CONTACT_ROWS
 
 struct FamilyTable {
@@ -499,6 +512,11 @@ const std::vector<KeySpec>& productKeys(int productIndex)
     auto it = cache.find(productIndex);
     if (it == cache.end()) it = cache.emplace(productIndex, buildKeys(productIndex)).first;
     return it->second;
+}
+
+bool hasFamilyKeys(int productIndex)
+{
+    return std::ranges::any_of(kFamilyTables, [&](const FamilyTable& t) { return t.products.contains(productIndex); });
 }
 
 QString versionOf(int productIndex)

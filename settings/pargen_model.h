@@ -66,6 +66,8 @@ const QStringList& choiceItems(const std::string& control);
 
 // The keys of a product in the order they are written; empty for an unknown index.
 const std::vector<KeySpec>& productKeys(int productIndex);
+// The product's family has its table of keys.
+bool hasFamilyKeys(int productIndex);
 // "1.001" for "SW_VERSION = 1.001".
 QString versionOf(int productIndex);
 

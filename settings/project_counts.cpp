@@ -54,7 +54,7 @@ CountResult Read_Number_Modbus_Polls(int productIndex, const shell::ProjectFiles
 
 CountResult Read_Number_CAN_Polls(int productIndex, const shell::ProjectFiles& files)
 {
-    if (productIndex != 0) return {};
+    if (!shell::inFamily(productIndex, shell::Family::CAN) || !shell::hasModbusPolls(productIndex)) return {};
     return countRows(files, {&tables::can_frames::receiveSchema(), &tables::can_frames::sendSchema()});
 }
 

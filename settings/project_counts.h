@@ -19,7 +19,7 @@ int statusBytes(int rows);
 
 // Modbus master products on PROFINET: the read and write polls of ModbusM_SetAccess.xml; else 0.
 CountResult Read_Number_Modbus_Polls(int productIndex, const shell::ProjectFiles& files);
-// Product 0: the receive and send frames of the CAN frame files; else 0.
+// A CAN product that carries Modbus polls: the receive and send frames of the CAN frame files; else 0.
 CountResult Read_Number_CAN_Polls(int productIndex, const shell::ProjectFiles& files);
 
 // The bytes the M-Bus network of M_Bus.xml uses, at least 1; 1 when the file is missing.

@@ -63,10 +63,13 @@ using PS = ProductSet;
 constexpr EthernetSide PN = EthernetSide::Profinet;
 
 // Rows from 3 up to the one before Update Device; rows 1 and 2 are New + Open and Set Communication.
-// A product's rows are its family's, then its Ethernet side's.
+// A product's rows are its family's, the node guarding rows where it guards nodes, then its Ethernet
+// side's; `lastRight` stands at the right of the last of them. Every family has its row, empty where it
+// has no steps of its own.
 struct FamilySteps {
     Family family;
     std::initializer_list<RowSpec> rows;
+    std::optional<Step> lastRight = std::nullopt;
 };
 const FamilySteps kFamilySteps[] = {
     {F::CAN, {{S::CAN_Rec_Frame, S::CAN_Rec_Info}, {S::CAN_Send_Frame, S::CAN_Send_Info}}},
@@ -77,7 +80,17 @@ const FamilySteps kFamilySteps[] = {
     {F::Nmea2000, {{S::NMEA_Rec_Frame}, {S::NMEA_Send_Frame}}},
     {F::MBus, {{S::MBus}}},
     {F::DMX, {{S::DMX_Default}}},
+    {F::DeviceNetSlave, {}},
+    {F::ProfibusSlave, {}, S::PROFIBUS_GSD},
+    {F::ModbusSlave, {}},
+    {F::CANopen, {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}}, S::CANopen_EDS},
+    {F::Serial, {}},
+    {F::ModbusTcpSlave, {}},
+    {F::EtherNetIP, {}},
+    {F::SnmpAgent, {}},
+    {F::Ethernet, {}},
 };
+constexpr RowSpec kGuardingRows[] = {{S::NodeGuard_CANopen}, {S::ReStart_Devices_CANopen}};
 constexpr RowSpec kProfinetRows[] = {{S::PROFINET_XML}};
 constexpr RowSpec kSnmpAgentRows[] = {{S::SNMP_Trap}, {S::SNMP_MIB}};
 
@@ -88,16 +101,8 @@ struct ProductSteps {
     FirstRow first = FirstRow::NewAndOpen;
 };
 const ProductSteps kStepExceptions[] = {
-    {3, {{S::PROFINET_XML, S::PROFIBUS_GSD}}},
-    {8,
-     {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::NodeGuard_CANopen},
-      {S::ReStart_Devices_CANopen}, {S::PROFINET_XML, S::CANopen_EDS}}},
     {20, {{S::SNMP_Trap}, {S::PROFINET_XML}, {S::SNMP_MIB}}},
     {23, {{S::PROFIBUS_GSD}}},
-    {24, {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::PROFINET_XML, S::CANopen_EDS}}},
-    {33,
-     {{S::SDO_Server_CANopen}, {S::SDO_Client_CANopen}, {S::PDO_CANopen}, {S::NodeGuard_CANopen},
-      {S::ReStart_Devices_CANopen}, {S::SNMP_Trap}, {S::SNMP_MIB, S::CANopen_EDS}}},
     {2004, {}, FirstRow::OpenOnly},
     {3004, {{S::PROFINET_XML}}, FirstRow::OpenOnly},
 };
@@ -105,10 +110,14 @@ const ProductSteps kStepExceptions[] = {
 std::vector<RowSpec> familyRows(const ProductRow& row)
 {
     std::vector<RowSpec> rows;
+    const FamilySteps* family = nullptr;
     for (const FamilySteps& f : kFamilySteps)
-        if (f.family == row.family) rows.assign(f.rows.begin(), f.rows.end());
+        if (f.family == row.family) family = &f;
+    if (family) rows.assign(family->rows.begin(), family->rows.end());
+    if (row.nodeGuarding) rows.insert(rows.end(), std::begin(kGuardingRows), std::end(kGuardingRows));
     const std::span<const RowSpec> side = row.side == PN ? std::span<const RowSpec>(kProfinetRows) : kSnmpAgentRows;
     rows.insert(rows.end(), side.begin(), side.end());
+    if (family && family->lastRight) rows.back().right = family->lastRight;
     return rows;
 }
 
@@ -159,14 +168,15 @@ const Tail kTails[] = {
     {{37}, "Modbus Slave / SNMP Agent "},
 };
 
+// The OEM editions' captions: the customer's name (`oemName`), " - ", then this.
 struct OemCaption {
     int product;
-    const char* caption;
+    const char* afterName;
 };
 const OemCaption kOemCaptions[] = {
-    {1018, "Brennholt - Mekanor QVX-DLT Desktop - Modbus Master / SNMP "},
-    {2004, "Dravik - Mekanor DX-QM27VT-220817 - PROFINET / Modbus m "},
-    {3004, "Solvanta - SWQLT417 - PROFINET Converter "},
+    {1018, "Mekanor QVX-DLT Desktop - Modbus Master / SNMP "},
+    {2004, "Mekanor DX-QM27VT-220817 - PROFINET / Modbus m "},
+    {3004, "SWQLT417 - PROFINET Converter "},
 };
 
 struct StepForm {
@@ -214,8 +224,6 @@ struct DeviceCode {
 };
 constexpr DeviceCode kScanDeviceCodes[] = {{10, 11}, {21, 20}};
 
-// Of the OEM editions only this one links to a site, its own.
-constexpr int kOemLinkProduct = 3004;
 
 const Tail* tailFor(int productIndex)
 {
@@ -247,6 +255,14 @@ const Placement* MainLayout::find(Step step) const
     return nullptr;
 }
 
+bool hasWizardRows(int productIndex)
+{
+    const ProductRow* item = findProduct(productIndex);
+    if (!item) return false;
+    return std::ranges::find(kStepExceptions, productIndex, &ProductSteps::product) != std::end(kStepExceptions) ||
+           std::ranges::find(kFamilySteps, item->family, &FamilySteps::family) != std::end(kFamilySteps);
+}
+
 MainLayout mainLayout(int productIndex)
 {
     const ProductRow* item = findProduct(productIndex);
@@ -272,8 +288,9 @@ MainLayout mainLayout(int productIndex)
     l.buttons.push_back({S::CreateBin, row, kStepLeft});
     l.lastRow = row;
     l.scanDecode = item->family == F::MBus;
-    l.link = item->edition == Edition::Maker || productIndex == kOemLinkProduct;
-    l.oemLink = productIndex == kOemLinkProduct;
+    // Of the OEM editions only one with a site of its own links, to that site.
+    l.link = item->edition == Edition::Maker || item->oemSite;
+    l.oemLink = item->oemSite;
     l.gating = gatingOf(*item);
     return l;
 }
@@ -281,7 +298,7 @@ MainLayout mainLayout(int productIndex)
 QString mainCaption(int productIndex)
 {
     for (const OemCaption& c : kOemCaptions)
-        if (c.product == productIndex) return QString::fromUtf8(c.caption);
+        if (c.product == productIndex) return QString::fromUtf8(product(productIndex).oemName) + QStringLiteral(" - ") + QString::fromUtf8(c.afterName);
     const Tail* t = tailFor(productIndex);
     if (!t) unknownProduct(productIndex);
     return QStringLiteral("Velmor - Mekanor ") + QString::fromUtf8(product(productIndex).SW_Code) + QStringLiteral(" - ") +

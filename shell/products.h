@@ -59,6 +59,17 @@ struct ProductRow {
     const char* SW_Version;
     const char* Device_Code = "";
     const char* Document_Code = "";
+    // Capabilities; new fields go at the end.
+    bool modbusPolls = false;     // its process data can carry the Modbus polls (an enable and an address)
+    bool diagnosticRow = false;   // a diagnostic area in the PROFINET data (an enable and an address)
+    bool nodeGuarding = false;    // guards and restarts the CANopen nodes
+    bool snmpConversion = false;  // SNMP entries carry a data conversion (float / int)
+    uint16_t productId = 0;       // the ID the device reports and its GSDML file and update job name; 0: none
+    int applicationPort = 0;      // the port of the device's application, in its blocks and its update job
+    bool newBootLoader = false;   // the boot loader with the addresses at 0x07xxx: its own update job
+    const char* oemName = nullptr;  // the OEM customer's name in captions and the updater's title
+    const char* updater = "Ferrolift";  // the program that flashes the job file
+    bool oemSite = false;         // the OEM edition links to its customer's site, whose address heads the updater's title
 };
 
 std::span<const ProductRow> productTable();
@@ -74,6 +85,13 @@ bool isOem(int productIndex);
 bool hasTunnelPort(int productIndex);
 SnmpMapType snmpMapType(int productIndex);
 int titlePointSize(int productIndex);  // kTitlePointSize for an index that is not in the table
+bool hasModbusPolls(int productIndex);
+bool hasDiagnosticRow(int productIndex);
+bool hasNodeGuarding(int productIndex);
+bool hasSnmpConversion(int productIndex);
+bool hasNewBootLoader(int productIndex);
+// The product ID as "0x7F" (the update job) or, with `digits`, zero-padded ("0x007F", GSDML).
+QString productIdText(int productIndex, int digits = 0);
 
 // A set of products, named by index, by family (optionally of one Ethernet side), by a predicate of
 // this table, or all of them.

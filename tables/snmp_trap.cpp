@@ -30,7 +30,8 @@ Group writeGroup()
                        text(Bit), text(NumBits), text(Description),
                        {.name = Conversion, .absent = QStringLiteral("None")}, text(Mnemonic)},
         .rows = {.fixed = kRows},
-        .rowsFor = shell::ProductSet([](int p) { return p != 21; }),
+        // The M-Bus agent's entries are read only.
+        .rowsFor = shell::ProductSet([](int p) { return !(shell::inFamily(p, shell::Family::MBus) && shell::isSnmpAgent(p)); }),
     };
 }
 } // namespace
@@ -47,9 +48,9 @@ const Schema& schema()
         .root = "SNMP_Trap",
         .path = &shell::ProjectFiles::FileName_SNMP_Trap,
         .groups = {readGroup(), writeGroup()},
-        .versions = {{PS{15, 21}, "1.202"}, {PS{16}, "1.103"}, {PS{17, 20}, "1.200"}, {PS{18, 1018}, "1.701"},
-                     {PS{19}, "1.506"}, {PS{30, 33}, "1.002"}, {PS{32}, "1.001"}, {PS{34, 35}, "1.000"},
-                     {PS::all(), "1.202"}},
+        // An SNMP product's file carries its software version; every other file, 23's and 37's too, 1.202.
+        .versions = {{PS([](int p) { return !shell::isSnmpAgent(p) && !shell::inFamily(p, shell::Family::SnmpAgent); }) | PS{23, 37},
+                      "1.202"}},
     };
     return s;
 }

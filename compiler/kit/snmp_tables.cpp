@@ -17,8 +17,7 @@ namespace st = tables::snmp_trap;
 using PS = shell::ProductSet;
 
 constexpr uint32_t kSecondBase = 0x80000;
-// Products whose records carry the conversion code, and those whose agent has no "on command" trigger.
-const PS kConverting{17, 18, 19, 21, 30, 33, 35, 1018};
+// Products whose agent has no "on command" trigger.
 const PS kNoCommand{20, 21, 35};
 
 enum Flag : uint8_t { OnChange = 1, OnCommand = 2, OnTimer = 4, IsInt = 8 };
@@ -61,7 +60,7 @@ void putRecord(std::span<uint8_t> rec, pugi::xml_node row, bool read, int produc
     uint32_t bits = number(row, st::NumBits, 0, 1);
     if (!(flags & IsInt)) bits *= 8;  // the editor counts bytes for strings
     common::putU16(rec, 4, bits & 0xFFFF);
-    if (kConverting.contains(product)) {
+    if (shell::hasSnmpConversion(product)) {
         const QString text = common::upperAZ(common::trim(QString::fromUtf8(row.attribute(st::Conversion).value())));
         common::putU8(rec, 6, SNMP_Conversion_Code(text));
     }

@@ -162,28 +162,13 @@ TableSpec writeTable()
     return t;
 }
 
-enum class Conversion { Hidden, Shown, ByMapType };
-struct LayoutRow {
-    PS products;
-    bool onCommand;
-    Conversion conversion;
-    bool writeTab;
-};
-// First match wins; the last row is every other product.
-const LayoutRow kLayouts[] = {
-    {{17}, true, Conversion::ByMapType, true},
-    {{18, 19}, false, Conversion::ByMapType, true},
-    {{20}, false, Conversion::Hidden, true},
-    {{21}, false, Conversion::Shown, false},
-    {{30, 33, 35, 1018}, false, Conversion::Shown, true},
-    {PS::all(), true, Conversion::Hidden, true},
-};
+// Products whose read grid has no "On Command" column.
+const PS kNoOnCommand{18, 19, 20, 21, 30, 33, 35, 1018};
 
-const LayoutRow& layoutRow(int productIndex)
+// Where the user chooses the map type, only the dynamic map converts.
+bool conversionByMapType(int productIndex)
 {
-    for (const LayoutRow& row : kLayouts)
-        if (row.products.contains(productIndex)) return row;
-    return kLayouts[std::size(kLayouts) - 1];
+    return shell::hasSnmpConversion(productIndex) && shell::snmpMapType(productIndex) == shell::SnmpMapType::Chosen;
 }
 } // namespace
 
@@ -202,9 +187,8 @@ int snmpMapTypeOf(const QString& parGenPath)
 
 SnmpLayout snmpLayout(int productIndex, int mapType)
 {
-    const LayoutRow& row = layoutRow(productIndex);
-    const bool conversion = row.conversion == Conversion::Shown || (row.conversion == Conversion::ByMapType && mapType == 1);
-    return {row.onCommand, conversion, row.writeTab};
+    const bool conversion = shell::hasSnmpConversion(productIndex) && (!conversionByMapType(productIndex) || mapType == 1);
+    return {!kNoOnCommand.contains(productIndex), conversion, st::hasWriteRows(productIndex)};
 }
 
 SnmpTrapEditor::SnmpTrapEditor(shell::AppState& state) : TableEditor(snmpTrapFile(), state)
@@ -214,8 +198,7 @@ SnmpTrapEditor::SnmpTrapEditor(shell::AppState& state) : TableEditor(snmpTrapFil
 
 void SnmpTrapEditor::Hide_Columns()
 {
-    const bool byMapType = layoutRow(env.productIndex).conversion == Conversion::ByMapType;
-    const int mapType = byMapType ? snmpMapTypeOf(state().files.FileName_ParGen) : 1;
+    const int mapType = conversionByMapType(env.productIndex) ? snmpMapTypeOf(state().files.FileName_ParGen) : 1;
     layout_ = snmpLayout(env.productIndex, mapType);
     env.vars[kShowConversion] = layout_.conversion ? 1 : 0;
     table(kReadTable).setHidden(R_On_Command, !layout_.onCommand);

@@ -380,6 +380,13 @@ int TFParGen::bottom(const char* name) const
     return w->y() + w->height();
 }
 
+bool hasLayoutRoutine(int productIndex)
+{
+    for (const Routine& r : kRoutines)
+        if (r.products.contains(productIndex)) return !r.fieldBox || endsAt(r.fieldBox, productIndex);
+    return false;
+}
+
 void TFParGen::Move_GroupBoxs()
 {
     const int p = state_.ProductIndex;
@@ -484,7 +491,7 @@ int TFParGen::GB_PROFINET_Pos_Obj()
         bytes(16, 147, false, 379);
         row("CB_PROFINET_En_Diagnostic", 413, "E_PROFINET_Diagnostic_Address", 410, 147);
         result = 431;
-        if (p == 0) {
+        if (shell::hasModbusPolls(p)) {
             as<QCheckBox>("CB_PROFINET_En_Modbus_Poll")->setText(t[1838]);
             row("CB_PROFINET_En_Modbus_Poll", 447, "E_PROFINET_ModPolls_Address", 444, 147);
             result = 465;
@@ -493,11 +500,11 @@ int TFParGen::GB_PROFINET_Pos_Obj()
         nameRow(223, 242);
         bytes(16, 147, true, 279);
         result = bytes(16, 147, false, 313);
-        if (PS{1, 4, 8, 11, 25}.contains(p)) {
+        if (shell::hasDiagnosticRow(p)) {
             row("CB_PROFINET_En_Diagnostic", 347, "E_PROFINET_Diagnostic_Address", 344, 147);
             result = 365;
         }
-        if (kMakerModbusMasters.contains(p)) {
+        if (shell::hasModbusPolls(p)) {
             row("CB_PROFINET_En_Modbus_Poll", 381, "E_PROFINET_ModPolls_Address", 378, 147);
             result = 399;
         }
@@ -521,7 +528,7 @@ int TFParGen::GB_PROFINET_Pos_Obj()
         int y = Show_SNMP_Ver3(true, 347);
         row("L_PROFI_SNMP_Map", y, "CB_PROFI_SNMP_Map", y - 3, 148);
         result = portsAfter(y + 34);
-    } else if (p == 23) {
+    } else if (shell::inFamily(p, Family::ProfibusSlave) && agent) {
         result = nameRow(191, 208);
     } else if (agent) {
         nameRow(191, 208);

@@ -20,6 +20,9 @@ class QToolButton;
 
 namespace settings {
 
+// The product has a layout routine in the window, and its field box its bottom control.
+bool hasLayoutRoutine(int productIndex);
+
 class TFParGen : public QDialog {
     Q_OBJECT
 public:

@@ -99,4 +99,9 @@ TEST(MainLayout, CaptionOfEveryMakerProduct)
     EXPECT_EQ(mainCaption(3004), "Solvanta - SWQLT417 - PROFINET Converter ");
 }
 
+TEST(MainLayout, EveryProductHasItsWizardRows)
+{
+    for (const shell::ProductRow& row : shell::productTable()) EXPECT_TRUE(shell::hasWizardRows(row.index)) << row.index;
+}
+
 } // namespace

@@ -90,6 +90,30 @@ TEST(ProductFacts, RepeatedRulesLiveInTheTable)
     EXPECT_EQ(shell::titlePointSize(2004), 18);
 }
 
+TEST(ProductFacts, CapabilitiesLiveInTheTable)
+{
+    std::set<int> polls, diagnostic, guarding, conversion, newBoot;
+    for (const shell::ProductRow& p : shell::productTable()) {
+        if (shell::hasModbusPolls(p.index)) polls.insert(p.index);
+        if (shell::hasDiagnosticRow(p.index)) diagnostic.insert(p.index);
+        if (shell::hasNodeGuarding(p.index)) guarding.insert(p.index);
+        if (shell::hasSnmpConversion(p.index)) conversion.insert(p.index);
+        if (shell::hasNewBootLoader(p.index)) newBoot.insert(p.index);
+    }
+    EXPECT_EQ(polls, (std::set<int>{0, 4, 25, 2004, 3004}));
+    EXPECT_EQ(diagnostic, (std::set<int>{0, 1, 4, 8, 11, 25, 27, 2004, 3004}));
+    EXPECT_EQ(guarding, (std::set<int>{8, 33}));
+    EXPECT_EQ(conversion, (std::set<int>{17, 18, 19, 21, 30, 33, 35, 1018}));
+    EXPECT_EQ(newBoot, (std::set<int>{29, 31}));
+    EXPECT_FALSE(shell::hasModbusPolls(38));
+    // The update job writes the ID as it stands, the GSDML file with four digits.
+    EXPECT_EQ(shell::productIdText(19), "0x100");
+    EXPECT_EQ(shell::productIdText(13), "0xFD");
+    EXPECT_EQ(shell::productIdText(13, 4), "0x00FD");
+    EXPECT_EQ(shell::product(1018).updater, std::string("Ferrolift_BRH"));
+    EXPECT_EQ(shell::product(4).updater, std::string("Ferrolift"));
+}
+
 TEST(ProductSet, MembershipRule)
 {
     const shell::ProductSet none;

@@ -1,0 +1,19 @@
+// Every product of the table finds its family's rows in the settings tables.
+#include "settings/pargen_model.h"
+#include "settings/ui/tfpargen.h"
+#include "shell/products.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FamilyRows, EveryProductHasItsSettingsRows)
+{
+    for (const shell::ProductRow& row : shell::productTable()) {
+        SCOPED_TRACE("product " + std::to_string(row.index));
+        EXPECT_TRUE(settings::hasFamilyKeys(row.index));
+        EXPECT_TRUE(settings::hasLayoutRoutine(row.index));
+    }
+}
+
+} // namespace
