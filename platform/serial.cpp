@@ -1,12 +1,13 @@
 #include "platform/serial.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSerialPortInfo>
 #include <QSocketNotifier>
 #include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -43,27 +44,50 @@ bool frame(termios& t, const SerialSettings& s)
     t.c_cflag &= ~CMSPAR;
 #endif
     t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
-    static const std::pair<QSerialPort::DataBits, tcflag_t> kBits[] = {
-        {QSerialPort::Data5, CS5}, {QSerialPort::Data6, CS6}, {QSerialPort::Data7, CS7}, {QSerialPort::Data8, CS8}};
-    const auto bits = std::ranges::find(kBits, s.dataBits, &std::pair<QSerialPort::DataBits, tcflag_t>::first);
+    static const std::pair<int, tcflag_t> kBits[] = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
+    const auto bits = std::ranges::find(kBits, s.dataBits, &std::pair<int, tcflag_t>::first);
     if (bits == std::end(kBits)) return false;
     t.c_cflag |= bits->second;
-    if (s.stopBits != QSerialPort::OneStop) t.c_cflag |= CSTOPB;
+    if (s.stopBits != 1) t.c_cflag |= CSTOPB;
     switch (s.parity) {
-    case QSerialPort::NoParity: break;
-    case QSerialPort::EvenParity: t.c_cflag |= PARENB; break;
-    case QSerialPort::OddParity: t.c_cflag |= PARENB | PARODD; break;
+    case SerialParity::None: break;
+    case SerialParity::Even: t.c_cflag |= PARENB; break;
+    case SerialParity::Odd: t.c_cflag |= PARENB | PARODD; break;
 #ifdef CMSPAR
-    case QSerialPort::SpaceParity: t.c_cflag |= PARENB | CMSPAR; break;
-    case QSerialPort::MarkParity: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case SerialParity::Space: t.c_cflag |= PARENB | CMSPAR; break;
+    case SerialParity::Mark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
 #endif
     default: return false;
     }
-    if (s.parity != QSerialPort::NoParity) t.c_iflag |= INPCK;
+    if (s.parity != SerialParity::None) t.c_iflag |= INPCK;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     // The C library takes the rate as a number.
     return cfsetspeed(&t, speed_t(s.baud)) == 0;
+}
+
+// Drivers that make terminals without a device behind them and still carry a serial line: Bluetooth
+// RFCOMM, the tty0tty null modem, the USB gadget's serial port.
+bool deviceLessPort(const QString& name)
+{
+    if (name.startsWith(QLatin1String("rfcomm"))) {
+        bool ok = false;
+        const int number = name.mid(6).toInt(&ok);
+        return ok && number >= 0 && number <= 255;
+    }
+    return name.startsWith(QLatin1String("tnt")) || name.startsWith(QLatin1String("ttyGS"));
+}
+
+// The 8250 driver makes its slots whether a UART sits behind them or not; an empty slot tells its
+// type as unknown.
+bool uartBehind(const QString& device)
+{
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    serial_struct info{};
+    const bool known = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+    ::close(fd);
+    return known;
 }
 
 } // namespace
@@ -75,8 +99,25 @@ QString SerialError::message() const
 
 QStringList List_COM_Ports()
 {
+    return List_COM_Ports(QStringLiteral("/sys/class/tty"), QStringLiteral("/dev"));
+}
+
+QStringList List_COM_Ports(const QString& ttyClass, const QString& devices)
+{
+    // A terminal with a device behind it is a port (a virtual console or pseudo-terminal has none).
     QStringList names;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) names << port.portName();
+    const QDir classDir(ttyClass);
+    for (const QString& name : classDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString entry = classDir.filePath(name);
+        const QFileInfo device(entry + QStringLiteral("/device"));
+        if (!device.exists()) {
+            if (deviceLessPort(name)) names << name;
+            continue;
+        }
+        const QString driver = QFileInfo(QFile::symLinkTarget(device.filePath() + QStringLiteral("/driver"))).fileName();
+        if (driver == QLatin1String("serial8250") && !uartBehind(devices + u'/' + name)) continue;
+        names << name;
+    }
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return portKey(a) < portKey(b); });
     names.removeDuplicates();

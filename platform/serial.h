@@ -4,7 +4,6 @@
 // names them ("ttyS0", "ttyUSB0"); a full path such as a pseudo-terminal's ("/tmp/a") opens too.
 #include "platform/engine_host.h"
 
-#include <QSerialPort>
 #include <QStringList>
 #include <memory>
 
@@ -15,13 +14,18 @@ namespace platform {
 // The serial ports of the system as it names them, ports in use included, in rising order of
 // their numbers; SerialTransport opens them by these names.
 QStringList List_COM_Ports();
+// The same, from the tty class folder `ttyClass` ("/sys/class/tty") and the device folder `devices`
+// ("/dev") given.
+QStringList List_COM_Ports(const QString& ttyClass, const QString& devices);
+
+enum class SerialParity { None, Even, Odd, Space, Mark };
 
 struct SerialSettings {
     QString port;  // a system name or a full path
     qint32 baud = 9600;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    SerialParity parity = SerialParity::None;
+    int dataBits = 8;  // 5 to 8
+    int stopBits = 1;  // 1 or 2
 };
 
 // A failure of the line: what failed, and the system's error code, or -1 where a rule of the

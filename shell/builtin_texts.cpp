@@ -1,5 +1,6 @@
 #include "shell/lang_strings.h"
 
+#include <string>
 #include <vector>
 
 namespace shell {
@@ -1314,7 +1315,10 @@ constexpr BuiltInText builtInTexts[] = {
 std::vector<QString> makeEnglish()
 {
     std::vector<QString> table(LangStrings::Num_Lang_Strings, QStringLiteral(" "));
-    for (const BuiltInText& t : builtInTexts) table[size_t(t.slot)] = QString::fromUtf16(t.text);
+    // The texts stay where the program holds them: nothing is copied until one is changed.
+    for (const BuiltInText& t : builtInTexts)
+        table[size_t(t.slot)] = QString::fromRawData(reinterpret_cast<const QChar*>(t.text),
+                                                     qsizetype(std::char_traits<char16_t>::length(t.text)));
     return table;
 }
 

@@ -100,10 +100,10 @@ void TFMekanoreFirmWare::createControls()
     L_Name_Conf_L2 = placeLabel(this, "L_Name_Conf_L2", 87, 88);
 
     for (const StepButton& b : stepButtons()) {
-        auto* btn = new QPushButton(this);
-        btn->setObjectName(QString::fromLatin1(b.name));
+        // With the window's own palette, so that the style paints one button of a size and state and
+        // copies it for the others (an inherited palette is a palette of its own to the style's cache).
+        QPushButton* btn = placeButton(this, b.name, 0, 0, kStepWidth, kStepHeight);
         btn->setFocusPolicy(Qt::TabFocus);
-        btn->resize(kStepWidth, kStepHeight);
         btn->hide();
         connect(btn, &QPushButton::clicked, this, [this, btn] { Btn_SNMP_MIB_Click(btn); });
         buttons_[size_t(b.step)] = btn;

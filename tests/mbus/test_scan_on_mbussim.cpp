@@ -230,7 +230,7 @@ TEST(ScanOnMbusSim, PrimaryScanOverASerialLine)
     s.peer = platform::Endpoint::serial(pty.a);
     const Outcome o = scan(s, [line = pty.a] {
         return std::make_unique<platform::SerialTransport>(
-            platform::SerialSettings{line, 115200, QSerialPort::NoParity, QSerialPort::Data8, QSerialPort::OneStop});
+            platform::SerialSettings{line, 115200});
     });
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(o.addresses(1), (std::vector<int>{7, 8}));

@@ -3,17 +3,20 @@
 #include "tests/support/pty_pair.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSerialPortInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,7 +64,7 @@ platform::LinkFactory serialLine(const QString& port)
 {
     return [port] {
         return std::make_unique<platform::SerialTransport>(
-            platform::SerialSettings{port, 19200, QSerialPort::EvenParity, QSerialPort::Data8, QSerialPort::OneStop});
+            platform::SerialSettings{port, 19200, platform::SerialParity::Even, 8, 1});
     };
 }
 
@@ -82,11 +85,57 @@ bool waitFor(platform::EngineHost& host, Signal signal, int ms)
 
 using testing_support::PtyPair;
 
-TEST(Serial, ComPortsAreTheSystemsPortNames)
+// A tty class folder as the system lays it out: every entry a folder, those with a device behind them
+// holding a link to it, the device a link to its driver.
+struct TtyClass {
+    QTemporaryDir dir;
+    QString classDir = dir.filePath("class"), devices = dir.filePath("dev");
+    TtyClass()
+    {
+        QDir().mkpath(classDir);
+        QDir().mkpath(devices);
+        QDir().mkpath(dir.filePath("drivers/port"));
+        QDir().mkpath(dir.filePath("drivers/serial8250"));
+    }
+    void tty(const QString& name, const QString& driver = {})
+    {
+        const QString entry = classDir + "/" + name;
+        QDir().mkpath(entry);
+        if (driver.isEmpty()) return;
+        const QString device = dir.filePath("devices/" + name);
+        QDir().mkpath(device);
+        QFile::link(dir.filePath("drivers/" + driver), device + "/driver");
+        QFile::link(device, entry + "/device");
+    }
+    void node(const QString& name)
+    {
+        QFile f(devices + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+};
+
+TEST(Serial, ComPortsAreTheTerminalsWithADeviceBehindThem)
 {
-    const QStringList ports = platform::List_COM_Ports();
-    EXPECT_EQ(ports.size(), QSerialPortInfo::availablePorts().size());
-    for (const QString& name : ports) {
+    TtyClass sys;
+    sys.tty("tty0");        // a virtual console
+    sys.tty("ptmx");
+    sys.tty("ttyS10", "port");
+    sys.tty("ttyS2", "port");
+    sys.tty("ttyUSB0", "port");
+    sys.tty("ttyS4", "serial8250");  // an empty 8250 slot: its node tells no UART
+    sys.node("ttyS4");
+    sys.tty("ttyS5", "serial8250");  // and one without a node
+    sys.tty("rfcomm1");     // device-less drivers that carry a line
+    sys.tty("tnt0");
+    sys.tty("ttyGS0");
+    sys.tty("rfcommX");
+    EXPECT_EQ(platform::List_COM_Ports(sys.classDir, sys.devices),
+              (QStringList{"rfcomm1", "tnt0", "ttyGS0", "ttyS2", "ttyS10", "ttyUSB0"}));
+}
+
+TEST(Serial, ComPortsOfThisSystemAreNamesOnly)
+{
+    for (const QString& name : platform::List_COM_Ports()) {
         EXPECT_FALSE(name.isEmpty());
         EXPECT_FALSE(name.contains(u'/')) << name.toStdString();
     }
@@ -106,21 +155,23 @@ TEST(Serial, BytesOnTheLineReachTheEngineAndItsAnswerGoesBack)
     ASSERT_TRUE(waitFor(host, &platform::EngineHost::status, 5000));
     ASSERT_EQ(statuses, QStringList{"started"});
 
-    QSerialPort peer(pty.b);
-    ASSERT_TRUE(peer.open(QIODevice::ReadWrite)) << peer.errorString().toStdString();
-    peer.write("PING");
-    ASSERT_TRUE(peer.waitForBytesWritten(2000));
+    const int peer = ::open(QFile::encodeName(pty.b).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(peer, 0) << errno;
+    ASSERT_EQ(::write(peer, "PING", 4), 4);
     ASSERT_TRUE(waitFor(host, &platform::EngineHost::status, 5000));
     EXPECT_EQ(statuses.value(1), "PING from " + pty.a);
 
     QByteArray answer;
     QElapsedTimer t;
     t.start();
-    // The answer may already have been read into the port's buffer while the event loop ran.
     while (answer.size() < 9 && t.elapsed() < 5000) {
-        answer += peer.readAll();
-        if (answer.size() < 9) peer.waitForReadyRead(200);
+        pollfd p{peer, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        char chunk[64];
+        const ssize_t n = ::read(peer, chunk, sizeof chunk);
+        if (n > 0) answer.append(chunk, n);
     }
+    ::close(peer);
     EXPECT_EQ(answer, "PONG PING");
     host.stopAndJoin();
 }
