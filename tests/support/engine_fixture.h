@@ -26,7 +26,7 @@ struct Answer {
 };
 
 // The device's side: the clock the engine runs on, what it was sent and what it answers. A test's
-// transport says what comes back (`answer`) and keeps what it needs of each request (`record`).
+// transport says what comes back (`reply`) and keeps what it needs of each request (`record`).
 class ScriptedTransport : public platform::Transport {
 public:
     FakeClock clock;
@@ -36,13 +36,13 @@ public:
     void send(const platform::Endpoint& to, const QByteArray& data) override
     {
         record(to, data);
-        if (auto a = answer(to, data)) inbox.emplace(clock.t + a->delayMs, std::move(*a));
+        if (auto a = reply(to, data)) inbox.emplace(clock.t + a->delayMs, std::move(*a));
     }
 
 protected:
     virtual void record(const platform::Endpoint&, const QByteArray&) {}
     // None: the request goes unanswered.
-    virtual std::optional<Answer> answer(const platform::Endpoint& to, const QByteArray& data) = 0;
+    virtual std::optional<Answer> reply(const platform::Endpoint& to, const QByteArray& data) = 0;
 };
 
 // One event: the first answer due no later than the engine's wake-up, else the wake-up itself.

@@ -52,7 +52,7 @@ private:
     {
         sent.push_back({to.address, to.port, data, clock.t});
     }
-    std::optional<engine_test::Answer> answer(const platform::Endpoint& to, const QByteArray&) override
+    std::optional<engine_test::Answer> reply(const platform::Endpoint& to, const QByteArray&) override
     {
         auto r = respond(sent.back());
         if (!r) return std::nullopt;
