@@ -36,8 +36,8 @@ constexpr int Waiting = 0, Ok = 1, DeviceNotFound = 2, Protection = 3;
 
 using platform::Clock;
 
-// The machine's steps, by the numbers the device logs and older job traces know them by. A step that
-// sends is followed by the step that waits for its answer.
+// The machine's steps by name; each keeps the number it has always had. A step that sends a request
+// is mostly followed by the one that waits for its answer (Write 14, WriteWait 15).
 namespace step {
 enum Id : int {
     BootEntry = 0, Hello = 1, HelloWait = 2, IdentityRead = 3, IdentityWait = 4, ProductCheck = 5,
