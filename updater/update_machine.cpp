@@ -14,19 +14,18 @@ namespace updater {
 
 namespace {
 
-constexpr int kSecondToBoot = 90000;  // read-back-PLC job: the second restart request
 constexpr int64_t kSectorMask = 0x1FFFF;
 constexpr int64_t kPlcReadLimit = 0x100000;  // a PLC bank lies within the first MiB of flash
 constexpr uint32_t kNoPlcBank = 0xFFFFFFFFu;
 constexpr int kParameterSize = 2048;
+// The retry rule: a refusal counts 1, a time-out 20; past this the request is given up.
+constexpr int kTryLimit = 100;
 // An answer that has not come this long after its request was sent is taken as lost: until then the
 // next request is held back for it.
 constexpr uint32_t kLatestAnswerMs = 6000;
 // A lost boot entry leaves the application running: it goes again this long after the last one while
 // no hello is answered, under the retry rule.
 constexpr uint32_t kBootEntryRepeatMs = 2000;
-// Proving the chunks of a write whose confirmations may have been late answers: read, compare, write again.
-constexpr int kProve = 40, kProveWait = 41, kRewrite = 42, kRewriteWait = 43;
 const QString kReadBackName = QStringLiteral("BankReadBack.brb");
 
 bool sameHost(const QString& a, const QString& b)
@@ -98,7 +97,7 @@ void UpdateMachine::start()
     });
     NotExit = true;
     Index_Operation = 0;
-    Step = 0;
+    Step = step::BootEntry;
     run();
 }
 
@@ -119,7 +118,7 @@ void UpdateMachine::onReceived(const platform::Endpoint& from, const QByteArray&
     // Only the address and port the pending request went to can answer it.
     if (!sameHost(from.address, lastHost_) || from.port != lastPort_) return;
     // A late hello answer belongs to no other request.
-    if (beginsWith(data, "BOOT_") && Step != 2 && Step != 10) return;
+    if (beginsWith(data, "BOOT_") && Step != step::HelloWait && Step != step::HelloAgainWait) return;
     const int form = answerForm(data);
     if (form >= 0 && stale_[size_t(form)] > 0 && !(pairedWait_ && form == inFlight_.form)) {
         // Of a form the pending request is not answered with: one of the answers given up on.
@@ -167,16 +166,17 @@ int UpdateMachine::answerForm(const QByteArray& data)
     return -1;
 }
 
-int UpdateMachine::formOf(int waitStep) const
+int UpdateMachine::formOf(step::Id waitStep) const
 {
+    using namespace step;
     switch (waitStep) {
-    case 4: case 100004: case 17: case 30: return FormData;
-    case 22: case 24: return FormBinary;
-    case kProveWait: return op().Memory_Type >= 2 && !op().Expansion ? FormBinary : FormData;
-    case kRewriteWait: return op().Memory_Type >= 2 && !op().Expansion ? FormBinary : FormOk;
-    case 141: return wideAddress(kind_) ? FormProgrammed : FormOk;
-    case 151: case 161: return FormCopied;
-    case 155: case 165: return FormSaved;
+    case IdentityWait: case SecondIdentityWait: case ReadWait: case ExpansionReadWait: return FormData;
+    case BinaryWriteWait: case BinaryReadWait: return FormBinary;
+    case ProveWait: return op().Memory_Type >= 2 && !op().Expansion ? FormBinary : FormData;
+    case RewriteWait: return op().Memory_Type >= 2 && !op().Expansion ? FormBinary : FormOk;
+    case UnlockWait: return wideAddress(kind_) ? FormProgrammed : FormOk;
+    case SectorCopyWait: case ClosingCopyWait: return FormCopied;
+    case SectorSaveWait: case ClosingSaveWait: return FormSaved;
     default: return FormOk;
     }
 }
@@ -189,9 +189,12 @@ void UpdateMachine::run()
         if (timing_.pausing()) {
             const std::optional<int> next = timing_.pauseOver();
             if (!next) return;
-            Step = *next;
+            Step = step::Id(*next);
         }
-        const bool moved = job_.Change_Parameters_In_Struct_2k ? Step_Change_Parameters() : Step_Update();
+        const Wait* wait = waitOf(Step);
+        const bool moved = wait                                  ? waited(*wait)
+                           : job_.Change_Parameters_In_Struct_2k ? Step_Change_Parameters()
+                                                                 : Step_Update();
         if (!moved) return;
     }
 }
@@ -274,27 +277,124 @@ void UpdateMachine::stopWith(int initState)
     closeFile();
 }
 
-void UpdateMachine::retry(int add, int fromStep)
+// Every step that waits for an answer: how long, what a time-out does, and from where the request
+// goes again (a refusal goes again from there too). The limit bounds the count a time-out adds to.
+struct UpdateMachine::Wait {
+    enum Then {
+        Retry,          // the retry rule: 20 tries more; past the limit the operation fails
+        RetryOrAbsent,  // the same, but past the limit the device counts as not found
+        RetryOrGoOn,    // the same, but past the limit the check goes on without the second ID
+        Hellos,         // one hello more; past the limit the second boot port, then not found
+        HellosOrFail,   // one hello more; past the limit the operation fails
+        Polls,          // one status request more; past the limit only the factory address goes on
+        Go,             // on to `again`
+        NextTask,
+        End,
+    };
+    step::Id step;
+    uint32_t ms;
+    bool extra;  // the wait grows by Extra_Timeout
+    Then then;
+    step::Id again;
+    int limit = kTryLimit;
+    bool sameChunk = false;  // a chunk sent again goes as it went before: the image is not read on
+};
+
+const UpdateMachine::Wait* UpdateMachine::waitOf(step::Id s)
 {
-    RW_Try_Count += add;
-    if (RW_Try_Count > 100) fail(line::Error);
-    else Step = fromStep;
+    using namespace step;
+    static constexpr Wait kWaits[] = {
+        // step, ms, + Extra_Timeout, what a time-out does, from where again, limit, same chunk
+        {HelloWait, 250, false, Wait::Hellos, Hello, 50},
+        // The identity read is retried like every other request before the device counts as absent.
+        {IdentityWait, 500, false, Wait::RetryOrAbsent, IdentityRead},
+        {HelloAgainWait, 250, false, Wait::HellosOrFail, HelloAgain, 50},
+        {StatusWait, 50, false, Wait::Polls, StatusAsk, 250},
+        {WriteWait, 3000, true, Wait::Retry, Write, kTryLimit, true},
+        {ReadWait, 5000, false, Wait::Retry, Read},
+        {ClosingWait, 3000, false, Wait::Retry, Closing},
+        {BinaryWriteWait, 3000, false, Wait::Retry, BinaryWrite, kTryLimit, true},
+        {BinaryReadWait, 5000, false, Wait::Retry, BinaryRead},
+        {InternalDataWait, 3000, false, Wait::Retry, InternalData},
+        {ExpansionWriteWait, 3000, false, Wait::Retry, ExpansionWrite, kTryLimit, true},
+        {ExpansionReadWait, 5000, false, Wait::Retry, ExpansionRead},
+        {ProveWait, 5000, false, Wait::Retry, Prove},
+        {RewriteWait, 3000, true, Wait::Retry, Rewrite},
+        {Cmd42Wait, 2000, false, Wait::Go, IdentityRead},
+        {Started, 5000, false, Wait::NextTask, Tasks},
+        {Erase7A00Wait, 3000, false, Wait::Retry, Erase7A00},
+        {UnlockWait, 3000, true, Wait::Retry, Unlock},
+        {SectorCopyWait, 3000, true, Wait::Retry, SectorCopy},
+        {SectorWriteWait, 3000, true, Wait::Retry, SectorWrite, kTryLimit, true},
+        {SectorSaveWait, 6500, true, Wait::Retry, SectorSave},
+        {ClosingCopyWait, 3000, true, Wait::Retry, ClosingCopy},
+        {ClosingWriteWait, 3000, false, Wait::Retry, ClosingWrite},
+        {ClosingSaveWait, 6500, true, Wait::Retry, ClosingSave},
+        {ParameterEnd, 1000, false, Wait::End, ParameterEnd},
+        {SecondIdentityWait, 500, false, Wait::RetryOrGoOn, SecondIdentityRead},
+    };
+    for (const Wait& w : kWaits)
+        if (w.step == s) return &w;
+    return nullptr;
+}
+
+bool UpdateMachine::waited(const Wait& w)
+{
+    if (!timing_.timedOut(w.ms + (w.extra ? Extra_Timeout : 0))) return false;
+    if (w.sameChunk) Need_Read = false;
+    switch (w.then) {
+    case Wait::Go: Step = w.again; return true;
+    case Wait::NextTask: nextTask(); return true;
+    case Wait::End: NotExit = false; return true;
+    default: break;
+    }
+    const bool tries = w.then <= Wait::RetryOrGoOn;
+    if (tries ? (RW_Try_Count += 20) <= w.limit : ++Repeat_Time <= w.limit) {
+        Step = w.again;
+    } else if (w.then == Wait::Hellos && First_Port && job_.Boot_Port_Sec != 0) {
+        First_Port = false;
+        Current_Boot_Port = job_.Boot_Port_Sec;
+        Repeat_Time = 0;
+        Step = w.again;
+    } else if (w.then == Wait::RetryOrAbsent || w.then == Wait::Hellos) {
+        stopWith(init::DeviceNotFound);
+    } else if (w.then == Wait::RetryOrGoOn) {
+        Step = step::ProductCheck;
+    } else if (w.then == Wait::Polls && job_.IP_Address_Dev == settings_.factoryAddress) {
+        nextTask();
+    } else {
+        fail(line::Error);
+    }
+    // A lost boot entry goes again while the hellos go on.
+    if ((w.then == Wait::Hellos || w.then == Wait::HellosOrFail) && Step == w.again && bootEntryDue()) {
+        RW_Try_Count += 20;
+        bootEntry(w.again);
+    }
+    return true;
+}
+
+void UpdateMachine::refused()
+{
+    const Wait* w = waitOf(Step);
+    if (w->sameChunk) Need_Read = false;
+    if (++RW_Try_Count > kTryLimit) fail(line::Error);
+    else Step = w->again;
 }
 
 void UpdateMachine::nextTask()
 {
     ++Index_Ope_Task;
-    Step = 7;
+    Step = step::Tasks;
 }
 
-void UpdateMachine::bootEntry(int next)
+void UpdateMachine::bootEntry(step::Id next)
 {
     announce(job_.IP_Address_Dev, job_.Application_Port, req_.Req_To_Boot);
     bootEntryAt_ = timing_.clockNow();
     // At the job's start the read-back-PLC job asks the other application port too.
-    if (next == 1 && job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k) {
+    if (next == step::Hello && job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k) {
         afterBootEntry_ = next;
-        timing_.pauseThen(10, kSecondToBoot);
+        timing_.pauseThen(10, step::SecondBootEntry);
     } else {
         Step = next;
     }
@@ -303,7 +403,7 @@ void UpdateMachine::bootEntry(int next)
 bool UpdateMachine::bootEntryDue() const
 {
     // Each unanswered boot entry is a time-out of the retry rule; the hellos keep their own bound.
-    return RW_Try_Count + 20 <= 100 && timing_.clockNow() - bootEntryAt_ >= timing_.scaled(kBootEntryRepeatMs);
+    return RW_Try_Count + 20 <= kTryLimit && timing_.clockNow() - bootEntryAt_ >= timing_.scaled(kBootEntryRepeatMs);
 }
 
 uint16_t UpdateMachine::bootPortNow() const
@@ -398,7 +498,7 @@ void UpdateMachine::startProof(bool afterCompare)
     proofAt_ = 0;
     proofTries_ = 0;
     RW_Try_Count = 0;
-    Step = kProve;
+    Step = step::Prove;
 }
 
 void UpdateMachine::proved()
@@ -513,7 +613,7 @@ void UpdateMachine::readDone()
     closeFile();
     if (job_.Change_Parameters_In_Struct_2k) {
         ++Index_Ope_Task;
-        Step = isChip(kind_) && !Read_Pass ? 1004 : 1002;
+        Step = isChip(kind_) && !Read_Pass ? step::ParameterRun : step::ParameterPatch;
         return;
     }
     if (job_.Read_Back_PLC_Bank && job_.Control_File_Pending) {
@@ -535,7 +635,7 @@ void UpdateMachine::writeDone()
 void UpdateMachine::finishWrite()
 {
     unproved_.clear();
-    if (job_.Change_Parameters_In_Struct_2k) Step = isChip(kind_) ? 1006 : 1004;
+    if (job_.Change_Parameters_In_Struct_2k) Step = isChip(kind_) ? step::ParameterReadAgain : step::ParameterRun;
     else nextTask();
 }
 
@@ -586,41 +686,41 @@ void UpdateMachine::handleHello(const QByteArray& data)
     } else {
         kind_ = BootKind::Old;
     }
-    Step = 200;
+    Step = step::Cmd42;
 }
 
 void UpdateMachine::UDPS1UDPRead(const QByteArray& data)
 {
     switch (Step) {
-    case 2: handleHello(data); return;
-    case 4:
+    case step::HelloWait: handleHello(data); return;
+    case step::IdentityWait:
         if (const auto id = parseProductId(data)) {
             Product_ID = *id;
             RW_Try_Count = 0;
-            Step = isChip(kind_) || job_.Address_Protection_Sec == -1 ? 5 : 100003;
+            Step = isChip(kind_) || job_.Address_Protection_Sec == -1 ? step::ProductCheck : step::SecondIdentityRead;
         }
         return;
-    case 100004:
+    case step::SecondIdentityWait:
         if (const auto id = parseProductId(data)) {
             Product_ID_Sec = *id;
-            Step = 5;
+            Step = step::ProductCheck;
         }
         return;
-    case 121:
+    case step::Erase7A00Wait:
         if (beginsWith(data, "O.K.")) {
             RW_Try_Count = 0;
-            Step = 6;
+            Step = step::NextOperation;
         } else {
-            retry(1, 120);
+            refused();
         }
         return;
-    case 10:
+    case step::HelloAgainWait:
         if (beginsWith(data, "BOOT_")) nextTask();
         return;
-    case 13:
+    case step::StatusWait:
         if (!data.isEmpty()) {
             timing_.startWait();
-            Step = 110;
+            Step = step::Started;
         }
         return;
     default: replyTransfer(data); return;
@@ -629,9 +729,9 @@ void UpdateMachine::UDPS1UDPRead(const QByteArray& data)
 
 void UpdateMachine::replyTransfer(const QByteArray& data)
 {
-    const auto readData = [&](int again) {
+    const auto readData = [&](step::Id next) {
         std::vector<uint8_t>& bytes = buf_rd;  // the chunk buffer, free while reading back
-        if (!decodeAsciiRead(data, Chunk_Size, bytes)) return retry(1, again);
+        if (!decodeAsciiRead(data, Chunk_Size, bytes)) return refused();
         if (job_.Read_Back_PLC_Bank && PLC_Size_Pending && bytes.size() >= 16) {
             const int64_t length = int64_t(common::getU32(bytes, 8)) - int64_t(PLC_Bank_Address)
                                    + 12 * int64_t(common::getU32(bytes, 12));
@@ -640,139 +740,135 @@ void UpdateMachine::replyTransfer(const QByteArray& data)
         }
         if (!keepRead(bytes.data(), qsizetype(bytes.size()))) return fail(line::Error);
         acceptChunk(Chunk_Size);
-        Step = again;
+        Step = next;
     };
     switch (Step) {
-    case 15:
+    case step::WriteWait:
         if (beginsWith(data, "O.K.")) {
             acceptWrite(Chunk_Size);
             Need_Read = true;
             Extra_Timeout = 0;
-            Step = Pause_After_First_Chunk ? 130 : 14;
+            Step = Pause_After_First_Chunk ? step::FirstChunkPause : step::Write;
         } else {
-            Need_Read = false;
-            retry(1, 14);
+            refused();
         }
         return;
-    case 141:
+    case step::UnlockWait:
         if (acceptedText(data)) {
             RW_Try_Count = 0;
-            Step = kind_ == BootKind::STM32 ? 150 : 14;
+            Step = kind_ == BootKind::STM32 ? step::SectorCopy : step::Write;
         } else {
-            retry(1, 140);
+            refused();
         }
         return;
-    case 151:
+    case step::SectorCopyWait:
         if (beginsWith(data, "SETTORE COPIATO")) {
             RW_Try_Count = 0;
             op().STM_Sector_Loaded = true;
-            Step = 152;
+            Step = step::SectorWrite;
         } else {
-            retry(1, 150);
+            refused();
         }
         return;
-    case 153:
+    case step::SectorWriteWait:
         if (beginsWith(data, "O.K.")) {
             acceptWrite(Chunk_Size);
             Need_Read = true;
-            Step = (chunkAddress() & kSectorMask) == 0 ? 154 : 152;
+            Step = (chunkAddress() & kSectorMask) == 0 ? step::SectorSave : step::SectorWrite;
         } else {
-            Need_Read = false;
-            retry(1, 152);
+            refused();
         }
         return;
-    case 155:
+    case step::SectorSaveWait:
         if (beginsWith(data, "SETTORE SALVATO")) {
             RW_Try_Count = 0;
             op().STM_Sector_Loaded = false;
-            if (Index_Mem_RW < op().STM_DimFileToWrite) Step = 152;
+            if (Index_Mem_RW < op().STM_DimFileToWrite) Step = step::SectorWrite;
             else writeDone();
         } else {
-            retry(1, 154);
+            refused();
         }
         return;
-    case 17: readData(16); return;
-    case 30: readData(29); return;
-    case 19:
-    case 26:
+    case step::ReadWait: readData(step::Read); return;
+    case step::ExpansionReadWait: readData(step::ExpansionRead); return;
+    case step::ClosingWait:
+    case step::InternalDataWait:
         if (beginsWith(data, "O.K.")) {
             RW_Try_Count = 0;
             nextTask();
         } else {
-            retry(1, Step == 19 ? 18 : 25);
+            refused();
         }
         return;
-    case 161:
+    case step::ClosingCopyWait:
         if (beginsWith(data, "SETTORE COPIATO")) {
             RW_Try_Count = 0;
-            Step = 162;
+            Step = step::ClosingWrite;
         } else {
-            retry(1, 160);
+            refused();
         }
         return;
-    case 163:
+    case step::ClosingWriteWait:
         // A refusal is counted, but the record goes again only after the time-out.
         if (beginsWith(data, "O.K.")) {
             RW_Try_Count = 0;
-            Step = 164;
-        } else if (++RW_Try_Count > 100) {
+            Step = step::ClosingSave;
+        } else if (++RW_Try_Count > kTryLimit) {
             fail(line::Error);
         }
         return;
-    case 165:
+    case step::ClosingSaveWait:
         if (beginsWith(data, "SETTORE SALVATO")) {
             RW_Try_Count = 0;
             nextTask();
         } else {
-            retry(1, 164);
+            refused();
         }
         return;
-    case 22:
-    case 28: {
-        const bool ok = Step == 22 ? binaryWriteAccepted(data) : beginsWith(data, "O.K.");
-        const int again = Step == 22 ? 21 : 27;
+    case step::BinaryWriteWait:
+    case step::ExpansionWriteWait: {
+        const bool ok = Step == step::BinaryWriteWait ? binaryWriteAccepted(data) : beginsWith(data, "O.K.");
         if (ok) {
-            acceptWrite(Step == 22 ? kBinaryChunk : kExpansionChunk);
+            acceptWrite(Step == step::BinaryWriteWait ? kBinaryChunk : kExpansionChunk);
             Need_Read = true;
-            Step = again;
+            Step = Step == step::BinaryWriteWait ? step::BinaryWrite : step::ExpansionWrite;
         } else {
-            Need_Read = false;
-            retry(1, again);
+            refused();
         }
         return;
     }
-    case 24:
+    case step::BinaryReadWait:
         if (const auto bytes = parseBinaryRead(data)) {
             if (!keepRead(bytes->data(), kBinaryChunk)) return fail(line::Error);
             acceptChunk(kBinaryChunk);
-            Step = 23;
+            Step = step::BinaryRead;
         } else {
-            retry(1, 23);
+            refused();
         }
         return;
-    case kProveWait: {
+    case step::ProveWait: {
         const auto bytes = op().Memory_Type >= 2 && !op().Expansion ? parseBinaryRead(data)
                                                                     : parseAsciiRead(data, writeChunkSize());
-        if (!bytes) return retry(1, kProve);
+        if (!bytes) return refused();
         RW_Try_Count = 0;
         if (matchesImage(*bytes)) {
             ++proofAt_;
             proofTries_ = 0;
-            Step = kProve;
-        } else if (++proofTries_ > 100 || kind_ == BootKind::STM32) {
+            Step = step::Prove;
+        } else if (++proofTries_ > kTryLimit || kind_ == BootKind::STM32) {
             // Sector by sector the chunk cannot be written again on its own.
             fail(line::ErrorAfterRead);
         } else {
-            Step = kRewrite;
+            Step = step::Rewrite;
         }
         return;
     }
-    case kRewriteWait:
+    case step::RewriteWait:
         if (inFlight_.form == FormBinary ? binaryWriteAccepted(data) : beginsWith(data, "O.K.")) {
             RW_Try_Count = 0;
-            Step = kProve;  // read it again: this confirmation may be a late answer too
+            Step = step::Prove;  // read it again: this confirmation may be a late answer too
         } else {
-            retry(1, kRewrite);
+            refused();
         }
         return;
     default: return;  // this step awaits no reply
@@ -786,67 +882,35 @@ bool UpdateMachine::commonStep(bool& handled)
     handled = true;
     const QString& dev = job_.IP_Address_Dev;
     switch (Step) {
-    case 0:
+    case step::BootEntry:
         Repeat_Time = 0;
         RW_Try_Count = 0;
         First_Port = true;
         Current_Boot_Port = job_.Boot_Port;
-        bootEntry(1);
+        bootEntry(step::Hello);
         return true;
-    case kSecondToBoot:
+    case step::SecondBootEntry:
         announce(dev, job_.Application_Port == 10000 ? 5000 : 10000, req_.Req_To_Boot);
         Step = afterBootEntry_;
         return true;
-    case 1:
-        Step = 2;
+    case step::Hello:
+        Step = step::HelloWait;
         announce(dev, bootPortNow(), req_.Req_Hello);
         return true;
-    case 2:
-        if (!timing_.timedOut(250)) return false;
-        if (++Repeat_Time <= 50) {
-            Step = 1;
-        } else if (First_Port && job_.Boot_Port_Sec != 0) {
-            First_Port = false;
-            Current_Boot_Port = job_.Boot_Port_Sec;
-            Repeat_Time = 0;
-            Step = 1;
-        } else {
-            stopWith(init::DeviceNotFound);
-        }
-        if (Step == 1 && bootEntryDue()) {
-            RW_Try_Count += 20;
-            bootEntry(1);
-        }
-        return true;
-    case 200:
+    case step::Cmd42:
         // The hello's companion always goes to the first boot port.
         announce(dev, job_.Boot_Port, req_.Req_Cmd_42);
         RW_Try_Count = 0;
-        Step = 100;
+        Step = step::Cmd42Wait;
         return true;
-    case 100:
-        if (!timing_.timedOut(2000)) return false;
-        Step = 3;
-        return true;
-    case 3:
-        Step = 4;
+    case step::IdentityRead:
+        Step = step::IdentityWait;
         sendTo(dev, Current_Boot_Port, Make_Req_Ascii(kind_, 0, cmd::Read, {}, kProductIdRead, protectionAddress()));
         return true;
-    case 4:
-        // The identity read is retried like every other request before the device counts as absent.
-        if (!timing_.timedOut(500)) return false;
-        if ((RW_Try_Count += 20) > 100) stopWith(init::DeviceNotFound);
-        else Step = 3;
-        return true;
-    case 100003:
-        Step = 100004;
+    case step::SecondIdentityRead:
+        Step = step::SecondIdentityWait;
         sendTo(dev, Current_Boot_Port,
                Make_Req_Ascii(kind_, 0, cmd::Read, {}, kProductIdRead, job_.Address_Protection_Sec));
-        return true;
-    case 100004:
-        if (!timing_.timedOut(500)) return false;
-        if ((RW_Try_Count += 20) > 100) Step = 5;
-        else Step = 100003;
         return true;
     default: handled = false; return false;
     }
@@ -859,7 +923,7 @@ bool UpdateMachine::transferStep(bool& handled)
         return Make_Req_Ascii(kind_, op().Memory_Type, command, data, length, address);
     };
     switch (Step) {
-    case 14:
+    case step::Write:
         // A chunk sent again goes as it went before.
         if (Need_Read) {
             if (!takeChunk(Chunk_Size, false, op().Bank_Type == 1)) {
@@ -874,152 +938,106 @@ bool UpdateMachine::transferStep(bool& handled)
             }
             nextWrite_.valid = false;
         }
-        Step = 15;
+        Step = step::WriteWait;
         sendTarget(lastWrite_);
         prepareNextWrite();
         return true;
-    case 15:
-        if (!timing_.timedOut(3000 + Extra_Timeout)) return false;
-        Need_Read = false;
-        retry(20, 14);
-        return true;
-    case 130:
+    case step::FirstChunkPause:
         Pause_After_First_Chunk = false;
-        timing_.pauseThen(10000, 14);
+        timing_.pauseThen(10000, step::Write);
         return true;
-    case 140:
-        Step = 141;
+    case step::Unlock:
+        Step = step::UnlockWait;
         sendTo(job_.IP_Address_Dev, Current_Boot_Port, req_.Req_Unlock);
         return true;
-    case 141:
-        if (!timing_.timedOut(3000 + Extra_Timeout)) return false;
-        retry(20, 140);
-        return true;
-    case 150:
-        Step = 151;
+    case step::SectorCopy:
+        Step = step::SectorCopyWait;
         sendTarget(ascii(cmd::CopySector, {}, 0, chunkAddress() & ~kSectorMask));
         return true;
-    case 151:
-    case 153:
-    case 161:
-        if (!timing_.timedOut(3000 + Extra_Timeout)) return false;
-        if (Step == 153) Need_Read = false;
-        retry(20, Step == 151 ? 150 : Step == 153 ? 152 : 160);
-        return true;
-    case 152:
+    case step::SectorWrite:
         if (!takeChunk(Chunk_Size, true, op().Bank_Type == 1)) {
             closeFile();
-            if (op().STM_Sector_Loaded) Step = 154;
+            if (op().STM_Sector_Loaded) Step = step::SectorSave;
             else writeDone();
             return true;
         }
         if (op().STM_Sector_Loaded) {
-            Step = 153;
+            Step = step::SectorWriteWait;
             sendTarget(ascii(cmd::WriteSector, Data_Str, uint16_t(Chunk_Size), chunkAddress() & kSectorMask));
         } else {
             Need_Read = false;
-            Step = 150;
+            Step = step::SectorCopy;
         }
         return true;
-    case 154: {
-        Step = 155;
+    case step::SectorSave: {
+        Step = step::SectorSaveWait;
         const int64_t base = Index_Mem_RW < Chunk_Size ? op().StartAddress_Bank & ~kSectorMask
                                                        : (chunkAddress() - Chunk_Size) & ~kSectorMask;
         sendTarget(ascii(cmd::SaveSector, {}, 0, base));
         return true;
     }
-    case 155:
-    case 165:
-        if (!timing_.timedOut(6500 + Extra_Timeout)) return false;
-        retry(20, Step == 155 ? 154 : 164);
-        return true;
-    case 16:
-    case 29:
+    case step::Read:
+    case step::ExpansionRead:
         if (Index_Mem_RW >= DimFile) {
             readDone();
             return true;
         }
-        Step = Step == 16 ? 17 : 30;
-        if (Step == 17) sendTarget(ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
+        Step = Step == step::Read ? step::ReadWait : step::ExpansionReadWait;
+        if (Step == step::ReadWait) sendTarget(ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
         else sendTo(Target_Host, op().Port, ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
         return true;
-    case 17:
-    case 30:
-    case 24:
-        if (!timing_.timedOut(5000)) return false;
-        retry(20, Step == 17 ? 16 : Step == 30 ? 29 : 23);
-        return true;
-    case 18:
-        Step = 19;
+    case step::Closing:
+        Step = step::ClosingWait;
         if (op().Expansion)
             sendTo(Target_Host, op().Port,
                    Make_Req_IOW(2, uint8_t(op().Add_Expansion), Data_CSS, 12, cmd::IowClosing, op().Address_CSS, 0));
         else
             sendTarget(ascii(op().Command_CSS, Data_CSS, 12, op().Address_CSS));
         return true;
-    case 19:
-    case 26:
-        if (!timing_.timedOut(3000)) return false;
-        retry(20, Step == 19 ? 18 : 25);
+    case step::ClosingCopy:
+    case step::ClosingSave:
+        Step = Step == step::ClosingCopy ? step::ClosingCopyWait : step::ClosingSaveWait;
+        sendTarget(ascii(Step == step::ClosingCopyWait ? cmd::CopySector : cmd::SaveSector, {}, 0, op().Address_CSS & ~kSectorMask));
         return true;
-    case 160:
-    case 164:
-        Step = Step == 160 ? 161 : 165;
-        sendTarget(ascii(Step == 161 ? cmd::CopySector : cmd::SaveSector, {}, 0, op().Address_CSS & ~kSectorMask));
-        return true;
-    case 162:
-        Step = 163;
+    case step::ClosingWrite:
+        Step = step::ClosingWriteWait;
         sendTarget(ascii(cmd::WriteSector, Data_CSS, 12, op().Address_CSS & kSectorMask));
         return true;
-    case 163:
-        if (!timing_.timedOut(3000)) return false;
-        retry(20, 162);
-        return true;
-    case 21:
+    case step::BinaryWrite:
         if (!takeChunk(kBinaryChunk, false, false)) {
             writeDone();
             return true;
         }
-        Step = 22;
+        Step = step::BinaryWriteWait;
         sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Write, buf_rd, kBinaryChunk, chunkAddress()));
         return true;
-    case 22:
-    case 28:
-        if (!timing_.timedOut(3000)) return false;
-        Need_Read = false;
-        retry(20, Step == 22 ? 21 : 27);
-        return true;
-    case 23:
+    case step::BinaryRead:
         if (Index_Mem_RW >= DimFile) {
             readDone();
             return true;
         }
-        Step = 24;
+        Step = step::BinaryReadWait;
         sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Read, {}, kBinaryChunk, chunkAddress()));
         return true;
-    case 25:
-        Step = 26;
+    case step::InternalData:
+        Step = step::InternalDataWait;
         sendTarget(ascii(op().WID_Command, Data_WID, uint16_t(op().WID_Data.size()), op().WID_Address));
         return true;
-    case kProve: {
+    case step::Prove: {
         if (proofAt_ >= unproved_.size()) {
             proved();
             return true;
         }
         Index_Mem_RW = unproved_[proofAt_];
-        Step = kProveWait;
+        Step = step::ProveWait;
         const int size = writeChunkSize();
         if (op().Expansion) sendTo(Target_Host, op().Port, ascii(cmd::Read, {}, uint16_t(size), chunkAddress()));
         else if (op().Memory_Type >= 2) sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Read, {}, kBinaryChunk, chunkAddress()));
         else sendTarget(ascii(cmd::Read, {}, uint16_t(size), chunkAddress()));
         return true;
     }
-    case kProveWait:
-        if (!timing_.timedOut(5000)) return false;
-        retry(20, kProve);
-        return true;
-    case kRewrite: {
-        Step = kRewriteWait;
+    case step::Rewrite: {
+        Step = step::RewriteWait;
         const int size = writeChunkSize();
         const QByteArray chunk = imageChunk(size);
         const auto bytes = std::span(reinterpret_cast<const uint8_t*>(chunk.constData()), size_t(size));
@@ -1031,16 +1049,12 @@ bool UpdateMachine::transferStep(bool& handled)
         else sendTarget(ascii(cmd::Write, hexWithXor(bytes), uint16_t(size), chunkAddress()));
         return true;
     }
-    case kRewriteWait:
-        if (!timing_.timedOut(3000 + Extra_Timeout)) return false;
-        retry(20, kRewrite);
-        return true;
-    case 27:
+    case step::ExpansionWrite:
         if (!takeChunk(kExpansionChunk, false, op().Bank_Type == 1)) {
             writeDone();
             return true;
         }
-        Step = 28;
+        Step = step::ExpansionWriteWait;
         sendTo(Target_Host, op().Port,
                Make_Req_IOW(2, uint8_t(op().Add_Expansion), hexBytes(buf_rd), kExpansionChunk, cmd::IowWrite,
                             int32_t(chunkAddress()), 0));
@@ -1051,7 +1065,7 @@ bool UpdateMachine::transferStep(bool& handled)
 
 bool UpdateMachine::Step_Tasks()
 {
-    while (Step == 7 && NotExit) {
+    while (Step == step::Tasks && NotExit) {
         TOperation& o = op();
         const bool plc = job_.Read_Back_PLC_Bank;
         switch (Index_Ope_Task) {
@@ -1060,22 +1074,22 @@ bool UpdateMachine::Step_Tasks()
                 && std::find(o.Protections_Enabled.begin(), o.Protections_Enabled.end(), Product_ID)
                        == o.Protections_Enabled.end()) {
                 ++Index_Operation;
-                Step = 6;
+                Step = step::NextOperation;
                 return true;
             }
             break;
         case 1:
             (o.Bank_Type == 2 ? Update_Status.Project_State : Update_Status.Firmware_State) = line::Waiting;
             report();
-            if (o.GoToBoot_Before) return Step = 8, true;
+            if (o.GoToBoot_Before) return Step = step::BootBefore, true;
             break;
         case 2:
-            if (o.GoToApp_Before) return Step = 11, true;
+            if (o.GoToApp_Before) return Step = step::RunBefore, true;
             break;
         case 3:
             if (o.Expansion && o.Expansion_GoToBoot) {
                 job_.IP_Address_Dev = o.IP_Address;
-                return Step = 31, true;
+                return Step = step::ExpansionBoot, true;
             }
             break;
         case 4: break;  // no boot-loader command erases; writing replaces the contents
@@ -1086,7 +1100,10 @@ bool UpdateMachine::Step_Tasks()
             report();
             Extra_Timeout = kind_ == BootKind::ESP32 ? 10000 : 0;
             Pause_After_First_Chunk = kind_ == BootKind::ESP32 && o.Bank_Type == 1;
-            Step = o.Expansion ? 27 : o.Memory_Type >= 2 ? 21 : isChip(kind_) ? 140 : 14;
+            Step = o.Expansion             ? step::ExpansionWrite
+                   : o.Memory_Type >= 2      ? step::BinaryWrite
+                   : isChip(kind_)           ? step::Unlock
+                                             : step::Write;
             return true;
         case 6:
             if (!o.ReadBack) {
@@ -1107,7 +1124,7 @@ bool UpdateMachine::Step_Tasks()
             setLine(line::Reading);
             report();
             if (plc) o.StartAddress_Bank = PLC_Bank_Address;
-            Step = o.Expansion ? 29 : o.Memory_Type >= 2 ? 23 : 16;
+            Step = o.Expansion ? step::ExpansionRead : o.Memory_Type >= 2 ? step::BinaryRead : step::Read;
             return true;
         case 7:
             if (plc) {
@@ -1132,25 +1149,25 @@ bool UpdateMachine::Step_Tasks()
             if (o.Write_CSS) {
                 Data_CSS = Calc_Data_CSS(Add_Start_FW, Add_Stop_FW, Calc_CRC, o.Expansion);
                 RW_Try_Count = 0;
-                return Step = kind_ == BootKind::STM32 ? 160 : 18, true;
+                return Step = kind_ == BootKind::STM32 ? step::ClosingCopy : step::Closing, true;
             }
             break;
         case 9:
             if (o.Write_Internal_Data) {
                 Data_WID = Calc_Data_WID(o.WID_Data);
                 RW_Try_Count = 0;
-                return Step = 25, true;
+                return Step = step::InternalData, true;
             }
             break;
         case 10:
-            if (o.GoToApp_After) return Step = job_.Any_Expansion ? 11 : 20, true;
+            if (o.GoToApp_After) return Step = job_.Any_Expansion ? step::RunBefore : step::RunAfter, true;
             break;
         case 11:
-            if (o.Expansion_GoToRun) return Step = 33, true;
+            if (o.Expansion_GoToRun) return Step = step::ExpansionRun, true;
             break;
         default:
             ++Index_Operation;
-            Step = 6;
+            Step = step::NextOperation;
             return true;
         }
         ++Index_Ope_Task;
@@ -1169,7 +1186,7 @@ bool UpdateMachine::Step_Update()
     const QString& dev = job_.IP_Address_Dev;
     const bool plc = job_.Read_Back_PLC_Bank;
     switch (Step) {
-    case 5: {
+    case step::ProductCheck: {
         const bool passed = plc ? Find_PLC_Bank() : Check_Product_ID();
         if (!passed) {
             stopWith(init::Protection);
@@ -1178,85 +1195,62 @@ bool UpdateMachine::Step_Update()
         Update_Status.Init_State = init::Ok;
         const bool reset = !plc && !isChip(kind_) && New_Boot_Reset_SSC_7A00 && !job_.IO_Disable_Erase_7A00;
         RW_Try_Count = 0;
-        Step = reset ? 120 : 6;
+        Step = reset ? step::Erase7A00 : step::NextOperation;
         report();
         return true;
     }
-    case 120:
-        Step = 121;
+    case step::Erase7A00:
+        Step = step::Erase7A00Wait;
         // Twelve 0xFF bytes clear the old closing record; this write carries no XOR byte.
         sendTo(dev, Current_Boot_Port, Make_Req_Ascii(kind_, 0, cmd::Write, QByteArray(24, 'F'), 12, 0x7A00));
         return true;
-    case 121:
-        if (!timing_.timedOut(3000)) return false;
-        retry(20, 120);
-        return true;
-    case 6:
+    case step::NextOperation:
         if (Index_Operation < int(Ope_List_Current->size())) {
             Index_Ope_Task = 0;
             setTarget();
-            Step = 7;
+            Step = step::Tasks;
         } else {
             if (plc && job_.Control_File_Pending) writeControlFile(0);
             NotExit = false;
         }
         return true;
-    case 7: return Step_Tasks();
-    case 8:
+    case step::Tasks: return Step_Tasks();
+    case step::BootBefore:
         Repeat_Time = 0;
         RW_Try_Count = 0;
-        bootEntry(9);
+        bootEntry(step::HelloAgain);
         return true;
-    case 9:
-        Step = 10;
+    case step::HelloAgain:
+        Step = step::HelloAgainWait;
         announce(dev, Current_Boot_Port, req_.Req_Hello);
         return true;
-    case 10:
-        if (!timing_.timedOut(250)) return false;
-        if (++Repeat_Time <= 50) Step = 9;
-        else fail(line::Error);
-        if (Step == 9 && bootEntryDue()) {
-            RW_Try_Count += 20;
-            bootEntry(9);
-        }
-        return true;
-    case 11:
+    case step::RunBefore:
         announce(dev, Current_Boot_Port, req_.Req_Run);
         Repeat_Time = 0;
-        timing_.pauseThen(10, 12);
+        timing_.pauseThen(10, step::StatusAsk);
         return true;
-    case 12:
-        Step = 13;
+    case step::StatusAsk:
+        Step = step::StatusWait;
         announce(job_.IP_Address_Dev_After_Start, job_.Application_Port, req_.Req_Read_Status);
         return true;
-    case 13:
-        if (!timing_.timedOut(50)) return false;
-        if (++Repeat_Time <= 250) Step = 12;
-        else if (dev == settings_.factoryAddress) nextTask();
-        else fail(line::Error);
-        return true;
-    case 110:
-        if (!timing_.timedOut(5000)) return false;
-        nextTask();
-        return true;
-    case 20:
+    case step::RunAfter:
         announce(dev, Current_Boot_Port, req_.Req_Run);
         ++Index_Ope_Task;
-        timing_.pauseThen(10, 7);
+        timing_.pauseThen(10, step::Tasks);
         return true;
-    case 31:
+    case step::ExpansionBoot:
         announce(op().IP_Address, op().Port, req_.Req_IOW_Boot);
-        timing_.pauseThen(10, 35);
+        timing_.pauseThen(10, step::ExpansionBootDone);
         return true;
-    case 35:
-    case 37:
-        announce(dev, job_.Application_Port, Step == 35 ? req_.Req_IOD : req_.Req_IOE);
+    case step::ExpansionBootDone:
+    case step::ExpansionRunDone:
+        announce(dev, job_.Application_Port, Step == step::ExpansionBootDone ? req_.Req_IOD : req_.Req_IOE);
         ++Index_Ope_Task;
-        timing_.pauseThen(10, 7);
+        timing_.pauseThen(10, step::Tasks);
         return true;
-    case 33:
+    case step::ExpansionRun:
         announce(dev, job_.Application_Port, req_.Req_IOW_Run);
-        timing_.pauseThen(10, 37);
+        timing_.pauseThen(10, step::ExpansionRunDone);
         return true;
     default:
         fail(line::Error);
@@ -1312,10 +1306,9 @@ bool UpdateMachine::Step_Change_Parameters()
     bool moved = commonStep(handled);
     if (handled) return moved;
     switch (Step) {
-    case 14: case 15: case 16: case 17: case 140: case 141:
-    case kProve: case kProveWait: case kRewrite: case kRewriteWait:
+    case step::Write: case step::Read: case step::Unlock: case step::Prove: case step::Rewrite:
         return transferStep(handled);
-    case 5: {
+    case step::ProductCheck: {
         const bool passed = job_.Read_Back_PLC_Bank ? Find_PLC_Bank() : Check_Product_ID();
         if (!passed) {
             stopWith(init::Protection);
@@ -1323,20 +1316,20 @@ bool UpdateMachine::Step_Change_Parameters()
         }
         Update_Status.Init_State = init::Ok;
         report();
-        Step = 1001;
+        Step = step::ParameterRead;
         return true;
     }
-    case 1001:
-    case 1006:
+    case step::ParameterRead:
+    case step::ParameterReadAgain:
         Index_Operation = 0;
-        Read_Pass = Step == 1001;
-        if (prepareParameterRead()) Step = 16;
+        Read_Pass = Step == step::ParameterRead;
+        if (prepareParameterRead()) Step = step::Read;
         return true;
-    case 1002:
+    case step::ParameterPatch:
         if (!patchParameterFile()) return fail(line::Error), true;
-        Step = 1003;
+        Step = step::ParameterWrite;
         return true;
-    case 1003:
+    case step::ParameterWrite:
         Index_Operation = 0;
         if (!loadImage(QDir(settings_.ownFolder).filePath(kReadBackName))) return fail(line::FileNotFound), true;
         Need_Read = true;
@@ -1351,17 +1344,13 @@ bool UpdateMachine::Step_Change_Parameters()
         report();
         Extra_Timeout = 0;
         Pause_After_First_Chunk = false;
-        Step = isChip(kind_) ? 140 : 14;
+        Step = isChip(kind_) ? step::Unlock : step::Write;
         return true;
-    case 1004:
+    case step::ParameterRun:
         setLine(line::Ok);
         report();
         announce(job_.IP_Address_Dev, Current_Boot_Port, req_.Req_Run);
-        Step = 1005;
-        return true;
-    case 1005:
-        if (!timing_.timedOut(1000)) return false;
-        NotExit = false;
+        Step = step::ParameterEnd;
         return true;
     default:
         fail(line::Error);

@@ -36,6 +36,36 @@ constexpr int Waiting = 0, Ok = 1, DeviceNotFound = 2, Protection = 3;
 
 using platform::Clock;
 
+// The machine's steps by name; each keeps the number it has always had. A step that sends a request
+// is mostly followed by the one that waits for its answer (Write 14, WriteWait 15).
+namespace step {
+enum Id : int {
+    BootEntry = 0, Hello = 1, HelloWait = 2, IdentityRead = 3, IdentityWait = 4, ProductCheck = 5,
+    NextOperation = 6, Tasks = 7,
+    // restarts and I/O expansions around an operation
+    BootBefore = 8, HelloAgain = 9, HelloAgainWait = 10, RunBefore = 11, StatusAsk = 12, StatusWait = 13,
+    RunAfter = 20, ExpansionBoot = 31, ExpansionRun = 33, ExpansionBootDone = 35, ExpansionRunDone = 37,
+    // transfers
+    Write = 14, WriteWait = 15, Read = 16, ReadWait = 17, Closing = 18, ClosingWait = 19,
+    BinaryWrite = 21, BinaryWriteWait = 22, BinaryRead = 23, BinaryReadWait = 24,
+    InternalData = 25, InternalDataWait = 26, ExpansionWrite = 27, ExpansionWriteWait = 28,
+    ExpansionRead = 29, ExpansionReadWait = 30,
+    // proving chunks whose confirmation may have been a late answer: read, compare, write again
+    Prove = 40, ProveWait = 41, Rewrite = 42, RewriteWait = 43,
+    Cmd42Wait = 100, Started = 110, Erase7A00 = 120, Erase7A00Wait = 121, FirstChunkPause = 130,
+    Unlock = 140, UnlockWait = 141,
+    // the STM32 sector path: image, then closing record
+    SectorCopy = 150, SectorCopyWait = 151, SectorWrite = 152, SectorWriteWait = 153, SectorSave = 154,
+    SectorSaveWait = 155, ClosingCopy = 160, ClosingCopyWait = 161, ClosingWrite = 162,
+    ClosingWriteWait = 163, ClosingSave = 164, ClosingSaveWait = 165,
+    Cmd42 = 200,
+    // the parameter change
+    ParameterRead = 1001, ParameterPatch = 1002, ParameterWrite = 1003, ParameterRun = 1004,
+    ParameterEnd = 1005, ParameterReadAgain = 1006,
+    SecondBootEntry = 90000, SecondIdentityRead = 100003, SecondIdentityWait = 100004,
+};
+}
+
 // The machine talks UDP only: a transport that takes host and port, for whoever scripts it.
 class Transport : public platform::Transport {
 public:
@@ -108,9 +138,8 @@ private:
     void setLine(int state);
     void fail(int state);
     void stopWith(int initState);
-    void retry(int add, int fromStep);
     void nextTask();
-    void bootEntry(int next);
+    void bootEntry(step::Id next);
     bool bootEntryDue() const;
     void handleHello(const QByteArray& data);
     void setTarget();
@@ -124,7 +153,11 @@ private:
     void startProof(bool afterCompare);
     void proved();
     void finishWrite();
-    int formOf(int waitStep) const;
+    int formOf(step::Id waitStep) const;
+    struct Wait;
+    static const Wait* waitOf(step::Id s);
+    bool waited(const Wait& w);
+    void refused();  // the retry rule for a refusal
     static int answerForm(const QByteArray& data);  // -1: none that accepts
     int64_t chunkAddress() const;
     bool Check_Product_ID();
@@ -153,7 +186,7 @@ private:
 
     UpdateStatus Update_Status;
     bool NotExit = false;
-    int Step = 0;
+    step::Id Step = step::BootEntry;
     int Repeat_Time = 0;
     int Index_Operation = 0;
     int Index_Ope_Task = 0;
@@ -218,7 +251,7 @@ private:
     int proofTries_ = 0;  // the chunk under proof: how often it read back different
     bool proofAfterCompare_ = false;
     uint32_t bootEntryAt_ = 0;
-    int afterBootEntry_ = 1;
+    step::Id afterBootEntry_ = step::Hello;
     bool pairedWait_ = false;  // the step waits for the answer of inFlight_
     std::optional<std::pair<platform::Endpoint, QByteArray>> held_;
     QString readBackFile_;

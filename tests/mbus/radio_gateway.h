@@ -3,29 +3,21 @@
 // simulator's Telit or RadioCrafts module does, and hands telegrams to the engine like the module
 // forwards them.
 #include "mbus/radio_modules.h"
-#include "platform/engine.h"
-#include "platform/transport.h"
+#include "tests/support/engine_fixture.h"
 #include "tools/mbussim/radio.h"
 
 #include <QFile>
-#include <deque>
 #include <map>
 #include <optional>
 
 namespace wmbus_test {
 
-struct FakeClock : platform::Clock {
-    uint32_t t = 1000;
-    uint32_t nowMs() override { return t; }
-};
-
 inline const platform::Endpoint kGateway = platform::Endpoint::udp(QStringLiteral("127.0.0.61"), 10001);
 
-struct RadioGateway : platform::Transport {
+struct RadioGateway : engine_test::ScriptedTransport {
     mbus::RadioModule module = mbus::RadioModule::Telit;
     bool silent = false;  // answers nothing after the module type
     std::vector<QByteArray> sent;
-    std::deque<QByteArray> pending;
 
     std::optional<QByteArray> answer(const QByteArray& r) const
     {
@@ -36,30 +28,20 @@ struct RadioGateway : platform::Transport {
         // The answers do not depend on the module's state.
         return mbussim::RadioGateway(module).answer(r);
     }
-    void send(const platform::Endpoint&, const QByteArray& data) override
+
+private:
+    void record(const platform::Endpoint&, const QByteArray& data) override
     {
         // A copy of its own, as the wire takes it: the engine clears its key requests in place later.
         sent.push_back(QByteArray(data.constData(), data.size()));
-        if (auto a = answer(data)) pending.push_back(*a);
+    }
+    std::optional<engine_test::Answer> reply(const platform::Endpoint&, const QByteArray& data) override
+    {
+        auto a = answer(data);
+        if (!a) return std::nullopt;
+        return engine_test::Answer{kGateway, *a};
     }
 };
-
-// Hands the engine the answers waiting in `pending`, past them its time-outs, until it ends or rests.
-inline void pump(platform::Engine& engine, std::deque<QByteArray>& pending, FakeClock& clock)
-{
-    for (int n = 0; n < 10000 && engine.running(); ++n) {
-        if (!pending.empty()) {
-            const QByteArray a = pending.front();
-            pending.pop_front();
-            engine.onReceived(kGateway, a);
-        } else if (const auto wake = engine.wakeAt()) {
-            clock.t = *wake;
-            engine.onTimer();
-        } else {
-            return;
-        }
-    }
-}
 
 // Reads the fixtures made once by tests/data/wmbus/make_telegrams.py: "name hex" per line.
 inline std::map<QByteArray, QByteArray> fixtures()

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <deque>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <gtest/gtest.h>
@@ -51,18 +50,20 @@ extern "C" void* realloc(void* p, size_t n)
 namespace {
 
 using namespace mbus;
-using wmbus_test::FakeClock;
 using wmbus_test::kGateway;
 
 // The simulator's RadioCrafts module, but the key itself is answered with `keyAnswer` (none: silence).
-struct Gateway : platform::Transport {
+struct Gateway : engine_test::ScriptedTransport {
     mbussim::RadioGateway module{RadioModule::RadioCrafts};
     std::optional<QByteArray> keyAnswer;
-    std::deque<QByteArray> pending;
-    void send(const platform::Endpoint&, const QByteArray& data) override
+
+private:
+    std::optional<engine_test::Answer> reply(const platform::Endpoint&, const QByteArray& data) override
     {
         const bool key = data.size() == 16 && std::memcmp(data.constData(), kKeyBytes, 16) == 0;
-        if (auto a = key ? keyAnswer : module.answer(data)) pending.push_back(*a);
+        auto a = key ? keyAnswer : module.answer(data);
+        if (!a) return std::nullopt;
+        return engine_test::Answer{kGateway, *a};
     }
 };
 
@@ -79,14 +80,13 @@ TEST(KeyWipe, ARefusedOrUnansweredInstallationLeavesNoKeyInFreedMemory)
     const std::optional<QByteArray> answers[] = {QByteArray("!"), std::nullopt};
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer ? "refused" : "not answered");
-        FakeClock clock;
         Gateway gateway;
         gateway.keyAnswer = answer;
         std::vector<WirelessRow> rows;
-        auto engine = std::make_unique<WirelessEngine>(WirelessSettings{kGateway}, gateway, clock,
+        auto engine = std::make_unique<WirelessEngine>(WirelessSettings{kGateway}, gateway, gateway.clock,
                                                        [&](const WirelessRow& r) { rows.push_back(r); });
         engine->start();
-        wmbus_test::pump(*engine, gateway.pending, clock);
+        engine_test::runUntilIdle(*engine, gateway);
         ASSERT_TRUE(engine->listening());
         // A plain telegram of meter 1 (CI 7A), as the RadioCrafts module forwards it.
         const QByteArray telegram = QByteArray::fromHex("13 44 2D 2C 01 00 00 00 01 07 7A 10 00 00 00 02 5A 2B 01 50");
@@ -97,7 +97,7 @@ TEST(KeyWipe, ARefusedOrUnansweredInstallationLeavesNoKeyInFreedMemory)
         keysFreed = 0;
         searching = true;
         ASSERT_TRUE(engine->Insert_Wireless_Key(0, key));
-        wmbus_test::pump(*engine, gateway.pending, clock);
+        engine_test::runUntilIdle(*engine, gateway);
         const int result = engine->result();
         engine.reset();
         rows.clear();

@@ -1,19 +1,14 @@
 // The wired scan against a scripted gateway and bus on a fake clock.
 #include "mbus/scan_engine.h"
+#include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 
 namespace {
 
 using namespace mbus;
-
-struct FakeClock : platform::Clock {
-    uint32_t t = 5000;
-    uint32_t nowMs() override { return t; }
-};
 
 const platform::Endpoint kGateway = platform::Endpoint::udp(QStringLiteral("127.0.0.60"), kGatewayPort);
 QByteArray hex(const char* h) { return QByteArray::fromHex(QByteArray(h).replace(' ', "")); }
@@ -21,16 +16,19 @@ const QByteArray kMeter5 = hex("68 1B 1B 68 08 05 72 78 56 34 12 2D 2C 01 07 55 
 
 // The gateway in analyzer mode and the meters behind it: each request gets its answer at once, or
 // `delay` ms later.
-struct Bus : platform::Transport {
+struct Bus : engine_test::ScriptedTransport {
     std::function<std::optional<QByteArray>(const QByteArray&)> answer;
     std::function<uint32_t(const QByteArray&)> delay;
-    platform::Clock* clock = nullptr;
     std::vector<QByteArray> sent;
-    std::multimap<uint32_t, QByteArray> pending;  // by the tick it arrives, in the order sent
-    void send(const platform::Endpoint&, const QByteArray& data) override
+    Bus() { clock.t = 5000; }
+
+private:
+    void record(const platform::Endpoint&, const QByteArray& data) override { sent.push_back(data); }
+    std::optional<engine_test::Answer> reply(const platform::Endpoint&, const QByteArray& data) override
     {
-        sent.push_back(data);
-        if (auto a = answer(data)) pending.emplace(clock->nowMs() + (delay ? delay(data) : 0), *a);
+        auto a = answer(data);
+        if (!a) return std::nullopt;
+        return engine_test::Answer{kGateway, *a, delay ? delay(data) : 0};
     }
 };
 
@@ -43,7 +41,6 @@ std::optional<QByteArray> gatewayAnswer(const QByteArray& r)
 }
 
 struct Scan {
-    FakeClock clock;
     Bus bus;
     std::vector<ScanEvent> events;
     std::unique_ptr<ScanEngine> engine;
@@ -51,33 +48,15 @@ struct Scan {
     void begin(ScanSettings s)
     {
         s.peer = kGateway;
-        bus.clock = &clock;
-        engine = std::make_unique<ScanEngine>(s, bus, clock, [this](const ScanEvent& e) { events.push_back(e); });
+        engine = std::make_unique<ScanEngine>(s, bus, bus.clock, [this](const ScanEvent& e) { events.push_back(e); });
         engine->start();
     }
     // One event: the next answer due, else the time-out; false once nothing is left to wait for.
-    bool step()
-    {
-        if (!engine->running()) return false;
-        const auto wake = engine->wakeAt();
-        if (!bus.pending.empty() && (!wake || bus.pending.begin()->first <= *wake)) {
-            const auto next = bus.pending.begin();
-            clock.t = std::max(clock.t, next->first);
-            const QByteArray a = next->second;
-            bus.pending.erase(next);
-            engine->onReceived(kGateway, a);
-            return true;
-        }
-        if (!wake) return false;
-        clock.t = std::max(clock.t, *wake);
-        engine->onTimer();
-        return true;
-    }
+    bool step() { return engine_test::runOnce(*engine, bus); }
     void run(ScanSettings s)
     {
         begin(s);
-        for (int n = 0; n < 1'000'000 && step(); ++n) {
-        }
+        engine_test::runUntilIdle(*engine, bus);
     }
     int count(int event, int found) const
     {

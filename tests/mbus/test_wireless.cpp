@@ -34,7 +34,6 @@ QByteArray plainTelegram(uint8_t id, uint8_t rssi = 0x50, RadioModule module = R
 }
 
 struct Listener {
-    FakeClock clock;
     RadioGateway gateway;
     std::vector<WirelessRow> rows;
     std::unique_ptr<WirelessEngine> engine;
@@ -42,12 +41,12 @@ struct Listener {
     explicit Listener(RadioModule module, int mode = kModeS, int channel = 0)
     {
         gateway.module = module;
-        engine = std::make_unique<WirelessEngine>(WirelessSettings{kGateway, mode, channel}, gateway, clock,
+        engine = std::make_unique<WirelessEngine>(WirelessSettings{kGateway, mode, channel}, gateway, gateway.clock,
                                                   [this](const WirelessRow& r) { rows.push_back(r); });
         engine->start();
         pump();
     }
-    void pump() { wmbus_test::pump(*engine, gateway.pending, clock); }
+    void pump() { engine_test::runUntilIdle(*engine, gateway); }
     void hear(const QByteArray& telegram)
     {
         engine->onReceived(kGateway, telegram);
@@ -113,12 +112,11 @@ TEST(RadioSetUp, RadioCraftsCommandsPerMode)
 
 TEST(RadioSetUp, WrongOrMissingAnswersEndTheScan)
 {
-    FakeClock clock;
     RadioGateway g;
     g.silent = true;
-    WirelessEngine e({kGateway}, g, clock, {});
+    WirelessEngine e({kGateway}, g, g.clock, {});
     e.start();
-    pump(e, g.pending, clock);
+    engine_test::runUntilIdle(e, g);
     EXPECT_FALSE(e.running());
     EXPECT_EQ(e.result(), 2);
     EXPECT_EQ(g.sent.back(), gateway::DisableConfiguration);

@@ -1,17 +1,15 @@
 #include "platform/timing.h"
+#include "tests/support/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct FakeClock : platform::Clock {
-    uint32_t t = 0;
-    uint32_t nowMs() override { return t; }
-};
+using engine_test::FakeClock;
 
 TEST(Timing, TimeOutFiresAtItsScaledDeadlineAcrossTheWrap)
 {
-    FakeClock clock;
+    FakeClock clock(0);
     clock.t = 0xFFFFFF00u;
     platform::Timing timing(clock, 50);
     timing.startWait();
@@ -28,7 +26,7 @@ TEST(Timing, TimeOutFiresAtItsScaledDeadlineAcrossTheWrap)
 
 TEST(Timing, PauseHandsOverItsNextStepWhenDue)
 {
-    FakeClock clock;
+    FakeClock clock(0);
     clock.t = 1000;
     platform::Timing timing(clock);
     timing.pauseThen(10, 12);
@@ -45,7 +43,7 @@ TEST(Timing, PauseHandsOverItsNextStepWhenDue)
 
 TEST(Timing, TimeOutsTakeTheirOwnScaleWhenGiven)
 {
-    FakeClock clock;
+    FakeClock clock(0);
     platform::Timing timing(clock, 1, 50);
     timing.pauseThen(1000, 3);  // 10 ms
     timing.startWait();

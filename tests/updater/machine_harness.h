@@ -1,6 +1,7 @@
 #pragma once
-// Drives the step machine against a scripted device with a fake clock: replies arrive at once,
-// time-outs pass by moving the clock to the machine's next wake-up.
+// Drives the step machine against a scripted device on the engine fixture: replies arrive at once
+// (or as late as a path says), time-outs pass by moving the clock to the machine's next wake-up.
+#include "tests/support/engine_fixture.h"
 #include "tools/devsim/device.h"
 #include "updater/update_machine.h"
 
@@ -27,10 +28,7 @@ inline updater::Job baseJob()
     return j;
 }
 
-struct FakeClock : updater::Clock {
-    uint32_t t = 1000;
-    uint32_t nowMs() override { return t; }
-};
+using engine_test::FakeClock;
 
 struct Sent {
     QString host;
@@ -39,33 +37,41 @@ struct Sent {
     uint32_t at;
 };
 
-struct RecordingTransport : updater::Transport {
-    FakeClock* clock = nullptr;
-    std::vector<Sent> sent;
-    void send(const QString& host, uint16_t port, const QByteArray& data) override
-    {
-        sent.push_back({host, port, data, clock->t});
-    }
-};
-
 struct Reply {
     QString from;
     QByteArray data;
+    uint32_t delayMs = 0;
+};
+
+struct RecordingTransport : engine_test::ScriptedTransport {
+    std::vector<Sent> sent;
+    std::function<std::optional<Reply>(const Sent&)> respond;
+
+private:
+    void record(const platform::Endpoint& to, const QByteArray& data) override
+    {
+        sent.push_back({to.address, to.port, data, clock.t});
+    }
+    std::optional<engine_test::Answer> reply(const platform::Endpoint& to, const QByteArray&) override
+    {
+        auto r = respond(sent.back());
+        if (!r) return std::nullopt;
+        return engine_test::Answer{platform::Endpoint::udp(r->from, to.port), std::move(r->data), r->delayMs};
+    }
 };
 
 struct Harness {
-    FakeClock clock;
     RecordingTransport net;
+    FakeClock& clock = net.clock;
     devsim::Device device;
     std::unique_ptr<updater::UpdateMachine> machine;
     std::vector<updater::UpdateStatus> reports;
     // Default: the simulated device answers from the host the request went to.
-    std::function<std::optional<Reply>(const Sent&)> respond;
+    std::function<std::optional<Reply>(const Sent&)>& respond = net.respond;
     updater::EngineSettings settings;
 
     explicit Harness(devsim::Config config = {}) : device(std::move(config))
     {
-        net.clock = &clock;
         settings.unlockText = "A5C3E1F00F1E";
         respond = [this](const Sent& s) { return deviceAnswer(s); };
     }
@@ -93,21 +99,7 @@ struct Harness {
         drive(maxEvents);
     }
 
-    void drive(int maxEvents = 2'000'000)
-    {
-        size_t delivered = 0;
-        for (int events = 0; machine->running() && events < maxEvents; ++events) {
-            if (delivered < net.sent.size()) {
-                const Sent s = net.sent[delivered++];
-                if (auto r = respond(s)) machine->onDatagram(r->from, s.port, r->data);
-                continue;
-            }
-            const auto wake = machine->wakeAt();
-            if (!wake) break;
-            clock.t = *wake;
-            machine->onTimer();
-        }
-    }
+    int drive(int maxEvents = 2'000'000) { return engine_test::runUntilIdle(*machine, net, maxEvents); }
 
     const updater::UpdateStatus& status() const { return machine->status(); }
 
@@ -132,33 +124,19 @@ struct Path {
     Harness& h;
     QString device;  // the address every answer comes from
     std::function<Fate(const Sent&, int nth)> fate;
-    std::multimap<uint32_t, std::pair<uint16_t, QByteArray>> inTransit;
+    int events = 0;  // answers and time-outs handed to the machine
 
     void run(const updater::Job& job, int maxEvents = 200000)
     {
+        h.respond = [this](const Sent& s) -> std::optional<Reply> {
+            const Fate f = fate(s, int(h.net.sent.size()) - 1);
+            if (f.lost) return std::nullopt;
+            auto answer = h.device.handle(s.port, s.data);
+            if (!answer) return std::nullopt;
+            return Reply{device, std::move(*answer), f.delayMs};
+        };
         h.start(job);
-        size_t seen = 0;
-        for (int events = 0; h.machine->running() && events < maxEvents; ++events) {
-            for (; seen < h.net.sent.size(); ++seen) {
-                const Sent s = h.net.sent[seen];
-                const Fate f = fate(s, int(seen));
-                if (f.lost) continue;
-                const auto answer = h.device.handle(s.port, s.data);
-                if (!answer) continue;
-                inTransit.emplace(h.clock.t + f.delayMs, std::pair{s.port, *answer});
-            }
-            const auto wake = h.machine->wakeAt();
-            if (!inTransit.empty() && (!wake || inTransit.begin()->first <= *wake)) {
-                const auto [at, reply] = *inTransit.begin();
-                inTransit.erase(inTransit.begin());
-                h.clock.t = std::max(h.clock.t, at);
-                h.machine->onDatagram(device, reply.first, reply.second);
-                continue;
-            }
-            if (!wake) break;
-            h.clock.t = *wake;
-            h.machine->onTimer();
-        }
+        events = h.drive(maxEvents);
     }
 };
 

@@ -174,8 +174,7 @@ TEST(ReplyPairing, AnAnswerFromAnotherPortOfTheDeviceIsIgnored)
     h.respond = [](const Sent&) { return std::nullopt; };
     h.start(bankJob(f.fileName(), false));
     h.machine->onDatagram(kDev, 2008, "BOOT_K20");
-    h.clock.t = *h.machine->wakeAt();
-    h.machine->onTimer();
+    ASSERT_TRUE(engine_test::runOnce(*h.machine, h.net));  // the product-ID read
     h.machine->onDatagram(kDev, 2008, "00000078" + QByteArray(248, 'F'));
     ASSERT_EQ(h.machine->step(), 15);
     const size_t before = h.net.sent.size();

@@ -260,8 +260,7 @@ TEST(UpdateMachine, ForeignAcceptanceDuringAWriteIsIgnored)
     h.start(job);
     // Answer by hand up to the first write.
     h.machine->onDatagram(kDev, 2008, "BOOT_K20");
-    h.clock.t = *h.machine->wakeAt();
-    h.machine->onTimer();  // 2 s after the hello companion: the product-ID read
+    ASSERT_TRUE(engine_test::runOnce(*h.machine, h.net));  // 2 s after the hello companion: the product-ID read
     h.machine->onDatagram(kDev, 2008, "00000078" + QByteArray(248, 'F'));
     h.machine->onDatagram(kDev, 2008, "FFFFFFFF" + QByteArray(248, 'F'));
     ASSERT_EQ(h.machine->step(), 15);
