@@ -254,6 +254,14 @@ bool hasBuild(int productIndex)
            std::ranges::any_of(kReaders, [&](const FamilyReader& r) { return shell::inFamily(productIndex, r.family); });
 }
 
+std::vector<QString> bankFileNames(int productIndex)
+{
+    std::vector<QString> names;
+    if (const ProductBuild* b = findBuild(productIndex))
+        for (const BankSpec& bank : b->banks) names.push_back(QString::fromLatin1(bank.name));
+    return names;
+}
+
 const BankFile* Banks::find(const QString& name) const
 {
     for (const BankFile& f : files)

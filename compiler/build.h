@@ -33,6 +33,8 @@ struct Banks {
 Banks Build_Banks(int productIndex, const shell::ProjectFiles& files);
 inline Banks Build_Banks(const shell::AppState& state) { return Build_Banks(state.ProductIndex, state.files); }
 
+// The bank files the product's build writes, in writing order; the job file names them from here.
+std::vector<QString> bankFileNames(int productIndex);
 // The product has its row of bank files and its family's readers.
 bool hasBuild(int productIndex);
 

@@ -56,6 +56,10 @@ enum class Ids {
     K64Only,        // the K64 generation only, under the product ID
 };
 
+// A bank file by its place among those the product's build writes (`bankFileNames`), which names them.
+enum class Bank { None = -1, First, Second, Third, Fourth };
+using B = Bank;
+
 struct StandardProduct {
     int product;
     Ids ids;
@@ -63,55 +67,55 @@ struct StandardProduct {
     const char* f1;
     const char* f1FixMap;  // the firmware of the fixed SNMP map, when the product has one
     const char* f2;
-    const char* c1Bank;
+    Bank c1Bank;
     const char* c1Start;
     bool c1App;
-    const char* c2Bank;
+    Bank c2Bank;
     bool c2App;
-    const char* c3Bank;
-    const char* c4Bank;
+    Bank c3Bank;
+    Bank c4Bank;
     const char* c4Start;
-    const char* c5Bank;
+    Bank c5Bank;
     const char* stm32Image = nullptr;  // a second processor, an STM32, updated from the job's STM32 section
-    const char* stm32Bank = nullptr;
+    Bank stm32Bank = Bank::None;
 };
 
 constexpr const char* N = nullptr;
 
 const StandardProduct kStandard[] = {
-    {0, Ids::ProductAndK64, "0x49C", "Sim48811.sim", N, "Sim48811_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x50000", "bank2.bin"},
-    {4, Ids::ProductAndK64, "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
-    {6, Ids::ProductAndK64, "0x49E", "Sim48817.sim", N, "Sim48817_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x58000", "bank2.bin"},
-    {8, Ids::ProductAndK64, "0x49D", "Sim48812.sim", N, "Sim48812_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x56000", "bank4.bin"},
-    {9, Ids::ProductAndK64, "0x4B4", "Sim48803.sim", N, "Sim48803_K64.sim", "bank.bin", "0x68000", true, "bank_K64.bin", true, N, N, N, N},
-    {11, Ids::ProductAndK64, "0x4AE", "Sim48818.sim", N, "Sim48818_K64.sim", "bank1.bin", "0x68000", false, "bank3.bin", false, N, "bank2.bin", "0x58000", "bank2.bin"},
-    {12, Ids::ProductAndK64, "0x4B1", "Sim48821.sim", N, "Sim48821_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", true, N, N, N, N, "Sim48821_STM32.sim", "bank1.bin"},
-    {13, Ids::ProductAndK64, "0x499", "Sim48848.sim", N, "Sim48848_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", true, N, N, N, N},
-    {15, Ids::AnyDevice, N, "Sim48244.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
-    {16, Ids::AnyDevice, N, "Sim48267.sim", "Sim48267_FixMap.sim", N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {17, Ids::ProductAndK64, "0x4BF", "Sim48269.sim", "Sim48269_FixMap.sim", "Sim48269_K64.sim", "bank.bin", "0x68000", true, "bank1_K64.bin", false, "bank2_K64.bin", N, N, N},
-    {18, Ids::ProductAndK64, "0x4B9", "Sim48265.sim", "Sim48265_FixMap.sim", "Sim48265_K64.sim", "bank.bin", "0x62000", true, "bank1.bin", false, "bank2.bin", N, N, N},
-    {19, Ids::AnyDevice, N, "Sim48268.sim", "Sim48268_FixMap.sim", N, "bank.bin", "0x62000", true, N, false, N, N, N, N},
-    {20, Ids::AnyDevice, N, "Sim48822.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {25, Ids::AnyDevice, N, "Sim489-K911.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {26, Ids::AnyDevice, N, "Sim489-K912.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {27, Ids::AnyDevice, N, "Sim48323.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
-    {28, Ids::AnyDevice, N, "Sim48353.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x58000", N},
-    {30, Ids::AnyDevice, N, "Sim489-K914.sim", N, N, "bank.bin", "0x62000", true, N, false, N, N, N, N},
-    {32, Ids::AnyDevice, N, "Sim48263.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x58000", N},
-    {33, Ids::AnyDevice, N, "Sim48246.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x56000", N},
-    {34, Ids::AnyDevice, N, "Sim48327.sim", N, N, "bank1.bin", "0x68000", false, N, false, N, "bank2.bin", "0x50000", N},
-    {35, Ids::K64Only, N, N, N, "Sim48251_K64.sim", N, N, false, "bank1.bin", false, "bank2.bin", N, N, N},
-    {36, Ids::AnyDevice, N, "Sim489-K933.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {37, Ids::AnyDevice, N, "Sim489-K915.sim", N, N, "bank.bin", "0x68000", true, N, false, N, N, N, N},
-    {1018, Ids::ProductAndK64, "0x4B9", "Sim48265.sim", "Sim48265_FixMap.sim", "Sim48265_K64.sim", "bank.bin", "0x62000", true, "bank1.bin", false, "bank2.bin", N, N, N},
-    {2004, Ids::ProductAndK64, "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
-    {3004, Ids::ProductAndK64, "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", "bank.bin", "0x68000", true, "bank1.bin", false, "bank2.bin", N, N, N},
+    {0, Ids::ProductAndK64, "0x49C", "Sim48811.sim", N, "Sim48811_K64.sim", B::First, "0x68000", false, B::Third, false, B::None, B::Second, "0x50000", B::Second},
+    {4, Ids::ProductAndK64, "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", B::First, "0x68000", true, B::Second, false, B::Third, B::None, N, B::None},
+    {6, Ids::ProductAndK64, "0x49E", "Sim48817.sim", N, "Sim48817_K64.sim", B::First, "0x68000", false, B::Third, false, B::None, B::Second, "0x58000", B::Second},
+    {8, Ids::ProductAndK64, "0x49D", "Sim48812.sim", N, "Sim48812_K64.sim", B::First, "0x68000", false, B::Third, false, B::None, B::Second, "0x56000", B::Fourth},
+    {9, Ids::ProductAndK64, "0x4B4", "Sim48803.sim", N, "Sim48803_K64.sim", B::First, "0x68000", true, B::Second, true, B::None, B::None, N, B::None},
+    {11, Ids::ProductAndK64, "0x4AE", "Sim48818.sim", N, "Sim48818_K64.sim", B::First, "0x68000", false, B::Third, false, B::None, B::Second, "0x58000", B::Second},
+    {12, Ids::ProductAndK64, "0x4B1", "Sim48821.sim", N, "Sim48821_K64.sim", B::First, "0x68000", true, B::Second, true, B::None, B::None, N, B::None, "Sim48821_STM32.sim", B::Second},
+    {13, Ids::ProductAndK64, "0x499", "Sim48848.sim", N, "Sim48848_K64.sim", B::First, "0x68000", true, B::Second, true, B::None, B::None, N, B::None},
+    {15, Ids::AnyDevice, N, "Sim48244.sim", N, N, B::First, "0x68000", false, B::None, false, B::None, B::Second, "0x50000", B::None},
+    {16, Ids::AnyDevice, N, "Sim48267.sim", "Sim48267_FixMap.sim", N, B::First, "0x68000", true, B::None, false, B::None, B::None, N, B::None},
+    {17, Ids::ProductAndK64, "0x4BF", "Sim48269.sim", "Sim48269_FixMap.sim", "Sim48269_K64.sim", B::First, "0x68000", true, B::Third, false, B::Fourth, B::None, N, B::None},
+    {18, Ids::ProductAndK64, "0x4B9", "Sim48265.sim", "Sim48265_FixMap.sim", "Sim48265_K64.sim", B::First, "0x62000", true, B::Second, false, B::Third, B::None, N, B::None},
+    {19, Ids::AnyDevice, N, "Sim48268.sim", "Sim48268_FixMap.sim", N, B::First, "0x62000", true, B::None, false, B::None, B::None, N, B::None},
+    {20, Ids::AnyDevice, N, "Sim48822.sim", N, N, B::First, "0x68000", true, B::None, false, B::None, B::None, N, B::None},
+    {25, Ids::AnyDevice, N, "Sim489-K911.sim", N, N, B::First, "0x68000", true, B::None, false, B::None, B::None, N, B::None},
+    {26, Ids::AnyDevice, N, "Sim489-K912.sim", N, N, B::First, "0x68000", true, B::None, false, B::None, B::None, N, B::None},
+    {27, Ids::AnyDevice, N, "Sim48323.sim", N, N, B::First, "0x68000", false, B::None, false, B::None, B::Second, "0x50000", B::None},
+    {28, Ids::AnyDevice, N, "Sim48353.sim", N, N, B::First, "0x68000", false, B::None, false, B::None, B::Second, "0x58000", B::None},
+    {30, Ids::AnyDevice, N, "Sim489-K914.sim", N, N, B::First, "0x62000", true, B::None, false, B::None, B::None, N, B::None},
+    {32, Ids::AnyDevice, N, "Sim48263.sim", N, N, B::First, "0x68000", false, B::None, false, B::None, B::Second, "0x58000", B::None},
+    {33, Ids::AnyDevice, N, "Sim48246.sim", N, N, B::First, "0x68000", false, B::None, false, B::None, B::Second, "0x56000", B::None},
+    {34, Ids::AnyDevice, N, "Sim48327.sim", N, N, B::First, "0x68000", false, B::None, false, B::None, B::Second, "0x50000", B::None},
+    {35, Ids::K64Only, N, N, N, "Sim48251_K64.sim", B::None, N, false, B::Second, false, B::Third, B::None, N, B::None},
+    {36, Ids::AnyDevice, N, "Sim489-K933.sim", N, N, B::First, "0x68000", true, B::None, false, B::None, B::None, N, B::None},
+    {37, Ids::AnyDevice, N, "Sim489-K915.sim", N, N, B::First, "0x68000", true, B::None, false, B::None, B::None, N, B::None},
+    {1018, Ids::ProductAndK64, "0x4B9", "Sim48265.sim", "Sim48265_FixMap.sim", "Sim48265_K64.sim", B::First, "0x62000", true, B::Second, false, B::Third, B::None, N, B::None},
+    {2004, Ids::ProductAndK64, "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", B::First, "0x68000", true, B::Second, false, B::Third, B::None, N, B::None},
+    {3004, Ids::ProductAndK64, "0x49A", "Sim48805.sim", N, "Sim48805_K64.sim", B::First, "0x68000", true, B::Second, false, B::Third, B::None, N, B::None},
 };
 
 // An index without a row of its own: the product ID and application port below.
 constexpr StandardProduct kStandardFallback = {
-    -1, Ids::AnyDevice, N, "Sim48265.sim", N, N, "bank.bin", "0x62000", true, N, false, N, N, N, N};
+    -1, Ids::AnyDevice, N, "Sim48265.sim", N, N, B::First, "0x62000", true, B::None, false, B::None, B::None, N, B::None};
 constexpr const char* kFallbackId = "0xFF";
 constexpr int kFallbackPort = 10000;
 
@@ -172,9 +176,13 @@ QString master(const UpdateTarget& t, const char* image)
     return t.masterFolder + u'/' + QLatin1String(image);
 }
 
-QString bank(const UpdateTarget& t, const char* name)
+// An index without a build of its own still names the first bank as every single-bank product does.
+constexpr const char* kFallbackBank = "bank.bin";
+
+QString bank(const UpdateTarget& t, Bank b)
 {
-    return bankPath(t.projectPath, QLatin1String(name));
+    const std::vector<QString> names = bankFileNames(t.productIndex);
+    return bankPath(t.projectPath, names.empty() ? QLatin1String(kFallbackBank) : names.at(size_t(b)));
 }
 
 Operation firmwareOp(QString protection, QString file, bool readBack, bool goToApp)
@@ -216,11 +224,11 @@ Job standardJob(const UpdateTarget& t, const UpdateOptions& o)
     }
     if (o.configuration) {
         const bool rb = o.readConfiguration;
-        if (p.c1Bank) ops.push_back(configurationOp(standard, bank(t, p.c1Bank), p.c1Start, rb, p.c1App));
-        if (p.c2Bank) ops.push_back(configurationOp(k64, bank(t, p.c2Bank), "0x07000", rb, p.c2App));
-        if (p.c3Bank) ops.push_back(configurationOp(k64, bank(t, p.c3Bank), "0x80000", rb, true));
-        if (p.c4Bank) ops.push_back(configurationOp(standard, bank(t, p.c4Bank), p.c4Start, rb, true));
-        if (p.c5Bank) ops.push_back(configurationOp(k64, bank(t, p.c5Bank), "0x80000", rb, true));
+        if (p.c1Bank != B::None) ops.push_back(configurationOp(standard, bank(t, p.c1Bank), p.c1Start, rb, p.c1App));
+        if (p.c2Bank != B::None) ops.push_back(configurationOp(k64, bank(t, p.c2Bank), "0x07000", rb, p.c2App));
+        if (p.c3Bank != B::None) ops.push_back(configurationOp(k64, bank(t, p.c3Bank), "0x80000", rb, true));
+        if (p.c4Bank != B::None) ops.push_back(configurationOp(standard, bank(t, p.c4Bank), p.c4Start, rb, true));
+        if (p.c5Bank != B::None) ops.push_back(configurationOp(k64, bank(t, p.c5Bank), "0x80000", rb, true));
     }
     if (p.stm32Image) {
         job.stm32 = true;
@@ -261,10 +269,10 @@ Job mbusJob(const UpdateTarget& t, const UpdateOptions& o)
     }
     if (o.configuration) {
         const bool rb = o.readConfiguration;
-        ops.push_back(configurationOp(older, bank(t, "bank.bin"), "0x50000", rb, true));
-        ops.push_back(configurationOp(newer, bank(t, "bank1.bin"), "0x68000", rb, false));
-        ops.push_back(configurationOp(newer, bank(t, "bank2.bin"), "0x50800", rb, !agent));
-        if (agent) ops.push_back(configurationOp(QStringLiteral("0x288"), bank(t, "bank3.bin"), "0x80000", rb, true));
+        ops.push_back(configurationOp(older, bank(t, B::First), "0x50000", rb, true));
+        ops.push_back(configurationOp(newer, bank(t, B::Second), "0x68000", rb, false));
+        ops.push_back(configurationOp(newer, bank(t, B::Third), "0x50800", rb, !agent));
+        if (agent) ops.push_back(configurationOp(QStringLiteral("0x288"), bank(t, B::Fourth), "0x80000", rb, true));
     }
     return job;
 }
@@ -274,13 +282,13 @@ Job mbusJob(const UpdateTarget& t, const UpdateOptions& o)
 struct NewBootProduct {
     int product;
     const char* image;
-    const char* bank;     // at 0x07000
-    const char* dmxBank;  // at 0x68800; nullptr: none
+    Bank bank;     // at 0x07000
+    Bank dmxBank;  // at 0x68800
 };
 
 constexpr NewBootProduct kNewBoot[] = {
-    {29, "Sim489-K939.sim", "bank1.bin", "bank2.bin"},
-    {31, "Sim48846.sim", "bank.bin", nullptr},
+    {29, "Sim489-K939.sim", B::First, B::Second},
+    {31, "Sim48846.sim", B::First, B::None},
 };
 
 Job newBootJob(const UpdateTarget& t, const UpdateOptions& o)
@@ -301,8 +309,9 @@ Job newBootJob(const UpdateTarget& t, const UpdateOptions& o)
     if (o.firmware)
         ops.push_back(newBoot(firmwareOp({}, master(t, p.image), o.readFirmware, !o.configuration)));
     if (o.configuration) {
-        ops.push_back(newBoot(configurationOp({}, bank(t, p.bank), "0x07000", o.readConfiguration, !p.dmxBank)));
-        if (p.dmxBank) ops.push_back(newBoot(configurationOp({}, bank(t, p.dmxBank), "0x68800", o.readConfiguration, true)));
+        const bool dmx = p.dmxBank != B::None;
+        ops.push_back(newBoot(configurationOp({}, bank(t, p.bank), "0x07000", o.readConfiguration, !dmx)));
+        if (dmx) ops.push_back(newBoot(configurationOp({}, bank(t, p.dmxBank), "0x68800", o.readConfiguration, true)));
     }
     return job;
 }
@@ -397,7 +406,7 @@ QStringList modelArguments(const ModelUpdater& m, const UpdateTarget& t, const U
             word(o.configuration, "PW"),
             word(o.readConfiguration, "PR"),
             master(t, m.image),
-            m.binFolder ? binFolder(t.projectPath) : bank(t, "bank.bin")};
+            m.binFolder ? binFolder(t.projectPath) : bank(t, B::First)};
 }
 } // namespace
 

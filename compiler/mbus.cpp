@@ -2,7 +2,6 @@
 
 #include "common/bytes.h"
 #include "common/text.h"
-#include "common/xml.h"
 #include "compiler/build.h"
 #include "compiler/kit/baud_rates.h"
 #include "compiler/kit/network_fields.h"
@@ -15,7 +14,6 @@
 #include "shell/products.h"
 #include "tables/mbus.h"
 #include "tables/row_reader.h"
-#include "tables/table_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -162,44 +160,8 @@ struct Node {
     uint16_t addNs = 0, addIn = 0, addStartVar = 0;
 };
 
-// A row's attributes picked in one pass over them; the readers then ask by the same name constants.
-template <size_t N>
-class Picked {
-public:
-    Picked(pugi::xml_node row, const std::array<const char*, N>& names) : names_(names)
-    {
-        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-            const char* an = a.name();
-            for (size_t i = 0; i < N; ++i)
-                if (!found_[i] && an[0] == names[i][0] && std::strcmp(an, names[i]) == 0) {
-                    at_[i] = a;
-                    found_[i] = true;  // the first of a repeated name counts, as for a lookup by name
-                    break;
-                }
-        }
-    }
-    pugi::xml_attribute operator[](const char* name) const
-    {
-        for (size_t i = 0; i < N; ++i)
-            if (names_[i] == name) return at_[i];
-        return {};
-    }
-
-private:
-    const std::array<const char*, N>& names_;
-    std::array<pugi::xml_attribute, N> at_{};
-    std::array<bool, N> found_{};
-};
-
-const std::array<const char*, 13> kNodeNames{mb::Enable_Node, mb::Node_ID_Type, mb::ID, mb::ID_Primary, mb::ID_Secondary,
-                                             mb::Send_SND_NKE, mb::Reset_App, mb::Node_State, mb::Ident_Num,
-                                             mb::BCDtoINT_IN, mb::Swap_IN, mb::Var_List_Type, mb::Cut_After};
-const std::array<const char*, 18> kVarNames{mb::Enable, mb::Type, mb::Fun_Field, mb::Dim, mb::Scale, mb::Unit,
-                                            mb::StoNumber, mb::Tariff, mb::VIFE, mb::BCDtoINT, mb::SWAP,
-                                            mb::TP_Mod_Regs, mb::ForceInteger32, mb::Conv_Float, mb::VIF_ASCII,
-                                            mb::Length, mb::Position, mb::Post_Operation};
-using NodeAttrs = Picked<13>;
-using VarAttrs = Picked<18>;
+using NodeAttrs = mb::RawRow;
+using VarAttrs = mb::RawRow;
 
 // Numbers keep their low 32 bits, as the device fields take them.
 std::optional<int64_t> number(pugi::xml_attribute a) { return tables::attrInt64(a); }
@@ -209,21 +171,17 @@ bool yes(pugi::xml_attribute a) { return std::strcmp(a.value(), "1") == 0; }
 // What the encoder and the SNMP map take from M_Bus.xml; lenient except for the variables' required numbers.
 class NetworkFile {
 public:
-    explicit NetworkFile(const shell::ProjectFiles& files) : path_(files.FileName_M_Bus)
+    explicit NetworkFile(const shell::ProjectFiles& files) : path_(files.FileName_M_Bus), raw_(path_)
     {
-        const common::XmlLoadResult r = tables::load(path_, doc_);
-        if (r.status == common::XmlLoad::Missing) return;
-        if (!r) raiseBuildError(path_ + QStringLiteral(": ") + r.message);
-        exists_ = true;
+        if (!raw_.error().isEmpty()) raiseBuildError(raw_.error());
     }
-    bool exists() const { return exists_; }
-    pugi::xml_node root() const { return tables::root(doc_); }
+    bool exists() const { return raw_.exists(); }
+    const std::vector<mb::RawNode>& nodes() const { return raw_.nodes(); }
     const QString& path() const { return path_; }
 
 private:
     QString path_;
-    pugi::xml_document doc_;
-    bool exists_ = false;
+    mb::RawFile raw_;
 };
 
 bool considered(const NodeAttrs& a) { return !a[mb::Enable_Node] || number(a[mb::Enable_Node]) == 1; }
@@ -299,17 +257,13 @@ std::vector<Node> readNodes(const NetworkFile& f, const Mode& m)
     std::vector<Node> nodes;
     if (!f.exists()) return nodes;
     int nodeNumber = 0;
-    for (pugi::xml_node n = f.root().first_child(); n; n = n.next_sibling()) {
-        if (n.type() != pugi::node_element) continue;
+    for (const mb::RawNode& n : f.nodes()) {
         ++nodeNumber;
-        const NodeAttrs attrs(n, kNodeNames);
-        if (!considered(attrs)) continue;
-        Node node = readNode(attrs);
+        if (!considered(n.attributes)) continue;
+        Node node = readNode(n.attributes);
         int varNumber = 0;
-        for (pugi::xml_node v = n.first_child(); v; v = v.next_sibling()) {
-            if (v.type() != pugi::node_element) continue;
+        for (const VarAttrs& va : n.variables) {
             ++varNumber;
-            const VarAttrs va(v, kVarNames);
             if (yes(va[mb::Enable])) node.vars.push_back(readVariable(va, f.path(), nodeNumber, varNumber, m));
         }
         if (node.vars.empty()) continue;
@@ -442,31 +396,31 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
     if (!f.exists()) return image;
     RecordTable map(image, kSnmpRecordSize, kMBusSnmpMapRecords, f.path(), QStringLiteral("SNMP variables"));
     uint32_t d = 0;
-    const auto entry = [&](pugi::xml_node n, const char* prefix, uint32_t bits, uint32_t size) {
-        const auto name = [&](const char* what) { return QByteArray(prefix) + what; };
+    const auto entry = [&](const mb::RawRow& row, mb::SnmpNames& names, uint32_t bits, uint32_t size) {
+        const auto text = [&](int field) { return QString::fromUtf8(row[names[field]].value()); };
         std::span<uint8_t> r = map.next();
         common::putU16(r, 0, d);
         common::putU16(r, 4, bits);
-        common::putU8(r, 7, yes(n.attribute(name("_OnTimer").constData())) ? 4 : 0);
-        common::putU32(r, 8, numberOr(n.attribute(name("_Timer").constData()), 0));
-        const QByteArray community = common::lowBytes(common::attr(n, name("_Community_Name").constData())).left(15);
-        const QByteArray desc = common::lowBytes(common::attr(n, name("_Desc").constData())).left(15);
+        common::putU8(r, 7, yes(row[names[mb::kOnTimer]]) ? 4 : 0);
+        common::putU32(r, 8, numberOr(row[names[mb::kTimer]], 0));
+        const QByteArray community = common::lowBytes(text(mb::kCommunityName)).left(15);
+        const QByteArray desc = common::lowBytes(text(mb::kSnmpDesc)).left(15);
         common::putText(r, 12, 16, std::span(reinterpret_cast<const uint8_t*>(community.constData()), size_t(community.size())));
         common::putText(r, 28, 16, std::span(reinterpret_cast<const uint8_t*>(desc.constData()), size_t(desc.size())));
-        common::putU32(r, 44, snmpIpAddress(common::attr(n, name("_IP_Add").constData())));
+        common::putU32(r, 44, snmpIpAddress(text(mb::kIpAdd)));
         d += size;
     };
-    for (pugi::xml_node n = f.root().first_child(); n; n = n.next_sibling()) {
-        if (n.type() != pugi::node_element || !considered(NodeAttrs(n, kNodeNames))) continue;
+    for (const mb::RawNode& n : f.nodes()) {
+        if (!considered(n.attributes)) continue;
         bool first = true;
-        for (pugi::xml_node v = n.first_child(); v; v = v.next_sibling()) {
-            if (v.type() != pugi::node_element || !yes(v.attribute(mb::Enable))) continue;
+        for (const VarAttrs& v : n.variables) {
+            if (!yes(v[mb::Enable])) continue;
             if (first) {
-                if (number(n.attribute(mb::Node_State)) == 1) entry(n, "NS", 24, 3);
-                if (number(n.attribute(mb::Ident_Num)) == 1) entry(n, "IN", 64, 8);
+                if (number(n.attributes[mb::Node_State]) == 1) entry(n.attributes, mb::kNsNames, 24, 3);
+                if (number(n.attributes[mb::Ident_Num]) == 1) entry(n.attributes, mb::kInNames, 64, 8);
                 first = false;
             }
-            entry(v, "Var", 160, 20);
+            entry(v, mb::kVarNames, 160, 20);
         }
     }
     second.u32(760, map.count());

@@ -6,8 +6,9 @@
 #include "tables/table_file.h"
 
 #include <algorithm>
-
+#include <cstring>
 #include <functional>
+#include <stdexcept>
 
 namespace tables::mbus {
 
@@ -25,10 +26,6 @@ std::vector<Attribute> snmpAttributes(const char* const (&names)[7])
     for (int i = 0; i < 7; ++i) out.push_back({.name = names[i], .absent = absent[i], .onlyFor = agent()});
     return out;
 }
-
-const char* const kNsNames[7] = {"NS_Community_Name", "NS_OnChange", "NS_OnTimer", "NS_Timer", "NS_Desc", "NS_IP_Add", "NS_Mnemonic"};
-const char* const kInNames[7] = {"IN_Community_Name", "IN_OnChange", "IN_OnTimer", "IN_Timer", "IN_Desc", "IN_IP_Add", "IN_Mnemonic"};
-const char* const kVarNames[7] = {"Var_Community_Name", "Var_OnChange", "Var_OnTimer", "Var_Timer", "Var_Desc", "Var_IP_Add", "Var_Mnemonic"};
 
 Group nodeGroup()
 {
@@ -229,6 +226,62 @@ LoadResult read(const pugi::xml_document& doc, int productIndex, Mode mode)
         result.network.nodes.push_back(std::move(node));
     }
     return result;
+}
+
+namespace {
+std::vector<const char*> names(int group, std::initializer_list<const char*> extra = {})
+{
+    std::vector<const char*> out;
+    for (const Attribute& a : schema().groups[size_t(group)].attributes) out.push_back(a.name);
+    out.insert(out.end(), extra);
+    return out;
+}
+
+std::vector<RawRow> rawRows(pugi::xml_node parent, const std::vector<const char*>& names)
+{
+    std::vector<RawRow> rows;
+    for (pugi::xml_node row = parent.first_child(); row; row = row.next_sibling())
+        if (row.type() == pugi::node_element) rows.emplace_back(row, names);
+    return rows;
+}
+} // namespace
+
+RawRow::RawRow(pugi::xml_node row, const std::vector<const char*>& names) : names_(&names), at_(names.size())
+{
+    std::vector<bool> found(names.size());
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        const char* an = a.name();
+        for (size_t i = 0; i < names.size(); ++i)
+            if (!found[i] && an[0] == names[i][0] && std::strcmp(an, names[i]) == 0) {
+                at_[i] = a;
+                found[i] = true;
+                break;
+            }
+    }
+}
+
+pugi::xml_attribute RawRow::operator[](const char* name) const
+{
+    for (size_t i = 0; i < names_->size(); ++i)
+        if ((*names_)[i] == name) return at_[i];
+    for (size_t i = 0; i < names_->size(); ++i)
+        if (std::strcmp((*names_)[i], name) == 0) return at_[i];
+    throw std::out_of_range(std::string("M_Bus.xml has no attribute ") + name);
+}
+
+RawFile::RawFile(const QString& path)
+{
+    const common::XmlLoadResult r = tables::load(path, doc_);
+    if (r.status == common::XmlLoad::Missing) return;
+    if (!r) {
+        error_ = path + QStringLiteral(": ") + r.message;
+        return;
+    }
+    exists_ = true;
+    static const std::vector<const char*> nodeNames = names(kNodes, {ID});
+    static const std::vector<const char*> varNames = names(kVariables);
+    for (pugi::xml_node row = tables::root(doc_).first_child(); row; row = row.next_sibling())
+        if (row.type() == pugi::node_element) nodes_.push_back({RawRow(row, nodeNames), rawRows(row, varNames)});
 }
 
 LoadResult load(const QString& path, int productIndex, Mode mode)

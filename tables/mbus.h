@@ -1,7 +1,7 @@
 #pragma once
 // M_Bus.xml, the M-Bus network: root "M-Bus_Network", one "Nodo" per meter, one "Variabile" per data
 // record under it; every value an attribute. One model for the editor, the byte counts and the scan
-// writer; the image compiler reads the same names with its own leniency.
+// writer; the image compiler reads the raw rows below with its own leniency.
 #include "tables/schema.h"
 
 #include <pugixml.hpp>
@@ -66,6 +66,13 @@ inline constexpr const char* wMBus_Ver = "wMBus_Ver";
 inline constexpr const char* wMBus_DevType = "wMBus_DevType";
 inline constexpr const char* wMBus_En_Key = "wMBus_En_Key";
 inline constexpr const char* wMBus_Key_ = "wMBus_Key_";
+
+// An entry's SNMP attributes in file order (product 21 only), for nodes (NS_, IN_) and variables.
+enum SnmpAttribute { kCommunityName, kOnChange, kOnTimer, kTimer, kSnmpDesc, kIpAdd, kMnemonic };
+using SnmpNames = const char* const[7];
+inline constexpr SnmpNames kNsNames = {"NS_Community_Name", "NS_OnChange", "NS_OnTimer", "NS_Timer", "NS_Desc", "NS_IP_Add", "NS_Mnemonic"};
+inline constexpr SnmpNames kInNames = {"IN_Community_Name", "IN_OnChange", "IN_OnTimer", "IN_Timer", "IN_Desc", "IN_IP_Add", "IN_Mnemonic"};
+inline constexpr SnmpNames kVarNames = {"Var_Community_Name", "Var_OnChange", "Var_OnTimer", "Var_Timer", "Var_Desc", "Var_IP_Add", "Var_Mnemonic"};
 
 inline constexpr int kTimePoint = 20;
 inline constexpr int kVifInAscii = 21;
@@ -158,5 +165,39 @@ bool inImage(const Node& n);
 int bytesUsed(const Network& network, int productIndex);
 
 const Schema& schema();
+
+// A row as the file spells it, for a reader with leniency of its own (the image compiler): its
+// group's attributes (and a node's ID) picked in one pass, the first of a repeated name counting, as a
+// lookup by name does.
+class RawRow {
+public:
+    RawRow(pugi::xml_node row, const std::vector<const char*>& names);
+    // Empty when the row has none; `name` is one of the schema's.
+    pugi::xml_attribute operator[](const char* name) const;
+
+private:
+    const std::vector<const char*>* names_;
+    std::vector<pugi::xml_attribute> at_;
+};
+
+struct RawNode {
+    RawRow attributes;
+    std::vector<RawRow> variables;  // every element under the node, in file order
+};
+
+// M_Bus.xml unread: every element under the root is a node, every element under a node a variable.
+class RawFile {
+public:
+    explicit RawFile(const QString& path);
+    bool exists() const { return exists_; }
+    const QString& error() const { return error_; }  // "<path>: <why>" for a file that is not XML
+    const std::vector<RawNode>& nodes() const { return nodes_; }
+
+private:
+    pugi::xml_document doc_;
+    bool exists_ = false;
+    QString error_;
+    std::vector<RawNode> nodes_;
+};
 
 } // namespace tables::mbus

@@ -1,8 +1,10 @@
 // The updater's job file, checked element by element against the values worked out from the job layout.
 #include "compiler/build.h"
 #include "compiler/job_file.h"
+#include "shell/products.h"
 #include "tests/compiler/project_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -254,4 +256,26 @@ TEST(JobFile, MapTypeOfTheProject)
     EXPECT_EQ(Get_Map_Type_265(30, parGen), 1);
     p.write("ParGen.xml", "<Parametri_Generali>");
     EXPECT_THROW(Get_Map_Type_265(16, parGen), BuildError);
+}
+
+// The job names its banks by their place in the build's list: every place it names is one the build has.
+TEST(JobFile, EveryBankTheJobWritesIsOneTheBuildWrites)
+{
+    const QString bin = QStringLiteral("/p/bin/");
+    for (const shell::ProductRow& row : shell::productTable()) {
+        if (!hasUpdateJob(row.index) || !hasBuild(row.index)) continue;
+        SCOPED_TRACE(row.index);
+        const std::vector<QString> built = bankFileNames(row.index);
+        const auto check = [&](const QString& file) {
+            if (!file.startsWith(bin) || file == QStringLiteral("/p/bin")) return;
+            EXPECT_NE(std::ranges::find(built, file.mid(bin.size())), built.end()) << file.toStdString();
+        };
+        const UpdateLaunch l = planUpdate(target(row.index, row.SW_Code), allOptions());
+        for (const QString& a : l.arguments) check(a);
+        if (!l.jobFile) continue;
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_buffer(l.jobFile->constData(), size_t(l.jobFile->size())));
+        for (const pugi::xpath_node& n : doc.select_nodes("//Ope_FileName"))
+            check(QString::fromUtf8(n.node().text().get()));
+    }
 }

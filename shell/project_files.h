@@ -1,0 +1,33 @@
+#pragma once
+// The project file set as paths, apart from the shared state, so the table schemas can name their file
+// without the rest of shell/.
+#include <QString>
+
+namespace shell {
+
+// Full paths of the project files; empty when the product's family has no such file or no project is open.
+struct ProjectFiles {
+    QString FileName_ParGen;
+    QString FileName_CAN_Rec_Frames;
+    QString FileName_CAN_Send_Frames;
+    QString FileName_CAN_Rec_Info;
+    QString FileName_CAN_Send_Info;
+    QString FileName_DNETM_Net;
+    QString FileName_DNETM_DefOff;
+    QString FileName_ModbusM_SetAccess;
+    QString FileName_J1939_Rec_Frames;
+    QString FileName_J1939_Send_Frames;
+    QString FileName_NMEA_Rec_Frames;
+    QString FileName_NMEA_Send_Frames;
+    QString FileName_SDO_Server_CANopen;
+    QString FileName_SDO_Client_CANopen;
+    QString FileName_PDO_CANopen;
+    QString FileName_ReStart_CANopen;
+    QString FileName_NodeGuard;
+    QString FileName_M_Bus;
+    QString FileName_ModbusTCPM_SetAccess;
+    QString FileName_DMX_Default_Values;
+    QString FileName_SNMP_Trap;
+};
+
+} // namespace shell
