@@ -1,5 +1,7 @@
 #include "settings/pargen_model.h"
 
+#include "settings/pargen_keys.h"
+
 #include "common/text.h"
 #include "common/xml.h"
 #include "shell/converters.h"
@@ -36,9 +38,22 @@ struct RowDef {
     bool fromFile = true;
     int hot = 0;
     const AddressBlock* address = nullptr;  // the row stands for a whole address block
+
+    RowDef(const char* key, const char* control, Form form, const char* missing, Only only = {},
+                     const char* noFile = nullptr, bool fromFile = true, int hot = 0)
+        : key(key), control(control), form(form), missing(missing), only(only), noFile(noFile), fromFile(fromFile), hot(hot)
+    {
+    }
+    // A described key: its name and new project's default come from the description.
+    RowDef(const pargen::Key& k, const char* control, Form form, Only only = {}, const char* noFile = nullptr,
+                     bool fromFile = true, int hot = 0)
+        : RowDef(k.name, control, form, k.newProject, only, noFile, fromFile, hot)
+    {
+    }
 };
 
 using F = Form;
+namespace pn = pargen::profinet;
 
 RowDef addressRow(const AddressBlock& block, Only only = {})
 {
@@ -126,15 +141,15 @@ const PS kDiagnosticRow(shell::hasDiagnosticRow);
 const PS kModbusPolls(shell::hasModbusPolls);
 const PS kNodeGuarding(shell::hasNodeGuarding);
 
-#define DIAG_ROWS                                                                                        \
-    {"PROFINET_ENABLE_DIAGNOSTIC", "CB_PROFINET_En_Diagnostic", F::Flag, "0", {kDiagnosticRow}},         \
-    {                                                                                                    \
-        "PROFINET_DIAGNOSTIC_ADDRESS", "E_PROFINET_Diagnostic_Address", F::Text, "0", {kDiagnosticRow} \
+#define DIAG_ROWS                                                                          \
+    {pn::ENABLE_DIAGNOSTIC, "CB_PROFINET_En_Diagnostic", F::Flag, {kDiagnosticRow}},       \
+    {                                                                                      \
+        pn::DIAGNOSTIC_ADDRESS, "E_PROFINET_Diagnostic_Address", F::Text, {kDiagnosticRow} \
     }
-#define MODBUS_POLL_ROWS                                                                             \
-    {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {kModbusPolls}},   \
-    {                                                                                                \
-        "PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {kModbusPolls} \
+#define MODBUS_POLL_ROWS                                                                 \
+    {pn::ENABLE_MODBUS_POLLS, "CB_PROFINET_En_Modbus_Poll", F::Flag, {kModbusPolls}},   \
+    {                                                                                    \
+        pn::MODBUS_POLLS_ADDRESS, "E_PROFINET_ModPolls_Address", F::Text, {kModbusPolls} \
     }
 #define CONTACT_ROWS(only)                                                  \
     {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", only},        \
@@ -224,34 +239,37 @@ const RowDef kNmea2000[] = {
 
 const PS kCANopenOnProfinet = PS::of(Family::CANopen, PN);
 
+namespace co = pargen::canopen;
+
 const RowDef kCANopen[] = {
     CONTACT_ROWS({kAgents}),
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    {co::NB_IN, "E_NB_IN_PROFINET", F::Text},
+    {co::NB_OUT, "E_NB_OUT_PROFINET", F::Text},
     DIAG_ROWS,
-    {"PROFINET_WHEN_NODE_IS_NOT_PRESENT", "E_PROFINET_Node_Not_Present", F::Text, "0", {{8}}},
-    {"PROFINET_ENABLE_CANOPEN_CMD", "CB_PROFINET_CANopen_CMD", F::Flag, "0", {{8}}},
-    {"PROFINET_CANOPEN_CMD_INDEX", "E_PROFINET_CANopen_CMD", F::Text, "0", {{8}}},
-    {"PROFINET_ENABLE_CANOPEN_STATUS_BYTE", "CB_PROFINET_En_Status_Byte", F::Flag, "0", {{8}}},
-    {"PROFINET_CANOPEN_STATUS_BYTE", "E_PROFINET_En_Status_Byte", F::Text, "0", {{8}}},
-    {"PROFINET_ENABLE_CANOPEN_TIMEOUT_SYNC", "CB_PROFINET_En_TimeOut_Sync", F::Flag, "0", {{8}}},
-    {"PROFINET_CANOPEN_TIMEOUT_SYNC", "E_PROFINET_TimeOut_Sync", F::Text, "1000", {{8}}},
-    {"CANopen_IDDev", "E_ID_CANopen", F::Text, "1"},
-    {"CANopen_BAUDRATE", "CB_Baud_CANopen", F::Index, "5"},
-    {"CANopen_Set_Operational", "CB_Set_Ope_CANopen", F::Flag, "0"},
-    {"CANopen_Network_Start", "CB_Net_Ope_CANopen", F::Flag, "0"},
-    {"CANopen_Delay", "E_NO_Delay_CANopen", F::Text, "0"},
-    {"CANopen_SDO_TimeOut", "E_SDO_TO_CANopen", F::Text, "10000"},
-    {"CANopen_Sync_Enable", "CB_CANopen_En_Sync", F::Flag, "0"},
-    {"CANopen_Sync_Time", "E_CANopen_Sync_Time", F::Text, "1000"},
-    {"CANopen_Enable_Restart", "CB_CANopen_En_Restart", F::Flag, "0", {kNodeGuarding}},
-    {"CANopen_Enable_Reset_Data", "CB_CANopen_En_Reset_Data", F::Flag, "0", {kNodeGuarding}},
-    {"CANopen_Triggered_SDO_Enable", "CB_CANopen_En_TSDO", F::Flag, "0"},
-    {"CANopen_Triggered_SDO_Address_Input", "E_CANopen_TSDO_Add_In", F::Text, "0"},
-    {"CANopen_Triggered_SDO_Address_Output", "E_CANopen_TSDO_Add_Out", F::Text, "0"},
-    {"CANopen_HeartBeat_Time", "E_CANopen_HeartBeatTime", F::Text, "1000"},
-    {"CANopen_Reset_Data_PROFINET_Fault", "CB_CANopen_Reset_Data_PROFINET_Fault", F::Flag, "0", {kCANopenOnProfinet}},
-    {"CANopen_Enable_ID_Baud_ProfiNet", "CB_CANopen_ID_BAUD_Profinet", F::Flag, "0", {kCANopenOnProfinet}},
-    {"CANopen_ID_Baud_ProfiNet", "E_CANopen_ID_BAUD_Profinet", F::Text, "0", {kCANopenOnProfinet}},
+    {co::WHEN_NODE_IS_NOT_PRESENT, "E_PROFINET_Node_Not_Present", F::Text, {{8}}},
+    {co::ENABLE_CMD, "CB_PROFINET_CANopen_CMD", F::Flag, {{8}}},
+    {co::CMD_INDEX, "E_PROFINET_CANopen_CMD", F::Text, {{8}}},
+    {co::ENABLE_STATUS_BYTE, "CB_PROFINET_En_Status_Byte", F::Flag, {{8}}},
+    {co::STATUS_BYTE, "E_PROFINET_En_Status_Byte", F::Text, {{8}}},
+    {co::ENABLE_TIMEOUT_SYNC, "CB_PROFINET_En_TimeOut_Sync", F::Flag, {{8}}},
+    {co::TIMEOUT_SYNC, "E_PROFINET_TimeOut_Sync", F::Text, {{8}}},
+    {co::ID_DEV, "E_ID_CANopen", F::Text},
+    {co::BAUDRATE, "CB_Baud_CANopen", F::Index},
+    {co::SET_OPERATIONAL, "CB_Set_Ope_CANopen", F::Flag},
+    {co::NETWORK_START, "CB_Net_Ope_CANopen", F::Flag},
+    {co::DELAY, "E_NO_Delay_CANopen", F::Text},
+    {co::SDO_TIMEOUT, "E_SDO_TO_CANopen", F::Text},
+    {co::SYNC_ENABLE, "CB_CANopen_En_Sync", F::Flag},
+    {co::SYNC_TIME, "E_CANopen_Sync_Time", F::Text},
+    {co::ENABLE_RESTART, "CB_CANopen_En_Restart", F::Flag, {kNodeGuarding}},
+    {co::ENABLE_RESET_DATA, "CB_CANopen_En_Reset_Data", F::Flag, {kNodeGuarding}},
+    {co::TSDO_ENABLE, "CB_CANopen_En_TSDO", F::Flag},
+    {co::TSDO_ADDRESS_INPUT, "E_CANopen_TSDO_Add_In", F::Text},
+    {co::TSDO_ADDRESS_OUTPUT, "E_CANopen_TSDO_Add_Out", F::Text},
+    {co::HEARTBEAT_TIME, "E_CANopen_HeartBeatTime", F::Text},
+    {co::RESET_DATA_PROFINET_FAULT, "CB_CANopen_Reset_Data_PROFINET_Fault", F::Flag, {kCANopenOnProfinet}},
+    {co::ENABLE_ID_BAUD_PROFINET, "CB_CANopen_ID_BAUD_Profinet", F::Flag, {kCANopenOnProfinet}},
+    {co::ID_BAUD_PROFINET, "E_CANopen_ID_BAUD_Profinet", F::Text, {kCANopenOnProfinet}},
 };
 
 const RowDef kSerial[] = {
