@@ -40,7 +40,7 @@ void Read_ParGen_806(BuildContext& c)
         if (k.flag("MODBUS_SLAVE_SWAPBYTES")) m.setBits(97, U8, 1u << 3);
         m.set({{116, U32, 1024}, {120, U32, 1024}, {300, U16, 0}});
         writeSnmpTexts(k, m, nullptr);
-        const uint32_t mapType = uint32_t(k.integer("SNMP_MapType", 0));
+        const uint32_t mapType = uint32_t(k.integer(settings::pargen::snmp::MAP_TYPE));
         c.SNMP_Map_Type = c.product == kAlwaysTrapTables ? 1 : mapType;
         return;
     }

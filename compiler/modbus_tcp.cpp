@@ -57,7 +57,7 @@ void Read_ParGen_818(BuildContext& c)
     if (snmp) {
         m.set({{116, Width::U32, 1024}, {120, Width::U32, 1024}, {300, U16, 0}});
         writeSnmpTexts(k, m, nullptr);
-        c.SNMP_Map_Type = uint32_t(k.integer("SNMP_MapType", 0));
+        c.SNMP_Map_Type = uint32_t(k.integer(settings::pargen::snmp::MAP_TYPE));
     } else {
         dataSizes(c, k, "MODBUS_TCP_MASTER_NB_IN", "MODBUS_TCP_MASTER_NB_OUT");
     }

@@ -54,6 +54,7 @@ struct RowDef {
 
 using F = Form;
 namespace pn = pargen::profinet;
+namespace sn = pargen::snmp;
 
 RowDef addressRow(const AddressBlock& block, Only only = {})
 {
@@ -114,20 +115,20 @@ const RowDef kCommon[] = {
 };
 
 const RowDef kSnmpAgentBlock[] = {
-    {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", {kMBusAgent}},
-    {"SNMP_Location", "E_SNMP_PROFINET_Location", F::Text, "", {kMBusAgent}},
-    {"SNMP_VERSION1", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 0},
-    {"SNMP_VERSION2", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 1},
-    {"SNMP_VERSION3", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 2},
-    {"SNMP_VER3_USER", "E_PROFI_SNMP_User", F::Text, ""},
-    {"SNMP_VER3_SECURITY_LEVEL", "CB_PROFI_SNMP_Secure_Lev", F::ItemText, "0"},
-    {"SNMP_VER3_AUTHORITY", "E_PROFI_SNMP_Auth_Pass", F::Text, ""},
-    {"SNMP_VER3_AUTHORITY_MODE", "CB_PROFI_SNMP_Auth_Mode", F::ItemText, "0"},
-    {"SNMP_VER3_PRIVACY", "E_PROFI_SNMP_Priv_Pass", F::Text, ""},
-    {"SNMP_VER3_PRIVACY_MODE", "CB_PROFI_SNMP_Priv_Mode", F::ItemText, "0"},
-    {"SNMP_VER3_PRIVACY_HEX", "CB_PROFI_SNMP_Priv_Pass_Hex", F::Flag, "0"},
-    {"SNMP_Port", "E_PROFI_SNMP_Port", F::Text, "161"},
-    {"SNMP_Port_Trap", "E_PROFI_SNMP_Port_Trap", F::Text, "162"},
+    {sn::CONTACT, "E_SNMP_PROFINET_Contact", F::Text, {kMBusAgent}},
+    {sn::LOCATION, "E_SNMP_PROFINET_Location", F::Text, {kMBusAgent}},
+    {sn::VERSION1, "CB_PROFI_SNMP_Version", F::OneHot, {}, nullptr, true, 0},
+    {sn::VERSION2, "CB_PROFI_SNMP_Version", F::OneHot, {}, nullptr, true, 1},
+    {sn::VERSION3, "CB_PROFI_SNMP_Version", F::OneHot, {}, nullptr, true, 2},
+    {sn::VER3_USER, "E_PROFI_SNMP_User", F::Text},
+    {sn::VER3_SECURITY_LEVEL, "CB_PROFI_SNMP_Secure_Lev", F::ItemText},
+    {sn::VER3_AUTHORITY, "E_PROFI_SNMP_Auth_Pass", F::Text},
+    {sn::VER3_AUTHORITY_MODE, "CB_PROFI_SNMP_Auth_Mode", F::ItemText},
+    {sn::VER3_PRIVACY, "E_PROFI_SNMP_Priv_Pass", F::Text},
+    {sn::VER3_PRIVACY_MODE, "CB_PROFI_SNMP_Priv_Mode", F::ItemText},
+    {sn::VER3_PRIVACY_HEX, "CB_PROFI_SNMP_Priv_Pass_Hex", F::Flag},
+    {sn::PORT, "E_PROFI_SNMP_Port", F::Text},
+    {sn::PORT_TRAP, "E_PROFI_SNMP_Port_Trap", F::Text},
     {"SNMP_MAP", "CB_PROFI_SNMP_Map", F::ItemText, "0", {kMBusAgent}},
 };
 
@@ -151,10 +152,10 @@ const PS kNodeGuarding(shell::hasNodeGuarding);
     {                                                                                    \
         pn::MODBUS_POLLS_ADDRESS, "E_PROFINET_ModPolls_Address", F::Text, {kModbusPolls} \
     }
-#define CONTACT_ROWS(only)                                                  \
-    {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", only},        \
-    {                                                                       \
-        "SNMP_Location", "E_SNMP_PROFINET_Location", F::Text, "", only      \
+#define CONTACT_ROWS(only)                                     \
+    {sn::CONTACT, "E_SNMP_PROFINET_Contact", F::Text, only},  \
+    {                                                          \
+        sn::LOCATION, "E_SNMP_PROFINET_Location", F::Text, only \
     }
 
 const RowDef kCan[] = {
@@ -198,7 +199,7 @@ const RowDef kModbusMaster[] = {
     DIAG_ROWS,
     MODBUS_POLL_ROWS,
     CONTACT_ROWS({kModbusS}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kMapTypeChosen}, "1"},
+    {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index, {kMapTypeChosen}, "1"},
     {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {kMapTypeFixed}},
     {"MODBUS_MASTER_SERIAL", "CB_Serial_Modbus_Master", F::Index, "0"},
     {"MODBUS_MASTER_BAUDRATE", "CB_Baud_Modbus_Master", F::Index, "7"},
@@ -297,7 +298,7 @@ const RowDef kModbusTcpMaster[] = {
     NB_ROWS("MODBUS_TCP_MASTER_NB_IN", "MODBUS_TCP_MASTER_NB_OUT", "512", {kOnProfinet}),
     DIAG_ROWS,
     CONTACT_ROWS({kAgents}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kAgents}},
+    {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index, {kAgents}},
     {"Modbus_TCP_Master_TimeOut", "E_TO_Modbus_TCP_Master", F::Text, "1000"},
     {"Modbus_TCP_Master_Cyclic", "E_CD_Modbus_TCP_Master", F::Text, "100"},
     addressRow(kModbusTcpMasterAddress),
@@ -309,7 +310,7 @@ const RowDef kModbusTcpSlave[] = {
     addressRow(kModbusTcpSlaveAddress),
     {"Modbus_TCP_Slave_READ_INPUT_REG", "CB_Modbus_TCP_Slave_Read_IR", F::Flag, "0", {}, "1"},
     CONTACT_ROWS({kAgents}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kAgents}},
+    {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index, {kAgents}},
     {"Modbus_TCP_Slave_SWAPBYTES", "CB_Modbus_TCP_SLave_SwapBytes", F::Flag, "0", {kAgents}},
 };
 
@@ -324,7 +325,7 @@ const RowDef kEtherNetIp[] = {
 const RowDef kCanSnmp[] = {
     {"PROFINET_SEND_BACK_CAN_MESS", "CB_SendBack_CAN_Mess", F::Flag, "0"},
     {"PROFINET_SEND_REPLAY_TUNNEL_PORT", "CB_Reply_Tunnel_Port", F::Flag, "0"},
-    {"SNMP_AUX_INT_DIM", "CB_Aux_Int_Dim", F::Index, "0"},
+    {sn::AUX_INT_DIM, "CB_Aux_Int_Dim", F::Index},
     CONTACT_ROWS({}),
     {"CAN_BAUDRATE", "CAN_Baud", F::Index, "9"},
 };
@@ -336,27 +337,29 @@ const RowDef kModbusSlaveSnmp[] = {
     {"MODBUS_SLAVE_IDDEVICE", "E_ID_Modbus_Slave", F::Text, "10"},
     {"MODBUS_SLAVE_SWAPBYTES", "CB_ModSlave_SwapBytes", F::Flag, "0"},
     CONTACT_ROWS({}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0"},
+    {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index},
 };
 
-// The device's data areas hold 1024 bytes and the window admits 1..1023, so a new project starts at 1023.
+namespace ps = pargen::profinet_snmp;
+
 const RowDef kProfinetSnmp[] = {
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1023", {}),
+    {ps::NB_IN, "E_NB_IN_PROFINET", F::Text},
+    {ps::NB_OUT, "E_NB_OUT_PROFINET", F::Text},
     addressRow(kSnmpAddress),
-    {"SNMP_Name_of_Station", "E_SNMP_Name_Of_Station", F::Text, "snmpname1"},
-    {"SNMP_Contact", "E_SNMP_Contact", F::Text, ""},
-    {"SNMP_Location", "E_SNMP_Location", F::Text, ""},
-    {"SNMP_VERSION1", "CB_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 0},
-    {"SNMP_VERSION2", "CB_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 1},
-    {"SNMP_VERSION3", "CB_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 2},
-    {"SNMP_VER3_USER", "E_SNMP_User", F::Text, ""},
-    {"SNMP_VER3_SECURITY_LEVEL", "CB_SNMP_Secure_Lev", F::ItemText, "0"},
-    {"SNMP_VER3_AUTHORITY", "E_SNMP_Auth_Pass", F::Text, ""},
-    {"SNMP_VER3_AUTHORITY_MODE", "CB_SNMP_Auth_Mode", F::ItemText, "0"},
-    {"SNMP_VER3_PRIVACY", "E_SNMP_Priv_Pass", F::Text, ""},
-    {"SNMP_VER3_PRIVACY_MODE", "CB_SNMP_Priv_Mode", F::ItemText, "0"},
-    {"SNMP_Port", "E_SNMP_Port", F::Text, "161"},
-    {"SNMP_Port_Trap", "E_SNMP_Port_Trap", F::Text, "162"},
+    {ps::NAME_OF_STATION, "E_SNMP_Name_Of_Station", F::Text},
+    {sn::CONTACT, "E_SNMP_Contact", F::Text},
+    {sn::LOCATION, "E_SNMP_Location", F::Text},
+    {sn::VERSION1, "CB_SNMP_Version", F::OneHot, {}, nullptr, true, 0},
+    {sn::VERSION2, "CB_SNMP_Version", F::OneHot, {}, nullptr, true, 1},
+    {sn::VERSION3, "CB_SNMP_Version", F::OneHot, {}, nullptr, true, 2},
+    {sn::VER3_USER, "E_SNMP_User", F::Text},
+    {sn::VER3_SECURITY_LEVEL, "CB_SNMP_Secure_Lev", F::ItemText},
+    {sn::VER3_AUTHORITY, "E_SNMP_Auth_Pass", F::Text},
+    {sn::VER3_AUTHORITY_MODE, "CB_SNMP_Auth_Mode", F::ItemText},
+    {sn::VER3_PRIVACY, "E_SNMP_Priv_Pass", F::Text},
+    {sn::VER3_PRIVACY_MODE, "CB_SNMP_Priv_Mode", F::ItemText},
+    {sn::PORT, "E_SNMP_Port", F::Text},
+    {sn::PORT_TRAP, "E_SNMP_Port_Trap", F::Text},
 };
 
 const RowDef kDmx[] = {
