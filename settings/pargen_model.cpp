@@ -132,10 +132,10 @@ const RowDef kSnmpAgentBlock[] = {
     {"SNMP_MAP", "CB_PROFI_SNMP_Map", F::ItemText, "0", {kMBusAgent}},
 };
 
-#define NB_ROWS(inKey, outKey, def, only)                                  \
-    {inKey, "E_NB_IN_PROFINET", F::Text, def, only},                      \
-    {                                                                      \
-        outKey, "E_NB_OUT_PROFINET", F::Text, def, only                    \
+#define NB_ROWS(inKey, outKey, only)                   \
+    {inKey, "E_NB_IN_PROFINET", F::Text, only},        \
+    {                                                  \
+        outKey, "E_NB_OUT_PROFINET", F::Text, only     \
     }
 // Capabilities of the product table.
 const PS kDiagnosticRow(shell::hasDiagnosticRow);
@@ -158,20 +158,23 @@ const PS kNodeGuarding(shell::hasNodeGuarding);
         sn::LOCATION, "E_SNMP_PROFINET_Location", F::Text, only \
     }
 
+namespace can = pargen::can;
+namespace dm = pargen::devicenet_master;
+
 const RowDef kCan[] = {
-    {"PROFINET_SEND_BACK_CAN_MESS", "CB_SendBack_CAN_Mess", F::Flag, "0"},
-    {"PROFINET_SEND_REPLAY_TUNNEL_PORT", "CB_Reply_Tunnel_Port", F::Flag, "0"},
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    {can::SEND_BACK_CAN_MESS, "CB_SendBack_CAN_Mess", F::Flag},
+    {can::SEND_REPLAY_TUNNEL_PORT, "CB_Reply_Tunnel_Port", F::Flag},
+    NB_ROWS(can::NB_IN, can::NB_OUT, {}),
     DIAG_ROWS,
     MODBUS_POLL_ROWS,
-    {"CAN_BAUDRATE", "CAN_Baud", F::Index, "9"},
+    {can::BAUDRATE, "CAN_Baud", F::Index},
 };
 
 const RowDef kDeviceNetMaster[] = {
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    NB_ROWS(dm::NB_IN, dm::NB_OUT, {}),
     DIAG_ROWS,
-    {"DNETM_ID_DEV", "E_ID_DNET_Master", F::Text, "0"},
-    {"DNETM_BAUDRATE", "CB_Baud_DNET_Master", F::Index, "2"},
+    {dm::ID_DEV, "E_ID_DNET_Master", F::Text},
+    {dm::BAUDRATE, "CB_Baud_DNET_Master", F::Index},
 };
 
 const RowDef kDeviceNetSlave[] = {
@@ -194,32 +197,35 @@ const PS kModbusS = PS::of(Family::ModbusMaster, SNMP);
 const PS kMapTypeChosen([](int p) { return shell::snmpMapType(p) == shell::SnmpMapType::Chosen; });
 const PS kMapTypeFixed([](int p) { return shell::snmpMapType(p) == shell::SnmpMapType::Fixed; });
 
+namespace mm = pargen::modbus_master;
+namespace ms = pargen::modbus_slave;
+
 const RowDef kModbusMaster[] = {
-    NB_ROWS("MODBUS_MASTER_NB_IN", "MODBUS_MASTER_NB_OUT", "512", {kModbusM}),
+    NB_ROWS(mm::NB_IN, mm::NB_OUT, {kModbusM}),
     DIAG_ROWS,
     MODBUS_POLL_ROWS,
     CONTACT_ROWS({kModbusS}),
     {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index, {kMapTypeChosen}, "1"},
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {kMapTypeFixed}},
-    {"MODBUS_MASTER_SERIAL", "CB_Serial_Modbus_Master", F::Index, "0"},
-    {"MODBUS_MASTER_BAUDRATE", "CB_Baud_Modbus_Master", F::Index, "7"},
-    {"MODBUS_MASTER_PARITY", "CB_Par_Modbus_Master", F::Index, "0"},
-    {"MODBUS_MASTER_STOPBITS", "CB_Stop_Modbus_Master", F::Index, "0", {kModbusM}},
-    {"MODBUS_MASTER_TIMEOUT", "E_TO_Modbus_Master", F::Text, "1000"},
-    {"MODBUS_MASTER_CYCLICDELAY", "E_CD_Modbus_Master", F::Text, "100"},
-    {"MODBUS_MASTER_ENABLE_POLL", "CB_En_Poll_PROFI_OK_Modbus_Master", F::Flag, "0", {kModbusM}},
-    {"MODBUS_MASTER_CLEAR_DATA", "CB_Clear_data_PROFI_Fault_Modbus_Master", F::Flag, "0", {kModbusM}},
-    {"MODBUS_MASTER_ENABLE_MODE", "CB_ModMaster_EnableMode", F::Index, "0", {kModbusM}},
+    {sn::MAP_TYPE.name, "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {kMapTypeFixed}},
+    {mm::SERIAL, "CB_Serial_Modbus_Master", F::Index},
+    {mm::BAUDRATE, "CB_Baud_Modbus_Master", F::Index},
+    {mm::PARITY, "CB_Par_Modbus_Master", F::Index},
+    {mm::STOPBITS, "CB_Stop_Modbus_Master", F::Index, {kModbusM}},
+    {mm::TIMEOUT, "E_TO_Modbus_Master", F::Text},
+    {mm::CYCLICDELAY, "E_CD_Modbus_Master", F::Text},
+    {mm::ENABLE_POLL, "CB_En_Poll_PROFI_OK_Modbus_Master", F::Flag, {kModbusM}},
+    {mm::CLEAR_DATA, "CB_Clear_data_PROFI_Fault_Modbus_Master", F::Flag, {kModbusM}},
+    {mm::ENABLE_MODE, "CB_ModMaster_EnableMode", F::Index, {kModbusM}},
 };
 
 const RowDef kModbusSlave[] = {
-    NB_ROWS("MODBUS_SLAVE_NB_IN", "MODBUS_SLAVE_NB_OUT", "512", {}),
-    {"MODBUS_SLAVE_SERIAL", "CB_Serial_Modbus_Slave", F::Index, "0"},
-    {"MODBUS_SLAVE_BAUDRATE", "CB_Baud_Modbus_Slave", F::Index, "7"},
-    {"MODBUS_SLAVE_PARITY", "CB_Par_Modbus_Slave", F::Index, "0"},
-    {"MODBUS_SLAVE_STOPBITS", "CB_Stop_Modbus_Slave", F::Index, "0"},
-    {"MODBUS_SLAVE_IDDEVICE", "E_ID_Modbus_Slave", F::Text, "10"},
-    {"MODBUS_SLAVE_READ_INPUT_REG", "CB_Read_IR", F::Flag, "0", {}, "1"},
+    NB_ROWS(ms::NB_IN, ms::NB_OUT, {}),
+    {ms::SERIAL, "CB_Serial_Modbus_Slave", F::Index},
+    {ms::BAUDRATE, "CB_Baud_Modbus_Slave", F::Index},
+    {ms::PARITY, "CB_Par_Modbus_Slave", F::Index},
+    {ms::STOPBITS, "CB_Stop_Modbus_Slave", F::Index},
+    {ms::IDDEVICE, "E_ID_Modbus_Slave", F::Text},
+    {ms::READ_INPUT_REG, "CB_Read_IR", F::Flag, {}, "1"},
 };
 
 const RowDef kJ1939[] = {
@@ -244,8 +250,7 @@ namespace co = pargen::canopen;
 
 const RowDef kCANopen[] = {
     CONTACT_ROWS({kAgents}),
-    {co::NB_IN, "E_NB_IN_PROFINET", F::Text},
-    {co::NB_OUT, "E_NB_OUT_PROFINET", F::Text},
+    NB_ROWS(co::NB_IN, co::NB_OUT, {}),
     DIAG_ROWS,
     {co::WHEN_NODE_IS_NOT_PRESENT, "E_PROFINET_Node_Not_Present", F::Text, {{8}}},
     {co::ENABLE_CMD, "CB_PROFINET_CANopen_CMD", F::Flag, {{8}}},
@@ -274,7 +279,7 @@ const RowDef kCANopen[] = {
 };
 
 const RowDef kSerial[] = {
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "500", {}),
+    NB_ROWS(pargen::serial::NB_IN, pargen::serial::NB_OUT, {}),
     {"SERIAL_SERIAL", "CB_Serial_Serial", F::Index, "0"},
     {"SERIAL_BAUDRATE", "CB_Baud_Serial", F::Index, "7"},
     {"SERIAL_PARITY", "CB_Parity_Serial", F::Index, "0"},
@@ -295,7 +300,7 @@ const RowDef kMBus[] = {
 };
 
 const RowDef kModbusTcpMaster[] = {
-    NB_ROWS("MODBUS_TCP_MASTER_NB_IN", "MODBUS_TCP_MASTER_NB_OUT", "512", {kOnProfinet}),
+    NB_ROWS(pargen::modbus_tcp_master::NB_IN, pargen::modbus_tcp_master::NB_OUT, {kOnProfinet}),
     DIAG_ROWS,
     CONTACT_ROWS({kAgents}),
     {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index, {kAgents}},
@@ -305,7 +310,7 @@ const RowDef kModbusTcpMaster[] = {
 };
 
 const RowDef kModbusTcpSlave[] = {
-    NB_ROWS("MODBUS_TCP_Slave_NB_IN", "MODBUS_TCP_Slave_NB_OUT", "512", {kOnProfinet}),
+    NB_ROWS(pargen::modbus_tcp_slave::NB_IN, pargen::modbus_tcp_slave::NB_OUT, {kOnProfinet}),
     {"Modbus_TCP_Slave_Port", "E_Port_Modbus_TCP_Slave", F::Text, "502"},
     addressRow(kModbusTcpSlaveAddress),
     {"Modbus_TCP_Slave_READ_INPUT_REG", "CB_Modbus_TCP_Slave_Read_IR", F::Flag, "0", {}, "1"},
@@ -315,7 +320,7 @@ const RowDef kModbusTcpSlave[] = {
 };
 
 const RowDef kEtherNetIp[] = {
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "496", {}),
+    NB_ROWS(pargen::ethernet_ip::NB_IN, pargen::ethernet_ip::NB_OUT, {}),
     addressRow(kEtherNetIpAddress),
     {"EtherNetIP_PORT", "E_EIP_PORT", F::Text, "44818", {}, nullptr, false},
     {"EtherNetIP_Num_Byte_In", "E_EIP_Byte_IN", F::Text, "500", {kAgents}},
@@ -331,11 +336,11 @@ const RowDef kCanSnmp[] = {
 };
 
 const RowDef kModbusSlaveSnmp[] = {
-    {"MODBUS_SLAVE_SERIAL", "CB_Serial_Modbus_Slave", F::Index, "0"},
-    {"MODBUS_SLAVE_BAUDRATE", "CB_Baud_Modbus_Slave", F::Index, "7"},
-    {"MODBUS_SLAVE_PARITY", "CB_Par_Modbus_Slave", F::Index, "0"},
-    {"MODBUS_SLAVE_IDDEVICE", "E_ID_Modbus_Slave", F::Text, "10"},
-    {"MODBUS_SLAVE_SWAPBYTES", "CB_ModSlave_SwapBytes", F::Flag, "0"},
+    {ms::SERIAL, "CB_Serial_Modbus_Slave", F::Index},
+    {ms::BAUDRATE, "CB_Baud_Modbus_Slave", F::Index},
+    {ms::PARITY, "CB_Par_Modbus_Slave", F::Index},
+    {ms::IDDEVICE, "E_ID_Modbus_Slave", F::Text},
+    {ms::SWAPBYTES, "CB_ModSlave_SwapBytes", F::Flag},
     CONTACT_ROWS({}),
     {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index},
 };
@@ -343,8 +348,7 @@ const RowDef kModbusSlaveSnmp[] = {
 namespace ps = pargen::profinet_snmp;
 
 const RowDef kProfinetSnmp[] = {
-    {ps::NB_IN, "E_NB_IN_PROFINET", F::Text},
-    {ps::NB_OUT, "E_NB_OUT_PROFINET", F::Text},
+    NB_ROWS(ps::NB_IN, ps::NB_OUT, {}),
     addressRow(kSnmpAddress),
     {ps::NAME_OF_STATION, "E_SNMP_Name_Of_Station", F::Text},
     {sn::CONTACT, "E_SNMP_Contact", F::Text},
@@ -369,7 +373,7 @@ const RowDef kDmx[] = {
 };
 
 const RowDef kEthernet[] = {
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    NB_ROWS(pargen::ethernet::NB_IN, pargen::ethernet::NB_OUT, {}),
     addressRow(kEthernetAddress),
     {"Ethernet_TCP_Port", "E_Ethernet_TCP_Port", F::Text, "2000"},
     {"Ethernet_UDP_Port", "E_Ethernet_UDP_Port", F::Text, "2000"},
