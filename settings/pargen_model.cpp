@@ -177,11 +177,13 @@ const RowDef kDeviceNetMaster[] = {
     {dm::BAUDRATE, "CB_Baud_DNET_Master", F::Index},
 };
 
+namespace ds = pargen::devicenet_slave;
+
 const RowDef kDeviceNetSlave[] = {
-    {"DNETS_ID_DEV", "E_ID_DNET_Slave", F::Text, "10"},
-    {"DNETS_BAUDRATE", "CB_Baud_DNET_Slave", F::Index, "2"},
-    {"DNETS_NB_IN", "E_NB_IN_DNET_Slave", F::Text, "455"},
-    {"DNETS_NB_OUT", "E_NB_OUT_DNET_Slave", F::Text, "455"},
+    {ds::ID_DEV, "E_ID_DNET_Slave", F::Text},
+    {ds::BAUDRATE, "CB_Baud_DNET_Slave", F::Index},
+    {ds::NB_IN, "E_NB_IN_DNET_Slave", F::Text},
+    {ds::NB_OUT, "E_NB_OUT_DNET_Slave", F::Text},
 };
 
 const RowDef kProfibusSlave[] = {
@@ -228,20 +230,23 @@ const RowDef kModbusSlave[] = {
     {ms::READ_INPUT_REG, "CB_Read_IR", F::Flag, {}, "1"},
 };
 
+namespace j1939 = pargen::j1939;
+namespace nmea = pargen::nmea2000;
+
 const RowDef kJ1939[] = {
-    {"J1939_BAUDRATE", "CB_Baud_J1939", F::Index, "5"},
-    {"J1939_TIMEOUT", "E_TO_J1939", F::Text, "0"},
-    {"J1939_PEER_TO_PEER", "CB_En_Peer_J1939", F::Flag, "0"},
-    {"J1939_ID", "E_J1939_DeviceID", F::Text, "0"},
-    {"J1939_EN_NOT_STANDARD_CANCEL_DATA", "CB_J1939_En_Not_Std_Cancel_Data", F::Flag, "0"},
-    {"J1939_NOT_STANDARD_CANCEL_DATA_VALUE", "E_J1939_En_Not_Std_Cancel_Data", F::Text, "255"},
-    {"J1939_EN_WHEN_PROFINET_OK", "CB_J1939_En_PROFINET_OK", F::Flag, "0"},
+    {j1939::BAUDRATE, "CB_Baud_J1939", F::Index},
+    {j1939::TIMEOUT, "E_TO_J1939", F::Text},
+    {j1939::PEER_TO_PEER, "CB_En_Peer_J1939", F::Flag},
+    {j1939::ID, "E_J1939_DeviceID", F::Text},
+    {j1939::EN_NOT_STANDARD_CANCEL_DATA, "CB_J1939_En_Not_Std_Cancel_Data", F::Flag},
+    {j1939::NOT_STANDARD_CANCEL_DATA_VALUE, "E_J1939_En_Not_Std_Cancel_Data", F::Text},
+    {j1939::EN_WHEN_PROFINET_OK, "CB_J1939_En_PROFINET_OK", F::Flag},
 };
 
 const RowDef kNmea2000[] = {
-    {"NMEA2000_BAUDRATE", "CB_Baud_NMEA2000", F::Index, "5"},
-    {"NMEA2000_TIMEOUT", "E_TO_NMEA2000", F::Text, "0"},
-    {"NMEA2000_PEER_TO_PEER", "CB_En_Peer_NMEA2000", F::Flag, "0"},
+    {nmea::BAUDRATE, "CB_Baud_NMEA2000", F::Index},
+    {nmea::TIMEOUT, "E_TO_NMEA2000", F::Text},
+    {nmea::PEER_TO_PEER, "CB_En_Peer_NMEA2000", F::Flag},
 };
 
 const PS kCANopenOnProfinet = PS::of(Family::CANopen, PN);
@@ -328,11 +333,11 @@ const RowDef kEtherNetIp[] = {
 };
 
 const RowDef kCanSnmp[] = {
-    {"PROFINET_SEND_BACK_CAN_MESS", "CB_SendBack_CAN_Mess", F::Flag, "0"},
-    {"PROFINET_SEND_REPLAY_TUNNEL_PORT", "CB_Reply_Tunnel_Port", F::Flag, "0"},
+    {can::SEND_BACK_CAN_MESS, "CB_SendBack_CAN_Mess", F::Flag},
+    {can::SEND_REPLAY_TUNNEL_PORT, "CB_Reply_Tunnel_Port", F::Flag},
     {sn::AUX_INT_DIM, "CB_Aux_Int_Dim", F::Index},
     CONTACT_ROWS({}),
-    {"CAN_BAUDRATE", "CAN_Baud", F::Index, "9"},
+    {can::BAUDRATE, "CAN_Baud", F::Index},
 };
 
 const RowDef kModbusSlaveSnmp[] = {
