@@ -186,12 +186,14 @@ const RowDef kDeviceNetSlave[] = {
     {ds::NB_OUT, "E_NB_OUT_DNET_Slave", F::Text},
 };
 
+namespace pb = pargen::profibus_slave;
+
 const RowDef kProfibusSlave[] = {
-    {"PROFIBUS_SLAVE_ID_DEV", "E_ID_DEV_PROFI_Slave", F::Text, "10"},
-    {"PROFIBUS_SLAVE_BAUDRATE", "CB_Baud_PROFI_Slave", F::Index, "0", {}, nullptr, false},
-    {"PROFIBUS_SLAVE_NB_IN", "E_B_IN_PROFI_Slave", F::Text, "244"},
-    {"PROFIBUS_SLAVE_NB_OUT", "E_B_OUT_PROFI_Slave", F::Text, "244"},
-    {"PROFIBUS_SLAVE_RESET_DATA", "CB_PROFI_Slave_Reset_Data", F::Flag, "0", {kOnProfinet}},
+    {pb::ID_DEV, "E_ID_DEV_PROFI_Slave", F::Text},
+    {pb::BAUDRATE, "CB_Baud_PROFI_Slave", F::Index, {}, nullptr, false},
+    {pb::NB_IN, "E_B_IN_PROFI_Slave", F::Text},
+    {pb::NB_OUT, "E_B_OUT_PROFI_Slave", F::Text},
+    {pb::RESET_DATA, "CB_PROFI_Slave_Reset_Data", F::Flag, {kOnProfinet}},
 };
 
 const PS kModbusM = PS::of(Family::ModbusMaster, PN);
@@ -285,10 +287,10 @@ const RowDef kCANopen[] = {
 
 const RowDef kSerial[] = {
     NB_ROWS(pargen::serial::NB_IN, pargen::serial::NB_OUT, {}),
-    {"SERIAL_SERIAL", "CB_Serial_Serial", F::Index, "0"},
-    {"SERIAL_BAUDRATE", "CB_Baud_Serial", F::Index, "7"},
-    {"SERIAL_PARITY", "CB_Parity_Serial", F::Index, "0"},
-    {"SERIAL_DATABITS", "CB_Ser_DataBits", F::Index, "0"},
+    {pargen::serial::SERIAL, "CB_Serial_Serial", F::Index},
+    {pargen::serial::BAUDRATE, "CB_Baud_Serial", F::Index},
+    {pargen::serial::PARITY, "CB_Parity_Serial", F::Index},
+    {pargen::serial::DATABITS, "CB_Ser_DataBits", F::Index},
 };
 
 const RowDef kMBus[] = {
@@ -309,27 +311,27 @@ const RowDef kModbusTcpMaster[] = {
     DIAG_ROWS,
     CONTACT_ROWS({kAgents}),
     {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index, {kAgents}},
-    {"Modbus_TCP_Master_TimeOut", "E_TO_Modbus_TCP_Master", F::Text, "1000"},
-    {"Modbus_TCP_Master_Cyclic", "E_CD_Modbus_TCP_Master", F::Text, "100"},
+    {pargen::modbus_tcp_master::TIMEOUT, "E_TO_Modbus_TCP_Master", F::Text},
+    {pargen::modbus_tcp_master::CYCLIC, "E_CD_Modbus_TCP_Master", F::Text},
     addressRow(kModbusTcpMasterAddress),
 };
 
 const RowDef kModbusTcpSlave[] = {
     NB_ROWS(pargen::modbus_tcp_slave::NB_IN, pargen::modbus_tcp_slave::NB_OUT, {kOnProfinet}),
-    {"Modbus_TCP_Slave_Port", "E_Port_Modbus_TCP_Slave", F::Text, "502"},
+    {pargen::modbus_tcp_slave::PORT, "E_Port_Modbus_TCP_Slave", F::Text},
     addressRow(kModbusTcpSlaveAddress),
-    {"Modbus_TCP_Slave_READ_INPUT_REG", "CB_Modbus_TCP_Slave_Read_IR", F::Flag, "0", {}, "1"},
+    {pargen::modbus_tcp_slave::READ_INPUT_REG, "CB_Modbus_TCP_Slave_Read_IR", F::Flag, {}, "1"},
     CONTACT_ROWS({kAgents}),
     {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index, {kAgents}},
-    {"Modbus_TCP_Slave_SWAPBYTES", "CB_Modbus_TCP_SLave_SwapBytes", F::Flag, "0", {kAgents}},
+    {pargen::modbus_tcp_slave::SWAPBYTES, "CB_Modbus_TCP_SLave_SwapBytes", F::Flag, {kAgents}},
 };
 
 const RowDef kEtherNetIp[] = {
     NB_ROWS(pargen::ethernet_ip::NB_IN, pargen::ethernet_ip::NB_OUT, {}),
     addressRow(kEtherNetIpAddress),
-    {"EtherNetIP_PORT", "E_EIP_PORT", F::Text, "44818", {}, nullptr, false},
-    {"EtherNetIP_Num_Byte_In", "E_EIP_Byte_IN", F::Text, "500", {kAgents}},
-    {"EtherNetIP_Num_Byte_Out", "E_EIP_Byte_OUT", F::Text, "496", {kAgents}},
+    {pargen::ethernet_ip::PORT, "E_EIP_PORT", F::Text, {}, nullptr, false},
+    {pargen::ethernet_ip::NUM_BYTE_IN, "E_EIP_Byte_IN", F::Text, {kAgents}},
+    {pargen::ethernet_ip::NUM_BYTE_OUT, "E_EIP_Byte_OUT", F::Text, {kAgents}},
 };
 
 const RowDef kCanSnmp[] = {
@@ -372,16 +374,16 @@ const RowDef kProfinetSnmp[] = {
 };
 
 const RowDef kDmx[] = {
-    {"PROFINET_NB_IN", "E_DMX_Num_Channel", F::DmxChannelIn, "512"},
-    {"PROFINET_NB_OUT", "E_DMX_Num_Channel", F::DmxChannelOut, "512"},
-    {"DMX_TYPE", "CB_DMX_DMX", F::DmxType, "1"},
+    {pargen::dmx::NB_IN, "E_DMX_Num_Channel", F::DmxChannelIn},
+    {pargen::dmx::NB_OUT, "E_DMX_Num_Channel", F::DmxChannelOut},
+    {pargen::dmx::TYPE, "CB_DMX_DMX", F::DmxType},
 };
 
 const RowDef kEthernet[] = {
     NB_ROWS(pargen::ethernet::NB_IN, pargen::ethernet::NB_OUT, {}),
     addressRow(kEthernetAddress),
-    {"Ethernet_TCP_Port", "E_Ethernet_TCP_Port", F::Text, "2000"},
-    {"Ethernet_UDP_Port", "E_Ethernet_UDP_Port", F::Text, "2000"},
+    {pargen::ethernet::TCP_PORT, "E_Ethernet_TCP_Port", F::Text},
+    {pargen::ethernet::UDP_PORT, "E_Ethernet_UDP_Port", F::Text},
 };
 
 #undef NB_ROWS
