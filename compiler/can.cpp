@@ -65,7 +65,7 @@ void Read_ParGen_811(BuildContext& c)
     ParameterBlock& s = c.second;
 
     writeBothAddresses(c, k);
-    const uint32_t port = profinetPort(k, 2000);
+    const uint32_t port = profinetPort(k, key::PORT);
     m.u16(104, port);
     s.u16(104, port);
     if (agent)

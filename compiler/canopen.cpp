@@ -135,7 +135,7 @@ void Read_ParGen_812(BuildContext& c)
     const bool agent = shell::isSnmpAgent(c.product);
 
     writeBothAddresses(c, k);
-    m.u16(104, profinetPort(k, 10002));
+    m.u16(104, profinetPort(k, key::PORT));
     s.u16(104, m.get(104, U16));
     writeStationName(k, agent ? StationField::Short : StationField::Profinet, m, &s);
     if (agent) {

@@ -63,7 +63,7 @@ void Read_ParGen_805(BuildContext& c)
     const bool snmp = shell::isSnmpAgent(c.product);
 
     writeBothAddresses(c, k);
-    const uint32_t port = snmp ? 0 : profinetPort(k, 10001);
+    const uint32_t port = snmp ? 0 : profinetPort(k, key::PORT);
     m.u16(104, port);
     s.u16(104, port);
     writeStationName(k, snmp ? StationField::Agent : StationField::Profinet, m, &s);

@@ -43,6 +43,10 @@ private:
 
 // Keys of the PROFINET side that several families share.
 namespace profinet {
+inline constexpr Key NAME_STA{"PROFINET_NAME_STA", "devicename1"};
+// The tunnelling port of the products that have one; the others always write the device's own port.
+inline constexpr Key PORT{"PROFINET_PORT", "2000"};
+inline constexpr Key FIXED_PORT{"PROFINET_PORT", "34964"};
 inline constexpr Key ENABLE_DIAGNOSTIC{"PROFINET_ENABLE_DIAGNOSTIC", "0"};
 // The device takes the address one higher, so that a missing key gives 0 there.
 inline constexpr Key DIAGNOSTIC_ADDRESS{"PROFINET_DIAGNOSTIC_ADDRESS", "0", Build{-1}};
@@ -51,6 +55,7 @@ inline constexpr Key MODBUS_POLLS_ADDRESS{"PROFINET_MODBUS_POLLS_ADDRESS", "0", 
 } // namespace profinet
 
 namespace canopen {
+inline constexpr Key PORT = profinet::PORT.inBuild(10002);
 inline constexpr Key NB_IN{"PROFINET_NB_IN", "1439", Build{1440}};
 inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "1439", Build{1440}};
 // The full product's PROFINET keys.
@@ -102,6 +107,7 @@ inline constexpr Key AUX_INT_DIM{"SNMP_AUX_INT_DIM", "0"};
 } // namespace snmp
 
 namespace can {
+inline constexpr Key PORT = profinet::PORT;
 inline constexpr Key SEND_BACK_CAN_MESS{"PROFINET_SEND_BACK_CAN_MESS", "0"};
 inline constexpr Key SEND_REPLAY_TUNNEL_PORT{"PROFINET_SEND_REPLAY_TUNNEL_PORT", "0"};
 inline constexpr Key NB_IN{"PROFINET_NB_IN", "1439", Build{1440}};
@@ -138,6 +144,7 @@ inline constexpr Key NB_OUT = profibus_slave::NB_OUT.inBuild(0);
 } // namespace profibus_slave
 
 namespace modbus_master {
+inline constexpr Key PORT = profinet::PORT.inBuild(10001);
 inline constexpr Key NB_IN{"MODBUS_MASTER_NB_IN", "512"};
 inline constexpr Key NB_OUT{"MODBUS_MASTER_NB_OUT", "512"};
 inline constexpr Key SERIAL{"MODBUS_MASTER_SERIAL", "0"};

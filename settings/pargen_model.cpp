@@ -109,9 +109,9 @@ const PS kMBusAgent = PS::of(Family::MBus, SNMP);
 
 const RowDef kCommon[] = {
     addressRow(kMainAddress),
-    {"PROFINET_PORT", "E_PORT", F::Text, "2000", {kTunnelPort}},
-    {"PROFINET_PORT", "E_PORT", F::Text, "34964", {kTunnelPort, true}, nullptr, false},
-    {"PROFINET_NAME_STA", "E_Profinet_Name_Station", F::Text, "devicename1"},
+    {pn::PORT, "E_PORT", F::Text, {kTunnelPort}},
+    {pn::FIXED_PORT, "E_PORT", F::Text, {kTunnelPort, true}, nullptr, false},
+    {pn::NAME_STA, "E_Profinet_Name_Station", F::Text},
 };
 
 const RowDef kSnmpAgentBlock[] = {

@@ -33,7 +33,7 @@ void writeBothAddresses(BuildContext& c, const ParGenKeys& k)
 
 QString stationName(const ParGenKeys& k)
 {
-    return k.textOr("PROFINET_NAME_STA", QStringLiteral("devicename1"));
+    return k.textOr(settings::pargen::profinet::NAME_STA);
 }
 
 void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& main, ParameterBlock* second)
@@ -69,11 +69,11 @@ void writeInterface(ParameterBlock& main, ParameterBlock* second, const Addresse
     second->ip(396, a.gateway);
 }
 
-uint32_t profinetPort(const ParGenKeys& k, int32_t def)
+uint32_t profinetPort(const ParGenKeys& k, const ParGenKeys::Key& key)
 {
     constexpr int32_t kReserved[] = {34962, 34963, 34964, 10000};
-    const int32_t port = k.integer("PROFINET_PORT", def);
-    return uint32_t(std::ranges::find(kReserved, port) != std::end(kReserved) ? def : port);
+    const int32_t port = k.integer(key);
+    return uint32_t(std::ranges::find(kReserved, port) != std::end(kReserved) ? key.missingInBuild : port);
 }
 
 } // namespace compiler

@@ -49,8 +49,8 @@ Addresses readInterface(const ParGenKeys& k, const char* prefix, LastOctet ip4 =
 // At main 304, 308 and 312, and second 388, 392 and 396 where the family keeps a copy.
 void writeInterface(ParameterBlock& main, ParameterBlock* second, const Addresses& a);
 
-// PROFINET_PORT with the family's default, which also replaces the ports the device keeps for itself
-// (34962, 34963, 34964 and 10000).
-uint32_t profinetPort(const ParGenKeys& k, int32_t def);
+// PROFINET_PORT with the family's build default (its `PORT` key), which also replaces the ports the
+// device keeps for itself (34962, 34963, 34964 and 10000).
+uint32_t profinetPort(const ParGenKeys& k, const ParGenKeys::Key& key);
 
 } // namespace compiler
