@@ -15,7 +15,7 @@ void Read_ParGen_846(BuildContext& c)
     e.text(80, 16, stationName(k));
     e.u32(120, uint32_t(k.integer(key::NB_IN)));
     e.u32(116, uint32_t(k.integer(key::NB_OUT)));
-    writeAddresses(e, readAddresses(k, "Ethernet_", {192, 168, 0, 10}), 304);
+    writeAddresses(e, readAddresses(k, settings::pargen::address::ETHERNET), 304);
     e.u16(54, uint32_t(k.integer(key::TCP_PORT)));
     e.u16(104, uint32_t(k.integer(key::UDP_PORT)));
 }

@@ -63,7 +63,7 @@ void Read_ParGen_818(BuildContext& c)
     } else {
         dataSizes(c, k, key::NB_IN, key::NB_OUT);
     }
-    writeInterface(m, &s, readInterface(k, "Modbus_TCP_Master_"));
+    writeInterface(m, &s, readAddresses(k, settings::pargen::address::MODBUS_TCP_MASTER));
     if (!snmp) {
         // The device takes the address one higher than entered, so that 0 means off.
         if (k.flag(pn::ENABLE_DIAGNOSTIC)) m.u16(300, uint32_t(k.integer(pn::DIAGNOSTIC_ADDRESS) + 1));
@@ -142,7 +142,7 @@ void Read_ParGen_821(BuildContext& c)
         writeStationName(k, StationField::Profinet, m, &s);
         dataSizes(c, k, key::NB_IN, key::NB_OUT);
     }
-    writeInterface(m, &s, readInterface(k, "Modbus_TCP_Slave_"));
+    writeInterface(m, &s, readAddresses(k, settings::pargen::address::MODBUS_TCP_SLAVE));
     setBoth(c, {{54, U16, uint32_t(k.integer(key::PORT))}});
     s.setBits(97, U8, 1u << 6);
     if (k.flag(key::READ_INPUT_REG)) {

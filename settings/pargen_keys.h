@@ -41,6 +41,29 @@ private:
     }
 };
 
+// An address block: the keys `prefix`IP1..4, SM1..4, GAT1..4 and `prefix`EN_GAT (the gateway check box,
+// "0" by default). Octets start as 192.168.0.x, 255.255.255.0 and 192.168.0.1; only the fourth IP octet
+// differs between blocks, and the compiler tells a missing one from one that is no number.
+inline constexpr uint8_t kAddressOctets[3][4] = {{192, 168, 0, 0}, {255, 255, 255, 0}, {192, 168, 0, 1}};
+
+struct AddressKeys {
+    const char* prefix;
+    uint8_t ip4;               // the window's IP4 when the key is missing
+    uint8_t ip4NoFile;         // the window's IP4 when there is no file
+    uint8_t ip4MissingInBuild; // the compiler's IP4 when the key is missing
+    uint8_t ip4InvalidInBuild; // the compiler's IP4 when its text is no number
+};
+
+namespace address {
+inline constexpr AddressKeys MAIN{"PROFINET_", 5, 5, 5, 5};
+inline constexpr AddressKeys MODBUS_TCP_MASTER{"Modbus_TCP_Master_", 5, 5, 5, 5};
+inline constexpr AddressKeys MODBUS_TCP_SLAVE{"Modbus_TCP_Slave_", 5, 5, 5, 5};
+// The device's own default 10 when the key is missing.
+inline constexpr AddressKeys ETHERNET_IP{"EtherNetIP_", 5, 10, 10, 5};
+inline constexpr AddressKeys SNMP{"SNMP_", 11, 11, 10, 5};
+inline constexpr AddressKeys ETHERNET{"Ethernet_", 10, 10, 10, 10};
+} // namespace address
+
 // Keys of the PROFINET side that several families share.
 namespace profinet {
 inline constexpr Key NAME_STA{"PROFINET_NAME_STA", "devicename1"};

@@ -421,19 +421,19 @@ const FamilyTable kFamilyTables[] = {
 void appendAddress(std::vector<KeySpec>& out, const AddressBlock& b)
 {
     static const char* const kParts[] = {"IP", "SM", "GAT"};
-    const char* const defaults[3][4] = {{"192", "168", "0", b.ip4}, {"255", "255", "255", "0"}, {"192", "168", "0", "1"}};
     for (int part = 0; part < 3; ++part) {
         for (int n = 1; n <= 4; ++n) {
+            const bool ip4 = part == 0 && n == 4;
             KeySpec k;
-            k.key = std::string(b.keyPrefix) + kParts[part] + std::to_string(n);
+            k.key = std::string(b.keys.prefix) + kParts[part] + std::to_string(n);
             k.control = std::string(b.controlPre) + kParts[part] + std::to_string(n) + b.controlPost;
-            k.missing = QString::fromLatin1(defaults[part][n - 1]);
-            k.noFile = (part == 0 && n == 4) ? QString::fromLatin1(b.ip4NoFile) : k.missing;
+            k.missing = QString::number(ip4 ? b.keys.ip4 : pargen::kAddressOctets[part][n - 1]);
+            k.noFile = ip4 ? QString::number(b.keys.ip4NoFile) : k.missing;
             out.push_back(std::move(k));
         }
     }
     KeySpec gat;
-    gat.key = std::string(b.keyPrefix) + "EN_GAT";
+    gat.key = std::string(b.keys.prefix) + "EN_GAT";
     gat.control = b.gatewayCheck;
     gat.form = Form::Flag;
     gat.missing = gat.noFile = QStringLiteral("0");
@@ -505,12 +505,12 @@ QString flagText(bool on)
 
 } // namespace
 
-const AddressBlock kMainAddress{"PROFINET_", "E_", "", "CB_EN_GAT", "5", "5"};
-const AddressBlock kModbusTcpMasterAddress{"Modbus_TCP_Master_", "E_", "_Modbus_TCP_Master", "CB_En_GAT_Modbus_TCP_Master", "5", "5"};
-const AddressBlock kModbusTcpSlaveAddress{"Modbus_TCP_Slave_", "E_", "_Modbus_TCP_Slave", "CB_En_GAT_Modbus_TCP_Slave", "5", "5"};
-const AddressBlock kEtherNetIpAddress{"EtherNetIP_", "E_EIP_", "", "CB_EIP_EN_GAT", "5", "10"};
-const AddressBlock kSnmpAddress{"SNMP_", "E_SNMP_", "", "CB_SNMP_En_Gat", "11", "11"};
-const AddressBlock kEthernetAddress{"Ethernet_", "E_Ethernet_", "", "CB_Ethernet_En_GAT", "10", "10"};
+const AddressBlock kMainAddress{pargen::address::MAIN, "E_", "", "CB_EN_GAT"};
+const AddressBlock kModbusTcpMasterAddress{pargen::address::MODBUS_TCP_MASTER, "E_", "_Modbus_TCP_Master", "CB_En_GAT_Modbus_TCP_Master"};
+const AddressBlock kModbusTcpSlaveAddress{pargen::address::MODBUS_TCP_SLAVE, "E_", "_Modbus_TCP_Slave", "CB_En_GAT_Modbus_TCP_Slave"};
+const AddressBlock kEtherNetIpAddress{pargen::address::ETHERNET_IP, "E_EIP_", "", "CB_EIP_EN_GAT"};
+const AddressBlock kSnmpAddress{pargen::address::SNMP, "E_SNMP_", "", "CB_SNMP_En_Gat"};
+const AddressBlock kEthernetAddress{pargen::address::ETHERNET, "E_Ethernet_", "", "CB_Ethernet_En_GAT"};
 
 std::vector<std::string> AddressBlock::octetControls() const
 {
