@@ -1,6 +1,7 @@
 #pragma once
 // The ParGen.xml model as data: per product its keys in the written order, their value forms,
-// the controls of the settings window they come from, and the defaults the window loads.
+// the controls of the settings window they come from, and the defaults the window loads (the keys and
+// defaults themselves are described in settings/pargen_keys.h).
 //
 // Control values are kept as texts in one form for every kind of control:
 //   edit field: its text; check box and radio button: "1" / "0"; list: the item index in decimal.

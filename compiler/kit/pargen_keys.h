@@ -27,7 +27,7 @@ public:
     bool flag(const Key& k) const { return flag(k.name); }
     bool has(const Key& k) const { return has(k.name); }
     uint32_t port(const Key& k) const { return port(k.name, k.missingInBuild); }
-    // Keys the description does not hold (M_Bus.xml's family) with the caller's default.
+    // Keys the description does not hold yet (the M-Bus family's), with the caller's default.
     int32_t integer(const char* key, int32_t def) const { return f_.integer(key, def); }
     QString text(const char* key) const { return f_.textOr(key, {}); }  // empty when missing
     QString textOr(const char* key, const QString& def) const { return f_.textOr(key, def); }
