@@ -15,12 +15,13 @@
 namespace compiler {
 
 namespace {
+namespace key = settings::pargen::can;
+namespace pn = settings::pargen::profinet;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 
 constexpr uint32_t kCanRates[] = {10000, 20000, 50000, 62500, 100000, 125000, 250000, 500000, 800000, 1000000};
 constexpr RateTable kCanBaud{kCanRates, 1000000};
-constexpr int32_t kCanBaudDefault = 9;
 
 // The function bytes and ports the family sets whether or not ParGen.xml is there.
 void setFixedFields(BuildContext& c, bool agent)
@@ -38,17 +39,17 @@ void readProfinetTail(BuildContext& c, const ParGenKeys& k)
 {
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    const uint32_t nbIn = uint32_t(k.integer("PROFINET_NB_IN", 1440));
-    const uint32_t nbOut = uint32_t(k.integer("PROFINET_NB_OUT", 1440));
+    const uint32_t nbIn = uint32_t(k.integer(key::NB_IN));
+    const uint32_t nbOut = uint32_t(k.integer(key::NB_OUT));
     m.u32(116, nbIn);
     s.u32(116, nbIn);
     m.u32(120, nbOut);
     s.u32(120, nbOut);
     // The device takes these addresses one higher than entered, so that 0 means off.
-    if (k.flag("PROFINET_ENABLE_DIAGNOSTIC")) m.u16(300, uint32_t(k.integer("PROFINET_DIAGNOSTIC_ADDRESS", -1) + 1));
+    if (k.flag(pn::ENABLE_DIAGNOSTIC)) m.u16(300, uint32_t(k.integer(pn::DIAGNOSTIC_ADDRESS) + 1));
     s.u16(384, m.get(300, U16));
     if (shell::hasModbusPolls(c.product)) {
-        if (k.flag("PROFINET_ENABLE_MODBUS_POLLS")) m.u32(672, uint32_t(k.integer("PROFINET_MODBUS_POLLS_ADDRESS", -1) + 1));
+        if (k.flag(pn::ENABLE_MODBUS_POLLS)) m.u32(672, uint32_t(k.integer(pn::MODBUS_POLLS_ADDRESS) + 1));
         s.u32(1748, m.get(672, Width::U32));
     }
 }
@@ -64,7 +65,7 @@ void Read_ParGen_811(BuildContext& c)
     ParameterBlock& s = c.second;
 
     writeBothAddresses(c, k);
-    const uint32_t port = profinetPort(k, 2000);
+    const uint32_t port = profinetPort(k, key::PORT);
     m.u16(104, port);
     s.u16(104, port);
     if (agent)
@@ -72,7 +73,7 @@ void Read_ParGen_811(BuildContext& c)
     else
         writeStationName(k, StationField::Profinet, m, &s);
 
-    m.u8(99, (k.flag("PROFINET_SEND_BACK_CAN_MESS") ? 1u : 0u) | (k.flag("PROFINET_SEND_REPLAY_TUNNEL_PORT") ? 2u : 0u));
+    m.u8(99, (k.flag(key::SEND_BACK_CAN_MESS) ? 1u : 0u) | (k.flag(key::SEND_REPLAY_TUNNEL_PORT) ? 2u : 0u));
     s.u8(99, m.get(99, U8));
 
     if (agent) {
@@ -85,13 +86,15 @@ void Read_ParGen_811(BuildContext& c)
         readProfinetTail(c, k);
     }
 
-    const uint32_t rate = kCanBaud.at(k.integer("CAN_BAUDRATE", kCanBaudDefault));
+    const uint32_t rate = kCanBaud.at(k.integer(key::BAUDRATE));
     m.u32(0, rate);
     s.u32(0, rate);
     s.u32(4, rate);
 }
 
 namespace {
+namespace key = settings::pargen::can;
+namespace pn = settings::pargen::profinet;
 namespace cf = tables::can_frames;
 namespace ci = tables::can_info;
 using tables::Row;

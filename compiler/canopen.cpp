@@ -17,6 +17,8 @@ namespace compiler {
 
 namespace {
 namespace co = tables::canopen;
+namespace key = settings::pargen::canopen;
+namespace pn = settings::pargen::profinet;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
@@ -43,27 +45,26 @@ void setBeforeFile(BuildContext& c)
 }
 
 // The device takes these positions one higher than entered, so that 0 means off.
-uint32_t gatedPlusOne(const ParGenKeys& k, const char* gate, const char* key)
+uint32_t gatedPlusOne(const ParGenKeys& k, const ParGenKeys::Key& gate, const ParGenKeys::Key& key)
 {
-    return k.flag(gate) ? uint32_t(k.integer(key, -1) + 1) : 0;
+    return k.flag(gate) ? uint32_t(k.integer(key) + 1) : 0;
 }
 
 void readFullProductKeys(BuildContext& c, const ParGenKeys& k)
 {
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    if (k.flag("PROFINET_ENABLE_DIAGNOSTIC")) {
-        m.u16(300, uint32_t(k.integer("PROFINET_DIAGNOSTIC_ADDRESS", -1) + 1));
-        m.u8(131, uint32_t(k.integer("PROFINET_WHEN_NODE_IS_NOT_PRESENT", 0)));
+    if (k.flag(pn::ENABLE_DIAGNOSTIC)) {
+        m.u16(300, uint32_t(k.integer(pn::DIAGNOSTIC_ADDRESS) + 1));
+        m.u8(131, uint32_t(k.integer(key::WHEN_NODE_IS_NOT_PRESENT)));
         s.u8(1789, m.get(131, U8));
     }
     s.u16(384, m.get(300, U16));
-    m.u32(436, gatedPlusOne(k, "PROFINET_ENABLE_CANOPEN_CMD", "PROFINET_CANOPEN_CMD_INDEX"));
+    m.u32(436, gatedPlusOne(k, key::ENABLE_CMD, key::CMD_INDEX));
     s.u32(1696, m.get(436, U32));
-    if (k.flag("PROFINET_ENABLE_CANOPEN_STATUS_BYTE"))
-        m.u16(302, uint32_t(k.integer("PROFINET_CANOPEN_STATUS_BYTE", -1) + 1));
+    if (k.flag(key::ENABLE_STATUS_BYTE)) m.u16(302, uint32_t(k.integer(key::STATUS_BYTE) + 1));
     s.u16(386, m.get(302, U16));
-    s.u32(280, k.flag("PROFINET_ENABLE_CANOPEN_TIMEOUT_SYNC") ? uint32_t(k.integer("PROFINET_CANOPEN_TIMEOUT_SYNC", 0)) : 0);
+    s.u32(280, k.flag(key::ENABLE_TIMEOUT_SYNC) ? uint32_t(k.integer(key::TIMEOUT_SYNC)) : 0);
     m.u32(356, s.get(280, U32));
 }
 
@@ -83,41 +84,41 @@ void readCanopenKeys(BuildContext& c, const ParGenKeys& k)
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
     const bool full = c.product == kFullProduct;
-    m.u32(156, uint32_t(k.integer("CANopen_IDDev", 1)));
-    const uint32_t rate = kCanBusBaud.at(k.integer("CANopen_BAUDRATE", 5));
+    m.u32(156, uint32_t(k.integer(key::ID_DEV)));
+    const uint32_t rate = kCanBusBaud.at(k.integer(key::BAUDRATE));
     m.u32(0, rate);
     s.u32(0, rate);
     s.u32(4, rate);
 
     struct Bit {
-        const char* key;
+        const ParGenKeys::Key& key;
         uint32_t mask;
         bool taken;
     };
-    const Bit bits[] = {{"CANopen_Set_Operational", 1u << 0, true}, {"CANopen_Network_Start", 1u << 1, true},
-                        {"CANopen_Sync_Enable", 1u << 2, true},     {"CANopen_Enable_Restart", 1u << 3, full},
-                        {"CANopen_Enable_Reset_Data", 1u << 4, full}, {"CANopen_Triggered_SDO_Enable", 1u << 5, true}};
+    const Bit bits[] = {{key::SET_OPERATIONAL, 1u << 0, true}, {key::NETWORK_START, 1u << 1, true},
+                        {key::SYNC_ENABLE, 1u << 2, true},     {key::ENABLE_RESTART, 1u << 3, full},
+                        {key::ENABLE_RESET_DATA, 1u << 4, full}, {key::TSDO_ENABLE, 1u << 5, true}};
     m.u32(160, 0);
     for (const Bit& b : bits)
         if (b.taken && k.flag(b.key)) m.setBits(160, U32, b.mask);
 
-    m.u32(164, uint32_t(k.integer("CANopen_Delay", 0)) * 1000u);
-    m.u32(168, uint32_t(k.integer("CANopen_SDO_TimeOut", 10000)));
-    m.u32(360, uint32_t(k.integer("CANopen_Sync_Time", 1000)) * 1000u);
-    m.u32(580, uint32_t(k.integer("CANopen_Triggered_SDO_Address_Input", 0)));
-    m.u32(584, uint32_t(k.integer("CANopen_Triggered_SDO_Address_Output", 0)));
+    m.u32(164, uint32_t(k.integer(key::DELAY)) * 1000u);
+    m.u32(168, uint32_t(k.integer(key::SDO_TIMEOUT)));
+    m.u32(360, uint32_t(k.integer(key::SYNC_TIME)) * 1000u);
+    m.u32(580, uint32_t(k.integer(key::TSDO_ADDRESS_INPUT)));
+    m.u32(584, uint32_t(k.integer(key::TSDO_ADDRESS_OUTPUT)));
     copyToSecond(c, {{156, 156, U32}, {164, 164, U32}, {168, 168, U32}, {360, 1708, U32}, {580, 1712, U32},
                      {584, 1716, U32}});
     if (full) {
-        m.u16(668, uint32_t(k.integer("CANopen_HeartBeat_Time", 1000)));
+        m.u16(668, uint32_t(k.integer(key::HEARTBEAT_TIME)));
         s.u16(1790, m.get(668, U16));
     }
     if (kProfinetSide.contains(c.product)) {
-        if (k.flag("CANopen_Reset_Data_PROFINET_Fault")) {
+        if (k.flag(key::RESET_DATA_PROFINET_FAULT)) {
             m.setBits(58, U16, 0x400);
             s.setBits(1520, U32, 0x20);
         }
-        m.u32(676, gatedPlusOne(k, "CANopen_Enable_ID_Baud_ProfiNet", "CANopen_ID_Baud_ProfiNet"));
+        m.u32(676, gatedPlusOne(k, key::ENABLE_ID_BAUD_PROFINET, key::ID_BAUD_PROFINET));
         s.u32(1752, m.get(676, U32));
     }
     s.u32(160, m.get(160, U32));
@@ -134,7 +135,7 @@ void Read_ParGen_812(BuildContext& c)
     const bool agent = shell::isSnmpAgent(c.product);
 
     writeBothAddresses(c, k);
-    m.u16(104, profinetPort(k, 10002));
+    m.u16(104, profinetPort(k, key::PORT));
     s.u16(104, m.get(104, U16));
     writeStationName(k, agent ? StationField::Short : StationField::Profinet, m, &s);
     if (agent) {
@@ -142,8 +143,8 @@ void Read_ParGen_812(BuildContext& c)
         writeSnmpTexts(k, m, nullptr);
         writeSnmpPorts(k, m, nullptr);
     }
-    m.u32(116, uint32_t(k.integer("PROFINET_NB_IN", 1440)));
-    m.u32(120, uint32_t(k.integer("PROFINET_NB_OUT", 1440)));
+    m.u32(116, uint32_t(k.integer(key::NB_IN)));
+    m.u32(120, uint32_t(k.integer(key::NB_OUT)));
     copyToSecond(c, {{116, 116, U32}, {120, 120, U32}});
     if (c.product == kFullProduct) readFullProductKeys(c, k);
     readCanopenKeys(c, k);

@@ -116,16 +116,18 @@ void Read_ParGen_814(BuildContext& c)
 {
     ParameterBlock& m = c.main;
     m.set({{58, U16, 0}, {96, U32, 0}, {220, U32, 0x64800}, {212, U32, 0x65000}, {216, U32, 0x66800}});
+    namespace key = settings::pargen::devicenet_master;
+    namespace pn = settings::pargen::profinet;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
     writeAddresses(m, readAddresses(k));
     writeStationName(k, StationField::Profinet, m, nullptr);
-    m.u32(116, uint32_t(k.integer("PROFINET_NB_IN", 1438)));
-    m.u32(120, uint32_t(k.integer("PROFINET_NB_OUT", 1438)));
+    m.u32(116, uint32_t(k.integer(key::NB_IN)));
+    m.u32(120, uint32_t(k.integer(key::NB_OUT)));
     // The device takes the address one higher than entered, so that 0 means off.
-    if (k.flag("PROFINET_ENABLE_DIAGNOSTIC")) m.u16(300, uint32_t(k.integer("PROFINET_DIAGNOSTIC_ADDRESS", -1) + 1));
-    m.u8(128, uint32_t(k.integer("DNETM_ID_DEV", 0)));
-    m.u32(0, kDeviceNetBaud.at(k.integer("DNETM_BAUDRATE", 2)));
+    if (k.flag(pn::ENABLE_DIAGNOSTIC)) m.u16(300, uint32_t(k.integer(pn::DIAGNOSTIC_ADDRESS) + 1));
+    m.u8(128, uint32_t(k.integer(key::ID_DEV)));
+    m.u32(0, kDeviceNetBaud.at(k.integer(key::BAUDRATE)));
 }
 
 void readDeviceNetMaster(BuildContext& c)

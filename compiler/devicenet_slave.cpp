@@ -8,15 +8,16 @@ namespace compiler {
 
 void Read_ParGen_815(BuildContext& c)
 {
+    namespace key = settings::pargen::devicenet_slave;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
     ParameterBlock& m = c.main;
     writeAddresses(m, readAddresses(k));
     writeStationName(k, StationField::Profinet, m, nullptr);
-    m.u32(28, uint32_t(k.integer("DNETS_ID_DEV", 10)));
-    m.u32(0, kDeviceNetBaud.at(k.integer("DNETS_BAUDRATE", 2)));
-    m.u32(116, uint32_t(k.integer("DNETS_NB_IN", 455)));
-    m.u32(120, uint32_t(k.integer("DNETS_NB_OUT", 455)));
+    m.u32(28, uint32_t(k.integer(key::ID_DEV)));
+    m.u32(0, kDeviceNetBaud.at(k.integer(key::BAUDRATE)));
+    m.u32(116, uint32_t(k.integer(key::NB_IN)));
+    m.u32(120, uint32_t(k.integer(key::NB_OUT)));
 }
 
 void readDeviceNetSlave(BuildContext& c) { Read_ParGen_815(c); }

@@ -10,6 +10,7 @@ namespace compiler {
 
 void Read_ParGen_824(BuildContext& c)
 {
+    namespace key = settings::pargen::dmx;
     ParameterBlock& s = c.second;
     s.set({{96, Width::U8, 0}, {97, Width::U8, 0}, {98, Width::U8, 0}, {99, Width::U8, 0},
            {468, Width::U16, 0}, {470, Width::U16, 0}, {472, Width::U16, 0}, {480, Width::U32, 0x68800}});
@@ -20,13 +21,13 @@ void Read_ParGen_824(BuildContext& c)
     s.u16(104, 0);
     s.text(1012, 32, stationName(k));
     // DMX_TYPE 0 is "IN", anything else "OUT"; the channels are the side that carries the DMX data.
-    if (k.integer("DMX_TYPE", 1) != 0) {
-        const uint32_t channels = uint32_t(k.integer("PROFINET_NB_IN", 512));
+    if (k.integer(key::TYPE) != 0) {
+        const uint32_t channels = uint32_t(k.integer(key::NB_IN));
         s.u32(116, channels);
         s.u16(478, channels);
         s.u32(120, 1);
     } else {
-        const uint32_t channels = uint32_t(k.integer("PROFINET_NB_OUT", 1));
+        const uint32_t channels = uint32_t(k.integer(key::NB_OUT));
         s.u32(120, channels);
         s.u16(476, channels);
         s.u32(116, 1);

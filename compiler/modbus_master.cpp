@@ -19,6 +19,8 @@
 namespace compiler {
 
 namespace {
+namespace key = settings::pargen::modbus_master;
+namespace pn = settings::pargen::profinet;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
@@ -27,24 +29,24 @@ void readModbusMasterTail(BuildContext& c, const ParGenKeys& k)
 {
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    setBoth(c, {{116, U32, uint32_t(k.integer("MODBUS_MASTER_NB_IN", 512))},
-                {120, U32, uint32_t(k.integer("MODBUS_MASTER_NB_OUT", 512))}});
-    if (k.flag("MODBUS_MASTER_ENABLE_POLL")) {
+    setBoth(c, {{116, U32, uint32_t(k.integer(key::NB_IN))},
+                {120, U32, uint32_t(k.integer(key::NB_OUT))}});
+    if (k.flag(key::ENABLE_POLL)) {
         m.setBits(58, U16, 1u << 3);
         s.setBits(97, U8, 1u << 7);
     }
-    if (k.flag("MODBUS_MASTER_CLEAR_DATA")) {
+    if (k.flag(key::CLEAR_DATA)) {
         m.setBits(58, U16, 1u << 10);
         s.setBits(1520, U32, 1u << 5);
     }
-    if (k.flag("MODBUS_MASTER_ENABLE_MODE")) {
+    if (k.flag(key::ENABLE_MODE)) {
         m.setBits(98, U8, 1u << 6);
         s.setBits(98, U8, 1u << 6);
     }
     // The device takes these addresses one higher than entered, so that 0 means off.
-    if (k.flag("PROFINET_ENABLE_DIAGNOSTIC")) m.u16(300, uint32_t(k.integer("PROFINET_DIAGNOSTIC_ADDRESS", -1) + 1));
+    if (k.flag(pn::ENABLE_DIAGNOSTIC)) m.u16(300, uint32_t(k.integer(pn::DIAGNOSTIC_ADDRESS) + 1));
     s.u16(384, m.get(300, U16));
-    m.u32(436, k.flag("PROFINET_ENABLE_MODBUS_POLLS") ? uint32_t(k.integer("PROFINET_MODBUS_POLLS_ADDRESS", -1) + 1) : 0);
+    m.u32(436, k.flag(pn::ENABLE_MODBUS_POLLS) ? uint32_t(k.integer(pn::MODBUS_POLLS_ADDRESS) + 1) : 0);
     s.u32(1696, m.get(436, U32));
 }
 } // namespace
@@ -61,7 +63,7 @@ void Read_ParGen_805(BuildContext& c)
     const bool snmp = shell::isSnmpAgent(c.product);
 
     writeBothAddresses(c, k);
-    const uint32_t port = snmp ? 0 : profinetPort(k, 10001);
+    const uint32_t port = snmp ? 0 : profinetPort(k, key::PORT);
     m.u16(104, port);
     s.u16(104, port);
     writeStationName(k, snmp ? StationField::Agent : StationField::Profinet, m, &s);
@@ -71,23 +73,23 @@ void Read_ParGen_805(BuildContext& c)
     }
 
     // Selects the serial port: "0" in the settings is the device's port 1.
-    const uint32_t serial = k.text("MODBUS_MASTER_SERIAL") == QStringLiteral("0") ? 1 : 0;
+    const uint32_t serial = k.text(key::SERIAL) == QStringLiteral("0") ? 1 : 0;
     m.u8(97, serial);
     s.u32(1520, serial);
 
-    const uint32_t baud = kSerialBaud.at(k.integer("MODBUS_MASTER_BAUDRATE", 7));
+    const uint32_t baud = kSerialBaud.at(k.integer(key::BAUDRATE));
     writeLine(LineField::Baud, baud, &m, &s);
-    writeLine(LineField::Parity, uint32_t(k.integer("MODBUS_MASTER_PARITY", 0)), &m, &s);
+    writeLine(LineField::Parity, uint32_t(k.integer(key::PARITY)), &m, &s);
     if (!snmp) {
-        int32_t stopBits = k.integer("MODBUS_MASTER_STOPBITS", 0);
+        int32_t stopBits = k.integer(key::STOPBITS);
         if (stopBits == 1) stopBits = 2;
         writeLine(LineField::StopBits, uint32_t(stopBits), &m, &s);
     }
 
-    const uint32_t timeout = uint32_t(k.integer("MODBUS_MASTER_TIMEOUT", 1000));
+    const uint32_t timeout = uint32_t(k.integer(key::TIMEOUT));
     m.u32(32, timeout);
     s.u32(32, timeout);
-    const uint32_t delay = uint32_t(k.integer("MODBUS_MASTER_CYCLICDELAY", 100));
+    const uint32_t delay = uint32_t(k.integer(key::CYCLICDELAY));
     m.u32(36, delay);
     s.u32(36, delay);
 

@@ -10,6 +10,7 @@
 namespace compiler {
 
 namespace {
+namespace key = settings::pargen::modbus_slave;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
@@ -32,24 +33,24 @@ void Read_ParGen_806(BuildContext& c)
         writeSnmpPorts(k, m, nullptr);
     }
     // Selects the serial port: "0" in the settings is the device's port 1.
-    m.u8(97, k.text("MODBUS_SLAVE_SERIAL") == QStringLiteral("0") ? 65 : 64);
-    writeLine(LineField::Baud, kModbusSlaveBaud.at(k.integer("MODBUS_SLAVE_BAUDRATE", 7)), &m, nullptr);
-    writeLine(LineField::Parity, uint32_t(k.integer("MODBUS_SLAVE_PARITY", 0)), &m, nullptr);
-    m.u32(24, uint32_t(k.integer("MODBUS_SLAVE_IDDEVICE", 1)));
+    m.u8(97, k.text(key::SERIAL) == QStringLiteral("0") ? 65 : 64);
+    writeLine(LineField::Baud, kModbusSlaveBaud.at(k.integer(key::BAUDRATE)), &m, nullptr);
+    writeLine(LineField::Parity, uint32_t(k.integer(key::PARITY)), &m, nullptr);
+    m.u32(24, uint32_t(k.integer(key::IDDEVICE)));
     if (snmp) {
-        if (k.flag("MODBUS_SLAVE_SWAPBYTES")) m.setBits(97, U8, 1u << 3);
+        if (k.flag(key::SWAPBYTES)) m.setBits(97, U8, 1u << 3);
         m.set({{116, U32, 1024}, {120, U32, 1024}, {300, U16, 0}});
         writeSnmpTexts(k, m, nullptr);
-        const uint32_t mapType = uint32_t(k.integer("SNMP_MapType", 0));
+        const uint32_t mapType = uint32_t(k.integer(settings::pargen::snmp::MAP_TYPE));
         c.SNMP_Map_Type = c.product == kAlwaysTrapTables ? 1 : mapType;
         return;
     }
-    int32_t stopBits = k.integer("MODBUS_SLAVE_STOPBITS", 0);
+    int32_t stopBits = k.integer(key::STOPBITS);
     if (stopBits == 1) stopBits = 2;
     writeLine(LineField::StopBits, uint32_t(stopBits), &m, nullptr);
-    if (k.flag("MODBUS_SLAVE_READ_INPUT_REG")) m.setBits(58, U16, 1u << 0);
-    m.u32(116, uint32_t(k.integer("MODBUS_SLAVE_NB_IN", 512)));
-    m.u32(120, uint32_t(k.integer("MODBUS_SLAVE_NB_OUT", 512)));
+    if (k.flag(key::READ_INPUT_REG)) m.setBits(58, U16, 1u << 0);
+    m.u32(116, uint32_t(k.integer(key::NB_IN)));
+    m.u32(120, uint32_t(k.integer(key::NB_OUT)));
 }
 
 void readModbusSlave(BuildContext& c)

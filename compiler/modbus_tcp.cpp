@@ -30,10 +30,10 @@ ParGenKeys openParGen(BuildContext& c)
     return k;
 }
 
-// Data bytes at 116 and 120 of both blocks, 512 each way by default.
-void dataSizes(BuildContext& c, const ParGenKeys& k, const char* key116, const char* key120)
+// Data bytes at 116 and 120 of both blocks.
+void dataSizes(BuildContext& c, const ParGenKeys& k, const ParGenKeys::Key& key116, const ParGenKeys::Key& key120)
 {
-    setBoth(c, {{116, Width::U32, uint32_t(k.integer(key116, 512))}, {120, Width::U32, uint32_t(k.integer(key120, 512))}});
+    setBoth(c, {{116, Width::U32, uint32_t(k.integer(key116))}, {120, Width::U32, uint32_t(k.integer(key120))}});
 }
 } // namespace
 
@@ -42,6 +42,8 @@ void Read_ParGen_818(BuildContext& c)
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
     const bool snmp = shell::isSnmpAgent(c.product);
+    namespace key = settings::pargen::modbus_tcp_master;
+    namespace pn = settings::pargen::profinet;
     const ParGenKeys k = openParGen(c);
     if (!k.exists()) return;
 
@@ -52,19 +54,19 @@ void Read_ParGen_818(BuildContext& c)
     } else {
         writeStationName(k, StationField::Profinet, m, &s);
     }
-    setBoth(c, {{32, Width::U32, uint32_t(k.integer("Modbus_TCP_Master_TimeOut", 1000))},
-                {36, Width::U32, uint32_t(k.integer("Modbus_TCP_Master_Cyclic", 100))}});
+    setBoth(c, {{32, Width::U32, uint32_t(k.integer(key::TIMEOUT))},
+                {36, Width::U32, uint32_t(k.integer(key::CYCLIC))}});
     if (snmp) {
         m.set({{116, Width::U32, 1024}, {120, Width::U32, 1024}, {300, U16, 0}});
         writeSnmpTexts(k, m, nullptr);
-        c.SNMP_Map_Type = uint32_t(k.integer("SNMP_MapType", 0));
+        c.SNMP_Map_Type = uint32_t(k.integer(settings::pargen::snmp::MAP_TYPE));
     } else {
-        dataSizes(c, k, "MODBUS_TCP_MASTER_NB_IN", "MODBUS_TCP_MASTER_NB_OUT");
+        dataSizes(c, k, key::NB_IN, key::NB_OUT);
     }
-    writeInterface(m, &s, readInterface(k, "Modbus_TCP_Master_"));
+    writeInterface(m, &s, readAddresses(k, settings::pargen::address::MODBUS_TCP_MASTER));
     if (!snmp) {
         // The device takes the address one higher than entered, so that 0 means off.
-        if (k.flag("PROFINET_ENABLE_DIAGNOSTIC")) m.u16(300, uint32_t(k.integer("PROFINET_DIAGNOSTIC_ADDRESS", -1) + 1));
+        if (k.flag(pn::ENABLE_DIAGNOSTIC)) m.u16(300, uint32_t(k.integer(pn::DIAGNOSTIC_ADDRESS) + 1));
         s.u16(384, m.get(300, U16));
     }
 }
@@ -126,6 +128,7 @@ void Read_ParGen_821(BuildContext& c)
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
     const bool snmp = shell::isSnmpAgent(c.product);
+    namespace key = settings::pargen::modbus_tcp_slave;
     const ParGenKeys k = openParGen(c);
     if (!k.exists()) return;
 
@@ -137,16 +140,16 @@ void Read_ParGen_821(BuildContext& c)
         readSnmpAgentTail(c, k);
     } else {
         writeStationName(k, StationField::Profinet, m, &s);
-        dataSizes(c, k, "MODBUS_TCP_Slave_NB_IN", "MODBUS_TCP_Slave_NB_OUT");
+        dataSizes(c, k, key::NB_IN, key::NB_OUT);
     }
-    writeInterface(m, &s, readInterface(k, "Modbus_TCP_Slave_"));
-    setBoth(c, {{54, U16, uint32_t(k.integer("Modbus_TCP_Slave_Port", 502))}});
+    writeInterface(m, &s, readAddresses(k, settings::pargen::address::MODBUS_TCP_SLAVE));
+    setBoth(c, {{54, U16, uint32_t(k.integer(key::PORT))}});
     s.setBits(97, U8, 1u << 6);
-    if (k.flag("Modbus_TCP_Slave_READ_INPUT_REG")) {
+    if (k.flag(key::READ_INPUT_REG)) {
         m.setBits(58, U16, 1u);
         s.u8(97, s.get(97, U8) & ~(1u << 6));
     }
-    if (snmp && k.flag("Modbus_TCP_Slave_SWAPBYTES")) {
+    if (snmp && k.flag(key::SWAPBYTES)) {
         m.setBits(97, U8, 1u << 3);
         s.setBits(97, U8, 1u << 3);
     }

@@ -198,6 +198,7 @@ void readFrames(BuildContext& c, Bus bus, uint32_t timeout)
 
 uint32_t Read_ParGen_817(BuildContext& c)
 {
+    namespace key = settings::pargen::j1939;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return 0;
     ParameterBlock& m = c.main;
@@ -219,30 +220,31 @@ uint32_t Read_ParGen_817(BuildContext& c)
         writeSnmpTexts(k, m, nullptr);
         writeSnmpPorts(k, m, &s);
     }
-    const uint32_t baud = kCanBusBaud.at(k.integer("J1939_BAUDRATE", 5));
+    const uint32_t baud = kCanBusBaud.at(k.integer(key::BAUDRATE));
     m.u32(0, baud);
     s.u32(0, baud);
     s.u32(4, baud);
-    if (k.flag("J1939_PEER_TO_PEER")) {
+    if (k.flag(key::PEER_TO_PEER)) {
         m.setBits(152, U32, 1);
         s.setBits(152, U32, 1);
     }
-    const uint32_t id = uint32_t(k.integer("J1939_ID", 0));
+    const uint32_t id = uint32_t(k.integer(key::ID));
     m.u32(28, id);
     s.u32(28, id);
-    const bool cancelGate = k.flag("J1939_EN_NOT_STANDARD_CANCEL_DATA");
-    m.u8(131, cancelGate ? uint32_t(k.integer("J1939_NOT_STANDARD_CANCEL_DATA_VALUE", 255)) : 255);
+    const bool cancelGate = k.flag(key::EN_NOT_STANDARD_CANCEL_DATA);
+    m.u8(131, cancelGate ? uint32_t(k.integer(key::NOT_STANDARD_CANCEL_DATA_VALUE)) : 255);
     // The second block repeats the family byte as the main block holds it.
     s.u8(1789, m.get(131, U8));
-    if (!agent && k.flag("J1939_EN_WHEN_PROFINET_OK")) {
+    if (!agent && k.flag(key::EN_WHEN_PROFINET_OK)) {
         m.setBits(58, U16, 0x08);
         s.setBits(97, U8, 0x80);
     }
-    return uint32_t(k.integer("J1939_TIMEOUT", 0)) * 1000;
+    return uint32_t(k.integer(key::TIMEOUT)) * 1000;
 }
 
 uint32_t Read_ParGen_802(BuildContext& c)
 {
+    namespace key = settings::pargen::nmea2000;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return 0;
     ParameterBlock& m = c.main;
@@ -250,9 +252,9 @@ uint32_t Read_ParGen_802(BuildContext& c)
     writeStationName(k, StationField::Profinet, m, nullptr);
     m.u32(116, 0);
     m.u32(120, 0);
-    m.u32(0, kCanBusBaud.at(k.integer("NMEA2000_BAUDRATE", 5)));
-    if (k.flag("NMEA2000_PEER_TO_PEER")) m.setBits(152, U32, 1);
-    return uint32_t(k.integer("NMEA2000_TIMEOUT", 0)) * 1000;
+    m.u32(0, kCanBusBaud.at(k.integer(key::BAUDRATE)));
+    if (k.flag(key::PEER_TO_PEER)) m.setBits(152, U32, 1);
+    return uint32_t(k.integer(key::TIMEOUT)) * 1000;
 }
 
 void Read_J1939_Frames(BuildContext& c, uint32_t timeout)

@@ -15,8 +15,8 @@ void Read_ParGen_822(BuildContext& c)
     writeAddresses(m, readAddresses(k));
     m.u16(104, 0);
     writeStationName(k, StationField::Profinet, m, nullptr);
-    writeInterface(m, nullptr, readInterface(k, "SNMP_", kDeviceDefaultIp4));
-    m.text(440, 16, k.textOr("SNMP_Name_of_Station", QStringLiteral("snmpname1")));
+    writeInterface(m, nullptr, readAddresses(k, settings::pargen::address::SNMP));
+    m.text(440, 16, k.textOr(settings::pargen::profinet_snmp::NAME_OF_STATION));
     writeSnmpTexts(k, m, nullptr);
     writeSnmpV3(k, m, nullptr);
     writeSnmpPorts(k, m, nullptr);

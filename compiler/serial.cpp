@@ -10,6 +10,7 @@ namespace compiler {
 
 void Read_ParGen_803(BuildContext& c)
 {
+    namespace key = settings::pargen::serial;
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
     copyPortAndFunctions(c);
@@ -17,17 +18,17 @@ void Read_ParGen_803(BuildContext& c)
     if (!k.exists()) return;
     writeBothAddresses(c, k);
     writeStationName(k, StationField::Profinet, m, &s);
-    setBoth(c, {{116, Width::U32, uint32_t(k.integer("PROFINET_NB_IN", 500))},
-                {120, Width::U32, uint32_t(k.integer("PROFINET_NB_OUT", 500))}});
+    setBoth(c, {{116, Width::U32, uint32_t(k.integer(key::NB_IN))},
+                {120, Width::U32, uint32_t(k.integer(key::NB_OUT))}});
     // Selects the serial port: "0" in the settings is the device's port 1.
-    const uint32_t serial = k.text("SERIAL_SERIAL") == QStringLiteral("0") ? 9 : 8;
+    const uint32_t serial = k.text(key::SERIAL) == QStringLiteral("0") ? 9 : 8;
     m.u8(97, serial);
     s.u8(97, serial);
-    const uint32_t baud = kSerialLineBaud.at(k.integer("SERIAL_BAUDRATE", 7));
+    const uint32_t baud = kSerialLineBaud.at(k.integer(key::BAUDRATE));
     writeLine(LineField::Baud, baud, &m, &s);
-    writeLine(LineField::Parity, uint32_t(k.integer("SERIAL_PARITY", 0)), &m, &s);
+    writeLine(LineField::Parity, uint32_t(k.integer(key::PARITY)), &m, &s);
     writeLine(LineField::StopBits, 1, nullptr, &s);
-    writeLine(LineField::DataBits, k.integer("SERIAL_DATABITS", 0) == 1 ? 7 : 8, &m, &s);
+    writeLine(LineField::DataBits, k.integer(key::DATABITS) == 1 ? 7 : 8, &m, &s);
 }
 
 void readSerial(BuildContext& c) { Read_ParGen_803(c); }

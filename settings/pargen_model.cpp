@@ -1,5 +1,7 @@
 #include "settings/pargen_model.h"
 
+#include "settings/pargen_keys.h"
+
 #include "common/text.h"
 #include "common/xml.h"
 #include "shell/converters.h"
@@ -36,9 +38,23 @@ struct RowDef {
     bool fromFile = true;
     int hot = 0;
     const AddressBlock* address = nullptr;  // the row stands for a whole address block
+
+    RowDef(const char* key, const char* control, Form form, const char* missing, Only only = {},
+                     const char* noFile = nullptr, bool fromFile = true, int hot = 0)
+        : key(key), control(control), form(form), missing(missing), only(only), noFile(noFile), fromFile(fromFile), hot(hot)
+    {
+    }
+    // A described key: its name and new project's default come from the description.
+    RowDef(const pargen::Key& k, const char* control, Form form, Only only = {}, const char* noFile = nullptr,
+                     bool fromFile = true, int hot = 0)
+        : RowDef(k.name, control, form, k.newProject, only, noFile, fromFile, hot)
+    {
+    }
 };
 
 using F = Form;
+namespace pn = pargen::profinet;
+namespace sn = pargen::snmp;
 
 RowDef addressRow(const AddressBlock& block, Only only = {})
 {
@@ -93,84 +109,91 @@ const PS kMBusAgent = PS::of(Family::MBus, SNMP);
 
 const RowDef kCommon[] = {
     addressRow(kMainAddress),
-    {"PROFINET_PORT", "E_PORT", F::Text, "2000", {kTunnelPort}},
-    {"PROFINET_PORT", "E_PORT", F::Text, "34964", {kTunnelPort, true}, nullptr, false},
-    {"PROFINET_NAME_STA", "E_Profinet_Name_Station", F::Text, "devicename1"},
+    {pn::PORT, "E_PORT", F::Text, {kTunnelPort}},
+    {pn::FIXED_PORT, "E_PORT", F::Text, {kTunnelPort, true}, nullptr, false},
+    {pn::NAME_STA, "E_Profinet_Name_Station", F::Text},
 };
 
 const RowDef kSnmpAgentBlock[] = {
-    {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", {kMBusAgent}},
-    {"SNMP_Location", "E_SNMP_PROFINET_Location", F::Text, "", {kMBusAgent}},
-    {"SNMP_VERSION1", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 0},
-    {"SNMP_VERSION2", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 1},
-    {"SNMP_VERSION3", "CB_PROFI_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 2},
-    {"SNMP_VER3_USER", "E_PROFI_SNMP_User", F::Text, ""},
-    {"SNMP_VER3_SECURITY_LEVEL", "CB_PROFI_SNMP_Secure_Lev", F::ItemText, "0"},
-    {"SNMP_VER3_AUTHORITY", "E_PROFI_SNMP_Auth_Pass", F::Text, ""},
-    {"SNMP_VER3_AUTHORITY_MODE", "CB_PROFI_SNMP_Auth_Mode", F::ItemText, "0"},
-    {"SNMP_VER3_PRIVACY", "E_PROFI_SNMP_Priv_Pass", F::Text, ""},
-    {"SNMP_VER3_PRIVACY_MODE", "CB_PROFI_SNMP_Priv_Mode", F::ItemText, "0"},
-    {"SNMP_VER3_PRIVACY_HEX", "CB_PROFI_SNMP_Priv_Pass_Hex", F::Flag, "0"},
-    {"SNMP_Port", "E_PROFI_SNMP_Port", F::Text, "161"},
-    {"SNMP_Port_Trap", "E_PROFI_SNMP_Port_Trap", F::Text, "162"},
+    {sn::CONTACT, "E_SNMP_PROFINET_Contact", F::Text, {kMBusAgent}},
+    {sn::LOCATION, "E_SNMP_PROFINET_Location", F::Text, {kMBusAgent}},
+    {sn::VERSION1, "CB_PROFI_SNMP_Version", F::OneHot, {}, nullptr, true, 0},
+    {sn::VERSION2, "CB_PROFI_SNMP_Version", F::OneHot, {}, nullptr, true, 1},
+    {sn::VERSION3, "CB_PROFI_SNMP_Version", F::OneHot, {}, nullptr, true, 2},
+    {sn::VER3_USER, "E_PROFI_SNMP_User", F::Text},
+    {sn::VER3_SECURITY_LEVEL, "CB_PROFI_SNMP_Secure_Lev", F::ItemText},
+    {sn::VER3_AUTHORITY, "E_PROFI_SNMP_Auth_Pass", F::Text},
+    {sn::VER3_AUTHORITY_MODE, "CB_PROFI_SNMP_Auth_Mode", F::ItemText},
+    {sn::VER3_PRIVACY, "E_PROFI_SNMP_Priv_Pass", F::Text},
+    {sn::VER3_PRIVACY_MODE, "CB_PROFI_SNMP_Priv_Mode", F::ItemText},
+    {sn::VER3_PRIVACY_HEX, "CB_PROFI_SNMP_Priv_Pass_Hex", F::Flag},
+    {sn::PORT, "E_PROFI_SNMP_Port", F::Text},
+    {sn::PORT_TRAP, "E_PROFI_SNMP_Port_Trap", F::Text},
     {"SNMP_MAP", "CB_PROFI_SNMP_Map", F::ItemText, "0", {kMBusAgent}},
 };
 
-#define NB_ROWS(inKey, outKey, def, only)                                  \
-    {inKey, "E_NB_IN_PROFINET", F::Text, def, only},                      \
-    {                                                                      \
-        outKey, "E_NB_OUT_PROFINET", F::Text, def, only                    \
+#define NB_ROWS(inKey, outKey, only)                   \
+    {inKey, "E_NB_IN_PROFINET", F::Text, only},        \
+    {                                                  \
+        outKey, "E_NB_OUT_PROFINET", F::Text, only     \
     }
 // Capabilities of the product table.
 const PS kDiagnosticRow(shell::hasDiagnosticRow);
 const PS kModbusPolls(shell::hasModbusPolls);
 const PS kNodeGuarding(shell::hasNodeGuarding);
 
-#define DIAG_ROWS                                                                                        \
-    {"PROFINET_ENABLE_DIAGNOSTIC", "CB_PROFINET_En_Diagnostic", F::Flag, "0", {kDiagnosticRow}},         \
-    {                                                                                                    \
-        "PROFINET_DIAGNOSTIC_ADDRESS", "E_PROFINET_Diagnostic_Address", F::Text, "0", {kDiagnosticRow} \
+#define DIAG_ROWS                                                                          \
+    {pn::ENABLE_DIAGNOSTIC, "CB_PROFINET_En_Diagnostic", F::Flag, {kDiagnosticRow}},       \
+    {                                                                                      \
+        pn::DIAGNOSTIC_ADDRESS, "E_PROFINET_Diagnostic_Address", F::Text, {kDiagnosticRow} \
     }
-#define MODBUS_POLL_ROWS                                                                             \
-    {"PROFINET_ENABLE_MODBUS_POLLS", "CB_PROFINET_En_Modbus_Poll", F::Flag, "0", {kModbusPolls}},   \
-    {                                                                                                \
-        "PROFINET_MODBUS_POLLS_ADDRESS", "E_PROFINET_ModPolls_Address", F::Text, "0", {kModbusPolls} \
+#define MODBUS_POLL_ROWS                                                                 \
+    {pn::ENABLE_MODBUS_POLLS, "CB_PROFINET_En_Modbus_Poll", F::Flag, {kModbusPolls}},   \
+    {                                                                                    \
+        pn::MODBUS_POLLS_ADDRESS, "E_PROFINET_ModPolls_Address", F::Text, {kModbusPolls} \
     }
-#define CONTACT_ROWS(only)                                                  \
-    {"SNMP_Contact", "E_SNMP_PROFINET_Contact", F::Text, "", only},        \
-    {                                                                       \
-        "SNMP_Location", "E_SNMP_PROFINET_Location", F::Text, "", only      \
+#define CONTACT_ROWS(only)                                     \
+    {sn::CONTACT, "E_SNMP_PROFINET_Contact", F::Text, only},  \
+    {                                                          \
+        sn::LOCATION, "E_SNMP_PROFINET_Location", F::Text, only \
     }
 
+namespace can = pargen::can;
+namespace dm = pargen::devicenet_master;
+
 const RowDef kCan[] = {
-    {"PROFINET_SEND_BACK_CAN_MESS", "CB_SendBack_CAN_Mess", F::Flag, "0"},
-    {"PROFINET_SEND_REPLAY_TUNNEL_PORT", "CB_Reply_Tunnel_Port", F::Flag, "0"},
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    {can::SEND_BACK_CAN_MESS, "CB_SendBack_CAN_Mess", F::Flag},
+    {can::SEND_REPLAY_TUNNEL_PORT, "CB_Reply_Tunnel_Port", F::Flag},
+    NB_ROWS(can::NB_IN, can::NB_OUT, {}),
     DIAG_ROWS,
     MODBUS_POLL_ROWS,
-    {"CAN_BAUDRATE", "CAN_Baud", F::Index, "9"},
+    {can::BAUDRATE, "CAN_Baud", F::Index},
 };
 
 const RowDef kDeviceNetMaster[] = {
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    NB_ROWS(dm::NB_IN, dm::NB_OUT, {}),
     DIAG_ROWS,
-    {"DNETM_ID_DEV", "E_ID_DNET_Master", F::Text, "0"},
-    {"DNETM_BAUDRATE", "CB_Baud_DNET_Master", F::Index, "2"},
+    {dm::ID_DEV, "E_ID_DNET_Master", F::Text},
+    {dm::BAUDRATE, "CB_Baud_DNET_Master", F::Index},
 };
+
+namespace ds = pargen::devicenet_slave;
 
 const RowDef kDeviceNetSlave[] = {
-    {"DNETS_ID_DEV", "E_ID_DNET_Slave", F::Text, "10"},
-    {"DNETS_BAUDRATE", "CB_Baud_DNET_Slave", F::Index, "2"},
-    {"DNETS_NB_IN", "E_NB_IN_DNET_Slave", F::Text, "455"},
-    {"DNETS_NB_OUT", "E_NB_OUT_DNET_Slave", F::Text, "455"},
+    {ds::ID_DEV, "E_ID_DNET_Slave", F::Text},
+    {ds::BAUDRATE, "CB_Baud_DNET_Slave", F::Index},
+    {ds::NB_IN, "E_NB_IN_DNET_Slave", F::Text},
+    {ds::NB_OUT, "E_NB_OUT_DNET_Slave", F::Text},
 };
 
+namespace pb = pargen::profibus_slave;
+
 const RowDef kProfibusSlave[] = {
-    {"PROFIBUS_SLAVE_ID_DEV", "E_ID_DEV_PROFI_Slave", F::Text, "10"},
-    {"PROFIBUS_SLAVE_BAUDRATE", "CB_Baud_PROFI_Slave", F::Index, "0", {}, nullptr, false},
-    {"PROFIBUS_SLAVE_NB_IN", "E_B_IN_PROFI_Slave", F::Text, "244"},
-    {"PROFIBUS_SLAVE_NB_OUT", "E_B_OUT_PROFI_Slave", F::Text, "244"},
-    {"PROFIBUS_SLAVE_RESET_DATA", "CB_PROFI_Slave_Reset_Data", F::Flag, "0", {kOnProfinet}},
+    {pb::ID_DEV, "E_ID_DEV_PROFI_Slave", F::Text},
+    {pb::BAUDRATE, "CB_Baud_PROFI_Slave", F::Index, {}, nullptr, false},
+    {pb::NB_IN, "E_B_IN_PROFI_Slave", F::Text},
+    {pb::NB_OUT, "E_B_OUT_PROFI_Slave", F::Text},
+    {pb::RESET_DATA, "CB_PROFI_Slave_Reset_Data", F::Flag, {kOnProfinet}},
 };
 
 const PS kModbusM = PS::of(Family::ModbusMaster, PN);
@@ -178,88 +201,96 @@ const PS kModbusS = PS::of(Family::ModbusMaster, SNMP);
 const PS kMapTypeChosen([](int p) { return shell::snmpMapType(p) == shell::SnmpMapType::Chosen; });
 const PS kMapTypeFixed([](int p) { return shell::snmpMapType(p) == shell::SnmpMapType::Fixed; });
 
+namespace mm = pargen::modbus_master;
+namespace ms = pargen::modbus_slave;
+
 const RowDef kModbusMaster[] = {
-    NB_ROWS("MODBUS_MASTER_NB_IN", "MODBUS_MASTER_NB_OUT", "512", {kModbusM}),
+    NB_ROWS(mm::NB_IN, mm::NB_OUT, {kModbusM}),
     DIAG_ROWS,
     MODBUS_POLL_ROWS,
     CONTACT_ROWS({kModbusS}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kMapTypeChosen}, "1"},
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {kMapTypeFixed}},
-    {"MODBUS_MASTER_SERIAL", "CB_Serial_Modbus_Master", F::Index, "0"},
-    {"MODBUS_MASTER_BAUDRATE", "CB_Baud_Modbus_Master", F::Index, "7"},
-    {"MODBUS_MASTER_PARITY", "CB_Par_Modbus_Master", F::Index, "0"},
-    {"MODBUS_MASTER_STOPBITS", "CB_Stop_Modbus_Master", F::Index, "0", {kModbusM}},
-    {"MODBUS_MASTER_TIMEOUT", "E_TO_Modbus_Master", F::Text, "1000"},
-    {"MODBUS_MASTER_CYCLICDELAY", "E_CD_Modbus_Master", F::Text, "100"},
-    {"MODBUS_MASTER_ENABLE_POLL", "CB_En_Poll_PROFI_OK_Modbus_Master", F::Flag, "0", {kModbusM}},
-    {"MODBUS_MASTER_CLEAR_DATA", "CB_Clear_data_PROFI_Fault_Modbus_Master", F::Flag, "0", {kModbusM}},
-    {"MODBUS_MASTER_ENABLE_MODE", "CB_ModMaster_EnableMode", F::Index, "0", {kModbusM}},
+    {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index, {kMapTypeChosen}, "1"},
+    {sn::MAP_TYPE.name, "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {kMapTypeFixed}},
+    {mm::SERIAL, "CB_Serial_Modbus_Master", F::Index},
+    {mm::BAUDRATE, "CB_Baud_Modbus_Master", F::Index},
+    {mm::PARITY, "CB_Par_Modbus_Master", F::Index},
+    {mm::STOPBITS, "CB_Stop_Modbus_Master", F::Index, {kModbusM}},
+    {mm::TIMEOUT, "E_TO_Modbus_Master", F::Text},
+    {mm::CYCLICDELAY, "E_CD_Modbus_Master", F::Text},
+    {mm::ENABLE_POLL, "CB_En_Poll_PROFI_OK_Modbus_Master", F::Flag, {kModbusM}},
+    {mm::CLEAR_DATA, "CB_Clear_data_PROFI_Fault_Modbus_Master", F::Flag, {kModbusM}},
+    {mm::ENABLE_MODE, "CB_ModMaster_EnableMode", F::Index, {kModbusM}},
 };
 
 const RowDef kModbusSlave[] = {
-    NB_ROWS("MODBUS_SLAVE_NB_IN", "MODBUS_SLAVE_NB_OUT", "512", {}),
-    {"MODBUS_SLAVE_SERIAL", "CB_Serial_Modbus_Slave", F::Index, "0"},
-    {"MODBUS_SLAVE_BAUDRATE", "CB_Baud_Modbus_Slave", F::Index, "7"},
-    {"MODBUS_SLAVE_PARITY", "CB_Par_Modbus_Slave", F::Index, "0"},
-    {"MODBUS_SLAVE_STOPBITS", "CB_Stop_Modbus_Slave", F::Index, "0"},
-    {"MODBUS_SLAVE_IDDEVICE", "E_ID_Modbus_Slave", F::Text, "10"},
-    {"MODBUS_SLAVE_READ_INPUT_REG", "CB_Read_IR", F::Flag, "0", {}, "1"},
+    NB_ROWS(ms::NB_IN, ms::NB_OUT, {}),
+    {ms::SERIAL, "CB_Serial_Modbus_Slave", F::Index},
+    {ms::BAUDRATE, "CB_Baud_Modbus_Slave", F::Index},
+    {ms::PARITY, "CB_Par_Modbus_Slave", F::Index},
+    {ms::STOPBITS, "CB_Stop_Modbus_Slave", F::Index},
+    {ms::IDDEVICE, "E_ID_Modbus_Slave", F::Text},
+    {ms::READ_INPUT_REG, "CB_Read_IR", F::Flag, {}, "1"},
 };
 
+namespace j1939 = pargen::j1939;
+namespace nmea = pargen::nmea2000;
+
 const RowDef kJ1939[] = {
-    {"J1939_BAUDRATE", "CB_Baud_J1939", F::Index, "5"},
-    {"J1939_TIMEOUT", "E_TO_J1939", F::Text, "0"},
-    {"J1939_PEER_TO_PEER", "CB_En_Peer_J1939", F::Flag, "0"},
-    {"J1939_ID", "E_J1939_DeviceID", F::Text, "0"},
-    {"J1939_EN_NOT_STANDARD_CANCEL_DATA", "CB_J1939_En_Not_Std_Cancel_Data", F::Flag, "0"},
-    {"J1939_NOT_STANDARD_CANCEL_DATA_VALUE", "E_J1939_En_Not_Std_Cancel_Data", F::Text, "255"},
-    {"J1939_EN_WHEN_PROFINET_OK", "CB_J1939_En_PROFINET_OK", F::Flag, "0"},
+    {j1939::BAUDRATE, "CB_Baud_J1939", F::Index},
+    {j1939::TIMEOUT, "E_TO_J1939", F::Text},
+    {j1939::PEER_TO_PEER, "CB_En_Peer_J1939", F::Flag},
+    {j1939::ID, "E_J1939_DeviceID", F::Text},
+    {j1939::EN_NOT_STANDARD_CANCEL_DATA, "CB_J1939_En_Not_Std_Cancel_Data", F::Flag},
+    {j1939::NOT_STANDARD_CANCEL_DATA_VALUE, "E_J1939_En_Not_Std_Cancel_Data", F::Text},
+    {j1939::EN_WHEN_PROFINET_OK, "CB_J1939_En_PROFINET_OK", F::Flag},
 };
 
 const RowDef kNmea2000[] = {
-    {"NMEA2000_BAUDRATE", "CB_Baud_NMEA2000", F::Index, "5"},
-    {"NMEA2000_TIMEOUT", "E_TO_NMEA2000", F::Text, "0"},
-    {"NMEA2000_PEER_TO_PEER", "CB_En_Peer_NMEA2000", F::Flag, "0"},
+    {nmea::BAUDRATE, "CB_Baud_NMEA2000", F::Index},
+    {nmea::TIMEOUT, "E_TO_NMEA2000", F::Text},
+    {nmea::PEER_TO_PEER, "CB_En_Peer_NMEA2000", F::Flag},
 };
 
 const PS kCANopenOnProfinet = PS::of(Family::CANopen, PN);
 
+namespace co = pargen::canopen;
+
 const RowDef kCANopen[] = {
     CONTACT_ROWS({kAgents}),
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    NB_ROWS(co::NB_IN, co::NB_OUT, {}),
     DIAG_ROWS,
-    {"PROFINET_WHEN_NODE_IS_NOT_PRESENT", "E_PROFINET_Node_Not_Present", F::Text, "0", {{8}}},
-    {"PROFINET_ENABLE_CANOPEN_CMD", "CB_PROFINET_CANopen_CMD", F::Flag, "0", {{8}}},
-    {"PROFINET_CANOPEN_CMD_INDEX", "E_PROFINET_CANopen_CMD", F::Text, "0", {{8}}},
-    {"PROFINET_ENABLE_CANOPEN_STATUS_BYTE", "CB_PROFINET_En_Status_Byte", F::Flag, "0", {{8}}},
-    {"PROFINET_CANOPEN_STATUS_BYTE", "E_PROFINET_En_Status_Byte", F::Text, "0", {{8}}},
-    {"PROFINET_ENABLE_CANOPEN_TIMEOUT_SYNC", "CB_PROFINET_En_TimeOut_Sync", F::Flag, "0", {{8}}},
-    {"PROFINET_CANOPEN_TIMEOUT_SYNC", "E_PROFINET_TimeOut_Sync", F::Text, "1000", {{8}}},
-    {"CANopen_IDDev", "E_ID_CANopen", F::Text, "1"},
-    {"CANopen_BAUDRATE", "CB_Baud_CANopen", F::Index, "5"},
-    {"CANopen_Set_Operational", "CB_Set_Ope_CANopen", F::Flag, "0"},
-    {"CANopen_Network_Start", "CB_Net_Ope_CANopen", F::Flag, "0"},
-    {"CANopen_Delay", "E_NO_Delay_CANopen", F::Text, "0"},
-    {"CANopen_SDO_TimeOut", "E_SDO_TO_CANopen", F::Text, "10000"},
-    {"CANopen_Sync_Enable", "CB_CANopen_En_Sync", F::Flag, "0"},
-    {"CANopen_Sync_Time", "E_CANopen_Sync_Time", F::Text, "1000"},
-    {"CANopen_Enable_Restart", "CB_CANopen_En_Restart", F::Flag, "0", {kNodeGuarding}},
-    {"CANopen_Enable_Reset_Data", "CB_CANopen_En_Reset_Data", F::Flag, "0", {kNodeGuarding}},
-    {"CANopen_Triggered_SDO_Enable", "CB_CANopen_En_TSDO", F::Flag, "0"},
-    {"CANopen_Triggered_SDO_Address_Input", "E_CANopen_TSDO_Add_In", F::Text, "0"},
-    {"CANopen_Triggered_SDO_Address_Output", "E_CANopen_TSDO_Add_Out", F::Text, "0"},
-    {"CANopen_HeartBeat_Time", "E_CANopen_HeartBeatTime", F::Text, "1000"},
-    {"CANopen_Reset_Data_PROFINET_Fault", "CB_CANopen_Reset_Data_PROFINET_Fault", F::Flag, "0", {kCANopenOnProfinet}},
-    {"CANopen_Enable_ID_Baud_ProfiNet", "CB_CANopen_ID_BAUD_Profinet", F::Flag, "0", {kCANopenOnProfinet}},
-    {"CANopen_ID_Baud_ProfiNet", "E_CANopen_ID_BAUD_Profinet", F::Text, "0", {kCANopenOnProfinet}},
+    {co::WHEN_NODE_IS_NOT_PRESENT, "E_PROFINET_Node_Not_Present", F::Text, {{8}}},
+    {co::ENABLE_CMD, "CB_PROFINET_CANopen_CMD", F::Flag, {{8}}},
+    {co::CMD_INDEX, "E_PROFINET_CANopen_CMD", F::Text, {{8}}},
+    {co::ENABLE_STATUS_BYTE, "CB_PROFINET_En_Status_Byte", F::Flag, {{8}}},
+    {co::STATUS_BYTE, "E_PROFINET_En_Status_Byte", F::Text, {{8}}},
+    {co::ENABLE_TIMEOUT_SYNC, "CB_PROFINET_En_TimeOut_Sync", F::Flag, {{8}}},
+    {co::TIMEOUT_SYNC, "E_PROFINET_TimeOut_Sync", F::Text, {{8}}},
+    {co::ID_DEV, "E_ID_CANopen", F::Text},
+    {co::BAUDRATE, "CB_Baud_CANopen", F::Index},
+    {co::SET_OPERATIONAL, "CB_Set_Ope_CANopen", F::Flag},
+    {co::NETWORK_START, "CB_Net_Ope_CANopen", F::Flag},
+    {co::DELAY, "E_NO_Delay_CANopen", F::Text},
+    {co::SDO_TIMEOUT, "E_SDO_TO_CANopen", F::Text},
+    {co::SYNC_ENABLE, "CB_CANopen_En_Sync", F::Flag},
+    {co::SYNC_TIME, "E_CANopen_Sync_Time", F::Text},
+    {co::ENABLE_RESTART, "CB_CANopen_En_Restart", F::Flag, {kNodeGuarding}},
+    {co::ENABLE_RESET_DATA, "CB_CANopen_En_Reset_Data", F::Flag, {kNodeGuarding}},
+    {co::TSDO_ENABLE, "CB_CANopen_En_TSDO", F::Flag},
+    {co::TSDO_ADDRESS_INPUT, "E_CANopen_TSDO_Add_In", F::Text},
+    {co::TSDO_ADDRESS_OUTPUT, "E_CANopen_TSDO_Add_Out", F::Text},
+    {co::HEARTBEAT_TIME, "E_CANopen_HeartBeatTime", F::Text},
+    {co::RESET_DATA_PROFINET_FAULT, "CB_CANopen_Reset_Data_PROFINET_Fault", F::Flag, {kCANopenOnProfinet}},
+    {co::ENABLE_ID_BAUD_PROFINET, "CB_CANopen_ID_BAUD_Profinet", F::Flag, {kCANopenOnProfinet}},
+    {co::ID_BAUD_PROFINET, "E_CANopen_ID_BAUD_Profinet", F::Text, {kCANopenOnProfinet}},
 };
 
 const RowDef kSerial[] = {
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "500", {}),
-    {"SERIAL_SERIAL", "CB_Serial_Serial", F::Index, "0"},
-    {"SERIAL_BAUDRATE", "CB_Baud_Serial", F::Index, "7"},
-    {"SERIAL_PARITY", "CB_Parity_Serial", F::Index, "0"},
-    {"SERIAL_DATABITS", "CB_Ser_DataBits", F::Index, "0"},
+    NB_ROWS(pargen::serial::NB_IN, pargen::serial::NB_OUT, {}),
+    {pargen::serial::SERIAL, "CB_Serial_Serial", F::Index},
+    {pargen::serial::BAUDRATE, "CB_Baud_Serial", F::Index},
+    {pargen::serial::PARITY, "CB_Parity_Serial", F::Index},
+    {pargen::serial::DATABITS, "CB_Ser_DataBits", F::Index},
 };
 
 const RowDef kMBus[] = {
@@ -276,82 +307,83 @@ const RowDef kMBus[] = {
 };
 
 const RowDef kModbusTcpMaster[] = {
-    NB_ROWS("MODBUS_TCP_MASTER_NB_IN", "MODBUS_TCP_MASTER_NB_OUT", "512", {kOnProfinet}),
+    NB_ROWS(pargen::modbus_tcp_master::NB_IN, pargen::modbus_tcp_master::NB_OUT, {kOnProfinet}),
     DIAG_ROWS,
     CONTACT_ROWS({kAgents}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kAgents}},
-    {"Modbus_TCP_Master_TimeOut", "E_TO_Modbus_TCP_Master", F::Text, "1000"},
-    {"Modbus_TCP_Master_Cyclic", "E_CD_Modbus_TCP_Master", F::Text, "100"},
+    {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index, {kAgents}},
+    {pargen::modbus_tcp_master::TIMEOUT, "E_TO_Modbus_TCP_Master", F::Text},
+    {pargen::modbus_tcp_master::CYCLIC, "E_CD_Modbus_TCP_Master", F::Text},
     addressRow(kModbusTcpMasterAddress),
 };
 
 const RowDef kModbusTcpSlave[] = {
-    NB_ROWS("MODBUS_TCP_Slave_NB_IN", "MODBUS_TCP_Slave_NB_OUT", "512", {kOnProfinet}),
-    {"Modbus_TCP_Slave_Port", "E_Port_Modbus_TCP_Slave", F::Text, "502"},
+    NB_ROWS(pargen::modbus_tcp_slave::NB_IN, pargen::modbus_tcp_slave::NB_OUT, {kOnProfinet}),
+    {pargen::modbus_tcp_slave::PORT, "E_Port_Modbus_TCP_Slave", F::Text},
     addressRow(kModbusTcpSlaveAddress),
-    {"Modbus_TCP_Slave_READ_INPUT_REG", "CB_Modbus_TCP_Slave_Read_IR", F::Flag, "0", {}, "1"},
+    {pargen::modbus_tcp_slave::READ_INPUT_REG, "CB_Modbus_TCP_Slave_Read_IR", F::Flag, {}, "1"},
     CONTACT_ROWS({kAgents}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0", {kAgents}},
-    {"Modbus_TCP_Slave_SWAPBYTES", "CB_Modbus_TCP_SLave_SwapBytes", F::Flag, "0", {kAgents}},
+    {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index, {kAgents}},
+    {pargen::modbus_tcp_slave::SWAPBYTES, "CB_Modbus_TCP_SLave_SwapBytes", F::Flag, {kAgents}},
 };
 
 const RowDef kEtherNetIp[] = {
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "496", {}),
+    NB_ROWS(pargen::ethernet_ip::NB_IN, pargen::ethernet_ip::NB_OUT, {}),
     addressRow(kEtherNetIpAddress),
-    {"EtherNetIP_PORT", "E_EIP_PORT", F::Text, "44818", {}, nullptr, false},
-    {"EtherNetIP_Num_Byte_In", "E_EIP_Byte_IN", F::Text, "500", {kAgents}},
-    {"EtherNetIP_Num_Byte_Out", "E_EIP_Byte_OUT", F::Text, "496", {kAgents}},
+    {pargen::ethernet_ip::PORT, "E_EIP_PORT", F::Text, {}, nullptr, false},
+    {pargen::ethernet_ip::NUM_BYTE_IN, "E_EIP_Byte_IN", F::Text, {kAgents}},
+    {pargen::ethernet_ip::NUM_BYTE_OUT, "E_EIP_Byte_OUT", F::Text, {kAgents}},
 };
 
 const RowDef kCanSnmp[] = {
-    {"PROFINET_SEND_BACK_CAN_MESS", "CB_SendBack_CAN_Mess", F::Flag, "0"},
-    {"PROFINET_SEND_REPLAY_TUNNEL_PORT", "CB_Reply_Tunnel_Port", F::Flag, "0"},
-    {"SNMP_AUX_INT_DIM", "CB_Aux_Int_Dim", F::Index, "0"},
+    {can::SEND_BACK_CAN_MESS, "CB_SendBack_CAN_Mess", F::Flag},
+    {can::SEND_REPLAY_TUNNEL_PORT, "CB_Reply_Tunnel_Port", F::Flag},
+    {sn::AUX_INT_DIM, "CB_Aux_Int_Dim", F::Index},
     CONTACT_ROWS({}),
-    {"CAN_BAUDRATE", "CAN_Baud", F::Index, "9"},
+    {can::BAUDRATE, "CAN_Baud", F::Index},
 };
 
 const RowDef kModbusSlaveSnmp[] = {
-    {"MODBUS_SLAVE_SERIAL", "CB_Serial_Modbus_Slave", F::Index, "0"},
-    {"MODBUS_SLAVE_BAUDRATE", "CB_Baud_Modbus_Slave", F::Index, "7"},
-    {"MODBUS_SLAVE_PARITY", "CB_Par_Modbus_Slave", F::Index, "0"},
-    {"MODBUS_SLAVE_IDDEVICE", "E_ID_Modbus_Slave", F::Text, "10"},
-    {"MODBUS_SLAVE_SWAPBYTES", "CB_ModSlave_SwapBytes", F::Flag, "0"},
+    {ms::SERIAL, "CB_Serial_Modbus_Slave", F::Index},
+    {ms::BAUDRATE, "CB_Baud_Modbus_Slave", F::Index},
+    {ms::PARITY, "CB_Par_Modbus_Slave", F::Index},
+    {ms::IDDEVICE, "E_ID_Modbus_Slave", F::Text},
+    {ms::SWAPBYTES, "CB_ModSlave_SwapBytes", F::Flag},
     CONTACT_ROWS({}),
-    {"SNMP_MapType", "CB_SNMP_PROFINET_Map_Type", F::Index, "0"},
+    {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index},
 };
 
-// The device's data areas hold 1024 bytes and the window admits 1..1023, so a new project starts at 1023.
+namespace ps = pargen::profinet_snmp;
+
 const RowDef kProfinetSnmp[] = {
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1023", {}),
+    NB_ROWS(ps::NB_IN, ps::NB_OUT, {}),
     addressRow(kSnmpAddress),
-    {"SNMP_Name_of_Station", "E_SNMP_Name_Of_Station", F::Text, "snmpname1"},
-    {"SNMP_Contact", "E_SNMP_Contact", F::Text, ""},
-    {"SNMP_Location", "E_SNMP_Location", F::Text, ""},
-    {"SNMP_VERSION1", "CB_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 0},
-    {"SNMP_VERSION2", "CB_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 1},
-    {"SNMP_VERSION3", "CB_SNMP_Version", F::OneHot, "2", {}, nullptr, true, 2},
-    {"SNMP_VER3_USER", "E_SNMP_User", F::Text, ""},
-    {"SNMP_VER3_SECURITY_LEVEL", "CB_SNMP_Secure_Lev", F::ItemText, "0"},
-    {"SNMP_VER3_AUTHORITY", "E_SNMP_Auth_Pass", F::Text, ""},
-    {"SNMP_VER3_AUTHORITY_MODE", "CB_SNMP_Auth_Mode", F::ItemText, "0"},
-    {"SNMP_VER3_PRIVACY", "E_SNMP_Priv_Pass", F::Text, ""},
-    {"SNMP_VER3_PRIVACY_MODE", "CB_SNMP_Priv_Mode", F::ItemText, "0"},
-    {"SNMP_Port", "E_SNMP_Port", F::Text, "161"},
-    {"SNMP_Port_Trap", "E_SNMP_Port_Trap", F::Text, "162"},
+    {ps::NAME_OF_STATION, "E_SNMP_Name_Of_Station", F::Text},
+    {sn::CONTACT, "E_SNMP_Contact", F::Text},
+    {sn::LOCATION, "E_SNMP_Location", F::Text},
+    {sn::VERSION1, "CB_SNMP_Version", F::OneHot, {}, nullptr, true, 0},
+    {sn::VERSION2, "CB_SNMP_Version", F::OneHot, {}, nullptr, true, 1},
+    {sn::VERSION3, "CB_SNMP_Version", F::OneHot, {}, nullptr, true, 2},
+    {sn::VER3_USER, "E_SNMP_User", F::Text},
+    {sn::VER3_SECURITY_LEVEL, "CB_SNMP_Secure_Lev", F::ItemText},
+    {sn::VER3_AUTHORITY, "E_SNMP_Auth_Pass", F::Text},
+    {sn::VER3_AUTHORITY_MODE, "CB_SNMP_Auth_Mode", F::ItemText},
+    {sn::VER3_PRIVACY, "E_SNMP_Priv_Pass", F::Text},
+    {sn::VER3_PRIVACY_MODE, "CB_SNMP_Priv_Mode", F::ItemText},
+    {sn::PORT, "E_SNMP_Port", F::Text},
+    {sn::PORT_TRAP, "E_SNMP_Port_Trap", F::Text},
 };
 
 const RowDef kDmx[] = {
-    {"PROFINET_NB_IN", "E_DMX_Num_Channel", F::DmxChannelIn, "512"},
-    {"PROFINET_NB_OUT", "E_DMX_Num_Channel", F::DmxChannelOut, "512"},
-    {"DMX_TYPE", "CB_DMX_DMX", F::DmxType, "1"},
+    {pargen::dmx::NB_IN, "E_DMX_Num_Channel", F::DmxChannelIn},
+    {pargen::dmx::NB_OUT, "E_DMX_Num_Channel", F::DmxChannelOut},
+    {pargen::dmx::TYPE, "CB_DMX_DMX", F::DmxType},
 };
 
 const RowDef kEthernet[] = {
-    NB_ROWS("PROFINET_NB_IN", "PROFINET_NB_OUT", "1439", {}),
+    NB_ROWS(pargen::ethernet::NB_IN, pargen::ethernet::NB_OUT, {}),
     addressRow(kEthernetAddress),
-    {"Ethernet_TCP_Port", "E_Ethernet_TCP_Port", F::Text, "2000"},
-    {"Ethernet_UDP_Port", "E_Ethernet_UDP_Port", F::Text, "2000"},
+    {pargen::ethernet::TCP_PORT, "E_Ethernet_TCP_Port", F::Text},
+    {pargen::ethernet::UDP_PORT, "E_Ethernet_UDP_Port", F::Text},
 };
 
 #undef NB_ROWS
@@ -389,19 +421,19 @@ const FamilyTable kFamilyTables[] = {
 void appendAddress(std::vector<KeySpec>& out, const AddressBlock& b)
 {
     static const char* const kParts[] = {"IP", "SM", "GAT"};
-    const char* const defaults[3][4] = {{"192", "168", "0", b.ip4}, {"255", "255", "255", "0"}, {"192", "168", "0", "1"}};
     for (int part = 0; part < 3; ++part) {
         for (int n = 1; n <= 4; ++n) {
+            const bool ip4 = part == 0 && n == 4;
             KeySpec k;
-            k.key = std::string(b.keyPrefix) + kParts[part] + std::to_string(n);
+            k.key = std::string(b.keys.prefix) + kParts[part] + std::to_string(n);
             k.control = std::string(b.controlPre) + kParts[part] + std::to_string(n) + b.controlPost;
-            k.missing = QString::fromLatin1(defaults[part][n - 1]);
-            k.noFile = (part == 0 && n == 4) ? QString::fromLatin1(b.ip4NoFile) : k.missing;
+            k.missing = QString::number(ip4 ? b.keys.ip4 : pargen::kAddressOctets[part][n - 1]);
+            k.noFile = ip4 ? QString::number(b.keys.ip4NoFile) : k.missing;
             out.push_back(std::move(k));
         }
     }
     KeySpec gat;
-    gat.key = std::string(b.keyPrefix) + "EN_GAT";
+    gat.key = std::string(b.keys.prefix) + "EN_GAT";
     gat.control = b.gatewayCheck;
     gat.form = Form::Flag;
     gat.missing = gat.noFile = QStringLiteral("0");
@@ -473,12 +505,12 @@ QString flagText(bool on)
 
 } // namespace
 
-const AddressBlock kMainAddress{"PROFINET_", "E_", "", "CB_EN_GAT", "5", "5"};
-const AddressBlock kModbusTcpMasterAddress{"Modbus_TCP_Master_", "E_", "_Modbus_TCP_Master", "CB_En_GAT_Modbus_TCP_Master", "5", "5"};
-const AddressBlock kModbusTcpSlaveAddress{"Modbus_TCP_Slave_", "E_", "_Modbus_TCP_Slave", "CB_En_GAT_Modbus_TCP_Slave", "5", "5"};
-const AddressBlock kEtherNetIpAddress{"EtherNetIP_", "E_EIP_", "", "CB_EIP_EN_GAT", "5", "10"};
-const AddressBlock kSnmpAddress{"SNMP_", "E_SNMP_", "", "CB_SNMP_En_Gat", "11", "11"};
-const AddressBlock kEthernetAddress{"Ethernet_", "E_Ethernet_", "", "CB_Ethernet_En_GAT", "10", "10"};
+const AddressBlock kMainAddress{pargen::address::MAIN, "E_", "", "CB_EN_GAT"};
+const AddressBlock kModbusTcpMasterAddress{pargen::address::MODBUS_TCP_MASTER, "E_", "_Modbus_TCP_Master", "CB_En_GAT_Modbus_TCP_Master"};
+const AddressBlock kModbusTcpSlaveAddress{pargen::address::MODBUS_TCP_SLAVE, "E_", "_Modbus_TCP_Slave", "CB_En_GAT_Modbus_TCP_Slave"};
+const AddressBlock kEtherNetIpAddress{pargen::address::ETHERNET_IP, "E_EIP_", "", "CB_EIP_EN_GAT"};
+const AddressBlock kSnmpAddress{pargen::address::SNMP, "E_SNMP_", "", "CB_SNMP_En_Gat"};
+const AddressBlock kEthernetAddress{pargen::address::ETHERNET, "E_Ethernet_", "", "CB_Ethernet_En_GAT"};
 
 std::vector<std::string> AddressBlock::octetControls() const
 {

@@ -1,10 +1,12 @@
 #pragma once
 // The ParGen.xml model as data: per product its keys in the written order, their value forms,
-// the controls of the settings window they come from, and the defaults the window loads.
+// the controls of the settings window they come from, and the defaults the window loads (the keys and
+// defaults themselves are described in settings/pargen_keys.h).
 //
 // Control values are kept as texts in one form for every kind of control:
 //   edit field: its text; check box and radio button: "1" / "0"; list: the item index in decimal.
 #include "settings/pargen_file.h"
+#include "settings/pargen_keys.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,12 +44,10 @@ struct KeySpec {
 
 // One address block (IP, mask, gateway octets and the gateway check box) of the window.
 struct AddressBlock {
-    const char* keyPrefix;    // "PROFINET_" gives PROFINET_IP1 .. PROFINET_GAT4, PROFINET_EN_GAT
+    const pargen::AddressKeys& keys;  // key prefix and defaults
     const char* controlPre;   // "E_" + "IP1" + controlPost
     const char* controlPost;
     const char* gatewayCheck; // check box enabling the gateway
-    const char* ip4;          // default of the fourth IP octet
-    const char* ip4NoFile;    // the same when there is no file
 
     // The twelve octet fields in order IP 1-4, mask 1-4, gateway 1-4.
     std::vector<std::string> octetControls() const;

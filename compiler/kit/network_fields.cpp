@@ -4,16 +4,15 @@
 
 namespace compiler {
 
-Addresses readAddresses(const ParGenKeys& k)
+Addresses readAddresses(const ParGenKeys& k, const settings::pargen::AddressKeys& block)
 {
-    return readAddresses(k, "PROFINET_", {192, 168, 0, 5});
-}
-
-Addresses readAddresses(const ParGenKeys& k, const char* prefix, std::array<uint8_t, 4> ipDefault)
-{
-    const auto key = [prefix](const char* name) { return QByteArray(prefix) + name; };
-    return {k.octets(key("IP").constData(), ipDefault), k.octets(key("SM").constData(), {255, 255, 255, 0}),
-            k.flag(key("EN_GAT").constData()) ? k.octets(key("GAT").constData(), {192, 168, 0, 1})
+    const auto key = [&block](const char* name) { return QByteArray(block.prefix) + name; };
+    const auto octets = [](const uint8_t (&o)[4]) { return std::array<uint8_t, 4>{o[0], o[1], o[2], o[3]}; };
+    const auto& defaults = settings::pargen::kAddressOctets;
+    std::array<uint8_t, 4> ip = octets(defaults[0]);
+    ip[3] = k.has(key("IP4").constData()) ? block.ip4InvalidInBuild : block.ip4MissingInBuild;
+    return {k.octets(key("IP").constData(), ip), k.octets(key("SM").constData(), octets(defaults[1])),
+            k.flag(key("EN_GAT").constData()) ? k.octets(key("GAT").constData(), octets(defaults[2]))
                                               : std::array<uint8_t, 4>{255, 255, 255, 255}};
 }
 
@@ -33,7 +32,7 @@ void writeBothAddresses(BuildContext& c, const ParGenKeys& k)
 
 QString stationName(const ParGenKeys& k)
 {
-    return k.textOr("PROFINET_NAME_STA", QStringLiteral("devicename1"));
+    return k.textOr(settings::pargen::profinet::NAME_STA);
 }
 
 void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& main, ParameterBlock* second)
@@ -48,16 +47,6 @@ void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& m
     if (second) second->text(p.second, p.width, station);
 }
 
-Addresses readInterface(const ParGenKeys& k, const char* prefix, LastOctet ip4)
-{
-    const QByteArray p(prefix);
-    const QByteArray ip4Key = p + "IP4";
-    const uint8_t ip4Default = k.has(ip4Key.constData()) ? ip4.invalid : ip4.missing;
-    return {k.octets((p + "IP").constData(), {192, 168, 0, ip4Default}), k.octets((p + "SM").constData(), {255, 255, 255, 0}),
-            k.flag((p + "EN_GAT").constData()) ? k.octets((p + "GAT").constData(), {192, 168, 0, 1})
-                                               : std::array<uint8_t, 4>{255, 255, 255, 255}};
-}
-
 void writeInterface(ParameterBlock& main, ParameterBlock* second, const Addresses& a)
 {
     main.ip(304, a.ip);
@@ -69,11 +58,11 @@ void writeInterface(ParameterBlock& main, ParameterBlock* second, const Addresse
     second->ip(396, a.gateway);
 }
 
-uint32_t profinetPort(const ParGenKeys& k, int32_t def)
+uint32_t profinetPort(const ParGenKeys& k, const ParGenKeys::Key& key)
 {
     constexpr int32_t kReserved[] = {34962, 34963, 34964, 10000};
-    const int32_t port = k.integer("PROFINET_PORT", def);
-    return uint32_t(std::ranges::find(kReserved, port) != std::end(kReserved) ? def : port);
+    const int32_t port = k.integer(key);
+    return uint32_t(std::ranges::find(kReserved, port) != std::end(kReserved) ? key.missingInBuild : port);
 }
 
 } // namespace compiler

@@ -16,12 +16,9 @@ struct Addresses {
     std::array<uint8_t, 4> gateway;
 };
 
-// PROFINET_IP1..4 (default 192.168.0.5), PROFINET_SM1..4 (255.255.255.0), PROFINET_GAT1..4
-// (192.168.0.1); the gateway is 255.255.255.255 unless PROFINET_EN_GAT is "1".
-Addresses readAddresses(const ParGenKeys& k);
-// The same rule on the keys `prefix`IP1..4, SM1..4, GAT1..4 and EN_GAT, with the family's own address
-// default (the Ethernet product's second port).
-Addresses readAddresses(const ParGenKeys& k, const char* prefix, std::array<uint8_t, 4> ipDefault);
+// An address block's keys (settings/pargen_keys.h) with the compiler's defaults: PROFINET_IP1..4,
+// SM1..4, GAT1..4 for the converter's own address; the gateway is 255.255.255.255 unless EN_GAT is "1".
+Addresses readAddresses(const ParGenKeys& k, const settings::pargen::AddressKeys& block = settings::pargen::address::MAIN);
 // Twelve bytes from offset `at`, the first octet of each at the lowest offset.
 void writeAddresses(ParameterBlock& block, const Addresses& a, size_t at = 40);
 // readAddresses(k) into the main and the second block.
@@ -36,21 +33,12 @@ QString stationName(const ParGenKeys& k);
 enum class StationField { Agent, Profinet, Short };
 void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& main, ParameterBlock* second);
 
-// The interface on the converter's other side: `prefix`IP1..4 (192.168.0 and `ip4`), SM1..4
-// (255.255.255.0), GAT1..4 (192.168.0.1), 255.255.255.255 unless `prefix`EN_GAT is "1".
-// `ip4.missing` differs from `ip4.invalid` where the device's own default differs from the window's.
-struct LastOctet {
-    uint8_t missing = 5;
-    uint8_t invalid = 5;
-};
-// The EtherNet/IP and SNMP interfaces: the device's default 10 for a missing IP4, the window's 5 else.
-inline constexpr LastOctet kDeviceDefaultIp4{.missing = 10, .invalid = 5};
-Addresses readInterface(const ParGenKeys& k, const char* prefix, LastOctet ip4 = {});
-// At main 304, 308 and 312, and second 388, 392 and 396 where the family keeps a copy.
+// The interface on the converter's other side (readAddresses of its block) at main 304, 308 and 312,
+// and second 388, 392 and 396 where the family keeps a copy.
 void writeInterface(ParameterBlock& main, ParameterBlock* second, const Addresses& a);
 
-// PROFINET_PORT with the family's default, which also replaces the ports the device keeps for itself
-// (34962, 34963, 34964 and 10000).
-uint32_t profinetPort(const ParGenKeys& k, int32_t def);
+// PROFINET_PORT with the family's build default (its `PORT` key), which also replaces the ports the
+// device keeps for itself (34962, 34963, 34964 and 10000).
+uint32_t profinetPort(const ParGenKeys& k, const ParGenKeys::Key& key);
 
 } // namespace compiler

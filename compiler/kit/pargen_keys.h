@@ -1,7 +1,9 @@
 #pragma once
 // ParGen.xml as every family's image reader takes it. Lenient, key by key: a missing element or a text
-// that does not convert gives the caller's default; a flag is set only by the exact text "1".
+// that does not convert gives the key's build default (settings/pargen_keys.h); a flag is set only by
+// the exact text "1".
 #include "settings/pargen_file.h"
+#include "settings/pargen_keys.h"
 
 #include <QString>
 #include <array>
@@ -14,8 +16,18 @@ public:
     // Throws BuildError when the file is there but cannot be read or parsed; a missing file is no error.
     static ParGenKeys load(const QString& path);
 
+    using Key = settings::pargen::Key;
+
     // False: no ParGen.xml, every key takes its default.
     bool exists() const { return f_.exists(); }
+    int32_t integer(const Key& k) const { return f_.integer(k.name, k.missingInBuild); }
+    QString text(const Key& k) const { return text(k.name); }
+    // The window's default text when the key is missing.
+    QString textOr(const Key& k) const { return textOr(k.name, QString::fromLatin1(k.newProject)); }
+    bool flag(const Key& k) const { return flag(k.name); }
+    bool has(const Key& k) const { return has(k.name); }
+    uint32_t port(const Key& k) const { return port(k.name, k.missingInBuild); }
+    // Keys the description does not hold yet (the M-Bus family's), with the caller's default.
     int32_t integer(const char* key, int32_t def) const { return f_.integer(key, def); }
     QString text(const char* key) const { return f_.textOr(key, {}); }  // empty when missing
     QString textOr(const char* key, const QString& def) const { return f_.textOr(key, def); }

@@ -7,6 +7,7 @@
 namespace compiler {
 
 namespace {
+namespace key = settings::pargen::snmp;
 constexpr size_t kFlags = 432;
 constexpr size_t kSecondFlags = 1452;
 // The second block's copies sit this far above the main block's SNMPv3 texts.
@@ -35,22 +36,22 @@ void writeV3(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* second)
     const auto v3Text = [&](size_t off, size_t width, const QString& text) {
         textBoth(main, second, off, off + kSecondV3Shift, width, text);
     };
-    if (k.flag("SNMP_VERSION1")) setBit(0);
-    if (k.flag("SNMP_VERSION2")) setBit(1);
-    if (k.flag("SNMP_VERSION3")) setBit(2);
+    if (k.flag(key::VERSION1)) setBit(0);
+    if (k.flag(key::VERSION2)) setBit(1);
+    if (k.flag(key::VERSION3)) setBit(2);
     if (!bit(2)) return;
-    v3Text(488, 20, k.text("SNMP_VER3_USER"));
-    const int level = shell::SNMP_Security_Level_Code(k.text("SNMP_VER3_SECURITY_LEVEL"));
+    v3Text(488, 20, k.text(key::VER3_USER));
+    const int level = shell::SNMP_Security_Level_Code(k.text(key::VER3_SECURITY_LEVEL));
     if (level >= 1) setBit(4);
     if (level == 2) setBit(5);
     if (bit(4)) {
-        v3Text(508, 16, k.text("SNMP_VER3_AUTHORITY"));
-        setBit(shell::SNMP_Auth_Mode_Code(k.text("SNMP_VER3_AUTHORITY_MODE")) == 1 ? 7 : 6);
+        v3Text(508, 16, k.text(key::VER3_AUTHORITY));
+        setBit(shell::SNMP_Auth_Mode_Code(k.text(key::VER3_AUTHORITY_MODE)) == 1 ? 7 : 6);
     }
     if (!bit(5)) return;
-    setBit(shell::SNMP_Priv_Mode_Code(k.text("SNMP_VER3_PRIVACY_MODE")) == 1 ? 9 : 8);
-    const QString privacy = k.text("SNMP_VER3_PRIVACY");
-    if (!bit(9) || !k.flag("SNMP_VER3_PRIVACY_HEX")) {
+    setBit(shell::SNMP_Priv_Mode_Code(k.text(key::VER3_PRIVACY_MODE)) == 1 ? 9 : 8);
+    const QString privacy = k.text(key::VER3_PRIVACY);
+    if (!bit(9) || !k.flag(key::VER3_PRIVACY_HEX)) {
         v3Text(524, 16, privacy);
         return;
     }
@@ -69,14 +70,14 @@ void writeSnmpV3(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* seco
 
 void writeSnmpTexts(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* second)
 {
-    textBoth(main, second, 456, 1856, 16, k.text("SNMP_Contact"));
-    textBoth(main, second, 472, 1872, 16, k.text("SNMP_Location"));
+    textBoth(main, second, 456, 1856, 16, k.text(key::CONTACT));
+    textBoth(main, second, 472, 1872, 16, k.text(key::LOCATION));
 }
 
 void writeSnmpPorts(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* second)
 {
-    main.u16(716, k.port("SNMP_Port", 161));
-    main.u16(718, k.port("SNMP_Port_Trap", 162));
+    main.u16(716, k.port(key::PORT));
+    main.u16(718, k.port(key::PORT_TRAP));
     if (!second) return;
     second->u16(1768, main.get(716, Width::U16));
     second->u16(1770, main.get(718, Width::U16));
@@ -87,7 +88,7 @@ void readSnmpAgentTail(BuildContext& c, const ParGenKeys& k)
     c.main.set({{116, Width::U32, 1024}, {120, Width::U32, 1024}, {300, Width::U16, 0}});
     c.second.set({{116, Width::U32, 1024}, {120, Width::U32, 1024}, {384, Width::U16, 0}});
     writeSnmpTexts(k, c.main, &c.second);
-    c.SNMP_Map_Type = shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen ? uint32_t(k.integer("SNMP_MapType", 0)) : 1u;
+    c.SNMP_Map_Type = shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen ? uint32_t(k.integer(key::MAP_TYPE)) : 1u;
 }
 
 } // namespace compiler

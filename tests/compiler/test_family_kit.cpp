@@ -62,7 +62,7 @@ TEST(NetworkFields, ReservedPortsTakeTheFamilysDefault)
     };
     for (auto [text, expected] : cases) {
         const ParGen f = withKeys(QByteArray("<PROFINET_PORT>") + text + "</PROFINET_PORT>");
-        EXPECT_EQ(profinetPort(f.keys(), 2000), expected) << text;
+        EXPECT_EQ(profinetPort(f.keys(), settings::pargen::can::PORT), expected) << text;
     }
 }
 

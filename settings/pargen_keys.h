@@ -1,0 +1,265 @@
+#pragma once
+// ParGen.xml keys by family with their defaults, written once for the settings model (which adds the
+// controls, value forms and written order in its family tables) and the image compiler.
+//
+// Every key has the text the settings window loads when the key is missing (`newProject`). The
+// compiler takes the same value when it reads the key as a number, unless the key names another one
+// with `Build{...}` (`missingInBuild`): a missing key or a text that is no number gives that value.
+// Flags read as off and texts as empty in the compiler when the key is missing.
+#include <cstdint>
+
+namespace settings::pargen {
+
+// The compiler's default where it is not the window's.
+struct Build {
+    int32_t value;
+};
+
+struct Key {
+    const char* name;
+    const char* newProject;
+    int32_t missingInBuild;
+
+    constexpr Key(const char* key, const char* windowDefault)
+        : name(key), newProject(windowDefault), missingInBuild(decimal(windowDefault))
+    {
+    }
+    constexpr Key(const char* key, const char* windowDefault, Build build)
+        : name(key), newProject(windowDefault), missingInBuild(build.value)
+    {
+    }
+    // The same key where one family's reader takes another compiler default.
+    constexpr Key inBuild(int32_t value) const { return Key(name, newProject, Build{value}); }
+
+private:
+    // A window default that is no number (a flag, a text) gives 0.
+    static constexpr int32_t decimal(const char* s)
+    {
+        int32_t v = 0;
+        for (; *s >= '0' && *s <= '9'; ++s) v = v * 10 + (*s - '0');
+        return *s ? 0 : v;
+    }
+};
+
+// An address block: the keys `prefix`IP1..4, SM1..4, GAT1..4 and `prefix`EN_GAT (the gateway check box,
+// "0" by default). Octets start as 192.168.0.x, 255.255.255.0 and 192.168.0.1; only the fourth IP octet
+// differs between blocks, and the compiler tells a missing one from one that is no number.
+inline constexpr uint8_t kAddressOctets[3][4] = {{192, 168, 0, 0}, {255, 255, 255, 0}, {192, 168, 0, 1}};
+
+struct AddressKeys {
+    const char* prefix;
+    uint8_t ip4;               // the window's IP4 when the key is missing
+    uint8_t ip4NoFile;         // the window's IP4 when there is no file
+    uint8_t ip4MissingInBuild; // the compiler's IP4 when the key is missing
+    uint8_t ip4InvalidInBuild; // the compiler's IP4 when its text is no number
+};
+
+namespace address {
+inline constexpr AddressKeys MAIN{"PROFINET_", 5, 5, 5, 5};
+inline constexpr AddressKeys MODBUS_TCP_MASTER{"Modbus_TCP_Master_", 5, 5, 5, 5};
+inline constexpr AddressKeys MODBUS_TCP_SLAVE{"Modbus_TCP_Slave_", 5, 5, 5, 5};
+// The device's own default 10 when the key is missing.
+inline constexpr AddressKeys ETHERNET_IP{"EtherNetIP_", 5, 10, 10, 5};
+inline constexpr AddressKeys SNMP{"SNMP_", 11, 11, 10, 5};
+inline constexpr AddressKeys ETHERNET{"Ethernet_", 10, 10, 10, 10};
+} // namespace address
+
+// Keys of the PROFINET side that several families share.
+namespace profinet {
+inline constexpr Key NAME_STA{"PROFINET_NAME_STA", "devicename1"};
+// The tunnelling port of the products that have one; the others always write the device's own port.
+inline constexpr Key PORT{"PROFINET_PORT", "2000"};
+inline constexpr Key FIXED_PORT{"PROFINET_PORT", "34964"};
+inline constexpr Key ENABLE_DIAGNOSTIC{"PROFINET_ENABLE_DIAGNOSTIC", "0"};
+// The device takes the address one higher, so that a missing key gives 0 there.
+inline constexpr Key DIAGNOSTIC_ADDRESS{"PROFINET_DIAGNOSTIC_ADDRESS", "0", Build{-1}};
+inline constexpr Key ENABLE_MODBUS_POLLS{"PROFINET_ENABLE_MODBUS_POLLS", "0"};
+inline constexpr Key MODBUS_POLLS_ADDRESS{"PROFINET_MODBUS_POLLS_ADDRESS", "0", Build{-1}};
+} // namespace profinet
+
+namespace canopen {
+inline constexpr Key PORT = profinet::PORT.inBuild(10002);
+inline constexpr Key NB_IN{"PROFINET_NB_IN", "1439", Build{1440}};
+inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "1439", Build{1440}};
+// The full product's PROFINET keys.
+inline constexpr Key WHEN_NODE_IS_NOT_PRESENT{"PROFINET_WHEN_NODE_IS_NOT_PRESENT", "0"};
+inline constexpr Key ENABLE_CMD{"PROFINET_ENABLE_CANOPEN_CMD", "0"};
+inline constexpr Key CMD_INDEX{"PROFINET_CANOPEN_CMD_INDEX", "0", Build{-1}};  // taken one higher
+inline constexpr Key ENABLE_STATUS_BYTE{"PROFINET_ENABLE_CANOPEN_STATUS_BYTE", "0"};
+inline constexpr Key STATUS_BYTE{"PROFINET_CANOPEN_STATUS_BYTE", "0", Build{-1}};  // taken one higher
+inline constexpr Key ENABLE_TIMEOUT_SYNC{"PROFINET_ENABLE_CANOPEN_TIMEOUT_SYNC", "0"};
+inline constexpr Key TIMEOUT_SYNC{"PROFINET_CANOPEN_TIMEOUT_SYNC", "1000", Build{0}};
+inline constexpr Key ID_DEV{"CANopen_IDDev", "1"};
+inline constexpr Key BAUDRATE{"CANopen_BAUDRATE", "5"};
+inline constexpr Key SET_OPERATIONAL{"CANopen_Set_Operational", "0"};
+inline constexpr Key NETWORK_START{"CANopen_Network_Start", "0"};
+inline constexpr Key DELAY{"CANopen_Delay", "0"};
+inline constexpr Key SDO_TIMEOUT{"CANopen_SDO_TimeOut", "10000"};
+inline constexpr Key SYNC_ENABLE{"CANopen_Sync_Enable", "0"};
+inline constexpr Key SYNC_TIME{"CANopen_Sync_Time", "1000"};
+inline constexpr Key ENABLE_RESTART{"CANopen_Enable_Restart", "0"};
+inline constexpr Key ENABLE_RESET_DATA{"CANopen_Enable_Reset_Data", "0"};
+inline constexpr Key TSDO_ENABLE{"CANopen_Triggered_SDO_Enable", "0"};
+inline constexpr Key TSDO_ADDRESS_INPUT{"CANopen_Triggered_SDO_Address_Input", "0"};
+inline constexpr Key TSDO_ADDRESS_OUTPUT{"CANopen_Triggered_SDO_Address_Output", "0"};
+inline constexpr Key HEARTBEAT_TIME{"CANopen_HeartBeat_Time", "1000"};
+inline constexpr Key RESET_DATA_PROFINET_FAULT{"CANopen_Reset_Data_PROFINET_Fault", "0"};
+inline constexpr Key ENABLE_ID_BAUD_PROFINET{"CANopen_Enable_ID_Baud_ProfiNet", "0"};
+inline constexpr Key ID_BAUD_PROFINET{"CANopen_ID_Baud_ProfiNet", "0", Build{-1}};  // taken one higher
+} // namespace canopen
+
+// The SNMP agents' keys, alike in every family that has them.
+namespace snmp {
+inline constexpr Key CONTACT{"SNMP_Contact", ""};
+inline constexpr Key LOCATION{"SNMP_Location", ""};
+// One flag per version; the window's list starts at version 3.
+inline constexpr Key VERSION1{"SNMP_VERSION1", "2"};
+inline constexpr Key VERSION2{"SNMP_VERSION2", "2"};
+inline constexpr Key VERSION3{"SNMP_VERSION3", "2"};
+inline constexpr Key VER3_USER{"SNMP_VER3_USER", ""};
+inline constexpr Key VER3_SECURITY_LEVEL{"SNMP_VER3_SECURITY_LEVEL", "0"};
+inline constexpr Key VER3_AUTHORITY{"SNMP_VER3_AUTHORITY", ""};
+inline constexpr Key VER3_AUTHORITY_MODE{"SNMP_VER3_AUTHORITY_MODE", "0"};
+inline constexpr Key VER3_PRIVACY{"SNMP_VER3_PRIVACY", ""};
+inline constexpr Key VER3_PRIVACY_MODE{"SNMP_VER3_PRIVACY_MODE", "0"};
+inline constexpr Key VER3_PRIVACY_HEX{"SNMP_VER3_PRIVACY_HEX", "0"};
+inline constexpr Key PORT{"SNMP_Port", "161"};
+inline constexpr Key PORT_TRAP{"SNMP_Port_Trap", "162"};
+inline constexpr Key MAP_TYPE{"SNMP_MapType", "0"};
+inline constexpr Key AUX_INT_DIM{"SNMP_AUX_INT_DIM", "0"};
+} // namespace snmp
+
+namespace can {
+inline constexpr Key PORT = profinet::PORT;
+inline constexpr Key SEND_BACK_CAN_MESS{"PROFINET_SEND_BACK_CAN_MESS", "0"};
+inline constexpr Key SEND_REPLAY_TUNNEL_PORT{"PROFINET_SEND_REPLAY_TUNNEL_PORT", "0"};
+inline constexpr Key NB_IN{"PROFINET_NB_IN", "1439", Build{1440}};
+inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "1439", Build{1440}};
+inline constexpr Key BAUDRATE{"CAN_BAUDRATE", "9"};
+} // namespace can
+
+namespace devicenet_master {
+inline constexpr Key NB_IN{"PROFINET_NB_IN", "1439", Build{1438}};
+inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "1439", Build{1438}};
+inline constexpr Key ID_DEV{"DNETM_ID_DEV", "0"};
+inline constexpr Key BAUDRATE{"DNETM_BAUDRATE", "2"};
+} // namespace devicenet_master
+
+namespace devicenet_slave {
+inline constexpr Key ID_DEV{"DNETS_ID_DEV", "10"};
+inline constexpr Key BAUDRATE{"DNETS_BAUDRATE", "2"};
+inline constexpr Key NB_IN{"DNETS_NB_IN", "455"};
+inline constexpr Key NB_OUT{"DNETS_NB_OUT", "455"};
+} // namespace devicenet_slave
+
+// The PROFINET side's reader takes 0 for a missing identifier or size: `onProfinet`.
+namespace profibus_slave {
+inline constexpr Key ID_DEV{"PROFIBUS_SLAVE_ID_DEV", "10"};
+inline constexpr Key BAUDRATE{"PROFIBUS_SLAVE_BAUDRATE", "0"};
+inline constexpr Key NB_IN{"PROFIBUS_SLAVE_NB_IN", "244"};
+inline constexpr Key NB_OUT{"PROFIBUS_SLAVE_NB_OUT", "244"};
+inline constexpr Key RESET_DATA{"PROFIBUS_SLAVE_RESET_DATA", "0"};
+namespace onProfinet {
+inline constexpr Key ID_DEV = profibus_slave::ID_DEV.inBuild(0);
+inline constexpr Key NB_IN = profibus_slave::NB_IN.inBuild(0);
+inline constexpr Key NB_OUT = profibus_slave::NB_OUT.inBuild(0);
+} // namespace onProfinet
+} // namespace profibus_slave
+
+namespace modbus_master {
+inline constexpr Key PORT = profinet::PORT.inBuild(10001);
+inline constexpr Key NB_IN{"MODBUS_MASTER_NB_IN", "512"};
+inline constexpr Key NB_OUT{"MODBUS_MASTER_NB_OUT", "512"};
+inline constexpr Key SERIAL{"MODBUS_MASTER_SERIAL", "0"};
+inline constexpr Key BAUDRATE{"MODBUS_MASTER_BAUDRATE", "7"};
+inline constexpr Key PARITY{"MODBUS_MASTER_PARITY", "0"};
+inline constexpr Key STOPBITS{"MODBUS_MASTER_STOPBITS", "0"};
+inline constexpr Key TIMEOUT{"MODBUS_MASTER_TIMEOUT", "1000"};
+inline constexpr Key CYCLICDELAY{"MODBUS_MASTER_CYCLICDELAY", "100"};
+inline constexpr Key ENABLE_POLL{"MODBUS_MASTER_ENABLE_POLL", "0"};
+inline constexpr Key CLEAR_DATA{"MODBUS_MASTER_CLEAR_DATA", "0"};
+inline constexpr Key ENABLE_MODE{"MODBUS_MASTER_ENABLE_MODE", "0"};
+} // namespace modbus_master
+
+namespace modbus_slave {
+inline constexpr Key NB_IN{"MODBUS_SLAVE_NB_IN", "512"};
+inline constexpr Key NB_OUT{"MODBUS_SLAVE_NB_OUT", "512"};
+inline constexpr Key SERIAL{"MODBUS_SLAVE_SERIAL", "0"};
+inline constexpr Key BAUDRATE{"MODBUS_SLAVE_BAUDRATE", "7"};
+inline constexpr Key PARITY{"MODBUS_SLAVE_PARITY", "0"};
+inline constexpr Key STOPBITS{"MODBUS_SLAVE_STOPBITS", "0"};
+inline constexpr Key IDDEVICE{"MODBUS_SLAVE_IDDEVICE", "10", Build{1}};
+inline constexpr Key READ_INPUT_REG{"MODBUS_SLAVE_READ_INPUT_REG", "0"};
+inline constexpr Key SWAPBYTES{"MODBUS_SLAVE_SWAPBYTES", "0"};
+} // namespace modbus_slave
+
+namespace j1939 {
+inline constexpr Key BAUDRATE{"J1939_BAUDRATE", "5"};
+inline constexpr Key TIMEOUT{"J1939_TIMEOUT", "0"};
+inline constexpr Key PEER_TO_PEER{"J1939_PEER_TO_PEER", "0"};
+inline constexpr Key ID{"J1939_ID", "0"};
+inline constexpr Key EN_NOT_STANDARD_CANCEL_DATA{"J1939_EN_NOT_STANDARD_CANCEL_DATA", "0"};
+inline constexpr Key NOT_STANDARD_CANCEL_DATA_VALUE{"J1939_NOT_STANDARD_CANCEL_DATA_VALUE", "255"};
+inline constexpr Key EN_WHEN_PROFINET_OK{"J1939_EN_WHEN_PROFINET_OK", "0"};
+} // namespace j1939
+
+namespace nmea2000 {
+inline constexpr Key BAUDRATE{"NMEA2000_BAUDRATE", "5"};
+inline constexpr Key TIMEOUT{"NMEA2000_TIMEOUT", "0"};
+inline constexpr Key PEER_TO_PEER{"NMEA2000_PEER_TO_PEER", "0"};
+} // namespace nmea2000
+
+namespace serial {
+inline constexpr Key NB_IN{"PROFINET_NB_IN", "500"};
+inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "500"};
+inline constexpr Key SERIAL{"SERIAL_SERIAL", "0"};
+inline constexpr Key BAUDRATE{"SERIAL_BAUDRATE", "7"};
+inline constexpr Key PARITY{"SERIAL_PARITY", "0"};
+inline constexpr Key DATABITS{"SERIAL_DATABITS", "0"};
+} // namespace serial
+
+namespace modbus_tcp_master {
+inline constexpr Key NB_IN{"MODBUS_TCP_MASTER_NB_IN", "512"};
+inline constexpr Key NB_OUT{"MODBUS_TCP_MASTER_NB_OUT", "512"};
+inline constexpr Key TIMEOUT{"Modbus_TCP_Master_TimeOut", "1000"};
+inline constexpr Key CYCLIC{"Modbus_TCP_Master_Cyclic", "100"};
+} // namespace modbus_tcp_master
+
+namespace modbus_tcp_slave {
+inline constexpr Key NB_IN{"MODBUS_TCP_Slave_NB_IN", "512"};
+inline constexpr Key NB_OUT{"MODBUS_TCP_Slave_NB_OUT", "512"};
+inline constexpr Key PORT{"Modbus_TCP_Slave_Port", "502"};
+inline constexpr Key READ_INPUT_REG{"Modbus_TCP_Slave_READ_INPUT_REG", "0"};
+inline constexpr Key SWAPBYTES{"Modbus_TCP_Slave_SWAPBYTES", "0"};
+} // namespace modbus_tcp_slave
+
+namespace ethernet_ip {
+inline constexpr Key NB_IN{"PROFINET_NB_IN", "496"};
+inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "496"};
+inline constexpr Key PORT{"EtherNetIP_PORT", "44818"};
+inline constexpr Key NUM_BYTE_IN{"EtherNetIP_Num_Byte_In", "500", Build{496}};
+inline constexpr Key NUM_BYTE_OUT{"EtherNetIP_Num_Byte_Out", "496"};
+} // namespace ethernet_ip
+
+// The SNMP agent on PROFINET; the device's data areas hold 1024 bytes and the window admits 1..1023,
+// so a new project starts at 1023.
+namespace profinet_snmp {
+inline constexpr Key NB_IN{"PROFINET_NB_IN", "1023"};
+inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "1023"};
+inline constexpr Key NAME_OF_STATION{"SNMP_Name_of_Station", "snmpname1"};
+} // namespace profinet_snmp
+
+namespace dmx {
+inline constexpr Key NB_IN{"PROFINET_NB_IN", "512"};
+inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "512", Build{1}};
+inline constexpr Key TYPE{"DMX_TYPE", "1"};
+} // namespace dmx
+
+namespace ethernet {
+inline constexpr Key NB_IN{"PROFINET_NB_IN", "1439", Build{1438}};
+inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "1439", Build{1438}};
+inline constexpr Key TCP_PORT{"Ethernet_TCP_Port", "2000", Build{10001}};
+inline constexpr Key UDP_PORT{"Ethernet_UDP_Port", "2000", Build{10001}};
+} // namespace ethernet
+
+} // namespace settings::pargen
