@@ -464,7 +464,7 @@ int Get_Map_Type_265(int productIndex, const QString& parGenPath)
     const settings::ParGenFile f = settings::ParGenFile::load(parGenPath);
     if (f.failed()) throw BuildError(QStringLiteral("ParGen.xml cannot be read: %1").arg(f.result.message));
     if (!f.exists()) return 1;
-    return f.integer(settings::pargen::snmp::MAP_TYPE.name, settings::pargen::snmp::MAP_TYPE.missingInBuild);
+    return f.integer(settings::pargen::snmp::MAP_TYPE);
 }
 
 } // namespace compiler
