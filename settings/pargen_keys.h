@@ -164,6 +164,11 @@ inline constexpr Key ID_DEV = profibus_slave::ID_DEV.inBuild(0);
 inline constexpr Key NB_IN = profibus_slave::NB_IN.inBuild(0);
 inline constexpr Key NB_OUT = profibus_slave::NB_OUT.inBuild(0);
 } // namespace onProfinet
+// The GSD file's lengths, on either side: 0 for a missing size.
+namespace gsd {
+inline constexpr Key NB_IN = profibus_slave::NB_IN.inBuild(0);
+inline constexpr Key NB_OUT = profibus_slave::NB_OUT.inBuild(0);
+} // namespace gsd
 } // namespace profibus_slave
 
 namespace modbus_master {
