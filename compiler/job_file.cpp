@@ -3,6 +3,7 @@
 #include "common/xml.h"
 #include "compiler/build.h"
 #include "settings/pargen_file.h"
+#include "settings/pargen_keys.h"
 #include "shell/products.h"
 
 #include <algorithm>
@@ -463,7 +464,7 @@ int Get_Map_Type_265(int productIndex, const QString& parGenPath)
     const settings::ParGenFile f = settings::ParGenFile::load(parGenPath);
     if (f.failed()) throw BuildError(QStringLiteral("ParGen.xml cannot be read: %1").arg(f.result.message));
     if (!f.exists()) return 1;
-    return f.integer("SNMP_MapType", 0);
+    return f.integer(settings::pargen::snmp::MAP_TYPE);
 }
 
 } // namespace compiler

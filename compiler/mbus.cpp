@@ -23,6 +23,7 @@ namespace compiler {
 
 namespace {
 namespace mb = tables::mbus;
+namespace key = settings::pargen::mbus;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
@@ -77,17 +78,17 @@ struct Settings {
     uint8_t nsErrorCode = 0;
 };
 
-int32_t requiredKey(const ParGenKeys& k, const char* key)
+int32_t requiredKey(const ParGenKeys& k, const settings::pargen::Key& required)
 {
-    const auto v = common::parseInt(k.text(key));
-    if (!v) raiseBuildError(QStringLiteral("ParGen.xml: \"%1\" is missing or not a number").arg(QLatin1String(key)));
+    const auto v = common::parseInt(k.text(required));
+    if (!v) raiseBuildError(QStringLiteral("ParGen.xml: \"%1\" is missing or not a number").arg(QLatin1String(required.name)));
     return *v;
 }
 
 uint32_t outputSize(const ParGenKeys& k, int product)
 {
     if (agent(product)) return 1024;
-    const uint32_t v = uint32_t(k.integer("PROFINET_NB_OUT", 1439)) & 0xFFFF;
+    const uint32_t v = uint32_t(k.integer(key::NB_OUT)) & 0xFFFF;
     return v == 0 ? 1 : std::min<uint32_t>(v, 1439);
 }
 
@@ -96,7 +97,7 @@ uint32_t outputSize(const ParGenKeys& k, int product)
 void writeAgentFields(const ParGenKeys& k, ParameterBlock& head, ParameterBlock& second)
 {
     // Missing or not a number is neither 1 nor 2, so 2 bytes.
-    const int32_t aux = k.integer("SNMP_AUX_INT_DIM", 0);
+    const int32_t aux = k.integer(key::AUX_INT_DIM);
     head.u32(324, aux == 1 ? 4 : aux == 2 ? 8 : 2);
     ParameterBlock at;
     writeSnmpV3(k, at, nullptr);
@@ -112,12 +113,13 @@ Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head
     Settings s;
     if (!k.exists()) return s;
     ParameterBlock& second = c.second;
-    s.mapCode = uint32_t(shell::SNMP_Map_Code(k.text("SNMP_MAP")));
+    s.mapCode = uint32_t(shell::SNMP_Map_Code(k.text(key::SNMP_MAP)));
     second.u8(876, s.mapCode);
-    s.ip = k.octets("PROFINET_IP", s.ip);
-    s.mask = k.octets("PROFINET_SM", s.mask);
-    s.gateway = k.octets("PROFINET_GAT", s.gateway);
-    s.enGat = uint8_t(k.integer("PROFINET_EN_GAT", 0));
+    const auto address = [](const char* part) { return QByteArray(settings::pargen::address::MAIN.prefix) + part; };
+    s.ip = k.octets(address("IP").constData(), s.ip);
+    s.mask = k.octets(address("SM").constData(), s.mask);
+    s.gateway = k.octets(address("GAT").constData(), s.gateway);
+    s.enGat = uint8_t(k.integer(key::EN_GAT));
     const Addresses addresses{s.ip, s.mask, s.enGat == 0 ? std::array<uint8_t, 4>{255, 255, 255, 255} : s.gateway};
     writeAddresses(head, addresses);
     writeAddresses(second, addresses);
@@ -130,16 +132,16 @@ Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head
     head.text(80, 16, station);
     second.text(344, 16, station);
     if (agent(c.product)) writeAgentFields(k, head, second);
-    s.baudCode = requiredKey(k, "Meter_Baud");
+    s.baudCode = requiredKey(k, key::METER_BAUD);
     writeLine(LineField::Baud, kMeterBaud.at(s.baudCode), &head, nullptr);
     second.u32(508, kMeterBaud.at(s.baudCode));
-    s.parCode = requiredKey(k, "Meter_Par");
+    s.parCode = requiredKey(k, key::METER_PAR);
     const uint32_t parity = uint8_t(s.parCode) == 0 ? 0 : uint8_t(s.parCode) + 1;
     writeLine(LineField::Parity, parity, &head, nullptr);
     second.u8(523, parity);
-    s.reqDelay = uint32_t(requiredKey(k, "Meter_Req_Delay"));
-    s.workingMode = agent(c.product) ? 0 : uint8_t(k.integer("Working_mode", 0));
-    s.nsErrorCode = uint8_t(k.integer("Meter_NS_Error_Code", 0));
+    s.reqDelay = uint32_t(requiredKey(k, key::METER_REQ_DELAY));
+    s.workingMode = agent(c.product) ? 0 : uint8_t(k.integer(key::WORKING_MODE));
+    s.nsErrorCode = uint8_t(k.integer(key::METER_NS_ERROR_CODE));
     return s;
 }
 

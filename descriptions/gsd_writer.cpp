@@ -1,6 +1,7 @@
 #include "descriptions/gsd_writer.h"
 
 #include "settings/pargen_file.h"
+#include "settings/pargen_keys.h"
 #include "shell/products.h"
 
 #include <QStringList>
@@ -65,8 +66,8 @@ GsdLengths gsdLengths(int productIndex, const QString& parGenPath)
 {
     const auto parGen = settings::ParGenFile::load(parGenPath);
     if (parGen.failed()) throw std::runtime_error(QStringLiteral("ParGen.xml cannot be read: %1").arg(parGen.result.message).toStdString());
-    const int32_t nbIn = parGen.integer("PROFIBUS_SLAVE_NB_IN", 0);
-    const int32_t nbOut = parGen.integer("PROFIBUS_SLAVE_NB_OUT", 0);
+    const int32_t nbIn = parGen.integer(settings::pargen::profibus_slave::gsd::NB_IN);
+    const int32_t nbOut = parGen.integer(settings::pargen::profibus_slave::gsd::NB_OUT);
     if (productIndex == kSnmpAgent) return {nbOut, nbIn};
     return {nbIn, nbOut};
 }

@@ -5,24 +5,25 @@ namespace descriptions {
 namespace {
 using L = LengthSource;
 using S = StationRule;
+namespace K = settings::pargen;
 
-constexpr GsdmlReader r811{"Read_GSDML_Data_811", L::ParGenKeys, "PROFINET_NB_OUT", 1438, "PROFINET_NB_IN", 1438, 1438, 1438, false, S::Blank, "SERIAL"};
-constexpr GsdmlReader r814{"Read_GSDML_Data_814", L::ParGenKeys, "PROFINET_NB_IN", 1438, "PROFINET_NB_OUT", 1438, 1438, 1438, false, S::NotRead, ""};
-constexpr GsdmlReader r815{"Read_GSDML_Data_815", L::ParGenKeys, "DNETS_NB_OUT", 455, "DNETS_NB_IN", 455, 455, 455, false, S::NotRead, ""};
-constexpr GsdmlReader r809{"Read_GSDML_Data_809", L::ParGenKeys, "PROFIBUS_SLAVE_NB_OUT", 0, "PROFIBUS_SLAVE_NB_IN", 0, 0, 0, false, S::NotRead, ""};
-constexpr GsdmlReader r805{"Read_GSDML_Data_805", L::ParGenKeys, "MODBUS_MASTER_NB_OUT", 512, "MODBUS_MASTER_NB_IN", 512, 512, 512, false, S::Blank, "SERIAL"};
-constexpr GsdmlReader r806{"Read_GSDML_Data_806", L::ParGenKeys, "MODBUS_SLAVE_NB_OUT", 512, "MODBUS_SLAVE_NB_IN", 512, 512, 512, false, S::Empty, "gx48806"};
-constexpr GsdmlReader r817{"Read_GSDML_Data_817", L::J1939, nullptr, 0, nullptr, 0, 0, 0, false, S::Blank, "SERIAL"};
-constexpr GsdmlReader r802{"Read_GSDML_Data_802", L::Nmea2000, nullptr, 0, nullptr, 0, 0, 0, false, S::Blank, "SERIAL"};
-constexpr GsdmlReader r812{"Read_GSDML_Data_812", L::ParGenKeys, "PROFINET_NB_OUT", 1440, "PROFINET_NB_IN", 1440, 1440, 1440, false, S::Blank, "SERIAL"};
-constexpr GsdmlReader r803{"Read_GSDML_Data_803", L::ParGenKeys, "PROFINET_NB_IN", 500, "PROFINET_NB_OUT", 500, 500, 500, false, S::Blank, "SERIAL"};
-constexpr GsdmlReader r226{"Read_GSDML_Data_226", L::ParGenKeys, "PROFINET_NB_OUT", 1439, nullptr, 4, 1, 4, true, S::Blank, "devicefl"};
-constexpr GsdmlReader r818{"Read_GSDML_Data_818", L::ParGenKeys, "MODBUS_TCP_MASTER_NB_OUT", 512, "MODBUS_TCP_MASTER_NB_IN", 512, 512, 512, false, S::Blank, "SERIAL"};
-constexpr GsdmlReader r821{"Read_GSDML_Data_821", L::ParGenKeys, "MODBUS_TCP_Slave_NB_OUT", 512, "MODBUS_TCP_Slave_NB_IN", 512, 512, 512, false, S::Blank, "SERIAL"};
-constexpr GsdmlReader r848{"Read_GSDML_Data_848", L::ParGenKeys, "PROFINET_NB_OUT", 496, "PROFINET_NB_IN", 496, 496, 496, false, S::NotRead, ""};
-constexpr GsdmlReader r822{"Read_GSDML_Data_822", L::ParGenKeys, "PROFINET_NB_IN", 1024, "PROFINET_NB_OUT", 1024, 1024, 1024, false, S::Blank, "SERIAL"};
-constexpr GsdmlReader r824{"Read_GSDML_Data_824", L::Dmx, "PROFINET_NB_OUT", 512, "PROFINET_NB_IN", 512, 1, 512, false, S::NotRead, ""};
-constexpr GsdmlReader r846{"Read_GSDML_Data_846", L::ParGenKeys, "PROFINET_NB_OUT", 512, "PROFINET_NB_IN", 512, 512, 512, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r811{"Read_GSDML_Data_811", L::ParGenKeys, K::can::NB_OUT.inBuild(1438), K::can::NB_IN.inBuild(1438), 0, 1438, 1438, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r814{"Read_GSDML_Data_814", L::ParGenKeys, K::devicenet_master::NB_IN, K::devicenet_master::NB_OUT, 0, 1438, 1438, false, S::NotRead, ""};
+constexpr GsdmlReader r815{"Read_GSDML_Data_815", L::ParGenKeys, K::devicenet_slave::NB_OUT, K::devicenet_slave::NB_IN, 0, 455, 455, false, S::NotRead, ""};
+constexpr GsdmlReader r809{"Read_GSDML_Data_809", L::ParGenKeys, K::profibus_slave::gsd::NB_OUT, K::profibus_slave::gsd::NB_IN, 0, 0, 0, false, S::NotRead, ""};
+constexpr GsdmlReader r805{"Read_GSDML_Data_805", L::ParGenKeys, K::modbus_master::NB_OUT, K::modbus_master::NB_IN, 0, 512, 512, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r806{"Read_GSDML_Data_806", L::ParGenKeys, K::modbus_slave::NB_OUT, K::modbus_slave::NB_IN, 0, 512, 512, false, S::Empty, "gx48806"};
+constexpr GsdmlReader r817{"Read_GSDML_Data_817", L::J1939, std::nullopt, std::nullopt, 0, 0, 0, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r802{"Read_GSDML_Data_802", L::Nmea2000, std::nullopt, std::nullopt, 0, 0, 0, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r812{"Read_GSDML_Data_812", L::ParGenKeys, K::canopen::NB_OUT, K::canopen::NB_IN, 0, 1440, 1440, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r803{"Read_GSDML_Data_803", L::ParGenKeys, K::serial::NB_IN, K::serial::NB_OUT, 0, 500, 500, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r226{"Read_GSDML_Data_226", L::ParGenKeys, K::mbus::NB_OUT, std::nullopt, 4, 1, 4, true, S::Blank, "devicefl"};
+constexpr GsdmlReader r818{"Read_GSDML_Data_818", L::ParGenKeys, K::modbus_tcp_master::NB_OUT, K::modbus_tcp_master::NB_IN, 0, 512, 512, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r821{"Read_GSDML_Data_821", L::ParGenKeys, K::modbus_tcp_slave::NB_OUT, K::modbus_tcp_slave::NB_IN, 0, 512, 512, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r848{"Read_GSDML_Data_848", L::ParGenKeys, K::ethernet_ip::NB_OUT, K::ethernet_ip::NB_IN, 0, 496, 496, false, S::NotRead, ""};
+constexpr GsdmlReader r822{"Read_GSDML_Data_822", L::ParGenKeys, K::profinet_snmp::NB_IN.inBuild(1024), K::profinet_snmp::NB_OUT.inBuild(1024), 0, 1024, 1024, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r824{"Read_GSDML_Data_824", L::Dmx, K::dmx::NB_OUT.inBuild(512), K::dmx::NB_IN, 0, 1, 512, false, S::NotRead, ""};
+constexpr GsdmlReader r846{"Read_GSDML_Data_846", L::ParGenKeys, K::ethernet::NB_OUT.inBuild(512), K::ethernet::NB_IN.inBuild(512), 0, 512, 512, false, S::Blank, "SERIAL"};
 
 constexpr const char* kRatioLong = "1 2 4 8 16 32 64 128 256 512";
 constexpr const char* kRatioShort = "1 2 4 8 16 32";

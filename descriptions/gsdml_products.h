@@ -1,7 +1,10 @@
 #pragma once
 // What each product's GSDML file carries: identity, encoding, structural choices, texts, and where its
 // module lengths and station name come from. A product with a PROFINET XML step is a row here.
+#include "settings/pargen_keys.h"
+
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace descriptions {
@@ -24,10 +27,11 @@ enum class StationRule {
 struct GsdmlReader {
     const char* name;  // Read_GSDML_Data_nnn
     LengthSource source;
-    const char* inKey;  // ParGen key of the module's input length
-    int32_t inDefault;
-    const char* outKey;  // nullptr: the output length is always outDefault
-    int32_t outDefault;
+    // The ParGen.xml keys of the module's lengths (none for the frame-table sums); their build default
+    // is the file's for a missing key.
+    std::optional<settings::pargen::Key> inKey;
+    std::optional<settings::pargen::Key> outKey;  // none: the output length is always fixedOut
+    int32_t fixedOut;
     int32_t missingIn;  // lengths when ParGen.xml does not exist
     int32_t missingOut;
     bool inZeroToOne;

@@ -26,7 +26,7 @@ settings::ParGenFile loadParGen(const QString& path)
 
 QString stationName(const GsdmlReader& reader, const settings::ParGenFile& parGen)
 {
-    const QString name = parGen.textOr("PROFINET_NAME_STA", {});
+    const QString name = parGen.textOr(settings::pargen::profinet::NAME_STA.name, {});
     const bool replace = reader.station == StationRule::Empty ? name.isEmpty() : common::trim(name).isEmpty();
     return replace ? QString::fromUtf8(reader.stationDefault) : name;
 }
@@ -80,8 +80,8 @@ GsdmlValues fromKeys(const GsdmlReader& reader, const settings::ParGenFile& parG
         v.GSDML_Input_Length = reader.missingIn;
         v.GSDML_Output_Length = reader.missingOut;
     } else {
-        v.GSDML_Input_Length = parGen.integer(reader.inKey, reader.inDefault);
-        v.GSDML_Output_Length = reader.outKey ? parGen.integer(reader.outKey, reader.outDefault) : reader.outDefault;
+        v.GSDML_Input_Length = parGen.integer(*reader.inKey);
+        v.GSDML_Output_Length = reader.outKey ? parGen.integer(*reader.outKey) : reader.fixedOut;
     }
     if (reader.inZeroToOne) v.GSDML_Input_Length = atLeastOne(v.GSDML_Input_Length);
     return v;
@@ -94,12 +94,12 @@ GsdmlValues fromDmx(const GsdmlReader& reader, const settings::ParGenFile& parGe
     if (!parGen.exists()) {
         v.GSDML_Input_Length = reader.missingIn;
         v.GSDML_Output_Length = reader.missingOut;
-    } else if (parGen.text("DMX_TYPE") == u"0") {
-        v.GSDML_Input_Length = parGen.integer(reader.inKey, reader.inDefault);
+    } else if (parGen.text(settings::pargen::dmx::TYPE.name) == u"0") {
+        v.GSDML_Input_Length = parGen.integer(*reader.inKey);
         v.GSDML_Output_Length = 1;
     } else {
         v.GSDML_Input_Length = 1;
-        v.GSDML_Output_Length = parGen.integer(reader.outKey, reader.outDefault);
+        v.GSDML_Output_Length = parGen.integer(*reader.outKey);
     }
     return v;
 }

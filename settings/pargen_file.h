@@ -2,6 +2,7 @@
 // Lenient reading of ParGen.xml: every key on its own, a missing element or a text that does not
 // convert gives the caller's default. Only a file that cannot be parsed is an error.
 #include "common/xml.h"
+#include "settings/pargen_keys.h"
 
 #include <QString>
 #include <memory>
@@ -24,6 +25,8 @@ public:
     QString textOr(const char* key, const QString& def) const { return text(key).value_or(def); }
     // The key's text as an integer (the project files' one integer conversion), else `def`.
     int32_t integer(const char* key, int32_t def) const;
+    // A described key as the image compiler reads it: its build default when missing or no number.
+    int32_t integer(const pargen::Key& k) const { return integer(k.name, k.missingInBuild); }
 
     const pugi::xml_document& document() const { return *doc_; }
 

@@ -164,6 +164,11 @@ inline constexpr Key ID_DEV = profibus_slave::ID_DEV.inBuild(0);
 inline constexpr Key NB_IN = profibus_slave::NB_IN.inBuild(0);
 inline constexpr Key NB_OUT = profibus_slave::NB_OUT.inBuild(0);
 } // namespace onProfinet
+// The GSD file's lengths, on either side: 0 for a missing size.
+namespace gsd {
+inline constexpr Key NB_IN = profibus_slave::NB_IN.inBuild(0);
+inline constexpr Key NB_OUT = profibus_slave::NB_OUT.inBuild(0);
+} // namespace gsd
 } // namespace profibus_slave
 
 namespace modbus_master {
@@ -261,5 +266,22 @@ inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "1439", Build{1438}};
 inline constexpr Key TCP_PORT{"Ethernet_TCP_Port", "2000", Build{10001}};
 inline constexpr Key UDP_PORT{"Ethernet_UDP_Port", "2000", Build{10001}};
 } // namespace ethernet
+
+// The M-Bus family; the meter line's three keys have no default in the compiler, which stops the
+// build when one is missing or no number.
+namespace mbus {
+inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "1439"};
+inline constexpr Key AUTO_CALC_BYTE{"PROFINET_AUTO_CALC_BYTE", "0"};
+// The gateway check box as the node table's trailer keeps it (its low byte, not only "1").
+inline constexpr Key EN_GAT{"PROFINET_EN_GAT", "0"};
+inline constexpr Key WORKING_MODE{"Working_mode", "0"};
+inline constexpr Key METER_BAUD{"Meter_Baud", "0"};
+inline constexpr Key METER_PAR{"Meter_Par", "2"};
+inline constexpr Key METER_REQ_DELAY{"Meter_Req_Delay", "100"};
+inline constexpr Key METER_NS_ERROR_CODE{"Meter_NS_Error_Code", "0"};
+// The SNMP agent's map, by its item text; missing gives the fixed map's code.
+inline constexpr Key SNMP_MAP{"SNMP_MAP", "0"};
+inline constexpr Key AUX_INT_DIM = snmp::AUX_INT_DIM;
+} // namespace mbus
 
 } // namespace settings::pargen

@@ -129,7 +129,7 @@ const RowDef kSnmpAgentBlock[] = {
     {sn::VER3_PRIVACY_HEX, "CB_PROFI_SNMP_Priv_Pass_Hex", F::Flag},
     {sn::PORT, "E_PROFI_SNMP_Port", F::Text},
     {sn::PORT_TRAP, "E_PROFI_SNMP_Port_Trap", F::Text},
-    {"SNMP_MAP", "CB_PROFI_SNMP_Map", F::ItemText, "0", {kMBusAgent}},
+    {pargen::mbus::SNMP_MAP, "CB_PROFI_SNMP_Map", F::ItemText, {kMBusAgent}},
 };
 
 #define NB_ROWS(inKey, outKey, only)                   \
@@ -293,17 +293,19 @@ const RowDef kSerial[] = {
     {pargen::serial::DATABITS, "CB_Ser_DataBits", F::Index},
 };
 
+namespace mb = pargen::mbus;
+
 const RowDef kMBus[] = {
-    {"PROFINET_NB_OUT", "E_NB_OUT_PROFINET", F::Text, "1439", {kOnProfinet}},
-    {"PROFINET_NB_OUT", "", F::Fixed, "1024", {kAgents}},
-    {"PROFINET_AUTO_CALC_BYTE", "CB_Auto_Calc_Bytes", F::Flag, "0", {kOnProfinet}},
-    {"PROFINET_AUTO_CALC_BYTE", "", F::Fixed, "0", {kAgents}},
-    {"Working_mode", "RB_WM_Single_Slave_Mbus", F::Radio, "0"},
-    {"Meter_Baud", "CB_Baud_Mbus", F::Index, "0"},
-    {"Meter_Par", "CB_Parity_Mbus", F::Index, "2"},
-    {"Meter_Req_Delay", "E_CD_Mbus", F::Text, "100"},
-    {"Meter_NS_Error_Code", "E_NSE_MBus", F::Text, "0"},
-    {"SNMP_AUX_INT_DIM", "CB_Aux_Int_Dim", F::Index, "0", {kAgents}},
+    {mb::NB_OUT, "E_NB_OUT_PROFINET", F::Text, {kOnProfinet}},
+    {mb::NB_OUT.name, "", F::Fixed, "1024", {kAgents}},
+    {mb::AUTO_CALC_BYTE, "CB_Auto_Calc_Bytes", F::Flag, {kOnProfinet}},
+    {mb::AUTO_CALC_BYTE.name, "", F::Fixed, "0", {kAgents}},
+    {mb::WORKING_MODE, "RB_WM_Single_Slave_Mbus", F::Radio},
+    {mb::METER_BAUD, "CB_Baud_Mbus", F::Index},
+    {mb::METER_PAR, "CB_Parity_Mbus", F::Index},
+    {mb::METER_REQ_DELAY, "E_CD_Mbus", F::Text},
+    {mb::METER_NS_ERROR_CODE, "E_NSE_MBus", F::Text},
+    {mb::AUX_INT_DIM, "CB_Aux_Int_Dim", F::Index, {kAgents}},
 };
 
 const RowDef kModbusTcpMaster[] = {

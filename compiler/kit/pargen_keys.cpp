@@ -17,15 +17,15 @@ std::array<uint8_t, 4> ParGenKeys::octets(const char* prefix, std::array<uint8_t
     std::array<uint8_t, 4> out{};
     for (int i = 0; i < 4; ++i) {
         const QByteArray key = QByteArray(prefix) + QByteArray::number(i + 1);
-        out[i] = uint8_t(integer(key.constData(), defaults[i]));
+        out[i] = uint8_t(f_.integer(key.constData(), defaults[i]));
     }
     return out;
 }
 
-uint32_t ParGenKeys::port(const char* key, int32_t def) const
+uint32_t ParGenKeys::port(const Key& k) const
 {
-    const auto t = f_.text(key);
-    return t ? uint32_t(common::strToIntDef(*t, def)) : 0;
+    const auto t = f_.text(k.name);
+    return t ? uint32_t(common::strToIntDef(*t, k.missingInBuild)) : 0;
 }
 
 } // namespace compiler

@@ -21,22 +21,18 @@ public:
     // False: no ParGen.xml, every key takes its default.
     bool exists() const { return f_.exists(); }
     int32_t integer(const Key& k) const { return f_.integer(k.name, k.missingInBuild); }
-    QString text(const Key& k) const { return text(k.name); }
+    QString text(const Key& k) const { return f_.textOr(k.name, {}); }  // empty when missing
     // The window's default text when the key is missing.
-    QString textOr(const Key& k) const { return textOr(k.name, QString::fromLatin1(k.newProject)); }
+    QString textOr(const Key& k) const { return f_.textOr(k.name, QString::fromLatin1(k.newProject)); }
     bool flag(const Key& k) const { return flag(k.name); }
     bool has(const Key& k) const { return has(k.name); }
-    uint32_t port(const Key& k) const { return port(k.name, k.missingInBuild); }
-    // Keys the description does not hold yet (the M-Bus family's), with the caller's default.
-    int32_t integer(const char* key, int32_t def) const { return f_.integer(key, def); }
-    QString text(const char* key) const { return f_.textOr(key, {}); }  // empty when missing
-    QString textOr(const char* key, const QString& def) const { return f_.textOr(key, def); }
+    // The build default when the text is not a number, 0 when the element is missing.
+    uint32_t port(const Key& k) const;
+    // An address block's keys, named from its prefix (settings::pargen::AddressKeys).
     bool flag(const char* key) const { return f_.text(key) == QStringLiteral("1"); }
     bool has(const char* key) const { return f_.text(key).has_value(); }
     // The keys `prefix`1 .. `prefix`4, the low byte of each, each with its own default.
     std::array<uint8_t, 4> octets(const char* prefix, std::array<uint8_t, 4> defaults) const;
-    // A port key: `def` when the text is not a number, 0 when the element is missing.
-    uint32_t port(const char* key, int32_t def) const;
 
 private:
     explicit ParGenKeys(settings::ParGenFile f) : f_(std::move(f)) {}

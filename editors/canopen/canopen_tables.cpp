@@ -2,6 +2,7 @@
 
 #include "editors/columns.h"
 #include "settings/pargen_file.h"
+#include "settings/pargen_keys.h"
 
 #include <stdexcept>
 
@@ -11,7 +12,6 @@ namespace {
 namespace co = tables::canopen;
 using namespace editors::columns;
 
-constexpr int kDefaultBudget = 1440;
 constexpr int32_t kMaxTime = 100000000;
 
 RowPredicate atLeast(int column, int32_t n)
@@ -207,8 +207,9 @@ void BudgetEditor::beforeLoad()
     // The budgets of a broken file are unknown: the tables stay prepared and empty.
     if (parGen.failed())
         throw std::runtime_error(QStringLiteral("%1 cannot be read").arg(state().files.FileName_ParGen).toStdString());
-    const int in = parGen.integer("PROFINET_NB_IN", kDefaultBudget);
-    const int out = parGen.integer("PROFINET_NB_OUT", kDefaultBudget);
+    // The sizes the image takes, its default included.
+    const int in = parGen.integer(settings::pargen::canopen::NB_IN);
+    const int out = parGen.integer(settings::pargen::canopen::NB_OUT);
     const bool cross = budgets_ == Budgets::Crosswise;
     env.vars[kNByteIn] = cross ? out : in;
     env.vars[kNByteOut] = cross ? in : out;

@@ -71,8 +71,8 @@ void DefOffset::load()
     MAX_BYTE_IN = MAX_BYTE_OUT = kDefaultMaxBytes;
     const auto parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
     if (parGen.exists() && !parGen.failed()) {
-        MAX_BYTE_IN = parGen.integer("PROFINET_NB_IN", kDefaultMaxBytes);
-        MAX_BYTE_OUT = parGen.integer("PROFINET_NB_OUT", kDefaultMaxBytes);
+        MAX_BYTE_IN = parGen.integer(settings::pargen::devicenet_master::NB_IN);
+        MAX_BYTE_OUT = parGen.integer(settings::pargen::devicenet_master::NB_OUT);
     }
     Load_Slave_DN();
     Load_Offset_Slave_DN();

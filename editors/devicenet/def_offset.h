@@ -1,6 +1,7 @@
 #pragma once
 // Where each byte of every DeviceNet slave lies in the PROFINET data (DNETM_DefOff.xml): the slaves
 // of DNETM_Net.xml with an offset text ("None" or a number) and a mnemonic per input and output byte.
+#include "settings/pargen_keys.h"
 #include "shell/app_state.h"
 
 #include <QString>
@@ -25,7 +26,8 @@ struct TSlave_DN {
     QStringList SL_ByteOUT_M;
 };
 
-inline constexpr int kDefaultMaxBytes = 1438;
+// The sizes the image takes without ParGen.xml.
+inline constexpr int kDefaultMaxBytes = settings::pargen::devicenet_master::NB_IN.missingInBuild;
 inline constexpr int kMaxOffsetItems = 65536;
 
 class DefOffset {

@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "settings/pargen_file.h"
+#include "settings/pargen_keys.h"
 #include "shell/converters.h"
 #include "shell/products.h"
 
@@ -14,6 +15,7 @@ namespace editors::mbus {
 
 namespace {
 namespace mb = tables::mbus;
+namespace key = settings::pargen::mbus;
 
 // A new entry's SNMP settings: empty, off and 0.
 mb::SnmpEntry emptySnmp() { return {.onChange = false, .onTimer = false}; }
@@ -43,11 +45,11 @@ void MeterBus::load()
         autoCalc_ = false;
         workingMode_ = 0;
         parGenBytes_ = kAgentBytes;
-        mapType_ = shell::SNMP_Map_Code(pg.textOr("SNMP_MAP", {}));
+        mapType_ = shell::SNMP_Map_Code(pg.textOr(key::SNMP_MAP.name, {}));
     } else {
-        autoCalc_ = pg.textOr("PROFINET_AUTO_CALC_BYTE", {}) == QStringLiteral("1");
-        workingMode_ = pg.integer("Working_mode", 0);
-        parGenBytes_ = pg.integer("PROFINET_NB_OUT", kAutoBytes);
+        autoCalc_ = pg.textOr(key::AUTO_CALC_BYTE.name, {}) == QStringLiteral("1");
+        workingMode_ = pg.integer(key::WORKING_MODE);
+        parGenBytes_ = pg.integer(key::NB_OUT);
         mapType_ = 1;
     }
     mb::LoadResult r = mb::load(state_.files.FileName_M_Bus, state_.ProductIndex);

@@ -4,6 +4,7 @@
 #include "editors/columns.h"
 #include "editors/table_file.h"
 #include "settings/pargen_file.h"
+#include "settings/pargen_keys.h"
 #include "shell/converters.h"
 
 #include <QSet>
@@ -182,7 +183,7 @@ int snmpMapTypeOf(const QString& parGenPath)
 {
     const auto parGen = settings::ParGenFile::load(parGenPath);
     if (!parGen.exists() || parGen.failed()) return 1;
-    return parGen.integer("SNMP_MapType", 0);
+    return parGen.integer(settings::pargen::snmp::MAP_TYPE);
 }
 
 SnmpLayout snmpLayout(int productIndex, int mapType)

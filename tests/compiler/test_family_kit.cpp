@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace compiler;
+using Key = settings::pargen::Key;
 
 namespace {
 struct ParGen {
@@ -35,8 +36,8 @@ TEST(ParGenKeys, MissingFileGivesDefaultsAndBrokenFileStopsTheBuild)
     QTemporaryDir dir;
     const ParGenKeys none = ParGenKeys::load(dir.path() + QStringLiteral("/ParGen.xml"));
     EXPECT_FALSE(none.exists());
-    EXPECT_EQ(none.integer("PROFINET_PORT", 7), 7);
-    EXPECT_EQ(none.port("SNMP_Port", 161), 0u);
+    EXPECT_EQ(none.integer(Key{"PROFINET_PORT", "7"}), 7);
+    EXPECT_EQ(none.port(Key{"SNMP_Port", "161"}), 0u);
     EXPECT_THROW(ParGen("<Parametri_Generali>").keys(), BuildError);
 }
 
@@ -47,12 +48,12 @@ TEST(ParGenKeys, EachKeyIsLenientOnItsOwn)
     EXPECT_TRUE(k.flag("A"));
     EXPECT_FALSE(k.flag("B"));
     EXPECT_FALSE(k.flag("Z"));
-    EXPECT_EQ(k.integer("C", 5), 18);  // hexadecimal after "x"
-    EXPECT_EQ(k.integer("D", 5), 5);
-    EXPECT_EQ(k.port("D", 161), 161u);
-    EXPECT_EQ(k.port("E", 161), 161u);  // present but empty: not a number
-    EXPECT_EQ(k.textOr("E", QStringLiteral("def")), QString());
-    EXPECT_EQ(k.textOr("Z", QStringLiteral("def")), QStringLiteral("def"));
+    EXPECT_EQ(k.integer(Key{"C", "5"}), 18);  // hexadecimal after "x"
+    EXPECT_EQ(k.integer(Key{"D", "5"}), 5);
+    EXPECT_EQ(k.port(Key{"D", "161"}), 161u);
+    EXPECT_EQ(k.port(Key{"E", "161"}), 161u);  // present but empty: not a number
+    EXPECT_EQ(k.textOr(Key{"E", "def"}), QString());
+    EXPECT_EQ(k.textOr(Key{"Z", "def"}), QStringLiteral("def"));
 }
 
 TEST(NetworkFields, ReservedPortsTakeTheFamilysDefault)
