@@ -193,9 +193,9 @@ std::function<std::unique_ptr<editors::TableEditor>(shell::AppState&)> editor(A.
     return [=](shell::AppState& s) { return std::make_unique<E>(args..., s); };
 }
 
-std::function<std::unique_ptr<editors::TableEditor>(shell::AppState&)> plain(const editors::FileSpec& (*spec)())
+std::function<std::unique_ptr<editors::TableEditor>(shell::AppState&)> plain(const editors::FileSpec& (*fileSpec)())
 {
-    return [spec](shell::AppState& s) { return std::make_unique<editors::TableEditor>(spec(), s); };
+    return [fileSpec](shell::AppState& s) { return std::make_unique<editors::TableEditor>(fileSpec(), s); };
 }
 
 // Each grid editor as its window makes it.
