@@ -182,6 +182,7 @@ std::vector<Block> familyBlocks()
     const std::string diag = "CB_PROFINET_En_Diagnostic";
     const PS diagnosticRow(shell::hasDiagnosticRow);
     const PS modbusPolls(shell::hasModbusPolls);
+    const PS canopenCommands(shell::hasCanopenCommands);
     // One Ethernet side of a family's block.
     const PS agents(shell::isSnmpAgent);
     const PS onProfinet([](int p) { return !shell::isSnmpAgent(p); });
@@ -218,10 +219,10 @@ std::vector<Block> familyBlocks()
         {PS::of(Family::Nmea2000), {range("E_TO_NMEA2000", 0, 100000, 179)}},
         {PS::of(Family::CANopen),
          {profinetBytes, onlyFor(diagnosticRow, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag)),
-          onlyFor({8}, range("E_PROFINET_Node_Not_Present", 0, 255, 1859, diag)),
-          onlyFor({8}, upTo("E_PROFINET_CANopen_CMD", outMinus(14), 976, "CB_PROFINET_CANopen_CMD")),
-          onlyFor({8}, upTo("E_PROFINET_En_Status_Byte", outMinus(2), 1854, "CB_PROFINET_En_Status_Byte")),
-          onlyFor({8}, range("E_PROFINET_TimeOut_Sync", 1, 10000000, 1856, "CB_PROFINET_En_TimeOut_Sync")),
+          onlyFor(canopenCommands, range("E_PROFINET_Node_Not_Present", 0, 255, 1859, diag)),
+          onlyFor(canopenCommands, upTo("E_PROFINET_CANopen_CMD", outMinus(14), 976, "CB_PROFINET_CANopen_CMD")),
+          onlyFor(canopenCommands, upTo("E_PROFINET_En_Status_Byte", outMinus(2), 1854, "CB_PROFINET_En_Status_Byte")),
+          onlyFor(canopenCommands, range("E_PROFINET_TimeOut_Sync", 1, 10000000, 1856, "CB_PROFINET_En_TimeOut_Sync")),
           range("E_ID_CANopen", 1, 127, 180), range("E_NO_Delay_CANopen", 0, 255, 181, "CB_Net_Ope_CANopen"),
           range("E_SDO_TO_CANopen", 0, 100000, 182),
           range("E_CANopen_Sync_Time", 1, 4000000, 905, "CB_CANopen_En_Sync"),

@@ -141,6 +141,7 @@ const RowDef kSnmpAgentBlock[] = {
 const PS kDiagnosticRow(shell::hasDiagnosticRow);
 const PS kModbusPolls(shell::hasModbusPolls);
 const PS kNodeGuarding(shell::hasNodeGuarding);
+const PS kCanopenCommands(shell::hasCanopenCommands);
 
 #define DIAG_ROWS                                                                          \
     {pn::ENABLE_DIAGNOSTIC, "CB_PROFINET_En_Diagnostic", F::Flag, {kDiagnosticRow}},       \
@@ -259,13 +260,13 @@ const RowDef kCANopen[] = {
     CONTACT_ROWS({kAgents}),
     NB_ROWS(co::NB_IN, co::NB_OUT, {}),
     DIAG_ROWS,
-    {co::WHEN_NODE_IS_NOT_PRESENT, "E_PROFINET_Node_Not_Present", F::Text, {{8}}},
-    {co::ENABLE_CMD, "CB_PROFINET_CANopen_CMD", F::Flag, {{8}}},
-    {co::CMD_INDEX, "E_PROFINET_CANopen_CMD", F::Text, {{8}}},
-    {co::ENABLE_STATUS_BYTE, "CB_PROFINET_En_Status_Byte", F::Flag, {{8}}},
-    {co::STATUS_BYTE, "E_PROFINET_En_Status_Byte", F::Text, {{8}}},
-    {co::ENABLE_TIMEOUT_SYNC, "CB_PROFINET_En_TimeOut_Sync", F::Flag, {{8}}},
-    {co::TIMEOUT_SYNC, "E_PROFINET_TimeOut_Sync", F::Text, {{8}}},
+    {co::WHEN_NODE_IS_NOT_PRESENT, "E_PROFINET_Node_Not_Present", F::Text, {kCanopenCommands}},
+    {co::ENABLE_CMD, "CB_PROFINET_CANopen_CMD", F::Flag, {kCanopenCommands}},
+    {co::CMD_INDEX, "E_PROFINET_CANopen_CMD", F::Text, {kCanopenCommands}},
+    {co::ENABLE_STATUS_BYTE, "CB_PROFINET_En_Status_Byte", F::Flag, {kCanopenCommands}},
+    {co::STATUS_BYTE, "E_PROFINET_En_Status_Byte", F::Text, {kCanopenCommands}},
+    {co::ENABLE_TIMEOUT_SYNC, "CB_PROFINET_En_TimeOut_Sync", F::Flag, {kCanopenCommands}},
+    {co::TIMEOUT_SYNC, "E_PROFINET_TimeOut_Sync", F::Text, {kCanopenCommands}},
     {co::ID_DEV, "E_ID_CANopen", F::Text},
     {co::BAUDRATE, "CB_Baud_CANopen", F::Index},
     {co::SET_OPERATIONAL, "CB_Set_Ope_CANopen", F::Flag},

@@ -42,6 +42,7 @@ enum class SnmpMapType {
 };
 
 inline constexpr int kTitlePointSize = 24;
+inline constexpr int kSnmpPrivacyLength = 16;
 
 struct ProductRow {
     int index;
@@ -70,6 +71,12 @@ struct ProductRow {
     const char* oemName = nullptr;  // the OEM customer's name in captions and the updater's title
     const char* updater = "Ferrolift";  // the program that flashes the job file
     bool oemSite = false;         // the OEM edition links to its customer's site, whose address heads the updater's title
+    // settings window facts
+    bool byteCounts = false;       // the main box sets both PROFINET data sizes ("Number Byte IN" and "Number Byte Out")
+    bool canopenCommands = false;  // the PROFINET data carries a CANopen command, a status byte, a sync time-out
+                                   // and the value of a missing node
+    bool mapTypeRow = false;       // the SNMP agent's map type is chosen in the window; without the row it is dynamic
+    int snmpPrivacyLength = kSnmpPrivacyLength;  // the longest SNMPv3 privacy pass phrase the main box takes (twice that in hex)
 };
 
 std::span<const ProductRow> productTable();
@@ -90,6 +97,10 @@ bool hasDiagnosticRow(int productIndex);
 bool hasNodeGuarding(int productIndex);
 bool hasSnmpConversion(int productIndex);
 bool hasNewBootLoader(int productIndex);
+bool hasByteCounts(int productIndex);
+bool hasCanopenCommands(int productIndex);
+bool hasMapTypeRow(int productIndex);
+int snmpPrivacyLength(int productIndex);  // kSnmpPrivacyLength for an index that is not in the table
 // The product ID as "0x7F" (the update job) or, with `digits`, zero-padded ("0x007F", GSDML).
 QString productIdText(int productIndex, int digits = 0);
 

@@ -29,6 +29,8 @@ namespace {
 
 // The maker's PROFINET Modbus masters show the full master box; the OEM editions run fixed polls.
 const PS kMakerModbusMasters = PS::ofMaker(Family::ModbusMaster, shell::EthernetSide::Profinet);
+// Only the SNMP side's Modbus TCP slave swaps bytes; the PROFINET one's box ends above the option.
+const PS kModbusTcpSlaveOnProfinet = PS::of(Family::ModbusTcpSlave, shell::EthernetSide::Profinet);
 
 // ---- captions ---------------------------------------------------------------------------------
 
@@ -496,7 +498,7 @@ int TFParGen::GB_PROFINET_Pos_Obj()
             row("CB_PROFINET_En_Modbus_Poll", 447, "E_PROFINET_ModPolls_Address", 444, 147);
             result = 465;
         }
-    } else if (PS{1, 4, 5, 8, 9, 11, 12, 13, 20, 24, 25, 26, 31, 36}.contains(p)) {
+    } else if (shell::hasByteCounts(p)) {  // the CAN products above place theirs below the CAN options
         nameRow(223, 242);
         bytes(16, 147, true, 279);
         result = bytes(16, 147, false, 313);
@@ -508,7 +510,7 @@ int TFParGen::GB_PROFINET_Pos_Obj()
             row("CB_PROFINET_En_Modbus_Poll", 381, "E_PROFINET_ModPolls_Address", 378, 147);
             result = 399;
         }
-        if (p == 8) {
+        if (shell::hasCanopenCommands(p)) {
             row("L_PROFINET_Node_Not_Present", 381, "E_PROFINET_Node_Not_Present", 378, 184);
             row("CB_PROFINET_CANopen_CMD", 415, "E_PROFINET_CANopen_CMD", 412, 147);
             row("CB_PROFINET_En_Status_Byte", 449, "E_PROFINET_En_Status_Byte", 446, 147);
@@ -535,7 +537,7 @@ int TFParGen::GB_PROFINET_Pos_Obj()
         contactRows(245);
         int start = 347;
         auto* mapType = as<QComboBox>("CB_SNMP_PROFINET_Map_Type");
-        if (PS{16, 17, 18, 19}.contains(p)) {
+        if (shell::hasMapTypeRow(p)) {
             row("L_SNMP_PROFINET_Map_Type", 313, "CB_SNMP_PROFINET_Map_Type", 310, 82);
         } else {
             mapType->setCurrentIndex(1);
@@ -561,7 +563,7 @@ void TFParGen::adjustFieldBoxes()
     const int p = state_.ProductIndex;
     showControl("CB_Read_IR", shell::inFamily(p, Family::ModbusSlave) && !shell::isSnmpAgent(p));
     showControl("CB_Modbus_TCP_Slave_Read_IR");
-    showControl("CB_Modbus_TCP_SLave_SwapBytes", p != 12);
+    showControl("CB_Modbus_TCP_SLave_SwapBytes", !kModbusTcpSlaveOnProfinet.contains(p));
     const bool full = kMakerModbusMasters.contains(p);
     for (const char* n : {"L_ModMaster_Stop", "CB_Stop_Modbus_Master", "L_ModMaster_EnableMode", "CB_ModMaster_EnableMode",
                           "CB_En_Poll_PROFI_OK_Modbus_Master"})
@@ -616,13 +618,11 @@ void TFParGen::placeHexOption()
     // Only while the version rows are shown (an agent's fixed map hides them).
     if (control(r.version)->isHidden()) return;
     if (as<QComboBox>(r.version)->currentIndex() != 2 || as<QComboBox>(r.level)->currentIndex() != 2) return;
-    const int p = state_.ProductIndex;
-    const bool agentLimits = !PS{15, 34, 21}.contains(p);
-    const int plain = agentLimits ? 16 : 15;
+    const int plain = shell::snmpPrivacyLength(state_.ProductIndex);
     if (as<QComboBox>(r.privMode)->currentIndex() == 1) {
         place(r.hex, 62, control(r.rows[4][0])->y() - 1);
         place(r.priv, 110, control(r.priv)->y(), 164);
-        setMaxLength(r.priv, as<QCheckBox>(r.hex)->isChecked() ? (agentLimits ? 32 : 30) : plain);
+        setMaxLength(r.priv, as<QCheckBox>(r.hex)->isChecked() ? 2 * plain : plain);
     } else {
         showControl(r.hex, false);
         place(r.priv, 82, control(r.priv)->y(), 192);

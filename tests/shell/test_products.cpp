@@ -92,19 +92,30 @@ TEST(ProductFacts, RepeatedRulesLiveInTheTable)
 
 TEST(ProductFacts, CapabilitiesLiveInTheTable)
 {
-    std::set<int> polls, diagnostic, guarding, conversion, newBoot;
+    std::set<int> polls, diagnostic, guarding, conversion, newBoot, byteCounts, canopenCommands, mapTypeRow, shortPrivacy;
     for (const shell::ProductRow& p : shell::productTable()) {
         if (shell::hasModbusPolls(p.index)) polls.insert(p.index);
         if (shell::hasDiagnosticRow(p.index)) diagnostic.insert(p.index);
         if (shell::hasNodeGuarding(p.index)) guarding.insert(p.index);
         if (shell::hasSnmpConversion(p.index)) conversion.insert(p.index);
         if (shell::hasNewBootLoader(p.index)) newBoot.insert(p.index);
+        if (shell::hasByteCounts(p.index)) byteCounts.insert(p.index);
+        if (shell::hasCanopenCommands(p.index)) canopenCommands.insert(p.index);
+        if (shell::hasMapTypeRow(p.index)) mapTypeRow.insert(p.index);
+        if (shell::snmpPrivacyLength(p.index) != 16) shortPrivacy.insert(p.index);
     }
     EXPECT_EQ(polls, (std::set<int>{0, 4, 25, 2004, 3004}));
     EXPECT_EQ(diagnostic, (std::set<int>{0, 1, 4, 8, 11, 25, 27, 2004, 3004}));
     EXPECT_EQ(guarding, (std::set<int>{8, 33}));
     EXPECT_EQ(conversion, (std::set<int>{17, 18, 19, 21, 30, 33, 35, 1018}));
     EXPECT_EQ(newBoot, (std::set<int>{29, 31}));
+    // The OEM Modbus masters' window shows no byte counts; the CAN products place theirs with the CAN options.
+    EXPECT_EQ(byteCounts, (std::set<int>{0, 1, 4, 5, 8, 9, 11, 12, 13, 20, 24, 25, 26, 27, 31, 36}));
+    EXPECT_EQ(canopenCommands, std::set<int>{8});
+    EXPECT_EQ(mapTypeRow, (std::set<int>{16, 17, 18, 19}));
+    EXPECT_EQ(shortPrivacy, (std::set<int>{15, 21, 34}));
+    EXPECT_EQ(shell::snmpPrivacyLength(21), 15);
+    EXPECT_EQ(shell::snmpPrivacyLength(38), 16);
     EXPECT_FALSE(shell::hasModbusPolls(38));
     // The update job writes the ID as it stands, the GSDML file with four digits.
     EXPECT_EQ(shell::productIdText(19), "0x100");
