@@ -70,6 +70,14 @@ struct ProductRow {
     const char* oemName = nullptr;  // the OEM customer's name in captions and the updater's title
     const char* updater = "Ferrolift";  // the program that flashes the job file
     bool oemSite = false;         // the OEM edition links to its customer's site, whose address heads the updater's title
+    // wizard, compiler and editor facts
+    bool snmpTablesAlways = false;  // the image takes the SNMP tables from SNMP_Trap.xml whatever SNMP_MapType says
+    bool ignoresOnCommand = false;  // the agent has no "on command" trigger: the image leaves On_Command out
+    bool hidesOnCmd = false;        // the SNMP table editor hides the read grid's "On CMD" column
+    bool noSnmpTables = false;      // an SNMP agent that carries no SNMP tables, so its wizard has no SNMP steps
+    // The edition opens the projects its customer delivers: no New step and none of its family's table steps.
+    bool openOnly = false;
+    bool noGsdmlWriter = false;     // a PROFINET device without a GSDML file, so its wizard has no PROFINET XML step
 };
 
 std::span<const ProductRow> productTable();
@@ -90,6 +98,14 @@ bool hasDiagnosticRow(int productIndex);
 bool hasNodeGuarding(int productIndex);
 bool hasSnmpConversion(int productIndex);
 bool hasNewBootLoader(int productIndex);
+bool takesSnmpTablesAlways(int productIndex);
+bool ignoresOnCommand(int productIndex);
+bool hidesOnCmd(int productIndex);
+// The SNMP agents and the PROFINET slave beside one, except those that carry no SNMP tables.
+bool hasSnmpTables(int productIndex);
+bool isOpenOnly(int productIndex);
+// The PROFINET devices, except those without a GSDML file.
+bool hasGsdmlWriter(int productIndex);
 // The product ID as "0x7F" (the update job) or, with `digits`, zero-padded ("0x007F", GSDML).
 QString productIdText(int productIndex, int digits = 0);
 
