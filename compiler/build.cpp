@@ -53,8 +53,10 @@ struct BankSpec {
 // The blocks that carry the product's application port (at 52) ahead of the readers.
 enum class Port { None, Main, Second, Both };
 
-// One row per group of products that build and write alike. `before`: values the family sets ahead of
-// its readers; `after`: the table addresses the build step owns.
+// One row per group of products that build and write alike: a family, or a family's Ethernet side. Where
+// the devices of one side lay out their images apart (how many banks, where the second processor keeps
+// its tables) each product has its row, an OEM edition sharing the row of the product it is built on.
+// `before`: values the family sets ahead of its readers; `after`: the table addresses the build step owns.
 struct ProductBuild {
     shell::ProductSet products;
     Port port;
@@ -72,11 +74,11 @@ const ProductBuild kBuilds[] = {
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanFrames}}, {"bank3.bin", {T::Second}}}},
     {{27}, Port::Main, {{M, {96, U8, 2}}}, {{S, {200, U32, 0x80000}}},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanFrames}}}},
-    {{15, 34}, Port::Main, {}, {{S, {200, U32, 0x80000}}},
+    {PS::of(Family::CAN, SNMP), Port::Main, {}, {{S, {200, U32, 0x80000}}},
      {{"bank1.bin", {T::Main, T::SnmpTables}}, {"bank2.bin", {T::CanFrames}}}},
-    {{1}, Port::Main, {}, {}, {{"bank.bin", {T::DnetmTables, T::Main}}}},
-    {{2}, Port::Main, {{M, {96, U8, 192}}, {M, {99, U8, 4}}}, {}, {{"bank.bin", {T::Main}}}},
-    {{3}, Port::None, {}, {}, {{"bank.bin", {T::Profibus}}}},
+    {PS::of(Family::DeviceNetMaster), Port::Main, {}, {}, {{"bank.bin", {T::DnetmTables, T::Main}}}},
+    {PS::of(Family::DeviceNetSlave), Port::Main, {{M, {96, U8, 192}}, {M, {99, U8, 4}}}, {}, {{"bank.bin", {T::Main}}}},
+    {PS::of(Family::ProfibusSlave, PN), Port::None, {}, {}, {{"bank.bin", {T::Profibus}}}},
     {{4, 2004, 3004}, Port::Both, {{M, {96, U8, 2}}, {M, {97, U8, 16}}, {S, {96, U8, 2}}, {S, {97, U8, 16}}},
      {{S, {196, U32, 0x80000}}},
      {{"bank.bin", {T::Main, T::ModbusPolls}}, {"bank1.bin", {T::Second}}, {"bank2.bin", {T::ModbusPolls}}}},
@@ -96,7 +98,7 @@ const ProductBuild kBuilds[] = {
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}, {"bank3.bin", {T::Second}}}},
     {{14}, Port::Both, {{M, {96, U8, 2}}, {M, {99, U8, 16}}, {S, {96, U8, 2}}, {S, {99, U8, 16}}}, {},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}}},
-    {{32}, Port::Main, {}, {{M, {204, U32, 0x58000}}, {M, {208, U32, 0x5C000}}},
+    {PS::of(Family::J1939, SNMP), Port::Main, {}, {{M, {204, U32, 0x58000}}, {M, {208, U32, 0x5C000}}},
      {{"bank1.bin", {T::Main, T::SnmpTables}}, {"bank2.bin", {T::PgnTables}}}},
     {PS::of(Family::Nmea2000), Port::Main, {{M, {96, U8, 2}}, {M, {99, U8, 48}}}, {},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::PgnTables}}}},
@@ -109,34 +111,34 @@ const ProductBuild kBuilds[] = {
       {"bank4.bin", {T::CanopenTables, T::NodeGuard}}}},
     {{24}, Port::None, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}}, {},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::CanopenTables}}}},
-    {{33}, Port::None, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
+    {PS::of(Family::CANopen, SNMP), Port::None, {{M, {96, U8, 2}}, {M, {99, U8, 2}}, {M, {131, U8, 0}}, {S, {1789, U8, 0}}},
      {{M, {224, U32, 0x56000}}, {M, {228, U32, 0x5A000}}, {M, {232, U32, 0x5E000}}, {M, {236, U32, 0x60000}},
       {M, {240, U32, 0x62000}}, {M, {244, U32, 0x63000}}},
      {{"bank1.bin", {T::Main, T::NodeGuard, T::SnmpTables}}, {"bank2.bin", {T::CanopenTables}}}},
     {PS::of(Family::Serial), Port::None, {{M, {96, U8, 2}}, {M, {97, U8, 8}}}, {}, {{"bank.bin", {T::Main}}, {"bank_K64.bin", {T::Second}}}},
     {PS::of(Family::MBus), Port::None, {}, {},
      {{"bank.bin", {T::MBus0}}, {"bank1.bin", {T::MBus1}}, {"bank2.bin", {T::MBus2}}, {"bank3.bin", {T::MBus3}}}},
-    {{11}, Port::Main, {},
+    {PS::of(Family::ModbusTcpMaster, PN), Port::Main, {},
      {{M, {76, U32, 0x58000}}, {M, {196, U32, 0x58000}}, {S, {76, U32, 0x80000}}, {S, {196, U32, 0x80000}}},
      {{"bank1.bin", {T::Main}}, {"bank2.bin", {T::ModbusTcpPolls}}, {"bank3.bin", {T::Second}}}},
-    {{19}, Port::Main, {{M, {96, U8, 3}}},
+    {PS::of(Family::ModbusTcpMaster, SNMP), Port::Main, {{M, {96, U8, 3}}},
      {{M, {76, U32, 0x68800}}, {M, {196, U32, 0x68800}}, {S, {76, U32, 0x80000}}, {S, {196, U32, 0x80000}}}, {{"bank.bin", {T::SnmpTables, T::Main, T::ModbusTcpPolls}}}},
-    {{12}, Port::Main, {{M, {96, U8, 66}}}, {}, {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
-    {{17}, Port::Main, {}, {},
+    {PS::of(Family::ModbusTcpSlave, PN), Port::Main, {{M, {96, U8, 66}}}, {}, {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
+    {PS::of(Family::ModbusTcpSlave, SNMP), Port::Main, {}, {},
      {{"bank.bin", {T::Main, T::SnmpTables}},
       {"bank1.bin", {T::Second}},
       {"bank1_K64.bin", {T::Second}},
       {"bank2_K64.bin", {T::SnmpTables}}}},
-    {{13}, Port::Both, {{M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
+    {PS::of(Family::EtherNetIP, PN), Port::Both, {{M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
      {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}}},
-    {{35}, Port::Main, {{M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
+    {PS::of(Family::EtherNetIP, SNMP), Port::Main, {{M, {54, U16, 0}}, {M, {56, U16, 0}}, {S, {54, U16, 0}}, {S, {56, U16, 0}}}, {},
      {{"bank.bin", {T::Main}}, {"bank1.bin", {T::Second}}, {"bank2.bin", {T::SnmpTables}}}},
-    {{20}, Port::Main, {{M, {54, U16, 44818}}, {M, {56, U16, 44818}}}, {},
+    {PS::of(Family::SnmpAgent), Port::Main, {{M, {54, U16, 44818}}, {M, {56, U16, 44818}}}, {},
      {{"bank.bin", {T::Main, T::SnmpTables}}}},
     {{22}, Port::Second, {}, {}, {{"bank.bin", {T::Second, T::DmxTable}}}},
     {{29}, Port::Second, {}, {}, {{"bank1.bin", {T::Second}}, {"bank2.bin", {T::DmxTable}}}},
-    {{23}, Port::Main, {}, {}, {{"bank.bin", {T::Main}}}},
-    {{31}, Port::None, {}, {}, {{"bank.bin", {T::Ethernet}}}},
+    {PS::of(Family::ProfibusSlave, SNMP), Port::Main, {}, {}, {{"bank.bin", {T::Main}}}},
+    {PS::of(Family::Ethernet), Port::None, {}, {}, {{"bank.bin", {T::Ethernet}}}},
 };
 
 // The family's readers; a family without a row here has none until its tables are compiled.
@@ -211,15 +213,12 @@ std::optional<SnmpPlacement> snmpPlacement(const ProductBuild& b)
     return at;
 }
 
-// Products whose map type is kept in ParGen.xml but whose tables always come from SNMP_Trap.xml.
-const PS kSnmpTablesAlways{37};
-
 void readSnmpAgentTables(BuildContext& c, const ProductBuild& b)
 {
     const std::optional<SnmpPlacement> at = snmpPlacement(b);
     if (!at) return;
     const bool fromFile = shell::snmpMapType(c.product) != shell::SnmpMapType::Chosen || c.SNMP_Map_Type == 1 ||
-                          kSnmpTablesAlways.contains(c.product);
+                          shell::takesSnmpTablesAlways(c.product);
     if (fromFile)
         Read_SNMP_Trap(c, *at);
     else

@@ -14,15 +14,13 @@ namespace key = settings::pargen::modbus_slave;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
-
-// This agent always takes its SNMP tables from SNMP_Trap.xml, whatever its SNMP_MapType says.
-constexpr int kAlwaysTrapTables = 37;
 } // namespace
 
 void Read_ParGen_806(BuildContext& c)
 {
     const bool snmp = shell::isSnmpAgent(c.product);
-    if (c.product == kAlwaysTrapTables) c.SNMP_Map_Type = 1;
+    const bool tablesAlways = shell::takesSnmpTablesAlways(c.product);
+    if (tablesAlways) c.SNMP_Map_Type = 1;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
     ParameterBlock& m = c.main;
@@ -42,7 +40,7 @@ void Read_ParGen_806(BuildContext& c)
         m.set({{116, U32, 1024}, {120, U32, 1024}, {300, U16, 0}});
         writeSnmpTexts(k, m, nullptr);
         const uint32_t mapType = uint32_t(k.integer(settings::pargen::snmp::MAP_TYPE));
-        c.SNMP_Map_Type = c.product == kAlwaysTrapTables ? 1 : mapType;
+        c.SNMP_Map_Type = tablesAlways ? 1 : mapType;
         return;
     }
     int32_t stopBits = k.integer(key::STOPBITS);

@@ -56,20 +56,20 @@ struct RowSpec {
     std::optional<Step> right = std::nullopt;
 };
 
-enum class FirstRow { NewAndOpen, OpenOnly };
-
 using F = Family;
 using PS = ProductSet;
 constexpr EthernetSide PN = EthernetSide::Profinet;
+constexpr EthernetSide SNMP = EthernetSide::SnmpAgent;
 
 // Rows from 3 up to the one before Update Device; rows 1 and 2 are New + Open and Set Communication.
-// A product's rows are its family's, the node guarding rows where it guards nodes, then its Ethernet
-// side's; `lastRight` stands at the right of the last of them. Every family has its row, empty where it
-// has no steps of its own.
+// A product's rows are its family's, the node guarding rows where it guards nodes, its Ethernet side's,
+// then the family's `afterSide`; `lastRight` stands at the right of the last of them, or alone where
+// there is none. Every family has its row, empty where it has no steps of its own.
 struct FamilySteps {
     Family family;
     std::initializer_list<RowSpec> rows;
     std::optional<Step> lastRight = std::nullopt;
+    std::initializer_list<RowSpec> afterSide = {};
 };
 const FamilySteps kFamilySteps[] = {
     {F::CAN, {{S::CAN_Rec_Frame, S::CAN_Rec_Info}, {S::CAN_Send_Frame, S::CAN_Send_Info}}},
@@ -87,37 +87,39 @@ const FamilySteps kFamilySteps[] = {
     {F::Serial, {}},
     {F::ModbusTcpSlave, {}},
     {F::EtherNetIP, {}},
-    {F::SnmpAgent, {}},
+    {F::SnmpAgent, {{S::SNMP_Trap}}, std::nullopt, {{S::SNMP_MIB}}},  // the agent's steps around the PROFINET side's
     {F::Ethernet, {}},
 };
 constexpr RowSpec kGuardingRows[] = {{S::NodeGuard_CANopen}, {S::ReStart_Devices_CANopen}};
 constexpr RowSpec kProfinetRows[] = {{S::PROFINET_XML}};
 constexpr RowSpec kSnmpAgentRows[] = {{S::SNMP_Trap}, {S::SNMP_MIB}};
 
-// Products whose wizard is not their family's.
-struct ProductSteps {
-    int product;
-    std::initializer_list<RowSpec> rows;
-    FirstRow first = FirstRow::NewAndOpen;
-};
-const ProductSteps kStepExceptions[] = {
-    {20, {{S::SNMP_Trap}, {S::PROFINET_XML}, {S::SNMP_MIB}}},
-    {23, {{S::PROFIBUS_GSD}}},
-    {2004, {}, FirstRow::OpenOnly},
-    {3004, {{S::PROFINET_XML}}, FirstRow::OpenOnly},
-};
+const FamilySteps* familySteps(Family family)
+{
+    const auto it = std::ranges::find(kFamilySteps, family, &FamilySteps::family);
+    return it == std::end(kFamilySteps) ? nullptr : &*it;
+}
 
 std::vector<RowSpec> familyRows(const ProductRow& row)
 {
     std::vector<RowSpec> rows;
-    const FamilySteps* family = nullptr;
-    for (const FamilySteps& f : kFamilySteps)
-        if (f.family == row.family) family = &f;
+    // An open-only edition's tables come with its customer's project.
+    const FamilySteps* family = row.openOnly ? nullptr : familySteps(row.family);
     if (family) rows.assign(family->rows.begin(), family->rows.end());
     if (row.nodeGuarding) rows.insert(rows.end(), std::begin(kGuardingRows), std::end(kGuardingRows));
-    const std::span<const RowSpec> side = row.side == PN ? std::span<const RowSpec>(kProfinetRows) : kSnmpAgentRows;
-    rows.insert(rows.end(), side.begin(), side.end());
-    if (family && family->lastRight) rows.back().right = family->lastRight;
+    if (row.side == PN) {
+        if (hasGsdmlWriter(row.index)) rows.insert(rows.end(), std::begin(kProfinetRows), std::end(kProfinetRows));
+    } else if (hasSnmpTables(row.index)) {
+        rows.insert(rows.end(), std::begin(kSnmpAgentRows), std::end(kSnmpAgentRows));
+    }
+    if (!family) return rows;
+    rows.insert(rows.end(), family->afterSide.begin(), family->afterSide.end());
+    if (family->lastRight) {
+        if (rows.empty())
+            rows.push_back({*family->lastRight});
+        else
+            rows.back().right = family->lastRight;
+    }
     return rows;
 }
 
@@ -137,38 +139,39 @@ struct Tail {
 // The maker's captions (the OEM editions have their own): "Velmor - Mekanor " + SW_Code + " - " + tail.
 const Tail kTails[] = {
     {PS::of(F::CAN, PN), "PROFINET / CAN "},
-    {{1}, "PROFINET / DeviceNet m "},
-    {{2}, "PROFINET / DeviceNet s "},
-    {{3}, "PROFINET / PROFIBUS s "},
+    {PS::of(F::DeviceNetMaster), "PROFINET / DeviceNet m "},
+    {PS::of(F::DeviceNetSlave), "PROFINET / DeviceNet s "},
+    {PS::of(F::ProfibusSlave, PN), "PROFINET / PROFIBUS s "},
     {PS::of(F::ModbusMaster, PN), "PROFINET / Modbus m "},
     {PS::of(F::ModbusSlave, PN), "PROFINET / Modbus s "},
     {PS::of(F::J1939, PN), "PROFINET / J1939 "},
     {PS::of(F::Nmea2000, PN), "PROFINET / NMEA 2000 "},
     {PS::of(F::CANopen, PN), "PROFINET / CANopen "},
     {PS::of(F::Serial, PN), "PROFINET / Serial "},
-    {{10}, "PROFINET / M-Bus "},
-    {{11}, "PROFINET / Modbus TCP Master "},
-    {{12}, "PROFINET / Modbus TCP Slave "},
-    {{13}, "PROFINET / EtherNet/IP "},
-    {{15}, "CAN / SNMP "},
-    {{16}, "Modbus Slave / SNMP "},
-    {{17}, "Modbus TCP Slave / SNMP "},
-    {{18}, "Modbus Master / SNMP "},
-    {{19}, "Modbus TCP Master / SNMP "},
-    {{20}, "PROFINET Slave / SNMP "},
-    {{21}, "M-Bus Master / SNMP Agent "},
+    {PS::of(F::MBus, PN), "PROFINET / M-Bus "},
+    {PS::of(F::ModbusTcpMaster, PN), "PROFINET / Modbus TCP Master "},
+    {PS::of(F::ModbusTcpSlave, PN), "PROFINET / Modbus TCP Slave "},
+    {PS::of(F::EtherNetIP, PN), "PROFINET / EtherNet/IP "},
+    {PS::of(F::ModbusTcpSlave, SNMP), "Modbus TCP Slave / SNMP "},
+    {PS::of(F::ModbusTcpMaster, SNMP), "Modbus TCP Master / SNMP "},
+    {PS::of(F::SnmpAgent), "PROFINET Slave / SNMP "},
+    {PS::of(F::MBus, SNMP), "M-Bus Master / SNMP Agent "},
     {PS::of(F::DMX, PN), "DMX / PROFINET "},
-    {{23}, "PROFIBUS slave / SNMP Agent "},
-    {{30}, "Modbus Master / SNMP Agent "},
-    {{31}, "Ethernet / PROFINET "},
-    {{32}, "J1939 / SNMP Agent "},
-    {{33}, "CANopen / SNMP Agent "},
+    {PS::of(F::ProfibusSlave, SNMP), "PROFIBUS slave / SNMP Agent "},
+    {PS::of(F::Ethernet), "Ethernet / PROFINET "},
+    {PS::of(F::J1939, SNMP), "J1939 / SNMP Agent "},
+    {PS::of(F::CANopen, SNMP), "CANopen / SNMP Agent "},
+    {PS::of(F::EtherNetIP, SNMP), "SNMP Agent / EtherNet/IP Slave "},
+    // Agents of one family and side whose captions differ.
+    {{15}, "CAN / SNMP "},
     {{34}, "CAN / SNMP Agent "},
-    {{35}, "SNMP Agent / EtherNet/IP Slave "},
+    {{16}, "Modbus Slave / SNMP "},
     {{37}, "Modbus Slave / SNMP Agent "},
+    {{18}, "Modbus Master / SNMP "},
+    {{30}, "Modbus Master / SNMP Agent "},
 };
 
-// The OEM editions' captions: the customer's name (`oemName`), " - ", then this.
+// The OEM editions' captions: the customer's name (`oemName`), " - ", then this; each edition words its own.
 struct OemCaption {
     int product;
     const char* afterName;
@@ -219,10 +222,11 @@ constexpr Form kChangeLanguageOrder[] = {
 static_assert(std::size(kChangeLanguageOrder) == 27);
 
 struct DeviceCode {
-    int product;
+    ProductSet products;
     int code;
 };
-constexpr DeviceCode kScanDeviceCodes[] = {{10, 11}, {21, 20}};
+// The scan window's rules for the M-Bus master of each Ethernet side.
+const DeviceCode kScanDeviceCodes[] = {{PS::of(F::MBus, PN), 11}, {PS::of(F::MBus, SNMP), 20}};
 
 
 const Tail* tailFor(int productIndex)
@@ -258,25 +262,21 @@ const Placement* MainLayout::find(Step step) const
 bool hasWizardRows(int productIndex)
 {
     const ProductRow* item = findProduct(productIndex);
-    if (!item) return false;
-    return std::ranges::find(kStepExceptions, productIndex, &ProductSteps::product) != std::end(kStepExceptions) ||
-           std::ranges::find(kFamilySteps, item->family, &FamilySteps::family) != std::end(kFamilySteps);
+    return item && familySteps(item->family);
 }
 
 MainLayout mainLayout(int productIndex)
 {
     const ProductRow* item = findProduct(productIndex);
     if (!item) unknownProduct(productIndex);
-    const auto exception = std::ranges::find(kStepExceptions, productIndex, &ProductSteps::product);
-    const bool own = exception != std::end(kStepExceptions);
-    const std::vector<RowSpec> rows = own ? std::vector<RowSpec>(exception->rows) : familyRows(*item);
+    const std::vector<RowSpec> rows = familyRows(*item);
     MainLayout l;
     l.productIndex = productIndex;
-    if (!own || exception->first == FirstRow::NewAndOpen) {
+    if (item->openOnly) {
+        l.buttons.push_back({S::Open, 1, kStepLeft});
+    } else {
         l.buttons.push_back({S::New, 1, kStepLeft});
         l.buttons.push_back({S::Open, 1, kStepRightLeft});
-    } else {
-        l.buttons.push_back({S::Open, 1, kStepLeft});
     }
     l.buttons.push_back({S::Prm_Gen, 2, kStepLeft});
     int row = 3;
@@ -329,7 +329,7 @@ std::span<const Form> changeLanguageOrder()
 int Get_XML_Code_Dev(int productIndex)
 {
     for (const DeviceCode& d : kScanDeviceCodes)
-        if (d.product == productIndex) return d.code;
+        if (d.products.contains(productIndex)) return d.code;
     return 0;
 }
 

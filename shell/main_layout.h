@@ -98,7 +98,7 @@ inline constexpr int kScanDecodeLeft = 516;
 inline constexpr int kScanDecodeTop = 70;
 inline constexpr int kLinkLeft = 565;
 
-// The product's wizard rows are its own or its family's row (a row that may be empty).
+// The product has its family's wizard row (a row that may be empty).
 bool hasWizardRows(int productIndex);
 // The layout of a product of the table (throws std::invalid_argument for any other index).
 MainLayout mainLayout(int productIndex);

@@ -77,6 +77,14 @@ struct ProductRow {
                                    // and the value of a missing node
     bool mapTypeRow = false;       // the SNMP agent's map type is chosen in the window; without the row it is dynamic
     int snmpPrivacyLength = kSnmpPrivacyLength;  // the longest SNMPv3 privacy pass phrase the main box takes (twice that in hex)
+    // wizard, compiler and editor facts
+    bool snmpTablesAlways = false;  // the image takes the SNMP tables from SNMP_Trap.xml whatever SNMP_MapType says
+    bool ignoresOnCommand = false;  // the agent has no "on command" trigger: the image leaves On_Command out
+    bool hidesOnCmd = false;        // the SNMP table editor hides the read grid's "On CMD" column
+    bool noSnmpTables = false;      // an SNMP agent that carries no SNMP tables, so its wizard has no SNMP steps
+    // The edition opens the projects its customer delivers: no New step and none of its family's table steps.
+    bool openOnly = false;
+    bool noGsdmlWriter = false;     // a PROFINET device without a GSDML file, so its wizard has no PROFINET XML step
 };
 
 std::span<const ProductRow> productTable();
@@ -101,6 +109,14 @@ bool hasByteCounts(int productIndex);
 bool hasCanopenCommands(int productIndex);
 bool hasMapTypeRow(int productIndex);
 int snmpPrivacyLength(int productIndex);  // kSnmpPrivacyLength for an index that is not in the table
+bool takesSnmpTablesAlways(int productIndex);
+bool ignoresOnCommand(int productIndex);
+bool hidesOnCmd(int productIndex);
+// The SNMP agents and the PROFINET slave beside one, except those that carry no SNMP tables.
+bool hasSnmpTables(int productIndex);
+bool isOpenOnly(int productIndex);
+// The PROFINET devices, except those without a GSDML file.
+bool hasGsdmlWriter(int productIndex);
 // The product ID as "0x7F" (the update job) or, with `digits`, zero-padded ("0x007F", GSDML).
 QString productIdText(int productIndex, int digits = 0);
 

@@ -14,11 +14,7 @@ namespace compiler {
 
 namespace {
 namespace st = tables::snmp_trap;
-using PS = shell::ProductSet;
-
 constexpr uint32_t kSecondBase = 0x80000;
-// Products whose agent has no "on command" trigger.
-const PS kNoCommand{20, 21, 35};
 
 enum Flag : uint8_t { OnChange = 1, OnCommand = 2, OnTimer = 4, IsInt = 8 };
 
@@ -50,7 +46,7 @@ void putRecord(std::span<uint8_t> rec, pugi::xml_node row, bool read, int produc
     uint8_t flags = upperIs(row, st::Type, "INT") ? IsInt : 0;
     if (read) {
         if (upperIs(row, st::On_Change, "Y")) flags |= OnChange;
-        if (!kNoCommand.contains(product) && upperIs(row, st::On_Command, "Y")) flags |= OnCommand;
+        if (!shell::ignoresOnCommand(product) && upperIs(row, st::On_Command, "Y")) flags |= OnCommand;
         if (upperIs(row, st::On_Timer, "Y")) flags |= OnTimer;
         common::putU32(rec, 8, number(row, st::Time, 0, 0));
         common::putU32(rec, 44, snmpIpAddress(QString::fromUtf8(row.attribute(st::IP_Address).value())));

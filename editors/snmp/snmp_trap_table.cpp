@@ -14,7 +14,6 @@ namespace editors::snmp {
 namespace {
 namespace st = tables::snmp_trap;
 using namespace editors::columns;
-using PS = shell::ProductSet;
 
 constexpr int kPositions = 1024;
 constexpr int kErrorRow = 1060;
@@ -163,9 +162,6 @@ TableSpec writeTable()
     return t;
 }
 
-// Products whose read grid has no "On Command" column.
-const PS kNoOnCommand{18, 19, 20, 21, 30, 33, 35, 1018};
-
 // Where the user chooses the map type, only the dynamic map converts.
 bool conversionByMapType(int productIndex)
 {
@@ -189,7 +185,7 @@ int snmpMapTypeOf(const QString& parGenPath)
 SnmpLayout snmpLayout(int productIndex, int mapType)
 {
     const bool conversion = shell::hasSnmpConversion(productIndex) && (!conversionByMapType(productIndex) || mapType == 1);
-    return {!kNoOnCommand.contains(productIndex), conversion, st::hasWriteRows(productIndex)};
+    return {!shell::hidesOnCmd(productIndex), conversion, st::hasWriteRows(productIndex)};
 }
 
 SnmpTrapEditor::SnmpTrapEditor(shell::AppState& state) : TableEditor(snmpTrapFile(), state)

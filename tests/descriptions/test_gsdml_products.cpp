@@ -1,5 +1,6 @@
 // Every product's GSDML file: identity, encoding, structure, lengths and station name, against the
 // values of the product tables worked out by hand.
+#include "shell/products.h"
 #include "tests/descriptions/gsdml_test_support.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,13 @@ TEST(GsdmlProducts, TheTableHoldsExactlyTheProductsWithTheStep)
     for (const Expected& e : kExpected) expected.push_back(e.index);
     EXPECT_EQ(indexes, expected);
     for (int none : {15, 16, 17, 18, 19, 21, 23, 30, 32, 33, 34, 35, 37, 1018, 2004}) EXPECT_EQ(gsdmlProduct(none), nullptr);
+}
+
+// The wizard shows PROFINET XML for the products the product table says have a GSDML writer.
+TEST(GsdmlProducts, EveryProductWithTheStepHasItsRow)
+{
+    for (const shell::ProductRow& row : shell::productTable())
+        EXPECT_EQ(gsdmlProduct(row.index) != nullptr, shell::hasGsdmlWriter(row.index)) << row.index;
 }
 
 } // namespace

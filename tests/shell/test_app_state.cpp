@@ -1,7 +1,9 @@
 #include "shell/app_state.h"
+#include "shell/main_layout.h"
 #include "tests/support/scripted_ui.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -162,6 +164,58 @@ TEST(SetFiles, EveryPathForItsProductsOnly)
         for (const Row& r : rows) {
             const bool has = r.products.empty() || r.products.count(p.index);
             EXPECT_EQ(s.files.*r.path, has ? QString("/p/A/") + r.name : QString()) << r.name;
+        }
+    }
+}
+
+// The file set is keyed by file: every window a product's wizard opens, and its scan, must find the
+// file it edits, so a family whose steps need a file has it in the set.
+TEST(FamilyRows, EveryStepFindsItsProjectFile)
+{
+    using Files = shell::ProjectFiles;
+    using shell::Form;
+    struct Edit {
+        Form form;
+        QString Files::*path;
+        const char* name;
+    };
+    const Edit edits[] = {
+        {Form::FParGen, &Files::FileName_ParGen, "ParGen"},
+        {Form::FCAN_Rec_Frames, &Files::FileName_CAN_Rec_Frames, "CAN_Rec_Frames"},
+        {Form::FCAN_Send_Frame, &Files::FileName_CAN_Send_Frames, "CAN_Send_Frames"},
+        {Form::F_Rec_Info, &Files::FileName_CAN_Rec_Info, "CAN_Rec_Info"},
+        {Form::F_Sen_Info, &Files::FileName_CAN_Send_Info, "CAN_Send_Info"},
+        {Form::FDNet, &Files::FileName_DNETM_Net, "DNETM_Net"},
+        {Form::FDefOffset, &Files::FileName_DNETM_DefOff, "DNETM_DefOff"},
+        {Form::FSetAccess, &Files::FileName_ModbusM_SetAccess, "ModbusM_SetAccess"},
+        {Form::FModbus_TCP_Master_Set_Access, &Files::FileName_ModbusTCPM_SetAccess, "ModbusTCPM_SetAccess"},
+        {Form::FReceiveJ1939, &Files::FileName_J1939_Rec_Frames, "J1939_Rec_Frames"},
+        {Form::FTransmitJ1939, &Files::FileName_J1939_Send_Frames, "J1939_Send_Frames"},
+        {Form::FReceiveNMEA, &Files::FileName_NMEA_Rec_Frames, "NMEA_Rec_Frames"},
+        {Form::FTransmitNMEA, &Files::FileName_NMEA_Send_Frames, "NMEA_Send_Frames"},
+        {Form::FSet_SDO_Server_Access, &Files::FileName_SDO_Server_CANopen, "SDO_Server_CANopen"},
+        {Form::FSet_SDO_Client_Access, &Files::FileName_SDO_Client_CANopen, "SDO_Client_CANopen"},
+        {Form::FSet_PDO_Access, &Files::FileName_PDO_CANopen, "PDO_CANopen"},
+        {Form::FReStart_Devices, &Files::FileName_ReStart_CANopen, "ReStart_CANopen"},
+        {Form::FNodeGuard, &Files::FileName_NodeGuard, "NodeGuard"},
+        {Form::FMeter_Bus, &Files::FileName_M_Bus, "M_Bus"},
+        {Form::FDMXDefVal, &Files::FileName_DMX_Default_Values, "DMX_Default_Values"},
+        {Form::FSNMP_Trap_Access, &Files::FileName_SNMP_Trap, "SNMP_Trap"},
+    };
+    testing_support::ScriptedUi ui;
+    for (const shell::ProductRow& row : shell::productTable()) {
+        SCOPED_TRACE("product " + std::to_string(row.index));
+        AppState s(row.index, ui);
+        s.Project_Path = "/p/A";
+        s.Set_Files();
+        const shell::MainLayout layout = shell::mainLayout(row.index);
+        std::vector<Form> forms;
+        for (const shell::Placement& b : layout.buttons)
+            if (const std::optional<Form> form = shell::stepForm(b.step, row.index)) forms.push_back(*form);
+        if (layout.scanDecode) forms.push_back(Form::FMeter_Bus);  // the scan writes the M-Bus editor's file
+        for (const Edit& e : edits) {
+            if (std::ranges::find(forms, e.form) == forms.end()) continue;
+            EXPECT_FALSE((s.files.*e.path).isEmpty()) << e.name;
         }
     }
 }

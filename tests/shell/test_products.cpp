@@ -125,6 +125,33 @@ TEST(ProductFacts, CapabilitiesLiveInTheTable)
     EXPECT_EQ(shell::product(4).updater, std::string("Ferrolift"));
 }
 
+TEST(ProductFacts, WizardCompilerAndEditorFactsLiveInTheTable)
+{
+    std::set<int> tablesAlways, noOnCommand, noOnCmdColumn, snmpTables, openOnly, gsdml;
+    for (const shell::ProductRow& p : shell::productTable()) {
+        if (shell::takesSnmpTablesAlways(p.index)) tablesAlways.insert(p.index);
+        if (shell::ignoresOnCommand(p.index)) noOnCommand.insert(p.index);
+        if (shell::hidesOnCmd(p.index)) noOnCmdColumn.insert(p.index);
+        if (shell::hasSnmpTables(p.index)) snmpTables.insert(p.index);
+        if (shell::isOpenOnly(p.index)) openOnly.insert(p.index);
+        if (shell::hasGsdmlWriter(p.index)) gsdml.insert(p.index);
+        // The editor offers no trigger the agent would not keep.
+        if (shell::ignoresOnCommand(p.index)) {
+            EXPECT_TRUE(shell::hidesOnCmd(p.index)) << p.index;
+        }
+    }
+    EXPECT_EQ(tablesAlways, std::set<int>{37});
+    EXPECT_EQ(noOnCommand, (std::set<int>{20, 21, 35}));
+    EXPECT_EQ(noOnCmdColumn, (std::set<int>{18, 19, 20, 21, 30, 33, 35, 1018}));
+    EXPECT_EQ(snmpTables, (std::set<int>{15, 16, 17, 18, 19, 20, 21, 30, 32, 33, 34, 35, 37, 1018}));
+    EXPECT_EQ(openOnly, (std::set<int>{2004, 3004}));
+    EXPECT_EQ(gsdml, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 22, 24, 25, 26, 27, 28, 29,
+                                    31, 36, 3004}));
+    for (bool (*fact)(int) : {shell::takesSnmpTablesAlways, shell::ignoresOnCommand, shell::hidesOnCmd,
+                              shell::hasSnmpTables, shell::isOpenOnly, shell::hasGsdmlWriter})
+        EXPECT_FALSE(fact(38));
+}
+
 TEST(ProductSet, MembershipRule)
 {
     const shell::ProductSet none;
