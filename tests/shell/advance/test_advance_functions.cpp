@@ -99,7 +99,7 @@ struct AdvanceWindowTest : ::testing::Test {
         peer.writeDatagram(datagram, QHostAddress::LocalHost, window->localPort());
         QEventLoop loop;
         QTimer bound;
-        QObject::connect(&window->IdUDPS1, &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(window.get(), &TFAdvanceFunctions::datagramHandled, &loop, &QEventLoop::quit);
         QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
         bound.start(5000);
         loop.exec();
@@ -139,7 +139,7 @@ TEST_F(AdvanceWindowTest, ReadStatusTakesOnlyTheDevicesReply)
 
 TEST_F(AdvanceWindowTest, CopiedStatusIsWrittenAsBits)
 {
-    window->IdUDPS1UDPRead(bytes({0xB0}), QHostAddress("127.0.0.2"), device.port());  // nothing sent yet: ignored
+    window->IdUDPS1UDPRead(bytes({0xB0}), "127.0.0.2", device.port());  // nothing sent yet: ignored
     window->Btn_Read_StatusClick();
     device.receive();
     reply(device.socket, bytes({0xB0, 0x01, 0x01}));
