@@ -11,6 +11,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <csignal>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -321,6 +323,11 @@ void HttpClient::get(HttpGet request, std::function<void(const HttpAnswer&)> don
     running_.emplace_back();
     const auto self = std::prev(running_.end());
     *self = std::thread([this, self, request = std::move(request), done = std::move(done)]() mutable {
+        // TLS writes through write(): a server that has gone must not end the program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         HttpAnswer answer = httpGet(request, cancelFd_);
         // Queued: runs in the client's thread, and not at all once the client is gone.
         QMetaObject::invokeMethod(this, [this, self, answer = std::move(answer), done = std::move(done)] {
