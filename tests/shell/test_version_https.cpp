@@ -191,19 +191,20 @@ TEST(VersionCheckHttps, TrustsOnlyItsAnchorAndTheNamedHost)
     const struct {
         const char* what;
         const Identity& served;
-        const Identity& trusted;
+        const Identity* trusted;  // none: the system's store
         const char* host;
         bool newer;
     } cases[] = {
-        {"trusted address", forAddress, forAddress, "127.0.0.1", true},
-        {"untrusted certificate", forAddress, forOtherAddress, "127.0.0.1", false},
-        {"certificate of another address", forOtherAddress, forOtherAddress, "127.0.0.1", false},
-        {"trusted name", forLocalhost, forLocalhost, "localhost", true},
-        {"certificate of another name", forOtherName, forOtherName, "localhost", false},
+        {"trusted address", forAddress, &forAddress, "127.0.0.1", true},
+        {"untrusted certificate", forAddress, &forOtherAddress, "127.0.0.1", false},
+        {"not in the system's store", forAddress, nullptr, "127.0.0.1", false},
+        {"certificate of another address", forOtherAddress, &forOtherAddress, "127.0.0.1", false},
+        {"trusted name", forLocalhost, &forLocalhost, "localhost", true},
+        {"certificate of another name", forOtherName, &forOtherName, "localhost", false},
     };
     for (const auto& c : cases) {
         OneShotServer server({ok("VER. 1.116")}, &c.served);
-        EXPECT_EQ(check(base(c.host, server.port), c.trusted.certFile), std::optional<bool>(c.newer)) << c.what;
+        EXPECT_EQ(check(base(c.host, server.port), c.trusted ? c.trusted->certFile : QString()), std::optional<bool>(c.newer)) << c.what;
         EXPECT_EQ(server.finish().size(), c.newer ? 1u : 0u) << c.what;
         if (QByteArray(c.host) == "localhost") {
             EXPECT_EQ(server.serverName(), "localhost") << c.what;

@@ -228,4 +228,19 @@ TEST_F(AdvanceWindowTest, BusyLocalPortIsReportedWithItsNumber)
     EXPECT_TRUE(ui.errors()[0].contains(QString::number(holder.localPort())));
 }
 
+TEST_F(AdvanceWindowTest, BusyLocalPortStillSendsFromAPortTheSystemChose)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    TFAdvanceFunctions other(state, Ports{holder.localPort(), device.port()});
+    other.FormShow();
+    ASSERT_EQ(ui.errors().size(), 1);
+    EXPECT_TRUE(ui.errors()[0].endsWith(": The bound address is already in use"));
+    other.E_IP_Address->setText("127.0.0.2");
+    other.Btn_Read_StatusClick();
+    EXPECT_EQ(device.receive(), bytes({0xB0}));
+    EXPECT_NE(other.localPort(), holder.localPort());
+    EXPECT_EQ(ui.errors().size(), 1);
+}
+
 } // namespace
