@@ -261,11 +261,14 @@ HttpAnswer fetch(const HttpGet& r, const QUrl& url, const Deadline& deadline, in
         data.append(chunk, n);
         if (data.size() > kMaxAnswer) return answer;
         if (!head) {
-            const qsizetype end = data.indexOf("\r\n\r\n");
-            if (end < 0) continue;
+            // Lines end in CR LF; a server ending them in LF alone is read too, as before.
+            const qsizetype crlf = data.indexOf("\r\n\r\n"), lf = data.indexOf("\n\n");
+            if (crlf < 0 && lf < 0) continue;
+            const bool byLf = lf >= 0 && (crlf < 0 || lf < crlf);
+            const qsizetype end = byLf ? lf : crlf;
             head = parseHead(data.left(end));
             if (!head) return answer;
-            bodyAt = end + 4;
+            bodyAt = end + (byLf ? 2 : 4);
         }
     }
     if (!head) return answer;

@@ -256,6 +256,7 @@ TEST(HttpGet, AnswersOfTheServer)
     } cases[] = {
         {"body by its length", ok("VER. 1.116") + "tail", true, "VER. 1.116"},
         {"body until the close", "HTTP/1.0 200 OK\r\n\r\nVER. 1.117", true, "VER. 1.117"},
+        {"lines ending in LF", "HTTP/1.0 200 OK\nContent-Length: 10\n\nVER. 1.118", true, "VER. 1.118"},
         {"error status", "HTTP/1.0 404 Not Found\r\nContent-Length: 10\r\n\r\nVER. 9.999", false, {}},
         {"body cut short", "HTTP/1.0 200 OK\r\nContent-Length: 20\r\n\r\nVER. 1.116", false, {}},
         {"not HTTP", "VER. 1.116", false, {}},
