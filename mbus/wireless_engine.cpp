@@ -4,7 +4,6 @@
 #include "mbus/wireless_telegram.h"
 #include "platform/udp_transport.h"
 
-#include <QHostAddress>
 #include <QVariant>
 
 namespace mbus {
@@ -15,7 +14,7 @@ constexpr int kCloseTries = 3;
 
 WirelessEngine::WirelessEngine(WirelessSettings settings, platform::Transport& transport, platform::Clock& clock,
                                Update update, Ended ended)
-    : settings_(std::move(settings)), gatewayHost_(settings_.peer.address), transport_(transport),
+    : settings_(std::move(settings)), gatewayHost_(platform::hostAddress(settings_.peer.address)), transport_(transport),
       timing_(clock, settings_.timeScalePercent), update_(std::move(update)), ended_(std::move(ended))
 {
 }
@@ -144,7 +143,7 @@ void WirelessEngine::onReceived(const platform::Endpoint& from, const QByteArray
 bool WirelessEngine::fromGateway(const platform::Endpoint& from) const
 {
     // The address as the user typed it may be written otherwise than the socket writes it.
-    return from.address == settings_.peer.address || QHostAddress(from.address) == gatewayHost_;
+    return from.address == settings_.peer.address || (gatewayHost_ && platform::hostAddress(from.address) == gatewayHost_);
 }
 
 uint32_t WirelessEngine::waitMs() const

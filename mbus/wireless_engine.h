@@ -8,9 +8,9 @@
 #include "mbus/result_model.h"
 #include "platform/engine.h"
 #include "platform/engine_host.h"
+#include "platform/host_address.h"
 #include "platform/timing.h"
 
-#include <QHostAddress>
 #include <QMetaType>
 #include <functional>
 #include <optional>
@@ -76,7 +76,7 @@ private:
     bool fromGateway(const platform::Endpoint& from) const;
 
     WirelessSettings settings_;
-    QHostAddress gatewayHost_;
+    std::optional<platform::HostAddress> gatewayHost_;
     platform::Transport& transport_;
     platform::Timing timing_;
     Update update_;

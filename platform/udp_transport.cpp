@@ -33,14 +33,19 @@ int boundSocket(uint16_t port, bool shared)
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;
 }
 } // namespace
 
-UdpTransport::UdpTransport(std::vector<uint16_t> localPorts) : localPorts_(std::move(localPorts)) {}
+UdpTransport::UdpTransport(std::vector<uint16_t> localPorts, SendFrom from)
+    : localPorts_(std::move(localPorts)), sendFrom_(from)
+{
+}
 
 UdpTransport::~UdpTransport()
 {
@@ -51,16 +56,20 @@ bool UdpTransport::open(Receiver receiver)
 {
     receiver_ = std::move(receiver);
     buffer_.reserve(qsizetype(kReceiveBuffer));
-    std::vector<int> fds{boundSocket(0, false)};
+    const bool fromLocal = sendFrom_ == SendFrom::FirstLocalPort && !localPorts_.empty();
+    std::vector<int> fds;
+    if (!fromLocal) fds.push_back(boundSocket(0, false));
     for (uint16_t port : localPorts_) {
-        if (fds.back() < 0) break;
+        if (!fds.empty() && fds.back() < 0) break;
         fds.push_back(boundSocket(port, true));
     }
     if (fds.back() < 0) {
+        lastError_ = errno;
         for (int fd : fds)
             if (fd >= 0) ::close(fd);
         return false;
     }
+    lastError_ = 0;
     for (int fd : fds) {
         auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read);
         QObject::connect(n, &QSocketNotifier::activated, n, [this, fd] { readPending(fd); });
@@ -92,14 +101,24 @@ void UdpTransport::send(const Endpoint& to, const QByteArray& data)
         sendHost_.sin_family = AF_INET;
         sendHostValid_ = ::inet_pton(AF_INET, to.address.toLatin1().constData(), &sendHost_.sin_addr) == 1;
     }
-    if (!sendHostValid_) return;
+    if (!sendHostValid_) {
+        lastError_ = EDESTADDRREQ;
+        return;
+    }
     sendHost_.sin_port = htons(to.port);
-    ::sendto(sockets_.front().fd, data.constData(), size_t(data.size()), 0,
-             reinterpret_cast<const sockaddr*>(&sendHost_), sizeof sendHost_);
+    const ssize_t n = ::sendto(sockets_.front().fd, data.constData(), size_t(data.size()), 0,
+                               reinterpret_cast<const sockaddr*>(&sendHost_), sizeof sendHost_);
+    lastError_ = n < 0 ? errno : 0;
     sent_ = true;
 }
 
-
+uint16_t UdpTransport::sendingPort() const
+{
+    sockaddr_in a{};
+    socklen_t size = sizeof a;
+    if (sockets_.empty() || ::getsockname(sockets_.front().fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) return 0;
+    return ntohs(a.sin_port);
+}
 
 void UdpTransport::readPending(int fd)
 {

@@ -3,9 +3,7 @@
 #include "common/text.h"
 #include "shell/products.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "platform/http_get.h"
 
 namespace shell {
 
@@ -57,8 +55,8 @@ QString downloadLink(int productIndex)
     return downloadPageBase() + QLatin1Char('#') + versionQuery(productIndex).linkCode;
 }
 
-VersionCheck::VersionCheck(int productIndex, QString base, QObject* parent)
-    : QObject(parent), query_(versionQuery(productIndex)), base_(std::move(base))
+VersionCheck::VersionCheck(int productIndex, QString base, QObject* parent, QString trustAnchors)
+    : QObject(parent), query_(versionQuery(productIndex)), base_(std::move(base)), trustAnchors_(std::move(trustAnchors))
 {
 }
 
@@ -66,16 +64,17 @@ VersionCheck::~VersionCheck() = default;
 
 void VersionCheck::Check_Version(std::function<void(bool newer)> done)
 {
-    QNetworkRequest request(versionCheckUrl(base_, query_.code));
-    request.setRawHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
-    request.setTransferTimeout(kTransferTimeoutMs);
-    // The manager costs a network set-up; only a check needs it.
-    if (!http_) http_ = new QNetworkAccessManager(this);
-    QNetworkReply* reply = http_->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
-        reply->deleteLater();
-        const bool ok = reply->error() == QNetworkReply::NoError;
-        done(ok && isNewerVersion(QString::fromLatin1(reply->readAll()), query_.version));
+    platform::HttpGet request{
+        .url = versionCheckUrl(base_, query_.code),
+        .headers = {{"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+                    {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}},
+        .timeoutMs = kTransferTimeoutMs,
+        .trustAnchors = trustAnchors_,
+    };
+    // Made on the first check: a program that never checks starts no thread for it.
+    if (!http_) http_ = new platform::HttpClient(this);
+    http_->get(std::move(request), [this, done = std::move(done)](const platform::HttpAnswer& answer) {
+        done(answer.ok && isNewerVersion(QString::fromLatin1(answer.body), query_.version));
     });
 }
 

@@ -6,7 +6,9 @@
 #include <QUrl>
 #include <functional>
 
-class QNetworkAccessManager;
+namespace platform {
+class HttpClient;
+}
 
 namespace shell {
 
@@ -41,17 +43,21 @@ class VersionCheck : public QObject {
 public:
     static constexpr int kTransferTimeoutMs = 20000;
 
-    explicit VersionCheck(int productIndex, QString base = versionCheckBase(), QObject* parent = nullptr);
+    // `trustAnchors`: PEM certificates an https server must chain to in place of the system's store.
+    explicit VersionCheck(int productIndex, QString base = versionCheckBase(), QObject* parent = nullptr,
+                          QString trustAnchors = {});
     ~VersionCheck() override;
 
     // Runs one request; `done` gets whether the server reports a newer version. Any failure of the
-    // request (no connection, an error status, the time-out) is "not newer".
+    // request (no connection, an error status, an untrusted server, the time-out) is "not newer". The
+    // request runs in a thread of its own; `done` is called in this object's thread.
     void Check_Version(std::function<void(bool newer)> done);
 
 private:
     VersionQuery query_;
     QString base_;
-    QNetworkAccessManager* http_ = nullptr;
+    QString trustAnchors_;
+    platform::HttpClient* http_ = nullptr;
 };
 
 } // namespace shell

@@ -2,10 +2,10 @@
 
 #include "common/bytes.h"
 #include "compiler/parameter_block.h"
+#include "platform/host_address.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,15 +27,6 @@ constexpr uint32_t kLatestAnswerMs = 6000;
 // no hello is answered, under the retry rule.
 constexpr uint32_t kBootEntryRepeatMs = 2000;
 const QString kReadBackName = QStringLiteral("BankReadBack.brb");
-
-bool sameHost(const QString& a, const QString& b)
-{
-    // Most often the very same text the transport keeps for its last peer.
-    if ((a.constData() == b.constData() && a.size() == b.size()) || a == b) return true;
-    const QHostAddress ha(a), hb(b);
-    if (!ha.isNull() && !hb.isNull()) return ha.isEqual(hb, QHostAddress::ConvertV4MappedToIPv4);
-    return a == b;
-}
 
 enum class ChunkForm { HexWithXor, Hex, Raw };
 
@@ -116,7 +107,7 @@ void UpdateMachine::onReceived(const platform::Endpoint& from, const QByteArray&
 {
     if (!NotExit || timing_.pausing()) return;
     // Only the address and port the pending request went to can answer it.
-    if (!sameHost(from.address, lastHost_) || from.port != lastPort_) return;
+    if (!platform::sameHost(from.address, lastHost_) || from.port != lastPort_) return;
     // A late hello answer belongs to no other request.
     if (beginsWith(data, "BOOT_") && Step != step::HelloWait && Step != step::HelloAgainWait) return;
     const int form = answerForm(data);

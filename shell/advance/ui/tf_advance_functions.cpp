@@ -1,14 +1,15 @@
 #include "shell/advance/ui/tf_advance_functions.h"
 
 #include "common/text.h"
+#include "platform/host_address.h"
 #include "shell/app_state.h"
 #include "widgets/window_style.h"
 
 #include <QComboBox>
+#include <cerrno>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkDatagram>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -22,6 +23,29 @@ enum Acg2Column { ACG2_N, ACG2_Errors, ACG2_Description };
 const QString kEnable = QStringLiteral("Enable");
 const QString kDisable = QStringLiteral("Disable");
 constexpr int kNoCommandChange = -2;
+
+// The reasons the reports name, in the words the socket library of earlier versions used.
+QString bindErrorText(int error)
+{
+    switch (error) {
+    case EADDRINUSE: return QStringLiteral("The bound address is already in use");
+    case EACCES: return QStringLiteral("The address is protected");
+    case EADDRNOTAVAIL: return QStringLiteral("The address is not available");
+    case EINVAL: return QStringLiteral("Operation on socket is not supported");
+    default: return QStringLiteral("Unknown error");
+    }
+}
+
+QString sendErrorText(int error)
+{
+    switch (error) {
+    case EMSGSIZE: return QStringLiteral("Datagram was too large to send");
+    case ECONNRESET: return QStringLiteral("Remote host closed");
+    case ENETUNREACH: return QStringLiteral("Network unreachable");
+    case EHOSTUNREACH: return QStringLiteral("Host unreachable");
+    default: return QStringLiteral("Unable to send a message");
+    }
+}
 
 QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width, const QString& text = {})
 {
@@ -41,7 +65,7 @@ QComboBox* combo(QWidget* parent, const char* name, int left, int top)
 } // namespace
 
 TFAdvanceFunctions::TFAdvanceFunctions(AppState& state, Ports ports, QWidget* parent)
-    : QDialog(parent), state_(state), ports_(ports)
+    : QDialog(parent), IdUDPS1({ports.local}, platform::UdpTransport::SendFrom::FirstLocalPort), state_(state), ports_(ports)
 {
     setObjectName(QStringLiteral("FAdvanceFunctions"));
     styleWindow(this);
@@ -55,7 +79,6 @@ TFAdvanceFunctions::TFAdvanceFunctions(AppState& state, Ports ports, QWidget* pa
     createTabs();
     Btn_Exit = placeButton(this, "Btn_Exit", 537, 429, 90, 28);
     connect(Btn_Exit, &QPushButton::clicked, this, &QDialog::accept);
-    connect(&IdUDPS1, &QUdpSocket::readyRead, this, &TFAdvanceFunctions::readPending);
     setFixedSize(635, 465);
     Set_Lang();
 }
@@ -156,9 +179,17 @@ void TFAdvanceFunctions::done(int result)
 void TFAdvanceFunctions::FormShow()
 {
     Last_CMD = -1;
-    if (!IdUDPS1.bind(QHostAddress::AnyIPv4, ports_.local, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+    // Bound on every local address, shared with other programs; datagrams arrive in this thread.
+    const auto received = [this](const platform::Endpoint& from, const QByteArray& data) {
+        IdUDPS1UDPRead(data, from.address, from.port);
+        emit datagramHandled();
+    };
+    bound_ = IdUDPS1.open(received);
+    if (!bound_) {
         state_.ui.error(QStringLiteral("Error! The local UDP port %1 cannot be opened: %2")
-                            .arg(ports_.local).arg(IdUDPS1.errorString()));
+                            .arg(ports_.local).arg(bindErrorText(IdUDPS1.lastError())));
+        unbound.open(received);
+    }
     E_IP_Address->setText(deviceAddress(state_.files.FileName_ParGen));
     const QStringList descriptions = pollDescriptions(state_);
     pollCount = int(std::min<qsizetype>(descriptions.size(), kPolls));
@@ -173,6 +204,7 @@ void TFAdvanceFunctions::FormShow()
 void TFAdvanceFunctions::FormClose()
 {
     IdUDPS1.close();
+    unbound.close();
 }
 
 void TFAdvanceFunctions::send(const QByteArray& datagram, int command)
@@ -183,9 +215,10 @@ void TFAdvanceFunctions::send(const QByteArray& datagram, int command)
         return;
     }
     if (command != kNoCommandChange) Last_CMD = command;
-    device_ = QHostAddress(address);
-    if (IdUDPS1.writeDatagram(datagram, device_, ports_.device) != datagram.size())
-        state_.ui.error(QStringLiteral("Error! Cannot send to %1: %2").arg(address, IdUDPS1.errorString()));
+    device_ = address;
+    link().send(platform::Endpoint::udp(address, ports_.device), datagram);
+    if (link().lastError() != 0)
+        state_.ui.error(QStringLiteral("Error! Cannot send to %1: %2").arg(address, sendErrorText(link().lastError())));
 }
 
 void TFAdvanceFunctions::Btn_Read_StatusClick()
@@ -242,19 +275,10 @@ void TFAdvanceFunctions::Btn_B6_WriteClick()
     send(enableRequest(OnePoll, poll, CB_B6_EnableDisable->currentIndex() == 1), 6);
 }
 
-void TFAdvanceFunctions::readPending()
-{
-    while (IdUDPS1.hasPendingDatagrams()) {
-        const QNetworkDatagram d = IdUDPS1.receiveDatagram();
-        IdUDPS1UDPRead(d.data(), d.senderAddress(), quint16(d.senderPort()));
-    }
-}
-
-void TFAdvanceFunctions::IdUDPS1UDPRead(const QByteArray& datagram, const QHostAddress& from, quint16 fromPort)
+void TFAdvanceFunctions::IdUDPS1UDPRead(const QByteArray& datagram, const QString& from, quint16 fromPort)
 {
     // Only the device the last command went to, from its application port.
-    if (device_.isNull() || !from.isEqual(device_, QHostAddress::ConvertV4MappedToIPv4) || fromPort != ports_.device)
-        return;
+    if (device_.isEmpty() || !platform::sameHost(from, device_) || fromPort != ports_.device) return;
     if (Last_CMD == 0)
         if (const auto polls = disabledPolls(datagram))
             for (size_t p = 0; p < polls->size(); ++p) ACG->setCell(int(p + 1), ACG_Read, (*polls)[p] ? kDisable : kEnable);

@@ -2,11 +2,10 @@
 // The advanced device functions: reads and writes which Modbus polls the converter runs, reads their
 // error counters, reads and sets the transparent mode, and enables or disables the polls of one
 // slave or one poll, over UDP on the converter's application port.
+#include "platform/udp_transport.h"
 #include "shell/advance/advance_commands.h"
 
 #include <QDialog>
-#include <QHostAddress>
-#include <QUdpSocket>
 
 class QComboBox;
 class QLabel;
@@ -42,12 +41,15 @@ public:
     void Btn_Write_Status_Transparent_ModeClick();
     void Btn_B5_WriteClick();
     void Btn_B6_WriteClick();
-    void IdUDPS1UDPRead(const QByteArray& datagram, const QHostAddress& from, quint16 fromPort);
-    quint16 localPort() const { return IdUDPS1.localPort(); }
+    void IdUDPS1UDPRead(const QByteArray& datagram, const QString& from, quint16 fromPort);
+    quint16 localPort() const { return bound_ ? IdUDPS1.sendingPort() : unbound.sendingPort(); }
 
     int Last_CMD = -1;
     int pollCount = 0;
-    QUdpSocket IdUDPS1;
+    // Sends from the local port and receives there, in the window's thread.
+    platform::UdpTransport IdUDPS1;
+    // When the local port cannot be had, commands still go out, from a port of the system's choice.
+    platform::UdpTransport unbound;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;
@@ -78,6 +80,9 @@ public:
     QPushButton* Btn_B6_Write = nullptr;
     QPushButton* Btn_Exit = nullptr;
 
+signals:
+    void datagramHandled();  // after each datagram received while open, taken or not
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
@@ -87,11 +92,12 @@ private:
     void createTabs();
     void send(const QByteArray& datagram, int command);
     void sendEnable(Command command, QLineEdit* edit, QComboBox* combo, int low, int high, const QString& error);
-    void readPending();
-
     AppState& state_;
     Ports ports_;
-    QHostAddress device_;
+    platform::UdpTransport& link() { return bound_ ? IdUDPS1 : unbound; }
+
+    QString device_;  // where the last command went; empty before the first
+    bool bound_ = false;
 };
 
 } // namespace shell::advance

@@ -99,7 +99,7 @@ struct AdvanceWindowTest : ::testing::Test {
         peer.writeDatagram(datagram, QHostAddress::LocalHost, window->localPort());
         QEventLoop loop;
         QTimer bound;
-        QObject::connect(&window->IdUDPS1, &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(window.get(), &TFAdvanceFunctions::datagramHandled, &loop, &QEventLoop::quit);
         QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
         bound.start(5000);
         loop.exec();
@@ -139,7 +139,7 @@ TEST_F(AdvanceWindowTest, ReadStatusTakesOnlyTheDevicesReply)
 
 TEST_F(AdvanceWindowTest, CopiedStatusIsWrittenAsBits)
 {
-    window->IdUDPS1UDPRead(bytes({0xB0}), QHostAddress("127.0.0.2"), device.port());  // nothing sent yet: ignored
+    window->IdUDPS1UDPRead(bytes({0xB0}), "127.0.0.2", device.port());  // nothing sent yet: ignored
     window->Btn_Read_StatusClick();
     device.receive();
     reply(device.socket, bytes({0xB0, 0x01, 0x01}));
@@ -226,6 +226,21 @@ TEST_F(AdvanceWindowTest, BusyLocalPortIsReportedWithItsNumber)
     other.FormShow();
     ASSERT_EQ(ui.errors().size(), 1);
     EXPECT_TRUE(ui.errors()[0].contains(QString::number(holder.localPort())));
+}
+
+TEST_F(AdvanceWindowTest, BusyLocalPortStillSendsFromAPortTheSystemChose)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    TFAdvanceFunctions other(state, Ports{holder.localPort(), device.port()});
+    other.FormShow();
+    ASSERT_EQ(ui.errors().size(), 1);
+    EXPECT_TRUE(ui.errors()[0].endsWith(": The bound address is already in use"));
+    other.E_IP_Address->setText("127.0.0.2");
+    other.Btn_Read_StatusClick();
+    EXPECT_EQ(device.receive(), bytes({0xB0}));
+    EXPECT_NE(other.localPort(), holder.localPort());
+    EXPECT_EQ(ui.errors().size(), 1);
 }
 
 } // namespace
