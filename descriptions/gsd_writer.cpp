@@ -10,7 +10,6 @@
 namespace descriptions {
 
 namespace {
-constexpr int kSnmpAgent = 23;
 
 // What differs between the two products' files.
 struct GsdText {
@@ -68,7 +67,7 @@ GsdLengths gsdLengths(int productIndex, const QString& parGenPath)
     if (parGen.failed()) throw std::runtime_error(QStringLiteral("ParGen.xml cannot be read: %1").arg(parGen.result.message).toStdString());
     const int32_t nbIn = parGen.integer(settings::pargen::profibus_slave::gsd::NB_IN);
     const int32_t nbOut = parGen.integer(settings::pargen::profibus_slave::gsd::NB_OUT);
-    if (productIndex == kSnmpAgent) return {nbOut, nbIn};
+    if (shell::isSnmpAgent(productIndex)) return {nbOut, nbIn};
     return {nbIn, nbOut};
 }
 
@@ -88,7 +87,7 @@ QString gsdFileName(const QString& chosen)
 
 QByteArray gsdDocument(int productIndex, const GsdLengths& len, const GsdMaker& maker)
 {
-    const bool snmp = productIndex == kSnmpAgent;
+    const bool snmp = shell::isSnmpAgent(productIndex);
     const GsdText& text = snmp ? kSnmp : kDefault;
     const shell::ProductRow* row = shell::findProduct(productIndex);
     const QString model = QString::fromLatin1(row ? row->Device_Code : "");

@@ -48,8 +48,8 @@ const Schema& schema()
         .root = "SNMP_Trap",
         .path = &shell::ProjectFiles::FileName_SNMP_Trap,
         .groups = {readGroup(), writeGroup()},
-        // An SNMP product's file carries its software version; every other file, 23's and 37's too, 1.202.
-        .versions = {{PS([](int p) { return !shell::isSnmpAgent(p) && !shell::inFamily(p, shell::Family::SnmpAgent); }) | PS{23, 37},
+        // A file of a product with SNMP tables carries its software version; every other file, and 37's, 1.202.
+        .versions = {{PS([](int p) { return !shell::hasSnmpTables(p); }) | PS{37},
                       "1.202"}},
     };
     return s;

@@ -123,7 +123,7 @@ struct Routine {
 };
 
 const Routine kRoutines[] = {
-    {{2004, 3004}, nullptr},
+    {PS(shell::isOpenOnly), nullptr},
     {PS::of(Family::CAN), "GB_CAN"},
     {PS::of(Family::DeviceNetMaster), "GB_DNET_Master"},
     {PS::of(Family::DeviceNetSlave), "GB_DNET_Slave"},
