@@ -5,7 +5,8 @@
 // Every key has the text the settings window loads when the key is missing (`newProject`). The
 // compiler takes the same value when it reads the key as a number, unless the key names another one
 // with `Build{...}` (`missingInBuild`): a missing key or a text that is no number gives that value.
-// Flags read as off and texts as empty in the compiler when the key is missing.
+// Flags read as off and texts as empty in the compiler when the key is missing. A reader that takes yet
+// another default reads a variant named beside the key (`inBuild`, `asInWindow`), never a default of its own.
 #include <cstdint>
 
 namespace settings::pargen {
