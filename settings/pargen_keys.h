@@ -350,4 +350,12 @@ inline constexpr Key SNMP_MAP{"SNMP_MAP", "0"};
 inline constexpr Key AUX_INT_DIM = snmp::AUX_INT_DIM;
 } // namespace mbus
 
+// The gateway address groups the M-Bus scan window reads by the scan's device code beside the address
+// blocks' IP keys; only read, a missing key leaves the window's field as it was.
+namespace scan {
+inline constexpr Key BACNET_IP[4] = {{"BACnet_IP1", ""}, {"BACnet_IP2", ""}, {"BACnet_IP3", ""}, {"BACnet_IP4", ""}};
+inline constexpr Key ETH_IP[4] = {{"Eth_IP1", ""}, {"Eth_IP2", ""}, {"Eth_IP3", ""}, {"Eth_IP4", ""}};
+inline constexpr Key IP[4] = {{"IP_1", ""}, {"IP_2", ""}, {"IP_3", ""}, {"IP_4", ""}};
+} // namespace scan
+
 } // namespace settings::pargen

@@ -21,10 +21,10 @@ public:
 
     // False: no ParGen.xml, every key takes its default.
     bool exists() const { return f_.exists(); }
-    int32_t integer(const Key& k) const { return f_.integer(k.name, k.missingInBuild); }
-    QString text(const Key& k) const { return f_.textOr(k.name, {}); }  // empty when missing
+    int32_t integer(const Key& k) const { return f_.integer(k); }
+    QString text(const Key& k) const { return f_.text(k).value_or(QString()); }  // empty when missing
     // The window's default text when the key is missing.
-    QString textOr(const Key& k) const { return f_.textOr(k.name, QString::fromLatin1(k.newProject)); }
+    QString textOr(const Key& k) const { return f_.text(k).value_or(QString::fromLatin1(k.newProject)); }
     bool flag(const Key& k) const { return f_.text(k) == QStringLiteral("1"); }
     bool has(const Key& k) const { return f_.text(k).has_value(); }
     // The build default when the text is not a number, 0 when the element is missing.
