@@ -115,10 +115,10 @@ Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head
     ParameterBlock& second = c.second;
     s.mapCode = uint32_t(shell::SNMP_Map_Code(k.text(key::SNMP_MAP)));
     second.u8(876, s.mapCode);
-    const auto address = [](const char* part) { return QByteArray(settings::pargen::address::MAIN.prefix) + part; };
-    s.ip = k.octets(address("IP").constData(), s.ip);
-    s.mask = k.octets(address("SM").constData(), s.mask);
-    s.gateway = k.octets(address("GAT").constData(), s.gateway);
+    const settings::pargen::AddressKeys& address = settings::pargen::address::MAIN;
+    s.ip = k.octets(address.ip);
+    s.mask = k.octets(address.mask);
+    s.gateway = k.octets(address.gateway);
     s.enGat = uint8_t(k.integer(key::EN_GAT));
     const Addresses addresses{s.ip, s.mask, s.enGat == 0 ? std::array<uint8_t, 4>{255, 255, 255, 255} : s.gateway};
     writeAddresses(head, addresses);

@@ -7,7 +7,7 @@ using L = LengthSource;
 using S = StationRule;
 namespace K = settings::pargen;
 
-constexpr GsdmlReader r811{"Read_GSDML_Data_811", L::ParGenKeys, K::can::NB_OUT.inBuild(1438), K::can::NB_IN.inBuild(1438), 0, 1438, 1438, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r811{"Read_GSDML_Data_811", L::ParGenKeys, K::can::gsdml::NB_OUT, K::can::gsdml::NB_IN, 0, 1438, 1438, false, S::Blank, "SERIAL"};
 constexpr GsdmlReader r814{"Read_GSDML_Data_814", L::ParGenKeys, K::devicenet_master::NB_IN, K::devicenet_master::NB_OUT, 0, 1438, 1438, false, S::NotRead, ""};
 constexpr GsdmlReader r815{"Read_GSDML_Data_815", L::ParGenKeys, K::devicenet_slave::NB_OUT, K::devicenet_slave::NB_IN, 0, 455, 455, false, S::NotRead, ""};
 constexpr GsdmlReader r809{"Read_GSDML_Data_809", L::ParGenKeys, K::profibus_slave::gsd::NB_OUT, K::profibus_slave::gsd::NB_IN, 0, 0, 0, false, S::NotRead, ""};
@@ -21,9 +21,9 @@ constexpr GsdmlReader r226{"Read_GSDML_Data_226", L::ParGenKeys, K::mbus::NB_OUT
 constexpr GsdmlReader r818{"Read_GSDML_Data_818", L::ParGenKeys, K::modbus_tcp_master::NB_OUT, K::modbus_tcp_master::NB_IN, 0, 512, 512, false, S::Blank, "SERIAL"};
 constexpr GsdmlReader r821{"Read_GSDML_Data_821", L::ParGenKeys, K::modbus_tcp_slave::NB_OUT, K::modbus_tcp_slave::NB_IN, 0, 512, 512, false, S::Blank, "SERIAL"};
 constexpr GsdmlReader r848{"Read_GSDML_Data_848", L::ParGenKeys, K::ethernet_ip::NB_OUT, K::ethernet_ip::NB_IN, 0, 496, 496, false, S::NotRead, ""};
-constexpr GsdmlReader r822{"Read_GSDML_Data_822", L::ParGenKeys, K::profinet_snmp::NB_IN.inBuild(1024), K::profinet_snmp::NB_OUT.inBuild(1024), 0, 1024, 1024, false, S::Blank, "SERIAL"};
-constexpr GsdmlReader r824{"Read_GSDML_Data_824", L::Dmx, K::dmx::NB_OUT.inBuild(512), K::dmx::NB_IN, 0, 1, 512, false, S::NotRead, ""};
-constexpr GsdmlReader r846{"Read_GSDML_Data_846", L::ParGenKeys, K::ethernet::NB_OUT.inBuild(512), K::ethernet::NB_IN.inBuild(512), 0, 512, 512, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r822{"Read_GSDML_Data_822", L::ParGenKeys, K::profinet_snmp::gsdml::NB_IN, K::profinet_snmp::gsdml::NB_OUT, 0, 1024, 1024, false, S::Blank, "SERIAL"};
+constexpr GsdmlReader r824{"Read_GSDML_Data_824", L::Dmx, K::dmx::gsdml::NB_OUT, K::dmx::NB_IN, 0, 1, 512, false, S::NotRead, ""};
+constexpr GsdmlReader r846{"Read_GSDML_Data_846", L::ParGenKeys, K::ethernet::gsdml::NB_OUT, K::ethernet::gsdml::NB_IN, 0, 512, 512, false, S::Blank, "SERIAL"};
 
 constexpr const char* kRatioLong = "1 2 4 8 16 32 64 128 256 512";
 constexpr const char* kRatioShort = "1 2 4 8 16 32";

@@ -26,7 +26,7 @@ settings::ParGenFile loadParGen(const QString& path)
 
 QString stationName(const GsdmlReader& reader, const settings::ParGenFile& parGen)
 {
-    const QString name = parGen.textOr(settings::pargen::profinet::NAME_STA.name, {});
+    const QString name = parGen.text(settings::pargen::profinet::NAME_STA).value_or(QString());
     const bool replace = reader.station == StationRule::Empty ? name.isEmpty() : common::trim(name).isEmpty();
     return replace ? QString::fromUtf8(reader.stationDefault) : name;
 }
@@ -94,7 +94,7 @@ GsdmlValues fromDmx(const GsdmlReader& reader, const settings::ParGenFile& parGe
     if (!parGen.exists()) {
         v.GSDML_Input_Length = reader.missingIn;
         v.GSDML_Output_Length = reader.missingOut;
-    } else if (parGen.text(settings::pargen::dmx::TYPE.name) == u"0") {
+    } else if (parGen.text(settings::pargen::dmx::TYPE) == u"0") {
         v.GSDML_Input_Length = parGen.integer(*reader.inKey);
         v.GSDML_Output_Length = 1;
     } else {

@@ -13,19 +13,20 @@ QString ust(const TVariable_MBus& v)
     return QStringLiteral(" (U%1S%2T%3)").arg(v.device()).arg(v.storage_number()).arg(v.tarif());
 }
 
+namespace pg = settings::pargen;
+
 struct IpKeys {
     std::initializer_list<int> codes;
-    std::array<const char*, 4> keys;
+    const pg::Key (&keys)[4];
 };
 
 const IpKeys kIpKeys[] = {
-    {{15}, {"Modbus_TCP_Slave_IP1", "Modbus_TCP_Slave_IP2", "Modbus_TCP_Slave_IP3", "Modbus_TCP_Slave_IP4"}},
-    {{11, 17, 20, 22}, {"PROFINET_IP1", "PROFINET_IP2", "PROFINET_IP3", "PROFINET_IP4"}},
-    {{6}, {"BACnet_IP1", "BACnet_IP2", "BACnet_IP3", "BACnet_IP4"}},
-    {{10, 16, 19}, {"Eth_IP1", "Eth_IP2", "Eth_IP3", "Eth_IP4"}},
-    {{18}, {"Ethernet_IP1", "Ethernet_IP2", "Ethernet_IP3", "Ethernet_IP4"}},
+    {{15}, pg::address::MODBUS_TCP_SLAVE.ip},
+    {{11, 17, 20, 22}, pg::address::MAIN.ip},
+    {{6}, pg::scan::BACNET_IP},
+    {{10, 16, 19}, pg::scan::ETH_IP},
+    {{18}, pg::address::ETHERNET.ip},
 };
-constexpr std::array<const char*, 4> kOtherIpKeys = {"IP_1", "IP_2", "IP_3", "IP_4"};
 
 constexpr int kKeyLengthSlot = 1304, kKeyDigitsSlot = 1303;
 constexpr int kAddressEmptySlot = 1509, kAddressRangeSlot = 1510;
@@ -148,11 +149,11 @@ bool among(int code, std::initializer_list<int> codes)
 bool asksStartRegisters(int code) { return among(code, {0, 1, 9, 13, 14}); }
 bool hidesNodeAddressSave(int code) { return among(code, {6, 11, 15, 20, 22}); }
 
-std::array<const char*, 4> ipKeys(int code)
+std::span<const settings::pargen::Key, 4> ipKeys(int code)
 {
     for (const IpKeys& k : kIpKeys)
         if (among(code, k.codes)) return k.keys;
-    return kOtherIpKeys;
+    return pg::scan::IP;
 }
 
 } // namespace mbus

@@ -20,13 +20,16 @@ public:
     bool ok() const { return result.status == common::XmlLoad::Ok; }
     bool failed() const { return result.status == common::XmlLoad::Malformed || result.status == common::XmlLoad::Unreadable; }
 
-    // Text of the root's child element `key`; none when the file, the root or the element is missing.
+    // A described key's text; none when the file, the root or the element is missing.
+    std::optional<QString> text(const pargen::Key& k) const { return text(k.name); }
+    // A described key as the image compiler reads it: its build default when missing or no number.
+    int32_t integer(const pargen::Key& k) const { return integer(k.name, k.missingInBuild); }
+
+    // By the name a description gave (the settings model's key specs, a table's row-count key).
     std::optional<QString> text(const char* key) const;
     QString textOr(const char* key, const QString& def) const { return text(key).value_or(def); }
     // The key's text as an integer (the project files' one integer conversion), else `def`.
     int32_t integer(const char* key, int32_t def) const;
-    // A described key as the image compiler reads it: its build default when missing or no number.
-    int32_t integer(const pargen::Key& k) const { return integer(k.name, k.missingInBuild); }
 
     const pugi::xml_document& document() const { return *doc_; }
 

@@ -5,7 +5,8 @@
 // Every key has the text the settings window loads when the key is missing (`newProject`). The
 // compiler takes the same value when it reads the key as a number, unless the key names another one
 // with `Build{...}` (`missingInBuild`): a missing key or a text that is no number gives that value.
-// Flags read as off and texts as empty in the compiler when the key is missing.
+// Flags read as off and texts as empty in the compiler when the key is missing. A reader that takes yet
+// another default reads a variant named beside the key (`inBuild`, `asInWindow`), never a default of its own.
 #include <cstdint>
 
 namespace settings::pargen {
@@ -30,6 +31,8 @@ struct Key {
     }
     // The same key where one family's reader takes another compiler default.
     constexpr Key inBuild(int32_t value) const { return Key(name, newProject, Build{value}); }
+    // The same key read as a number with the window's default where the compiler has another.
+    constexpr Key asInWindow() const { return inBuild(decimal(newProject)); }
 
 private:
     // A window default that is no number (a flag, a text) gives 0.
@@ -41,27 +44,66 @@ private:
     }
 };
 
-// An address block: the keys `prefix`IP1..4, SM1..4, GAT1..4 and `prefix`EN_GAT (the gateway check box,
-// "0" by default). Octets start as 192.168.0.x, 255.255.255.0 and 192.168.0.1; only the fourth IP octet
-// differs between blocks, and the compiler tells a missing one from one that is no number.
-inline constexpr uint8_t kAddressOctets[3][4] = {{192, 168, 0, 0}, {255, 255, 255, 0}, {192, 168, 0, 1}};
-
+// An address block: the keys `prefix`IP1..4, SM1..4, GAT1..4 and `prefix`EN_GAT (the gateway check box).
+// Octets start as 192.168.0.x, 255.255.255.0 and 192.168.0.1; only the fourth IP octet differs between
+// blocks, and the compiler tells a missing one from one that is no number.
 struct AddressKeys {
-    const char* prefix;
-    uint8_t ip4;               // the window's IP4 when the key is missing
-    uint8_t ip4NoFile;         // the window's IP4 when there is no file
-    uint8_t ip4MissingInBuild; // the compiler's IP4 when the key is missing
-    uint8_t ip4InvalidInBuild; // the compiler's IP4 when its text is no number
+    Key ip[4];
+    Key mask[4];
+    Key gateway[4];
+    Key enGat;
+    const char* ip4NoFile;  // the window's IP4 when there is no file
+    Key ip4NoNumber;        // ip[3] as the compiler reads a text that is no number
 };
 
+namespace detail {
+// The thirteen names of an address block, made from its prefix when the program is built.
+struct AddressNames {
+    char text[13][32]{};
+    constexpr explicit AddressNames(const char* prefix)
+    {
+        const char* const parts[] = {"IP1", "IP2", "IP3", "IP4", "SM1", "SM2", "SM3", "SM4",
+                                     "GAT1", "GAT2", "GAT3", "GAT4", "EN_GAT"};
+        for (int i = 0; i < 13; ++i) {
+            int n = 0;
+            for (const char* c = prefix; *c; ++c) text[i][n++] = *c;
+            for (const char* c = parts[i]; *c; ++c) text[i][n++] = *c;
+            if (n >= 32) throw "address key name too long";
+        }
+    }
+};
+
+// `ip4`: the window's fourth octet when the key is missing, with the compiler's when it is missing
+// (`ip4MissingInBuild`) and when it is no number (`ip4NoNumberInBuild`).
+constexpr AddressKeys addressKeys(const AddressNames& n, const char* ip4, const char* ip4NoFile,
+                                  int32_t ip4MissingInBuild, int32_t ip4NoNumberInBuild)
+{
+    const auto& t = n.text;
+    const Key ip4Key{t[3], ip4, Build{ip4MissingInBuild}};
+    return {{{t[0], "192"}, {t[1], "168"}, {t[2], "0"}, ip4Key},
+            {{t[4], "255"}, {t[5], "255"}, {t[6], "255"}, {t[7], "0"}},
+            {{t[8], "192"}, {t[9], "168"}, {t[10], "0"}, {t[11], "1"}},
+            {t[12], "0"},
+            ip4NoFile,
+            ip4Key.inBuild(ip4NoNumberInBuild)};
+}
+
+inline constexpr AddressNames kMain{"PROFINET_"};
+inline constexpr AddressNames kModbusTcpMaster{"Modbus_TCP_Master_"};
+inline constexpr AddressNames kModbusTcpSlave{"Modbus_TCP_Slave_"};
+inline constexpr AddressNames kEtherNetIp{"EtherNetIP_"};
+inline constexpr AddressNames kSnmp{"SNMP_"};
+inline constexpr AddressNames kEthernet{"Ethernet_"};
+} // namespace detail
+
 namespace address {
-inline constexpr AddressKeys MAIN{"PROFINET_", 5, 5, 5, 5};
-inline constexpr AddressKeys MODBUS_TCP_MASTER{"Modbus_TCP_Master_", 5, 5, 5, 5};
-inline constexpr AddressKeys MODBUS_TCP_SLAVE{"Modbus_TCP_Slave_", 5, 5, 5, 5};
+inline constexpr AddressKeys MAIN = detail::addressKeys(detail::kMain, "5", "5", 5, 5);
+inline constexpr AddressKeys MODBUS_TCP_MASTER = detail::addressKeys(detail::kModbusTcpMaster, "5", "5", 5, 5);
+inline constexpr AddressKeys MODBUS_TCP_SLAVE = detail::addressKeys(detail::kModbusTcpSlave, "5", "5", 5, 5);
 // The device's own default 10 when the key is missing.
-inline constexpr AddressKeys ETHERNET_IP{"EtherNetIP_", 5, 10, 10, 5};
-inline constexpr AddressKeys SNMP{"SNMP_", 11, 11, 10, 5};
-inline constexpr AddressKeys ETHERNET{"Ethernet_", 10, 10, 10, 10};
+inline constexpr AddressKeys ETHERNET_IP = detail::addressKeys(detail::kEtherNetIp, "5", "10", 10, 5);
+inline constexpr AddressKeys SNMP = detail::addressKeys(detail::kSnmp, "11", "11", 10, 5);
+inline constexpr AddressKeys ETHERNET = detail::addressKeys(detail::kEthernet, "10", "10", 10, 10);
 } // namespace address
 
 // Keys of the PROFINET side that several families share.
@@ -136,6 +178,16 @@ inline constexpr Key SEND_REPLAY_TUNNEL_PORT{"PROFINET_SEND_REPLAY_TUNNEL_PORT",
 inline constexpr Key NB_IN{"PROFINET_NB_IN", "1439", Build{1440}};
 inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "1439", Build{1440}};
 inline constexpr Key BAUDRATE{"CAN_BAUDRATE", "9"};
+// The frame windows' byte map: the window's sizes.
+namespace byte_map {
+inline constexpr Key NB_IN = can::NB_IN.asInWindow();
+inline constexpr Key NB_OUT = can::NB_OUT.asInWindow();
+} // namespace byte_map
+// The GSDML file's lengths: 1438 for a missing size.
+namespace gsdml {
+inline constexpr Key NB_IN = can::NB_IN.inBuild(1438);
+inline constexpr Key NB_OUT = can::NB_OUT.inBuild(1438);
+} // namespace gsdml
 } // namespace can
 
 namespace devicenet_master {
@@ -252,12 +304,21 @@ namespace profinet_snmp {
 inline constexpr Key NB_IN{"PROFINET_NB_IN", "1023"};
 inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "1023"};
 inline constexpr Key NAME_OF_STATION{"SNMP_Name_of_Station", "snmpname1"};
+// The GSDML file's lengths: the whole data area for a missing size.
+namespace gsdml {
+inline constexpr Key NB_IN = profinet_snmp::NB_IN.inBuild(1024);
+inline constexpr Key NB_OUT = profinet_snmp::NB_OUT.inBuild(1024);
+} // namespace gsdml
 } // namespace profinet_snmp
 
 namespace dmx {
 inline constexpr Key NB_IN{"PROFINET_NB_IN", "512"};
 inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "512", Build{1}};
 inline constexpr Key TYPE{"DMX_TYPE", "1"};
+// The GSDML file's output length: 512 channels for a missing size.
+namespace gsdml {
+inline constexpr Key NB_OUT = dmx::NB_OUT.inBuild(512);
+} // namespace gsdml
 } // namespace dmx
 
 namespace ethernet {
@@ -265,6 +326,11 @@ inline constexpr Key NB_IN{"PROFINET_NB_IN", "1439", Build{1438}};
 inline constexpr Key NB_OUT{"PROFINET_NB_OUT", "1439", Build{1438}};
 inline constexpr Key TCP_PORT{"Ethernet_TCP_Port", "2000", Build{10001}};
 inline constexpr Key UDP_PORT{"Ethernet_UDP_Port", "2000", Build{10001}};
+// The GSDML file's lengths: 512 for a missing size.
+namespace gsdml {
+inline constexpr Key NB_IN = ethernet::NB_IN.inBuild(512);
+inline constexpr Key NB_OUT = ethernet::NB_OUT.inBuild(512);
+} // namespace gsdml
 } // namespace ethernet
 
 // The M-Bus family; the meter line's three keys have no default in the compiler, which stops the
@@ -283,5 +349,13 @@ inline constexpr Key METER_NS_ERROR_CODE{"Meter_NS_Error_Code", "0"};
 inline constexpr Key SNMP_MAP{"SNMP_MAP", "0"};
 inline constexpr Key AUX_INT_DIM = snmp::AUX_INT_DIM;
 } // namespace mbus
+
+// The gateway address groups the M-Bus scan window reads by the scan's device code beside the address
+// blocks' IP keys; only read, a missing key leaves the window's field as it was.
+namespace scan {
+inline constexpr Key BACNET_IP[4] = {{"BACnet_IP1", ""}, {"BACnet_IP2", ""}, {"BACnet_IP3", ""}, {"BACnet_IP4", ""}};
+inline constexpr Key ETH_IP[4] = {{"Eth_IP1", ""}, {"Eth_IP2", ""}, {"Eth_IP3", ""}, {"Eth_IP4", ""}};
+inline constexpr Key IP[4] = {{"IP_1", ""}, {"IP_2", ""}, {"IP_3", ""}, {"IP_4", ""}};
+} // namespace scan
 
 } // namespace settings::pargen

@@ -39,15 +39,28 @@ struct RowDef {
     int hot = 0;
     const AddressBlock* address = nullptr;  // the row stands for a whole address block
 
-    RowDef(const char* key, const char* control, Form form, const char* missing, Only only = {},
-                     const char* noFile = nullptr, bool fromFile = true, int hot = 0)
-        : key(key), control(control), form(form), missing(missing), only(only), noFile(noFile), fromFile(fromFile), hot(hot)
-    {
-    }
     // A described key: its name and new project's default come from the description.
     RowDef(const pargen::Key& k, const char* control, Form form, Only only = {}, const char* noFile = nullptr,
                      bool fromFile = true, int hot = 0)
         : RowDef(k.name, control, form, k.newProject, only, noFile, fromFile, hot)
+    {
+    }
+    // A described key these products always write with the same text (Form::Fixed).
+    RowDef(const pargen::Key& k, const char* control, Form form, const char* fixed, Only only)
+        : RowDef(k.name, control, form, fixed, only)
+    {
+    }
+    static RowDef block(const AddressBlock& block, Only only)
+    {
+        RowDef r("", "", Form::Text, "", only);
+        r.address = &block;
+        return r;
+    }
+
+private:
+    RowDef(const char* key, const char* control, Form form, const char* missing, Only only = {},
+                     const char* noFile = nullptr, bool fromFile = true, int hot = 0)
+        : key(key), control(control), form(form), missing(missing), only(only), noFile(noFile), fromFile(fromFile), hot(hot)
     {
     }
 };
@@ -58,10 +71,7 @@ namespace sn = pargen::snmp;
 
 RowDef addressRow(const AddressBlock& block, Only only = {})
 {
-    RowDef r{"", "", F::Text, ""};
-    r.only = only;
-    r.address = &block;
-    return r;
+    return RowDef::block(block, only);
 }
 
 // ---- choice lists ---------------------------------------------------------------------------
@@ -211,7 +221,7 @@ const RowDef kModbusMaster[] = {
     MODBUS_POLL_ROWS,
     CONTACT_ROWS({kModbusS}),
     {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Index, {kMapTypeChosen}, "1"},
-    {sn::MAP_TYPE.name, "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {kMapTypeFixed}},
+    {sn::MAP_TYPE, "CB_SNMP_PROFINET_Map_Type", F::Fixed, "1", {kMapTypeFixed}},
     {mm::SERIAL, "CB_Serial_Modbus_Master", F::Index},
     {mm::BAUDRATE, "CB_Baud_Modbus_Master", F::Index},
     {mm::PARITY, "CB_Par_Modbus_Master", F::Index},
@@ -298,9 +308,9 @@ namespace mb = pargen::mbus;
 
 const RowDef kMBus[] = {
     {mb::NB_OUT, "E_NB_OUT_PROFINET", F::Text, {kOnProfinet}},
-    {mb::NB_OUT.name, "", F::Fixed, "1024", {kAgents}},
+    {mb::NB_OUT, "", F::Fixed, "1024", {kAgents}},
     {mb::AUTO_CALC_BYTE, "CB_Auto_Calc_Bytes", F::Flag, {kOnProfinet}},
-    {mb::AUTO_CALC_BYTE.name, "", F::Fixed, "0", {kAgents}},
+    {mb::AUTO_CALC_BYTE, "", F::Fixed, "0", {kAgents}},
     {mb::WORKING_MODE, "RB_WM_Single_Slave_Mbus", F::Radio},
     {mb::METER_BAUD, "CB_Baud_Mbus", F::Index},
     {mb::METER_PAR, "CB_Parity_Mbus", F::Index},
@@ -423,23 +433,22 @@ const FamilyTable kFamilyTables[] = {
 
 void appendAddress(std::vector<KeySpec>& out, const AddressBlock& b)
 {
-    static const char* const kParts[] = {"IP", "SM", "GAT"};
-    for (int part = 0; part < 3; ++part) {
-        for (int n = 1; n <= 4; ++n) {
-            const bool ip4 = part == 0 && n == 4;
-            KeySpec k;
-            k.key = std::string(b.keys.prefix) + kParts[part] + std::to_string(n);
-            k.control = std::string(b.controlPre) + kParts[part] + std::to_string(n) + b.controlPost;
-            k.missing = QString::number(ip4 ? b.keys.ip4 : pargen::kAddressOctets[part][n - 1]);
-            k.noFile = ip4 ? QString::number(b.keys.ip4NoFile) : k.missing;
-            out.push_back(std::move(k));
-        }
+    const std::vector<std::string> controls = b.octetControls();
+    const pargen::Key* const octets[] = {b.keys.ip, b.keys.mask, b.keys.gateway};
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const pargen::Key& key = octets[i / 4][i % 4];
+        KeySpec k;
+        k.key = key.name;
+        k.control = controls[i];
+        k.missing = QString::fromLatin1(key.newProject);
+        k.noFile = &key == &b.keys.ip[3] ? QString::fromLatin1(b.keys.ip4NoFile) : k.missing;
+        out.push_back(std::move(k));
     }
     KeySpec gat;
-    gat.key = std::string(b.keys.prefix) + "EN_GAT";
+    gat.key = b.keys.enGat.name;
     gat.control = b.gatewayCheck;
     gat.form = Form::Flag;
-    gat.missing = gat.noFile = QStringLiteral("0");
+    gat.missing = gat.noFile = QString::fromLatin1(b.keys.enGat.newProject);
     out.push_back(std::move(gat));
 }
 

@@ -44,7 +44,7 @@ struct KeySpec {
 
 // One address block (IP, mask, gateway octets and the gateway check box) of the window.
 struct AddressBlock {
-    const pargen::AddressKeys& keys;  // key prefix and defaults
+    const pargen::AddressKeys& keys;  // its keys and their defaults
     const char* controlPre;   // "E_" + "IP1" + controlPost
     const char* controlPost;
     const char* gatewayCheck; // check box enabling the gateway

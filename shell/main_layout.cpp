@@ -333,15 +333,6 @@ int Get_XML_Code_Dev(int productIndex)
     return 0;
 }
 
-const char* gatingKey(SnmpGating gating)
-{
-    switch (gating) {
-    case SnmpGating::MapType: return "SNMP_MapType";
-    case SnmpGating::MapSnmp: return "SNMP_MAP";
-    default: return nullptr;
-    }
-}
-
 int snmpMapType(const GatingInput& in)
 {
     // Without a file, or with a document that has no root, the map type stays 1.

@@ -159,9 +159,8 @@ struct GatingInput {
 };
 // The map type Select_Type finds: 1 without a file or a root, 0 without the key, else the key's integer.
 int snmpMapType(const GatingInput& input);
-// Whether Btn_SNMP_Trap and Btn_SNMP_MIB are enabled, and the gating key's name (nullptr for none).
+// Whether Btn_SNMP_Trap and Btn_SNMP_MIB are enabled.
 bool snmpStepsEnabled(SnmpGating gating, const GatingInput& input);
-const char* gatingKey(SnmpGating gating);
 
 // The scan window's device code (11 for product 10, 20 for 21, else 0) and form type (always wired only).
 int Get_XML_Code_Dev(int productIndex);

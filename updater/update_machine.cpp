@@ -157,21 +157,6 @@ int UpdateMachine::answerForm(const QByteArray& data)
     return -1;
 }
 
-int UpdateMachine::formOf(step::Id waitStep) const
-{
-    using namespace step;
-    switch (waitStep) {
-    case IdentityWait: case SecondIdentityWait: case ReadWait: case ExpansionReadWait: return FormData;
-    case BinaryWriteWait: case BinaryReadWait: return FormBinary;
-    case ProveWait: return op().Memory_Type >= 2 && !op().Expansion ? FormBinary : FormData;
-    case RewriteWait: return op().Memory_Type >= 2 && !op().Expansion ? FormBinary : FormOk;
-    case UnlockWait: return wideAddress(kind_) ? FormProgrammed : FormOk;
-    case SectorCopyWait: case ClosingCopyWait: return FormCopied;
-    case SectorSaveWait: case ClosingSaveWait: return FormSaved;
-    default: return FormOk;
-    }
-}
-
 void UpdateMachine::run()
 {
     while (NotExit) {
@@ -268,8 +253,9 @@ void UpdateMachine::stopWith(int initState)
     closeFile();
 }
 
-// Every step that waits for an answer: how long, what a time-out does, and from where the request
-// goes again (a refusal goes again from there too). The limit bounds the count a time-out adds to.
+// Every step that waits for an answer: how long, what a time-out does, from where the request goes
+// again (a refusal goes again from there too) and the form of the answer that confirms it. The limit
+// bounds the count a time-out adds to.
 struct UpdateMachine::Wait {
     enum Then {
         Retry,          // the retry rule: 20 tries more; past the limit the operation fails
@@ -282,11 +268,23 @@ struct UpdateMachine::Wait {
         NextTask,
         End,
     };
+    // The form of the answer that confirms the request; `instead` where `when` holds.
+    enum When {
+        Always,
+        BinaryMemory,  // the operation's memory takes binary packets (not through an expansion)
+        WideAddress,   // the chip takes wide addresses
+    };
+    struct Answer {
+        Form form;
+        When when = Always;
+        Form instead = form;
+    };
     step::Id step;
     uint32_t ms;
     bool extra;  // the wait grows by Extra_Timeout
     Then then;
     step::Id again;
+    Answer answer;
     int limit = kTryLimit;
     bool sameChunk = false;  // a chunk sent again goes as it went before: the image is not read on
 };
@@ -295,38 +293,48 @@ const UpdateMachine::Wait* UpdateMachine::waitOf(step::Id s)
 {
     using namespace step;
     static constexpr Wait kWaits[] = {
-        // step, ms, + Extra_Timeout, what a time-out does, from where again, limit, same chunk
-        {HelloWait, 250, false, Wait::Hellos, Hello, 50},
+        // step, ms, + Extra_Timeout, what a time-out does, from where again, answer, limit, same chunk
+        {HelloWait, 250, false, Wait::Hellos, Hello, {FormOk}, 50},
         // The identity read is retried like every other request before the device counts as absent.
-        {IdentityWait, 500, false, Wait::RetryOrAbsent, IdentityRead},
-        {HelloAgainWait, 250, false, Wait::HellosOrFail, HelloAgain, 50},
-        {StatusWait, 50, false, Wait::Polls, StatusAsk, 250},
-        {WriteWait, 3000, true, Wait::Retry, Write, kTryLimit, true},
-        {ReadWait, 5000, false, Wait::Retry, Read},
-        {ClosingWait, 3000, false, Wait::Retry, Closing},
-        {BinaryWriteWait, 3000, false, Wait::Retry, BinaryWrite, kTryLimit, true},
-        {BinaryReadWait, 5000, false, Wait::Retry, BinaryRead},
-        {InternalDataWait, 3000, false, Wait::Retry, InternalData},
-        {ExpansionWriteWait, 3000, false, Wait::Retry, ExpansionWrite, kTryLimit, true},
-        {ExpansionReadWait, 5000, false, Wait::Retry, ExpansionRead},
-        {ProveWait, 5000, false, Wait::Retry, Prove},
-        {RewriteWait, 3000, true, Wait::Retry, Rewrite},
-        {Cmd42Wait, 2000, false, Wait::Go, IdentityRead},
-        {Started, 5000, false, Wait::NextTask, Tasks},
-        {Erase7A00Wait, 3000, false, Wait::Retry, Erase7A00},
-        {UnlockWait, 3000, true, Wait::Retry, Unlock},
-        {SectorCopyWait, 3000, true, Wait::Retry, SectorCopy},
-        {SectorWriteWait, 3000, true, Wait::Retry, SectorWrite, kTryLimit, true},
-        {SectorSaveWait, 6500, true, Wait::Retry, SectorSave},
-        {ClosingCopyWait, 3000, true, Wait::Retry, ClosingCopy},
-        {ClosingWriteWait, 3000, false, Wait::Retry, ClosingWrite},
-        {ClosingSaveWait, 6500, true, Wait::Retry, ClosingSave},
-        {ParameterEnd, 1000, false, Wait::End, ParameterEnd},
-        {SecondIdentityWait, 500, false, Wait::RetryOrGoOn, SecondIdentityRead},
+        {IdentityWait, 500, false, Wait::RetryOrAbsent, IdentityRead, {FormData}},
+        {HelloAgainWait, 250, false, Wait::HellosOrFail, HelloAgain, {FormOk}, 50},
+        {StatusWait, 50, false, Wait::Polls, StatusAsk, {FormOk}, 250},
+        {WriteWait, 3000, true, Wait::Retry, Write, {FormOk}, kTryLimit, true},
+        {ReadWait, 5000, false, Wait::Retry, Read, {FormData}},
+        {ClosingWait, 3000, false, Wait::Retry, Closing, {FormOk}},
+        {BinaryWriteWait, 3000, false, Wait::Retry, BinaryWrite, {FormBinary}, kTryLimit, true},
+        {BinaryReadWait, 5000, false, Wait::Retry, BinaryRead, {FormBinary}},
+        {InternalDataWait, 3000, false, Wait::Retry, InternalData, {FormOk}},
+        {ExpansionWriteWait, 3000, false, Wait::Retry, ExpansionWrite, {FormOk}, kTryLimit, true},
+        {ExpansionReadWait, 5000, false, Wait::Retry, ExpansionRead, {FormData}},
+        {ProveWait, 5000, false, Wait::Retry, Prove, {FormData, Wait::BinaryMemory, FormBinary}},
+        {RewriteWait, 3000, true, Wait::Retry, Rewrite, {FormOk, Wait::BinaryMemory, FormBinary}},
+        {Cmd42Wait, 2000, false, Wait::Go, IdentityRead, {FormOk}},
+        {Started, 5000, false, Wait::NextTask, Tasks, {FormOk}},
+        {Erase7A00Wait, 3000, false, Wait::Retry, Erase7A00, {FormOk}},
+        {UnlockWait, 3000, true, Wait::Retry, Unlock, {FormOk, Wait::WideAddress, FormProgrammed}},
+        {SectorCopyWait, 3000, true, Wait::Retry, SectorCopy, {FormCopied}},
+        {SectorWriteWait, 3000, true, Wait::Retry, SectorWrite, {FormOk}, kTryLimit, true},
+        {SectorSaveWait, 6500, true, Wait::Retry, SectorSave, {FormSaved}},
+        {ClosingCopyWait, 3000, true, Wait::Retry, ClosingCopy, {FormCopied}},
+        {ClosingWriteWait, 3000, false, Wait::Retry, ClosingWrite, {FormOk}},
+        {ClosingSaveWait, 6500, true, Wait::Retry, ClosingSave, {FormSaved}},
+        {ParameterEnd, 1000, false, Wait::End, ParameterEnd, {FormOk}},
+        {SecondIdentityWait, 500, false, Wait::RetryOrGoOn, SecondIdentityRead, {FormData}},
     };
     for (const Wait& w : kWaits)
         if (w.step == s) return &w;
     return nullptr;
+}
+
+int UpdateMachine::formOf(step::Id waitStep) const
+{
+    const Wait* w = waitOf(waitStep);
+    if (!w) return FormOk;
+    const Wait::Answer& a = w->answer;
+    const bool instead = a.when == Wait::BinaryMemory ? op().Memory_Type >= 2 && !op().Expansion
+                                                      : a.when == Wait::WideAddress && wideAddress(kind_);
+    return instead ? a.instead : a.form;
 }
 
 bool UpdateMachine::waited(const Wait& w)

@@ -6,14 +6,10 @@ namespace compiler {
 
 Addresses readAddresses(const ParGenKeys& k, const settings::pargen::AddressKeys& block)
 {
-    const auto key = [&block](const char* name) { return QByteArray(block.prefix) + name; };
-    const auto octets = [](const uint8_t (&o)[4]) { return std::array<uint8_t, 4>{o[0], o[1], o[2], o[3]}; };
-    const auto& defaults = settings::pargen::kAddressOctets;
-    std::array<uint8_t, 4> ip = octets(defaults[0]);
-    ip[3] = k.has(key("IP4").constData()) ? block.ip4InvalidInBuild : block.ip4MissingInBuild;
-    return {k.octets(key("IP").constData(), ip), k.octets(key("SM").constData(), octets(defaults[1])),
-            k.flag(key("EN_GAT").constData()) ? k.octets(key("GAT").constData(), octets(defaults[2]))
-                                              : std::array<uint8_t, 4>{255, 255, 255, 255}};
+    const ParGenKeys::Key ip[4] = {block.ip[0], block.ip[1], block.ip[2],
+                                   k.has(block.ip[3]) ? block.ip4NoNumber : block.ip[3]};
+    return {k.octets(ip), k.octets(block.mask),
+            k.flag(block.enGat) ? k.octets(block.gateway) : std::array<uint8_t, 4>{255, 255, 255, 255}};
 }
 
 void writeAddresses(ParameterBlock& block, const Addresses& a, size_t at)

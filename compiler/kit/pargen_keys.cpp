@@ -12,19 +12,16 @@ ParGenKeys ParGenKeys::load(const QString& path)
     return ParGenKeys(std::move(f));
 }
 
-std::array<uint8_t, 4> ParGenKeys::octets(const char* prefix, std::array<uint8_t, 4> defaults) const
+std::array<uint8_t, 4> ParGenKeys::octets(std::span<const Key, 4> keys) const
 {
     std::array<uint8_t, 4> out{};
-    for (int i = 0; i < 4; ++i) {
-        const QByteArray key = QByteArray(prefix) + QByteArray::number(i + 1);
-        out[i] = uint8_t(f_.integer(key.constData(), defaults[i]));
-    }
+    for (size_t i = 0; i < 4; ++i) out[i] = uint8_t(integer(keys[i]));
     return out;
 }
 
 uint32_t ParGenKeys::port(const Key& k) const
 {
-    const auto t = f_.text(k.name);
+    const auto t = f_.text(k);
     return t ? uint32_t(common::strToIntDef(*t, k.missingInBuild)) : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace compiler {
 
@@ -20,19 +21,16 @@ public:
 
     // False: no ParGen.xml, every key takes its default.
     bool exists() const { return f_.exists(); }
-    int32_t integer(const Key& k) const { return f_.integer(k.name, k.missingInBuild); }
-    QString text(const Key& k) const { return f_.textOr(k.name, {}); }  // empty when missing
+    int32_t integer(const Key& k) const { return f_.integer(k); }
+    QString text(const Key& k) const { return f_.text(k).value_or(QString()); }  // empty when missing
     // The window's default text when the key is missing.
-    QString textOr(const Key& k) const { return f_.textOr(k.name, QString::fromLatin1(k.newProject)); }
-    bool flag(const Key& k) const { return flag(k.name); }
-    bool has(const Key& k) const { return has(k.name); }
+    QString textOr(const Key& k) const { return f_.text(k).value_or(QString::fromLatin1(k.newProject)); }
+    bool flag(const Key& k) const { return f_.text(k) == QStringLiteral("1"); }
+    bool has(const Key& k) const { return f_.text(k).has_value(); }
     // The build default when the text is not a number, 0 when the element is missing.
     uint32_t port(const Key& k) const;
-    // An address block's keys, named from its prefix (settings::pargen::AddressKeys).
-    bool flag(const char* key) const { return f_.text(key) == QStringLiteral("1"); }
-    bool has(const char* key) const { return f_.text(key).has_value(); }
-    // The keys `prefix`1 .. `prefix`4, the low byte of each, each with its own default.
-    std::array<uint8_t, 4> octets(const char* prefix, std::array<uint8_t, 4> defaults) const;
+    // Four octet keys of an address block (settings::pargen::AddressKeys), the low byte of each.
+    std::array<uint8_t, 4> octets(std::span<const Key, 4> keys) const;
 
 private:
     explicit ParGenKeys(settings::ParGenFile f) : f_(std::move(f)) {}

@@ -18,7 +18,6 @@ namespace cf = tables::can_frames;
 namespace ci = tables::can_info;
 
 constexpr int kAgentBytes = 1024;
-constexpr int kDefaultBytes = 1439;
 
 const tables::Schema& frameSchema(MapDirection d)
 {
@@ -48,9 +47,9 @@ std::optional<QString> ByteMap::load()
     if (shell::isSnmpAgent(state_.ProductIndex)) {
         Num_Byte_Max = kAgentBytes;
     } else {
+        namespace key = settings::pargen::can::byte_map;
         const auto parGen = settings::ParGenFile::load(files.FileName_ParGen);
-        const char* key = direction_ == MapDirection::Receive ? "PROFINET_NB_OUT" : "PROFINET_NB_IN";
-        Num_Byte_Max = parGen.exists() ? parGen.integer(key, kDefaultBytes) : kDefaultBytes;
+        Num_Byte_Max = parGen.integer(direction_ == MapDirection::Receive ? key::NB_OUT : key::NB_IN);
     }
     Data_arr.clear();
     cobIds.clear();

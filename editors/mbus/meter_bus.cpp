@@ -45,9 +45,9 @@ void MeterBus::load()
         autoCalc_ = false;
         workingMode_ = 0;
         parGenBytes_ = kAgentBytes;
-        mapType_ = shell::SNMP_Map_Code(pg.textOr(key::SNMP_MAP.name, {}));
+        mapType_ = shell::SNMP_Map_Code(pg.text(key::SNMP_MAP).value_or(QString()));
     } else {
-        autoCalc_ = pg.textOr(key::AUTO_CALC_BYTE.name, {}) == QStringLiteral("1");
+        autoCalc_ = pg.text(key::AUTO_CALC_BYTE) == QStringLiteral("1");
         workingMode_ = pg.integer(key::WORKING_MODE);
         parGenBytes_ = pg.integer(key::NB_OUT);
         mapType_ = 1;
@@ -279,9 +279,9 @@ bool MeterBus::ok()
             return false;
         }
         pugi::xml_node root = common::documentRoot(doc);
-        pugi::xml_node key = root.child("PROFINET_NB_OUT");
-        if (!key) key = root.append_child("PROFINET_NB_OUT");
-        key.text().set(QString::number(Calcola_Byte_Usati()).toUtf8().constData());
+        pugi::xml_node nbOut = root.child(key::NB_OUT.name);
+        if (!nbOut) nbOut = root.append_child(key::NB_OUT.name);
+        nbOut.text().set(QString::number(Calcola_Byte_Usati()).toUtf8().constData());
         files.push_back({parGen.fileName(), common::xmlBytes(doc)});
     }
     pugi::xml_document doc;

@@ -72,7 +72,7 @@ ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const
     for (const BudgetRow& row : rows) {
         if (!row.products.contains(productIndex)) continue;
         const auto parGen = settings::ParGenFile::load(parGenPath);
-        return {parGen.integer(row.readKey, row.def), parGen.integer(row.writeKey, row.def)};
+        return {parGen.integer(row.readKey), parGen.integer(row.writeKey)};
     }
     return {kFixedBudget, kFixedBudget};
 }

@@ -4,6 +4,7 @@
 #include "editors/table_editor.h"
 #include "editors/table_model.h"
 #include "editors/table_spec.h"
+#include "settings/pargen_keys.h"
 #include "shell/products.h"
 
 #include <QStringList>
@@ -19,9 +20,8 @@ struct ByteBudgets {
 // Products whose budgets come from their ParGen.xml (the read table fills the converter's outputs).
 struct BudgetRow {
     shell::ProductSet products;
-    const char* readKey;   // ParGen.xml key of the read table's budget
-    const char* writeKey;  // and of the write table's
-    int def;
+    settings::pargen::Key readKey;   // ParGen.xml key of the read table's budget
+    settings::pargen::Key writeKey;  // and of the write table's
 };
 inline constexpr int kFixedBudget = 1024;
 // The first row holding the product gives its budgets; any other product has kFixedBudget for each.

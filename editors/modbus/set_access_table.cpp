@@ -82,8 +82,8 @@ TableSpec writeTable()
 }
 
 const BudgetRow kBudgetsFromParGen[] = {
-    {shell::ProductSet::ofMaker(shell::Family::ModbusMaster, shell::EthernetSide::Profinet), "MODBUS_MASTER_NB_OUT",
-     "MODBUS_MASTER_NB_IN", 512},
+    {shell::ProductSet::ofMaker(shell::Family::ModbusMaster, shell::EthernetSide::Profinet),
+     settings::pargen::modbus_master::NB_OUT, settings::pargen::modbus_master::NB_IN},
 };
 
 } // namespace

@@ -114,10 +114,9 @@ QString deviceAddress(const QString& parGenPath)
 {
     // The converter's factory address fills in for the file and for each missing part.
     const settings::ParGenFile f = settings::ParGenFile::load(parGenPath);
-    const std::pair<const char*, const char*> parts[] = {
-        {"PROFINET_IP1", "192"}, {"PROFINET_IP2", "168"}, {"PROFINET_IP3", "0"}, {"PROFINET_IP4", "5"}};
     QStringList out;
-    for (const auto& [key, fallback] : parts) out << f.textOr(key, QString::fromLatin1(fallback));
+    for (const settings::pargen::Key& key : settings::pargen::address::MAIN.ip)
+        out << f.text(key).value_or(QString::fromLatin1(key.newProject));
     return out.join(QLatin1Char('.'));
 }
 

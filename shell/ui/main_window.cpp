@@ -406,8 +406,8 @@ bool TFMekanoreFirmWare::Save_Setting()
 }
 
 namespace {
-// What ParGen.xml holds for `key`; none when the file cannot be parsed, which is reported.
-std::optional<GatingInput> readGating(AppState& state, const char* key)
+// What ParGen.xml holds for the gating key; none when the file cannot be parsed, which is reported.
+std::optional<GatingInput> readGating(AppState& state, const settings::pargen::Key& key)
 {
     GatingInput in;
     const QString& path = state.files.FileName_ParGen;
@@ -419,14 +419,14 @@ std::optional<GatingInput> readGating(AppState& state, const char* key)
     }
     in.fileExists = f.exists();
     in.hasRoot = bool(common::documentRoot(f.document()));
-    if (key) in.keyText = f.text(key);
+    in.keyText = f.text(key);
     return in;
 }
 } // namespace
 
 int TFMekanoreFirmWare::Select_Type()
 {
-    const std::optional<GatingInput> in = readGating(*state_, gatingKey(SnmpGating::MapType));
+    const std::optional<GatingInput> in = readGating(*state_, settings::pargen::snmp::MAP_TYPE);
     if (!in) return 1;
     setSnmpSteps(snmpStepsEnabled(layout_.gating, *in));
     return layout_.gating == SnmpGating::MapType ? snmpMapType(*in) : 1;
@@ -434,7 +434,7 @@ int TFMekanoreFirmWare::Select_Type()
 
 int TFMekanoreFirmWare::Select_Map_SNMP()
 {
-    const std::optional<GatingInput> in = readGating(*state_, gatingKey(SnmpGating::MapSnmp));
+    const std::optional<GatingInput> in = readGating(*state_, settings::pargen::mbus::SNMP_MAP);
     if (in) setSnmpSteps(snmpStepsEnabled(SnmpGating::MapSnmp, *in));
     return 0;
 }

@@ -45,9 +45,9 @@ TEST(ParGenKeys, EachKeyIsLenientOnItsOwn)
 {
     const ParGen f = withKeys("<A>1</A><B>true</B><C>x12</C><D>12x</D><E/>");
     const ParGenKeys k = f.keys();
-    EXPECT_TRUE(k.flag("A"));
-    EXPECT_FALSE(k.flag("B"));
-    EXPECT_FALSE(k.flag("Z"));
+    EXPECT_TRUE(k.flag(Key{"A", "0"}));
+    EXPECT_FALSE(k.flag(Key{"B", "0"}));
+    EXPECT_FALSE(k.flag(Key{"Z", "0"}));
     EXPECT_EQ(k.integer(Key{"C", "5"}), 18);  // hexadecimal after "x"
     EXPECT_EQ(k.integer(Key{"D", "5"}), 5);
     EXPECT_EQ(k.port(Key{"D", "161"}), 161u);
