@@ -5,15 +5,12 @@
 
 namespace descriptions {
 
-namespace {
-constexpr int kSolvanta = 3004;  // names its own firm and software code
-} // namespace
-
 // The maker's PROFINET devices are named by their model code; the A-series codes drop its hyphen.
 QString gsdmlFilePrefix(int productIndex)
 {
-    if (productIndex == kSolvanta) return QStringLiteral("GSDML-V2.31-Solvanta-") + QString::fromLatin1(shell::product(kSolvanta).SW_Code);
     const shell::ProductRow* row = shell::findProduct(productIndex);
+    if (row && row->ownGsdmlName)
+        return QStringLiteral("GSDML-V2.31-%1-%2").arg(QString::fromLatin1(row->oemName), QString::fromLatin1(row->SW_Code));
     if (!row || shell::isSnmpAgent(productIndex) || shell::isOem(productIndex)) return QStringLiteral("GSDML-V2.25-Velmor-");
     return QStringLiteral("GSDML-V2.31-Velmor-") + QString::fromLatin1(row->Device_Code).remove(u'-');
 }

@@ -156,7 +156,6 @@ const SnmpControls kBoxSnmp{"CB_SNMP_Version", "CB_SNMP_Secure_Lev", nullptr, "E
                             "CB_SNMP_Priv_Pass_Hex", "E_SNMP_Port", "E_SNMP_Port_Trap", 1870, 1871, 1872};
 
 const std::vector<int> kTunnelRefused = {5000, 10000, 10001, 34962, 34963, 34964};
-constexpr int kUncheckedTunnelPort = 3004;
 
 Check byteCounts(int lo, int hi, int inText, int outText)
 {
@@ -273,7 +272,7 @@ Result stage3(const Ctx& c)
 {
     const bool agent = shell::isSnmpAgent(c.product);
     if (shell::hasTunnelPort(c.product))
-        return c.product == kUncheckedTunnelPort ? Result{} : port("E_PORT", kTunnelRefused, 1, agent ? 877 : 164)(c);
+        return shell::isTunnelPortUnchecked(c.product) ? Result{} : port("E_PORT", kTunnelRefused, 1, agent ? 877 : 164)(c);
     if (agent) return {};
     return c.num("E_PORT") == 34964 ? Result{} : fail(165);
 }

@@ -51,7 +51,7 @@ constexpr ProductRow kProducts[] = {
     {.index = 37, .family = F::ModbusSlave, .side = SNMP, .snmpMapType = SnmpMapType::Chosen, .SW_Code = "GS489-K915", .SW_Desc = "Modbus Slave / SNMP Agent - Converter", .SW_Version = "1.000", .Device_Code = "GX489-K915", .Document_Code = "GM489-K915", .productId = 0x4F5, .applicationPort = 10000, .snmpTablesAlways = true},
     {.index = 1018, .family = F::ModbusMaster, .side = SNMP, .edition = Edition::Oem, .snmpMapType = SnmpMapType::Fixed, .versionCheckAs = 0, .SW_Code = "QVX-DLT Desktop", .SW_Desc = "Modbus Master / SNMP - Converter", .SW_Version = "1.701", .snmpConversion = true, .productId = 0xFF, .applicationPort = 10000, .oemName = "Brennholt", .updater = "Ferrolift_BRH", .hidesOnCmd = true},
     {.index = 2004, .family = F::ModbusMaster, .edition = Edition::Oem, .tunnelPort = true, .titlePointSize = 18, .versionCheckAs = 0, .SW_Code = "DX-QM27VT-220817", .SW_Desc = "PROFINET / Modbus Master - Converter", .SW_Version = "1.817", .modbusPolls = true, .diagnosticRow = true, .productId = 0x78, .applicationPort = 5000, .oemName = "Dravik", .updater = "Ferrolift_DRK", .openOnly = true, .noGsdmlWriter = true},
-    {.index = 3004, .family = F::ModbusMaster, .edition = Edition::Oem, .tunnelPort = true, .versionCheckAs = 0, .SW_Code = "SWQLT417", .SW_Desc = "Solvanta PROFINET Converter", .SW_Version = "1.001", .modbusPolls = true, .diagnosticRow = true, .productId = 0x78, .applicationPort = 5000, .oemName = "Solvanta", .updater = "Ferrolift_Solvanta", .oemSite = true, .openOnly = true},
+    {.index = 3004, .family = F::ModbusMaster, .edition = Edition::Oem, .tunnelPort = true, .versionCheckAs = 0, .SW_Code = "SWQLT417", .SW_Desc = "Solvanta PROFINET Converter", .SW_Version = "1.001", .modbusPolls = true, .diagnosticRow = true, .productId = 0x78, .applicationPort = 5000, .oemName = "Solvanta", .updater = "Ferrolift_Solvanta", .oemSite = true, .openOnly = true, .ownGsdmlName = true, .tunnelPortUnchecked = true},
 };
 } // namespace
 
@@ -136,6 +136,8 @@ bool takesSnmpTablesAlways(int productIndex) { return has(productIndex, &Product
 bool ignoresOnCommand(int productIndex) { return has(productIndex, &ProductRow::ignoresOnCommand); }
 bool hidesOnCmd(int productIndex) { return has(productIndex, &ProductRow::hidesOnCmd); }
 bool isOpenOnly(int productIndex) { return has(productIndex, &ProductRow::openOnly); }
+bool hasOwnGsdmlName(int productIndex) { return has(productIndex, &ProductRow::ownGsdmlName); }
+bool isTunnelPortUnchecked(int productIndex) { return has(productIndex, &ProductRow::tunnelPortUnchecked); }
 
 bool hasSnmpTables(int productIndex)
 {

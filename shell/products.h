@@ -85,6 +85,8 @@ struct ProductRow {
     // The edition opens the projects its customer delivers: no New step and none of its family's table steps.
     bool openOnly = false;
     bool noGsdmlWriter = false;     // a PROFINET device without a GSDML file, so its wizard has no PROFINET XML step
+    bool ownGsdmlName = false;      // an OEM edition whose GSDML file is named after its own firm and software code
+    bool tunnelPortUnchecked = false;  // the settings checks leave the tunnelling port as typed
 };
 
 std::span<const ProductRow> productTable();
@@ -117,6 +119,8 @@ bool hasSnmpTables(int productIndex);
 bool isOpenOnly(int productIndex);
 // The PROFINET devices, except those without a GSDML file.
 bool hasGsdmlWriter(int productIndex);
+bool hasOwnGsdmlName(int productIndex);
+bool isTunnelPortUnchecked(int productIndex);
 // The product ID as "0x7F" (the update job) or, with `digits`, zero-padded ("0x007F", GSDML).
 QString productIdText(int productIndex, int digits = 0);
 

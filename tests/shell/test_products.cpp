@@ -127,7 +127,7 @@ TEST(ProductFacts, CapabilitiesLiveInTheTable)
 
 TEST(ProductFacts, WizardCompilerAndEditorFactsLiveInTheTable)
 {
-    std::set<int> tablesAlways, noOnCommand, noOnCmdColumn, snmpTables, openOnly, gsdml;
+    std::set<int> tablesAlways, noOnCommand, noOnCmdColumn, snmpTables, openOnly, gsdml, ownGsdmlName, uncheckedPort;
     for (const shell::ProductRow& p : shell::productTable()) {
         if (shell::takesSnmpTablesAlways(p.index)) tablesAlways.insert(p.index);
         if (shell::ignoresOnCommand(p.index)) noOnCommand.insert(p.index);
@@ -135,6 +135,8 @@ TEST(ProductFacts, WizardCompilerAndEditorFactsLiveInTheTable)
         if (shell::hasSnmpTables(p.index)) snmpTables.insert(p.index);
         if (shell::isOpenOnly(p.index)) openOnly.insert(p.index);
         if (shell::hasGsdmlWriter(p.index)) gsdml.insert(p.index);
+        if (shell::hasOwnGsdmlName(p.index)) ownGsdmlName.insert(p.index);
+        if (shell::isTunnelPortUnchecked(p.index)) uncheckedPort.insert(p.index);
         // The editor offers no trigger the agent would not keep.
         if (shell::ignoresOnCommand(p.index)) {
             EXPECT_TRUE(shell::hidesOnCmd(p.index)) << p.index;
@@ -147,8 +149,11 @@ TEST(ProductFacts, WizardCompilerAndEditorFactsLiveInTheTable)
     EXPECT_EQ(openOnly, (std::set<int>{2004, 3004}));
     EXPECT_EQ(gsdml, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 22, 24, 25, 26, 27, 28, 29,
                                     31, 36, 3004}));
+    EXPECT_EQ(ownGsdmlName, std::set<int>{3004});
+    EXPECT_EQ(uncheckedPort, std::set<int>{3004});
     for (bool (*fact)(int) : {shell::takesSnmpTablesAlways, shell::ignoresOnCommand, shell::hidesOnCmd,
-                              shell::hasSnmpTables, shell::isOpenOnly, shell::hasGsdmlWriter})
+                              shell::hasSnmpTables, shell::isOpenOnly, shell::hasGsdmlWriter,
+                              shell::hasOwnGsdmlName, shell::isTunnelPortUnchecked})
         EXPECT_FALSE(fact(38));
 }
 
