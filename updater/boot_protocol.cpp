@@ -6,6 +6,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace updater {
 
 namespace {
@@ -80,11 +84,34 @@ void putHexWithXor(QByteArray& out, std::span<const uint8_t> bytes)
 {
     out.resize(qsizetype(bytes.size() * 2 + 2));
     char* p = out.data();
+    const uint8_t* b = bytes.data();
+    const uint8_t* const end = b + bytes.size();
     uint8_t x = 0;
-    for (uint8_t b : bytes) {
-        *p++ = kHexDigits[b >> 4];
-        *p++ = kHexDigits[b & 0xF];
-        x ^= b;
+#if defined(__SSE2__)
+    // Every chunk of an image goes through here: sixteen bytes at a time.
+    const __m128i low = _mm_set1_epi8(0x0F), zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9),
+                  letters = _mm_set1_epi8('A' - '0' - 10);
+    const auto digits = [&](__m128i n) {
+        return _mm_add_epi8(_mm_add_epi8(n, zero), _mm_and_si128(_mm_cmpgt_epi8(n, nine), letters));
+    };
+    __m128i xs = _mm_setzero_si128();
+    for (; end - b >= 16; b += 16, p += 32) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        xs = _mm_xor_si128(xs, v);
+        const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low), lo = _mm_and_si128(v, low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), digits(_mm_unpacklo_epi8(hi, lo)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), digits(_mm_unpackhi_epi8(hi, lo)));
+    }
+    xs = _mm_xor_si128(xs, _mm_srli_si128(xs, 8));
+    xs = _mm_xor_si128(xs, _mm_srli_si128(xs, 4));
+    xs = _mm_xor_si128(xs, _mm_srli_si128(xs, 2));
+    xs = _mm_xor_si128(xs, _mm_srli_si128(xs, 1));
+    x = uint8_t(_mm_cvtsi128_si32(xs));
+#endif
+    for (; b < end; ++b) {
+        *p++ = kHexDigits[*b >> 4];
+        *p++ = kHexDigits[*b & 0xF];
+        x ^= *b;
     }
     putHex(p, x, 2);
 }
@@ -187,11 +214,6 @@ FixedRequests Set_Request_Array(const QByteArray& unlockText)
     return r;
 }
 
-bool beginsWith(const QByteArray& reply, const char* text)
-{
-    return reply.startsWith(text);
-}
-
 std::optional<HelloAnswer> parseHello(const QByteArray& reply)
 {
     if (reply.size() < 6 || !reply.startsWith("BOOT_")) return std::nullopt;
@@ -238,11 +260,35 @@ bool decodeAsciiRead(const QByteArray& reply, int chunk, std::vector<uint8_t>& o
     if (chunk < 0 || reply.size() < 2 * qsizetype(chunk)) return false;
     out.resize(size_t(chunk));
     const auto* p = reinterpret_cast<const uint8_t*>(reply.constData());
+    uint8_t* o = out.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // A read-back answer is decoded before the next read goes out: sixteen bytes at a time.
+    const __m128i below0 = _mm_set1_epi8('0' - 1), above9 = _mm_set1_epi8('9' + 1), belowA = _mm_set1_epi8('A' - 1),
+                  aboveF = _mm_set1_epi8('F' + 1), low = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9),
+                  highNibble = _mm_set1_epi16(0xF0);
+    __m128i valid = _mm_set1_epi8(-1);
+    // Each 16-bit lane holds a pair of characters; it becomes the byte they spell.
+    const auto pairs = [&](const uint8_t* at) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // Signed compares: a byte of 0x80 or more is below '0'.
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, below0), _mm_cmpgt_epi8(above9, c));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(c, belowA), _mm_cmpgt_epi8(aboveF, c));
+        valid = _mm_and_si128(valid, _mm_or_si128(digit, letter));
+        const __m128i n = _mm_add_epi8(_mm_and_si128(c, low), _mm_and_si128(letter, nine));
+        return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(n, 4), highNibble), _mm_srli_epi16(n, 8));
+    };
+    for (; size_t(chunk) - i >= 16; i += 16) {
+        const __m128i first = pairs(p + 2 * i), second = pairs(p + 2 * i + 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(first, second));
+    }
+    if (_mm_movemask_epi8(valid) != 0xFFFF) return false;
+#endif
     uint8_t bad = 0;
-    for (size_t i = 0; i < size_t(chunk); ++i) {
+    for (; i < size_t(chunk); ++i) {
         const uint8_t hi = kValue[p[2 * i]], lo = kValue[p[2 * i + 1]];
         bad |= uint8_t((hi | lo) & 0xF0);
-        out[i] = uint8_t(hi << 4 | (lo & 0x0F));
+        o[i] = uint8_t(hi << 4 | (lo & 0x0F));
     }
     return bad == 0;
 }

@@ -3,8 +3,10 @@
 // Every parser takes outside bytes and checks their length before looking at them.
 #include <QByteArray>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace updater {
@@ -77,7 +79,11 @@ FixedRequests Set_Request_Array(const QByteArray& unlockText);
 
 // --- replies ---
 
-bool beginsWith(const QByteArray& reply, const char* text);
+// Inline: every answer is matched against a few texts before the next request goes.
+inline bool beginsWith(const QByteArray& reply, std::string_view text)
+{
+    return reply.size() >= qsizetype(text.size()) && std::memcmp(reply.constData(), text.data(), text.size()) == 0;
+}
 
 struct HelloAnswer {
     enum Tag { Old, MK64, MK6X, ESP32, STM32, IMXRT };

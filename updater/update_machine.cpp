@@ -119,7 +119,9 @@ void UpdateMachine::onReceived(const platform::Endpoint& from, const QByteArray&
     if (!sameHost(from.address, lastHost_) || from.port != lastPort_) return;
     // A late hello answer belongs to no other request.
     if (beginsWith(data, "BOOT_") && Step != step::HelloWait && Step != step::HelloAgainWait) return;
-    const int form = answerForm(data);
+    // Only while answers are given up on can one be of theirs; else the form is not looked at.
+    const bool staleOwed = std::any_of(stale_.begin(), stale_.end(), [](int n) { return n > 0; });
+    const int form = staleOwed ? answerForm(data) : -1;
     if (form >= 0 && stale_[size_t(form)] > 0 && !(pairedWait_ && form == inFlight_.form)) {
         // Of a form the pending request is not answered with: one of the answers given up on.
         --stale_[size_t(form)];
@@ -205,8 +207,7 @@ void UpdateMachine::transmit(const platform::Endpoint& to, const QByteArray& dat
 {
     lastHost_ = to.address;
     lastPort_ = to.port;
-    inFlight_.sentAt = timing_.clockNow();
-    timing_.startWait();
+    inFlight_.sentAt = timing_.startWait();
     transport_.send(to, data);
 }
 
@@ -333,6 +334,15 @@ const UpdateMachine::Wait* UpdateMachine::waitOf(step::Id s)
         {ParameterEnd, 1000, false, Wait::End, ParameterEnd},
         {SecondIdentityWait, 500, false, Wait::RetryOrGoOn, SecondIdentityRead},
     };
+    // Asked on every pass: the steps below 256 by index, the few others by search.
+    static constexpr auto kIndex = [] {
+        std::array<int8_t, 256> at{};
+        at.fill(-1);
+        for (size_t i = 0; i < std::size(kWaits); ++i)
+            if (kWaits[i].step < 256) at[size_t(kWaits[i].step)] = int8_t(i);
+        return at;
+    }();
+    if (s >= 0 && s < 256) return kIndex[size_t(s)] < 0 ? nullptr : &kWaits[kIndex[size_t(s)]];
     for (const Wait& w : kWaits)
         if (w.step == s) return &w;
     return nullptr;
@@ -443,8 +453,9 @@ bool UpdateMachine::takeChunk(int size, bool ascii, bool sum)
     if (!Need_Read) return true;
     const qsizetype n = std::min<qsizetype>(size, image_.size() - imagePos_);
     if (n <= 0) return false;
-    buf_rd.assign(size_t(size), 0);
+    buf_rd.resize(size_t(size));
     std::memcpy(buf_rd.data(), image_.constData() + imagePos_, size_t(n));
+    std::fill(buf_rd.begin() + n, buf_rd.end(), 0);  // the last chunk is padded
     imagePos_ += n;
     if (sum)
         for (uint8_t b : buf_rd) Calc_CRC += b;
@@ -457,8 +468,9 @@ void UpdateMachine::prepareNextWrite()
     // Made while this chunk is on its way, so that its answer is followed at once by the next chunk.
     if (nextWrite_.valid || imagePos_ >= image_.size()) return;
     const qsizetype n = std::min<qsizetype>(Chunk_Size, image_.size() - imagePos_);
-    nextChunk_.assign(size_t(Chunk_Size), 0);
+    nextChunk_.resize(size_t(Chunk_Size));
     std::memcpy(nextChunk_.data(), image_.constData() + imagePos_, size_t(n));
+    std::fill(nextChunk_.begin() + n, nextChunk_.end(), 0);
     putHexWithXor(Data_Str, nextChunk_);
     nextWrite_.address = chunkAddress() + Chunk_Size;
     nextWrite_.request = Make_Req_Ascii(kind_, op().Memory_Type, cmd::Write, Data_Str, uint16_t(Chunk_Size),
