@@ -205,7 +205,7 @@ void UpdateMachine::run()
 
 void UpdateMachine::transmit(const platform::Endpoint& to, const QByteArray& data)
 {
-    lastHost_ = to.address;
+    if (!lastHost_.isSharedWith(to.address)) lastHost_ = to.address;
     lastPort_ = to.port;
     inFlight_.sentAt = timing_.startWait();
     transport_.send(to, data);
@@ -222,7 +222,13 @@ void UpdateMachine::sendTo(const QString& host, uint16_t port, const QByteArray&
     } else if (inFlight_.owed > 0) {
         held_.emplace(to, data);
     } else {
-        inFlight_ = {to, data, 1, 0, formOf(Step)};
+        // Field by field: the peer, most often the same text, is not copied again.
+        platform::Endpoint& peer = inFlight_.to;
+        if (!(peer.address.isSharedWith(to.address) && peer.port == to.port && peer.kind == to.kind)) peer = to;
+        const QByteArray before = std::exchange(inFlight_.data, data);  // freed once the request is out
+        inFlight_.owed = 1;
+        inFlight_.sentAt = 0;
+        inFlight_.form = formOf(Step);
         transmit(to, data);
     }
 }
@@ -600,6 +606,7 @@ bool UpdateMachine::openReadBack(const QString& path)
 {
     // An image's copy is gathered in memory, written whole when the read ends and compared from there.
     holdReadBack_ = !job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k;
+    nextRead_.request.clear();
     readBack_.clear();
     if (holdReadBack_) readBack_.reserve(qsizetype(DimFile) + Chunk_Size);
     QFile::remove(path);
@@ -938,13 +945,18 @@ bool UpdateMachine::transferStep(bool& handled)
     case step::Write:
         // A chunk sent again goes as it went before.
         if (Need_Read) {
-            if (!takeChunk(Chunk_Size, false, op().Bank_Type == 1)) {
-                writeDone();
-                return true;
-            }
             if (nextWrite_.valid && nextWrite_.address == chunkAddress()) {
+                // Made from the piece of the image this chunk is: taken as it stands.
+                imagePos_ += std::min<qsizetype>(Chunk_Size, image_.size() - imagePos_);
+                std::swap(buf_rd, nextChunk_);
+                if (op().Bank_Type == 1)
+                    for (uint8_t b : buf_rd) Calc_CRC += b;
                 lastWrite_ = std::move(nextWrite_.request);
             } else {
+                if (!takeChunk(Chunk_Size, false, op().Bank_Type == 1)) {
+                    writeDone();
+                    return true;
+                }
                 putHexWithXor(Data_Str, buf_rd);
                 lastWrite_ = ascii(cmd::Write, Data_Str, uint16_t(Chunk_Size), chunkAddress());
             }
@@ -995,8 +1007,16 @@ bool UpdateMachine::transferStep(bool& handled)
             return true;
         }
         Step = Step == step::Read ? step::ReadWait : step::ExpansionReadWait;
-        if (Step == step::ReadWait) sendTarget(ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
-        else sendTo(Target_Host, op().Port, ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
+        if (Step == step::ExpansionReadWait) {
+            sendTo(Target_Host, op().Port, ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
+            return true;
+        }
+        if (nextRead_.address != chunkAddress() || nextRead_.request.isEmpty())
+            nextRead_.request = ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress());
+        sendTarget(nextRead_.request);
+        // The next chunk's request is made while this one is on its way.
+        nextRead_.address = chunkAddress() + Chunk_Size;
+        nextRead_.request = ascii(cmd::Read, {}, uint16_t(Chunk_Size), nextRead_.address);
         return true;
     case step::Closing:
         Step = step::ClosingWait;
