@@ -80,10 +80,11 @@ QByteArray hexWithXor(std::span<const uint8_t> bytes)
     return out;
 }
 
-void putHexWithXor(QByteArray& out, std::span<const uint8_t> bytes)
+namespace {
+
+// Hex of each byte and then their XOR at `p`; the end of what was written.
+char* putHexWithXorAt(char* p, std::span<const uint8_t> bytes)
 {
-    out.resize(qsizetype(bytes.size() * 2 + 2));
-    char* p = out.data();
     const uint8_t* b = bytes.data();
     const uint8_t* const end = b + bytes.size();
     uint8_t x = 0;
@@ -113,7 +114,28 @@ void putHexWithXor(QByteArray& out, std::span<const uint8_t> bytes)
         *p++ = kHexDigits[*b & 0xF];
         x ^= *b;
     }
-    putHex(p, x, 2);
+    return putHex(p, x, 2);
+}
+
+// The 14 characters in front of every ASCII request: [type 2] address 6, or address 8; command 2, length 4.
+char* putAsciiHead(char* p, BootKind kind, uint8_t memoryType, uint8_t command, uint16_t length, int64_t address)
+{
+    if (wideAddress(kind)) {
+        p = putHex(p, uint64_t(address) & 0xFFFFFFFFu, 8);
+    } else {
+        p = putHex(p, memoryType, 2);
+        p = putHex(p, uint64_t(address) & 0xFFFFFFu, 6);
+    }
+    p = putHex(p, writeCommand(kind, command, address), 2);
+    return putHex(p, length, 4);
+}
+
+} // namespace
+
+void putHexWithXor(QByteArray& out, std::span<const uint8_t> bytes)
+{
+    out.resize(qsizetype(bytes.size() * 2 + 2));
+    putHexWithXorAt(out.data(), bytes);
 }
 
 QByteArray Int_To_Str_Pad(int value, int digits)
@@ -134,19 +156,17 @@ uint8_t writeCommand(BootKind kind, uint8_t command, int64_t address)
 QByteArray Make_Req_Ascii(BootKind kind, uint8_t memoryType, uint8_t command, const QByteArray& data,
                           uint16_t length, int64_t address)
 {
-    // The head is 14 characters in both layouts: [type 2] address 6, or address 8; command 2, length 4.
     QByteArray out(14 + data.size(), Qt::Uninitialized);
-    char* p = out.data();
-    if (wideAddress(kind)) {
-        p = putHex(p, uint64_t(address) & 0xFFFFFFFFu, 8);
-    } else {
-        p = putHex(p, memoryType, 2);
-        p = putHex(p, uint64_t(address) & 0xFFFFFFu, 6);
-    }
-    p = putHex(p, writeCommand(kind, command, address), 2);
-    p = putHex(p, length, 4);
+    char* p = putAsciiHead(out.data(), kind, memoryType, command, length, address);
     if (!data.isEmpty()) std::memcpy(p, data.constData(), size_t(data.size()));
     return out;
+}
+
+void putAsciiWrite(QByteArray& out, BootKind kind, uint8_t memoryType, std::span<const uint8_t> bytes,
+                   uint16_t length, int64_t address)
+{
+    out.resize(qsizetype(14 + bytes.size() * 2 + 2));
+    putHexWithXorAt(putAsciiHead(out.data(), kind, memoryType, cmd::Write, length, address), bytes);
 }
 
 QByteArray Make_Req_Binary(uint8_t memoryType, uint8_t command, std::span<const uint8_t> data, uint16_t length,

@@ -477,10 +477,9 @@ void UpdateMachine::prepareNextWrite()
     nextChunk_.resize(size_t(Chunk_Size));
     std::memcpy(nextChunk_.data(), image_.constData() + imagePos_, size_t(n));
     std::fill(nextChunk_.begin() + n, nextChunk_.end(), 0);
-    putHexWithXor(Data_Str, nextChunk_);
     nextWrite_.address = chunkAddress() + Chunk_Size;
-    nextWrite_.request = Make_Req_Ascii(kind_, op().Memory_Type, cmd::Write, Data_Str, uint16_t(Chunk_Size),
-                                        nextWrite_.address);
+    // Into the buffer of the request before the last one, free by now.
+    putAsciiWrite(nextWrite_.request, kind_, op().Memory_Type, nextChunk_, uint16_t(Chunk_Size), nextWrite_.address);
     nextWrite_.valid = true;
 }
 
@@ -951,14 +950,13 @@ bool UpdateMachine::transferStep(bool& handled)
                 std::swap(buf_rd, nextChunk_);
                 if (op().Bank_Type == 1)
                     for (uint8_t b : buf_rd) Calc_CRC += b;
-                lastWrite_ = std::move(nextWrite_.request);
+                std::swap(lastWrite_, nextWrite_.request);
             } else {
                 if (!takeChunk(Chunk_Size, false, op().Bank_Type == 1)) {
                     writeDone();
                     return true;
                 }
-                putHexWithXor(Data_Str, buf_rd);
-                lastWrite_ = ascii(cmd::Write, Data_Str, uint16_t(Chunk_Size), chunkAddress());
+                putAsciiWrite(lastWrite_, kind_, op().Memory_Type, buf_rd, uint16_t(Chunk_Size), chunkAddress());
             }
             nextWrite_.valid = false;
         }

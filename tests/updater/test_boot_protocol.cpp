@@ -53,6 +53,13 @@ TEST(BootProtocol, WriteOf256BytesIs528Characters)
     EXPECT_EQ(req.size(), 528);
     EXPECT_TRUE(req.startsWith("00008000020100ABAB"));
     EXPECT_TRUE(req.endsWith("AB00"));  // 256 x AB xor to 00
+    // Made in place into a buffer that held another request: the same bytes.
+    QByteArray inPlace = Make_Req_Ascii(BootKind::Old, 0, cmd::Read, {}, 256, 0x8000);
+    putAsciiWrite(inPlace, BootKind::Old, 0, chunk, 256, 0x8000);
+    EXPECT_EQ(inPlace, req);
+    // A protected address takes command 0B there too.
+    putAsciiWrite(inPlace, BootKind::Old, 0, std::vector<uint8_t>{1, 2, 3, 4}, 4, 0x70000);
+    EXPECT_EQ(inPlace, "00070000" "0B" "0004" "01020304" "04");
 }
 
 TEST(BootProtocol, WriteCommandSubstitution)
