@@ -24,8 +24,8 @@ public:
 
     // A pass over the steps begins: nothing is armed until a step waits.
     void beginPass() { waiting_ = false; }
-    // The time-outs count from here (a request went out, or a reply restarts the wait).
-    void startWait() { start_ = clock_.nowMs(); }
+    // The time-outs count from here (a request went out, or a reply restarts the wait): the tick returned.
+    uint32_t startWait() { return start_ = clock_.nowMs(); }
     // True once more than scaled(ms) has passed since startWait; else wakeAt is the first tick that is.
     bool timedOut(uint32_t ms);
 

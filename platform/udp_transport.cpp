@@ -141,6 +141,11 @@ void UdpTransport::readPending(int fd)
             ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
             sender_.address = QString::fromLatin1(text);
         }
+        // Where the last request went, the answer's sender is that very text (an address that reads
+        // as one has one dotted form): the engine then pairs the two without comparing texts.
+        if (sendHostValid_ && from.sin_addr.s_addr == sendHost_.sin_addr.s_addr
+            && sender_.address.constData() != sendHostText_.constData())
+            sender_.address = sendHostText_;
         sender_.port = ntohs(from.sin_port);
         sent_ = false;
         buffer_.resize(qsizetype(n));

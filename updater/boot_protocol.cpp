@@ -6,6 +6,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace updater {
 
 namespace {
@@ -76,17 +80,62 @@ QByteArray hexWithXor(std::span<const uint8_t> bytes)
     return out;
 }
 
+namespace {
+
+// Hex of each byte and then their XOR at `p`; the end of what was written.
+char* putHexWithXorAt(char* p, std::span<const uint8_t> bytes)
+{
+    const uint8_t* b = bytes.data();
+    const uint8_t* const end = b + bytes.size();
+    uint8_t x = 0;
+#if defined(__SSE2__)
+    // Every chunk of an image goes through here: sixteen bytes at a time.
+    const __m128i low = _mm_set1_epi8(0x0F), zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9),
+                  letters = _mm_set1_epi8('A' - '0' - 10);
+    const auto digits = [&](__m128i n) {
+        return _mm_add_epi8(_mm_add_epi8(n, zero), _mm_and_si128(_mm_cmpgt_epi8(n, nine), letters));
+    };
+    __m128i xs = _mm_setzero_si128();
+    for (; end - b >= 16; b += 16, p += 32) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        xs = _mm_xor_si128(xs, v);
+        const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low), lo = _mm_and_si128(v, low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), digits(_mm_unpacklo_epi8(hi, lo)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), digits(_mm_unpackhi_epi8(hi, lo)));
+    }
+    xs = _mm_xor_si128(xs, _mm_srli_si128(xs, 8));
+    xs = _mm_xor_si128(xs, _mm_srli_si128(xs, 4));
+    xs = _mm_xor_si128(xs, _mm_srli_si128(xs, 2));
+    xs = _mm_xor_si128(xs, _mm_srli_si128(xs, 1));
+    x = uint8_t(_mm_cvtsi128_si32(xs));
+#endif
+    for (; b < end; ++b) {
+        *p++ = kHexDigits[*b >> 4];
+        *p++ = kHexDigits[*b & 0xF];
+        x ^= *b;
+    }
+    return putHex(p, x, 2);
+}
+
+// The 14 characters in front of every ASCII request: [type 2] address 6, or address 8; command 2, length 4.
+char* putAsciiHead(char* p, BootKind kind, uint8_t memoryType, uint8_t command, uint16_t length, int64_t address)
+{
+    if (wideAddress(kind)) {
+        p = putHex(p, uint64_t(address) & 0xFFFFFFFFu, 8);
+    } else {
+        p = putHex(p, memoryType, 2);
+        p = putHex(p, uint64_t(address) & 0xFFFFFFu, 6);
+    }
+    p = putHex(p, writeCommand(kind, command, address), 2);
+    return putHex(p, length, 4);
+}
+
+} // namespace
+
 void putHexWithXor(QByteArray& out, std::span<const uint8_t> bytes)
 {
     out.resize(qsizetype(bytes.size() * 2 + 2));
-    char* p = out.data();
-    uint8_t x = 0;
-    for (uint8_t b : bytes) {
-        *p++ = kHexDigits[b >> 4];
-        *p++ = kHexDigits[b & 0xF];
-        x ^= b;
-    }
-    putHex(p, x, 2);
+    putHexWithXorAt(out.data(), bytes);
 }
 
 QByteArray Int_To_Str_Pad(int value, int digits)
@@ -107,19 +156,17 @@ uint8_t writeCommand(BootKind kind, uint8_t command, int64_t address)
 QByteArray Make_Req_Ascii(BootKind kind, uint8_t memoryType, uint8_t command, const QByteArray& data,
                           uint16_t length, int64_t address)
 {
-    // The head is 14 characters in both layouts: [type 2] address 6, or address 8; command 2, length 4.
     QByteArray out(14 + data.size(), Qt::Uninitialized);
-    char* p = out.data();
-    if (wideAddress(kind)) {
-        p = putHex(p, uint64_t(address) & 0xFFFFFFFFu, 8);
-    } else {
-        p = putHex(p, memoryType, 2);
-        p = putHex(p, uint64_t(address) & 0xFFFFFFu, 6);
-    }
-    p = putHex(p, writeCommand(kind, command, address), 2);
-    p = putHex(p, length, 4);
+    char* p = putAsciiHead(out.data(), kind, memoryType, command, length, address);
     if (!data.isEmpty()) std::memcpy(p, data.constData(), size_t(data.size()));
     return out;
+}
+
+void putAsciiWrite(QByteArray& out, BootKind kind, uint8_t memoryType, std::span<const uint8_t> bytes,
+                   uint16_t length, int64_t address)
+{
+    out.resize(qsizetype(14 + bytes.size() * 2 + 2));
+    putHexWithXorAt(putAsciiHead(out.data(), kind, memoryType, cmd::Write, length, address), bytes);
 }
 
 QByteArray Make_Req_Binary(uint8_t memoryType, uint8_t command, std::span<const uint8_t> data, uint16_t length,
@@ -187,11 +234,6 @@ FixedRequests Set_Request_Array(const QByteArray& unlockText)
     return r;
 }
 
-bool beginsWith(const QByteArray& reply, const char* text)
-{
-    return reply.startsWith(text);
-}
-
 std::optional<HelloAnswer> parseHello(const QByteArray& reply)
 {
     if (reply.size() < 6 || !reply.startsWith("BOOT_")) return std::nullopt;
@@ -238,11 +280,35 @@ bool decodeAsciiRead(const QByteArray& reply, int chunk, std::vector<uint8_t>& o
     if (chunk < 0 || reply.size() < 2 * qsizetype(chunk)) return false;
     out.resize(size_t(chunk));
     const auto* p = reinterpret_cast<const uint8_t*>(reply.constData());
+    uint8_t* o = out.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // A read-back answer is decoded before the next read goes out: sixteen bytes at a time.
+    const __m128i below0 = _mm_set1_epi8('0' - 1), above9 = _mm_set1_epi8('9' + 1), belowA = _mm_set1_epi8('A' - 1),
+                  aboveF = _mm_set1_epi8('F' + 1), low = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9),
+                  highNibble = _mm_set1_epi16(0xF0);
+    __m128i valid = _mm_set1_epi8(-1);
+    // Each 16-bit lane holds a pair of characters; it becomes the byte they spell.
+    const auto pairs = [&](const uint8_t* at) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // Signed compares: a byte of 0x80 or more is below '0'.
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, below0), _mm_cmpgt_epi8(above9, c));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(c, belowA), _mm_cmpgt_epi8(aboveF, c));
+        valid = _mm_and_si128(valid, _mm_or_si128(digit, letter));
+        const __m128i n = _mm_add_epi8(_mm_and_si128(c, low), _mm_and_si128(letter, nine));
+        return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(n, 4), highNibble), _mm_srli_epi16(n, 8));
+    };
+    for (; size_t(chunk) - i >= 16; i += 16) {
+        const __m128i first = pairs(p + 2 * i), second = pairs(p + 2 * i + 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(first, second));
+    }
+    if (_mm_movemask_epi8(valid) != 0xFFFF) return false;
+#endif
     uint8_t bad = 0;
-    for (size_t i = 0; i < size_t(chunk); ++i) {
+    for (; i < size_t(chunk); ++i) {
         const uint8_t hi = kValue[p[2 * i]], lo = kValue[p[2 * i + 1]];
         bad |= uint8_t((hi | lo) & 0xF0);
-        out[i] = uint8_t(hi << 4 | (lo & 0x0F));
+        o[i] = uint8_t(hi << 4 | (lo & 0x0F));
     }
     return bad == 0;
 }

@@ -3,8 +3,10 @@
 // Every parser takes outside bytes and checks their length before looking at them.
 #include <QByteArray>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace updater {
@@ -57,6 +59,10 @@ uint8_t writeCommand(BootKind kind, uint8_t command, int64_t address);
 // Memory type, address, command, length, data: upper-case hex text.
 QByteArray Make_Req_Ascii(BootKind kind, uint8_t memoryType, uint8_t command, const QByteArray& data,
                           uint16_t length, int64_t address);
+// The same as Make_Req_Ascii(kind, memoryType, cmd::Write, hexWithXor(bytes), length, address), made
+// into `out`: its buffer is kept when nothing else holds it, so a chunk's request costs no allocation.
+void putAsciiWrite(QByteArray& out, BootKind kind, uint8_t memoryType, std::span<const uint8_t> bytes,
+                   uint16_t length, int64_t address);
 // 0x14, memory type - 1, 64-bit address and 16-bit length most significant first; data for writes.
 QByteArray Make_Req_Binary(uint8_t memoryType, uint8_t command, std::span<const uint8_t> data, uint16_t length,
                            int64_t address);
@@ -77,7 +83,11 @@ FixedRequests Set_Request_Array(const QByteArray& unlockText);
 
 // --- replies ---
 
-bool beginsWith(const QByteArray& reply, const char* text);
+// Inline: every answer is matched against a few texts before the next request goes.
+inline bool beginsWith(const QByteArray& reply, std::string_view text)
+{
+    return reply.size() >= qsizetype(text.size()) && std::memcmp(reply.constData(), text.data(), text.size()) == 0;
+}
 
 struct HelloAnswer {
     enum Tag { Old, MK64, MK6X, ESP32, STM32, IMXRT };

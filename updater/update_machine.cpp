@@ -110,7 +110,9 @@ void UpdateMachine::onReceived(const platform::Endpoint& from, const QByteArray&
     if (!platform::sameHost(from.address, lastHost_) || from.port != lastPort_) return;
     // A late hello answer belongs to no other request.
     if (beginsWith(data, "BOOT_") && Step != step::HelloWait && Step != step::HelloAgainWait) return;
-    const int form = answerForm(data);
+    // Only while answers are given up on can one be of theirs; else the form is not looked at.
+    const bool staleOwed = std::any_of(stale_.begin(), stale_.end(), [](int n) { return n > 0; });
+    const int form = staleOwed ? answerForm(data) : -1;
     if (form >= 0 && stale_[size_t(form)] > 0 && !(pairedWait_ && form == inFlight_.form)) {
         // Of a form the pending request is not answered with: one of the answers given up on.
         --stale_[size_t(form)];
@@ -179,10 +181,9 @@ void UpdateMachine::run()
 
 void UpdateMachine::transmit(const platform::Endpoint& to, const QByteArray& data)
 {
-    lastHost_ = to.address;
+    if (!lastHost_.isSharedWith(to.address)) lastHost_ = to.address;
     lastPort_ = to.port;
-    inFlight_.sentAt = timing_.clockNow();
-    timing_.startWait();
+    inFlight_.sentAt = timing_.startWait();
     transport_.send(to, data);
 }
 
@@ -197,7 +198,13 @@ void UpdateMachine::sendTo(const QString& host, uint16_t port, const QByteArray&
     } else if (inFlight_.owed > 0) {
         held_.emplace(to, data);
     } else {
-        inFlight_ = {to, data, 1, 0, formOf(Step)};
+        // Field by field: the peer, most often the same text, is not copied again.
+        platform::Endpoint& peer = inFlight_.to;
+        if (!(peer.address.isSharedWith(to.address) && peer.port == to.port && peer.kind == to.kind)) peer = to;
+        const QByteArray before = std::exchange(inFlight_.data, data);  // freed once the request is out
+        inFlight_.owed = 1;
+        inFlight_.sentAt = 0;
+        inFlight_.form = formOf(Step);
         transmit(to, data);
     }
 }
@@ -322,6 +329,15 @@ const UpdateMachine::Wait* UpdateMachine::waitOf(step::Id s)
         {ParameterEnd, 1000, false, Wait::End, ParameterEnd, {FormOk}},
         {SecondIdentityWait, 500, false, Wait::RetryOrGoOn, SecondIdentityRead, {FormData}},
     };
+    // Asked on every pass: the steps below 256 by index, the few others by search.
+    static constexpr auto kIndex = [] {
+        std::array<int8_t, 256> at{};
+        at.fill(-1);
+        for (size_t i = 0; i < std::size(kWaits); ++i)
+            if (kWaits[i].step < 256) at[size_t(kWaits[i].step)] = int8_t(i);
+        return at;
+    }();
+    if (s >= 0 && s < 256) return kIndex[size_t(s)] < 0 ? nullptr : &kWaits[kIndex[size_t(s)]];
     for (const Wait& w : kWaits)
         if (w.step == s) return &w;
     return nullptr;
@@ -442,8 +458,9 @@ bool UpdateMachine::takeChunk(int size, bool ascii, bool sum)
     if (!Need_Read) return true;
     const qsizetype n = std::min<qsizetype>(size, image_.size() - imagePos_);
     if (n <= 0) return false;
-    buf_rd.assign(size_t(size), 0);
+    buf_rd.resize(size_t(size));
     std::memcpy(buf_rd.data(), image_.constData() + imagePos_, size_t(n));
+    std::fill(buf_rd.begin() + n, buf_rd.end(), 0);  // the last chunk is padded
     imagePos_ += n;
     if (sum)
         for (uint8_t b : buf_rd) Calc_CRC += b;
@@ -456,12 +473,12 @@ void UpdateMachine::prepareNextWrite()
     // Made while this chunk is on its way, so that its answer is followed at once by the next chunk.
     if (nextWrite_.valid || imagePos_ >= image_.size()) return;
     const qsizetype n = std::min<qsizetype>(Chunk_Size, image_.size() - imagePos_);
-    nextChunk_.assign(size_t(Chunk_Size), 0);
+    nextChunk_.resize(size_t(Chunk_Size));
     std::memcpy(nextChunk_.data(), image_.constData() + imagePos_, size_t(n));
-    putHexWithXor(Data_Str, nextChunk_);
+    std::fill(nextChunk_.begin() + n, nextChunk_.end(), 0);
     nextWrite_.address = chunkAddress() + Chunk_Size;
-    nextWrite_.request = Make_Req_Ascii(kind_, op().Memory_Type, cmd::Write, Data_Str, uint16_t(Chunk_Size),
-                                        nextWrite_.address);
+    // Into the buffer of the request before the last one, free by now.
+    putAsciiWrite(nextWrite_.request, kind_, op().Memory_Type, nextChunk_, uint16_t(Chunk_Size), nextWrite_.address);
     nextWrite_.valid = true;
 }
 
@@ -587,6 +604,7 @@ bool UpdateMachine::openReadBack(const QString& path)
 {
     // An image's copy is gathered in memory, written whole when the read ends and compared from there.
     holdReadBack_ = !job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k;
+    nextRead_.request.clear();
     readBack_.clear();
     if (holdReadBack_) readBack_.reserve(qsizetype(DimFile) + Chunk_Size);
     QFile::remove(path);
@@ -925,15 +943,19 @@ bool UpdateMachine::transferStep(bool& handled)
     case step::Write:
         // A chunk sent again goes as it went before.
         if (Need_Read) {
-            if (!takeChunk(Chunk_Size, false, op().Bank_Type == 1)) {
-                writeDone();
-                return true;
-            }
             if (nextWrite_.valid && nextWrite_.address == chunkAddress()) {
-                lastWrite_ = std::move(nextWrite_.request);
+                // Made from the piece of the image this chunk is: taken as it stands.
+                imagePos_ += std::min<qsizetype>(Chunk_Size, image_.size() - imagePos_);
+                std::swap(buf_rd, nextChunk_);
+                if (op().Bank_Type == 1)
+                    for (uint8_t b : buf_rd) Calc_CRC += b;
+                std::swap(lastWrite_, nextWrite_.request);
             } else {
-                putHexWithXor(Data_Str, buf_rd);
-                lastWrite_ = ascii(cmd::Write, Data_Str, uint16_t(Chunk_Size), chunkAddress());
+                if (!takeChunk(Chunk_Size, false, op().Bank_Type == 1)) {
+                    writeDone();
+                    return true;
+                }
+                putAsciiWrite(lastWrite_, kind_, op().Memory_Type, buf_rd, uint16_t(Chunk_Size), chunkAddress());
             }
             nextWrite_.valid = false;
         }
@@ -982,8 +1004,16 @@ bool UpdateMachine::transferStep(bool& handled)
             return true;
         }
         Step = Step == step::Read ? step::ReadWait : step::ExpansionReadWait;
-        if (Step == step::ReadWait) sendTarget(ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
-        else sendTo(Target_Host, op().Port, ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
+        if (Step == step::ExpansionReadWait) {
+            sendTo(Target_Host, op().Port, ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
+            return true;
+        }
+        if (nextRead_.address != chunkAddress() || nextRead_.request.isEmpty())
+            nextRead_.request = ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress());
+        sendTarget(nextRead_.request);
+        // The next chunk's request is made while this one is on its way.
+        nextRead_.address = chunkAddress() + Chunk_Size;
+        nextRead_.request = ascii(cmd::Read, {}, uint16_t(Chunk_Size), nextRead_.address);
         return true;
     case step::Closing:
         Step = step::ClosingWait;

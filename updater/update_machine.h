@@ -200,6 +200,10 @@ private:
         QByteArray request;
     } nextWrite_;
     std::vector<uint8_t> nextChunk_;
+    struct NextRead {
+        int64_t address = -1;
+        QByteArray request;  // empty: none made for this read
+    } nextRead_;
     int64_t DimFile = 0;
     bool Need_Read = true;
     int64_t Index_Mem_RW = 0;

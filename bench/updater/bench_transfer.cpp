@@ -91,7 +91,7 @@ constexpr int64_t kImageAddress = 0x100000;
 
 // A bare stop-and-wait client against the device simulator replaying the updater's datagrams: every
 // write of the image, then every read, each waiting for its answer. What is left of the gap after
-// this is the updater's.
+// this is the updater's. It runs just before and just after each update.
 double bareAgainstDevice(const QByteArray& image)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -132,6 +132,15 @@ struct UpdaterRun {
     double transferWall = 0, transferCpu = 0;  // first chunk written to the last chunk read
     double jobWall = 0, jobCpu = 0;            // the whole job, prescribed waits included
 };
+
+// Every measured run starts from the same rest. The update's transfer comes after the job's prescribed
+// waits, about two seconds in which the worker sleeps; on this kind of (virtual) machine a client that
+// has just been busy answers far more slowly (a replay right after another replay or a busy loop took
+// 200-480 ms against 27-41 ms after a 50 ms sleep), so each bare run is given a rest of its own.
+void rest()
+{
+    QThread::msleep(250);
+}
 
 UpdaterRun runUpdater(const QString& image)
 {
@@ -206,19 +215,27 @@ void BM_WriteAndReadBack512KiB(benchmark::State& state)
     std::vector<double> ratio, transferCpuShare, jobCpuShare, bare, transfer, pingCpuShare, deviceRatio, replay,
         replayRatio, replayCpuShare;
     for (auto _ : state) {
+        rest();
         double cpu0 = cpuSeconds(RUSAGE_THREAD);
         const double ping = pingPong();
         pingCpuShare.push_back((cpuSeconds(RUSAGE_THREAD) - cpu0) / ping);
+        rest();
         cpu0 = cpuSeconds(RUSAGE_THREAD);
-        const double bareReplay = bareAgainstDevice(bytes);
-        replayCpuShare.push_back((cpuSeconds(RUSAGE_THREAD) - cpu0) / bareReplay);
-        replay.push_back(bareReplay);
-        deviceRatio.push_back(bareReplay / ping);
+        const double before = bareAgainstDevice(bytes);
+        replayCpuShare.push_back((cpuSeconds(RUSAGE_THREAD) - cpu0) / before);
         const UpdaterRun u = runUpdater(image);
         if (!u.ok) {
             state.SkipWithError("the update did not complete");
             break;
         }
+        // The replay goes again right after the job: the transfer is compared with the two replays
+        // around it, so that the load on a shared machine, which changes from second to second (the
+        // job's prescribed waits come before its transfer), weighs on both sides alike.
+        rest();
+        const double after = bareAgainstDevice(bytes);
+        const double bareReplay = (before + after) / 2;
+        replay.push_back(bareReplay);
+        deviceRatio.push_back(bareReplay / ping);
         state.SetIterationTime(u.jobWall);
         bare.push_back(ping);
         transfer.push_back(u.transferWall);
@@ -231,10 +248,11 @@ void BM_WriteAndReadBack512KiB(benchmark::State& state)
     stopSimulator(echo);
     if (ratio.empty()) return;
     // Medians: one slow run on a busy machine should not decide the figure.
-    const auto median = [](std::vector<double> v) {
+    const auto quantile = [](std::vector<double> v, size_t quarter) {
         std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+        return v[(v.size() - 1) * quarter / 4];
     };
+    const auto median = [&](const std::vector<double>& v) { return quantile(v, 2); };
     state.counters["pingpong_s"] = median(bare);
     state.counters["transfer_s"] = median(transfer);
     state.counters["transfer_over_pingpong"] = median(ratio);
@@ -244,10 +262,14 @@ void BM_WriteAndReadBack512KiB(benchmark::State& state)
     state.counters["bare_client_on_simulator_over_pingpong"] = median(deviceRatio);
     state.counters["bare_replay_s"] = median(replay);
     state.counters["transfer_over_bare_replay"] = median(replayRatio);
+    // The spread of the iterations' ratios: the first and third quartile.
+    state.counters["transfer_over_bare_replay_q1"] = quantile(replayRatio, 1);
+    state.counters["transfer_over_bare_replay_q3"] = quantile(replayRatio, 3);
     state.counters["cpu_share_bare_replay"] = median(replayCpuShare);
 }
 
-BENCHMARK(BM_WriteAndReadBack512KiB)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 21 iterations: a median that one busy second on a shared machine does not move.
+BENCHMARK(BM_WriteAndReadBack512KiB)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

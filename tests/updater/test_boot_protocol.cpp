@@ -53,6 +53,13 @@ TEST(BootProtocol, WriteOf256BytesIs528Characters)
     EXPECT_EQ(req.size(), 528);
     EXPECT_TRUE(req.startsWith("00008000020100ABAB"));
     EXPECT_TRUE(req.endsWith("AB00"));  // 256 x AB xor to 00
+    // Made in place into a buffer that held another request: the same bytes.
+    QByteArray inPlace = Make_Req_Ascii(BootKind::Old, 0, cmd::Read, {}, 256, 0x8000);
+    putAsciiWrite(inPlace, BootKind::Old, 0, chunk, 256, 0x8000);
+    EXPECT_EQ(inPlace, req);
+    // A protected address takes command 0B there too.
+    putAsciiWrite(inPlace, BootKind::Old, 0, std::vector<uint8_t>{1, 2, 3, 4}, 4, 0x70000);
+    EXPECT_EQ(inPlace, "00070000" "0B" "0004" "01020304" "04");
 }
 
 TEST(BootProtocol, WriteCommandSubstitution)
@@ -149,6 +156,39 @@ TEST(BootProtocol, AsciiReadReplies)
     EXPECT_TRUE(parseAsciiRead(QByteArray(512, '0'), 256));
     EXPECT_FALSE(parseAsciiRead("00ff7a", 3));  // lower case is not accepted
     EXPECT_FALSE(parseAsciiRead("O.K.", 2));
+}
+
+// Chunks are coded many bytes at a time with a byte-wise tail: every byte value, in every place of
+// the block and of the tail, comes out as its two digits, and a single character that is no upper-case
+// hex digit anywhere refuses the whole read.
+TEST(BootProtocol, ChunkTextInEveryPlace)
+{
+    for (const int size : {256, 512, 128, 12, 23, 1}) {
+        std::vector<uint8_t> chunk(static_cast<size_t>(size));
+        for (int shift : {0, 1, 77, 200}) {
+            QByteArray expected;
+            uint8_t x = 0;
+            for (int i = 0; i < size; ++i) {
+                chunk[size_t(i)] = uint8_t(i + shift);
+                expected += "0123456789ABCDEF"[(i + shift) >> 4 & 0xF];
+                expected += "0123456789ABCDEF"[(i + shift) & 0xF];
+                x ^= uint8_t(i + shift);
+            }
+            const QByteArray hex = hexWithXor(chunk);
+            ASSERT_EQ(hex, expected + "0123456789ABCDEF"[x >> 4] + "0123456789ABCDEF"[x & 0xF]) << size;
+            std::vector<uint8_t> decoded;
+            ASSERT_TRUE(decodeAsciiRead(hex, size, decoded)) << size;
+            EXPECT_EQ(decoded, chunk) << size;
+        }
+        const QByteArray text = hexWithXor(chunk).left(2 * size);
+        for (int at = 0; at < 2 * size; ++at)
+            for (const char wrong : {'/', ':', '@', 'G', 'a', 'f', ' ', '\0', char(0x80), char(0xB0), char(0xC1)}) {
+                QByteArray bad = text;
+                bad[at] = wrong;
+                std::vector<uint8_t> out;
+                ASSERT_FALSE(decodeAsciiRead(bad, size, out)) << size << " at " << at << " " << int(uint8_t(wrong));
+            }
+    }
 }
 
 TEST(BootProtocol, BinaryReplies)
