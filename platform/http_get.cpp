@@ -1,8 +1,9 @@
 #include "platform/http_get.h"
 
+#include "platform/host_address.h"
+
 #include <QMetaObject>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -165,9 +166,7 @@ private:
         ssl_.reset(SSL_new(ctx_.get()));
         if (!ssl_ || SSL_set_fd(ssl_.get(), socket_.fd) != 1) return false;
         X509_VERIFY_PARAM* param = SSL_get0_param(ssl_.get());
-        in6_addr literal;
-        const bool isAddress = ::inet_pton(AF_INET, host.constData(), &literal) == 1 || ::inet_pton(AF_INET6, host.constData(), &literal) == 1;
-        if (isAddress) {
+        if (hostAddress(QString::fromLatin1(host))) {
             if (X509_VERIFY_PARAM_set1_ip_asc(param, host.constData()) != 1) return false;
         } else {
             X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);

@@ -90,71 +90,56 @@ TEST(ProductFacts, RepeatedRulesLiveInTheTable)
     EXPECT_EQ(shell::titlePointSize(2004), 18);
 }
 
+// Every capability the table holds, with the products that have it, worked out from the Parts.
+struct FactCase {
+    const char* name;
+    bool (*has)(int productIndex);
+    std::set<int> products;
+};
+
+const FactCase kFacts[] = {
+    {"Modbus polls", shell::hasModbusPolls, {0, 4, 25, 2004, 3004}},
+    {"diagnostic row", shell::hasDiagnosticRow, {0, 1, 4, 8, 11, 25, 27, 2004, 3004}},
+    {"node guarding", shell::hasNodeGuarding, {8, 33}},
+    {"SNMP conversion", shell::hasSnmpConversion, {17, 18, 19, 21, 30, 33, 35, 1018}},
+    {"new boot loader", shell::hasNewBootLoader, {29, 31}},
+    // The OEM Modbus masters' window shows no byte counts; the CAN products place theirs with the CAN options.
+    {"byte counts", shell::hasByteCounts, {0, 1, 4, 5, 8, 9, 11, 12, 13, 20, 24, 25, 26, 27, 31, 36}},
+    {"CANopen commands", shell::hasCanopenCommands, {8}},
+    {"map type row", shell::hasMapTypeRow, {16, 17, 18, 19}},
+    {"short privacy pass phrase", [](int p) { return shell::snmpPrivacyLength(p) != 16; }, {15, 21, 34}},
+    {"SNMP tables always", shell::takesSnmpTablesAlways, {37}},
+    {"no on-command trigger", shell::ignoresOnCommand, {20, 21, 35}},
+    {"no On CMD column", shell::hidesOnCmd, {18, 19, 20, 21, 30, 33, 35, 1018}},
+    {"SNMP tables", shell::hasSnmpTables, {15, 16, 17, 18, 19, 20, 21, 30, 32, 33, 34, 35, 37, 1018}},
+    {"open only", shell::isOpenOnly, {2004, 3004}},
+    {"GSDML writer", shell::hasGsdmlWriter,
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 22, 24, 25, 26, 27, 28, 29, 31, 36, 3004}},
+    {"own GSDML name", shell::hasOwnGsdmlName, {3004}},
+    {"unchecked tunnelling port", shell::isTunnelPortUnchecked, {3004}},
+};
+
 TEST(ProductFacts, CapabilitiesLiveInTheTable)
 {
-    std::set<int> polls, diagnostic, guarding, conversion, newBoot, byteCounts, canopenCommands, mapTypeRow, shortPrivacy;
-    for (const shell::ProductRow& p : shell::productTable()) {
-        if (shell::hasModbusPolls(p.index)) polls.insert(p.index);
-        if (shell::hasDiagnosticRow(p.index)) diagnostic.insert(p.index);
-        if (shell::hasNodeGuarding(p.index)) guarding.insert(p.index);
-        if (shell::hasSnmpConversion(p.index)) conversion.insert(p.index);
-        if (shell::hasNewBootLoader(p.index)) newBoot.insert(p.index);
-        if (shell::hasByteCounts(p.index)) byteCounts.insert(p.index);
-        if (shell::hasCanopenCommands(p.index)) canopenCommands.insert(p.index);
-        if (shell::hasMapTypeRow(p.index)) mapTypeRow.insert(p.index);
-        if (shell::snmpPrivacyLength(p.index) != 16) shortPrivacy.insert(p.index);
+    for (const FactCase& fact : kFacts) {
+        SCOPED_TRACE(fact.name);
+        std::set<int> products;
+        for (const shell::ProductRow& p : shell::productTable())
+            if (fact.has(p.index)) products.insert(p.index);
+        EXPECT_EQ(products, fact.products);
+        EXPECT_FALSE(fact.has(38));
     }
-    EXPECT_EQ(polls, (std::set<int>{0, 4, 25, 2004, 3004}));
-    EXPECT_EQ(diagnostic, (std::set<int>{0, 1, 4, 8, 11, 25, 27, 2004, 3004}));
-    EXPECT_EQ(guarding, (std::set<int>{8, 33}));
-    EXPECT_EQ(conversion, (std::set<int>{17, 18, 19, 21, 30, 33, 35, 1018}));
-    EXPECT_EQ(newBoot, (std::set<int>{29, 31}));
-    // The OEM Modbus masters' window shows no byte counts; the CAN products place theirs with the CAN options.
-    EXPECT_EQ(byteCounts, (std::set<int>{0, 1, 4, 5, 8, 9, 11, 12, 13, 20, 24, 25, 26, 27, 31, 36}));
-    EXPECT_EQ(canopenCommands, std::set<int>{8});
-    EXPECT_EQ(mapTypeRow, (std::set<int>{16, 17, 18, 19}));
-    EXPECT_EQ(shortPrivacy, (std::set<int>{15, 21, 34}));
+    // The editor offers no trigger the agent would not keep.
+    for (const shell::ProductRow& p : shell::productTable())
+        if (shell::ignoresOnCommand(p.index)) EXPECT_TRUE(shell::hidesOnCmd(p.index)) << p.index;
     EXPECT_EQ(shell::snmpPrivacyLength(21), 15);
     EXPECT_EQ(shell::snmpPrivacyLength(38), 16);
-    EXPECT_FALSE(shell::hasModbusPolls(38));
     // The update job writes the ID as it stands, the GSDML file with four digits.
     EXPECT_EQ(shell::productIdText(19), "0x100");
     EXPECT_EQ(shell::productIdText(13), "0xFD");
     EXPECT_EQ(shell::productIdText(13, 4), "0x00FD");
     EXPECT_EQ(shell::product(1018).updater, std::string("Ferrolift_BRH"));
     EXPECT_EQ(shell::product(4).updater, std::string("Ferrolift"));
-}
-
-TEST(ProductFacts, WizardCompilerAndEditorFactsLiveInTheTable)
-{
-    std::set<int> tablesAlways, noOnCommand, noOnCmdColumn, snmpTables, openOnly, gsdml, ownGsdmlName, uncheckedPort;
-    for (const shell::ProductRow& p : shell::productTable()) {
-        if (shell::takesSnmpTablesAlways(p.index)) tablesAlways.insert(p.index);
-        if (shell::ignoresOnCommand(p.index)) noOnCommand.insert(p.index);
-        if (shell::hidesOnCmd(p.index)) noOnCmdColumn.insert(p.index);
-        if (shell::hasSnmpTables(p.index)) snmpTables.insert(p.index);
-        if (shell::isOpenOnly(p.index)) openOnly.insert(p.index);
-        if (shell::hasGsdmlWriter(p.index)) gsdml.insert(p.index);
-        if (shell::hasOwnGsdmlName(p.index)) ownGsdmlName.insert(p.index);
-        if (shell::isTunnelPortUnchecked(p.index)) uncheckedPort.insert(p.index);
-        // The editor offers no trigger the agent would not keep.
-        if (shell::ignoresOnCommand(p.index)) {
-            EXPECT_TRUE(shell::hidesOnCmd(p.index)) << p.index;
-        }
-    }
-    EXPECT_EQ(tablesAlways, std::set<int>{37});
-    EXPECT_EQ(noOnCommand, (std::set<int>{20, 21, 35}));
-    EXPECT_EQ(noOnCmdColumn, (std::set<int>{18, 19, 20, 21, 30, 33, 35, 1018}));
-    EXPECT_EQ(snmpTables, (std::set<int>{15, 16, 17, 18, 19, 20, 21, 30, 32, 33, 34, 35, 37, 1018}));
-    EXPECT_EQ(openOnly, (std::set<int>{2004, 3004}));
-    EXPECT_EQ(gsdml, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 22, 24, 25, 26, 27, 28, 29,
-                                    31, 36, 3004}));
-    EXPECT_EQ(ownGsdmlName, std::set<int>{3004});
-    EXPECT_EQ(uncheckedPort, std::set<int>{3004});
-    for (bool (*fact)(int) : {shell::takesSnmpTablesAlways, shell::ignoresOnCommand, shell::hidesOnCmd,
-                              shell::hasSnmpTables, shell::isOpenOnly, shell::hasGsdmlWriter,
-                              shell::hasOwnGsdmlName, shell::isTunnelPortUnchecked})
-        EXPECT_FALSE(fact(38));
 }
 
 TEST(ProductSet, MembershipRule)
