@@ -203,8 +203,13 @@ bool Decode_Data_Records(RecordList& list, int last, std::span<const uint8_t> da
             if (dif == 0x1F) complete = false;
             break;
         }
-        if (dif == 0x2F) {  // filler
-            if (wireless) list.emplace_back().Real_Wireless_Var = false;
+        if (dif == 0x2F) {  // fillers, mostly in a run up to the end of an encrypted block
+            size_t run = 1;
+            while (pos < stop && b[pos] == 0x2F) {
+                ++pos;
+                ++run;
+            }
+            if (wireless) list.appendFillers(run);
             continue;
         }
         if ((dif & 0x0F) == 0x0F && dif < 0x80) break;  // 0x3F..0x7F: nothing after them is decoded

@@ -124,6 +124,13 @@ public:
         return vars_.emplace_back(std::forward<A>(a)...);
     }
     void push_back(const TVariable_MBus& v) { vars_.push_back(v); }
+    // `n` variables that are no real records (a wireless telegram's fillers).
+    void appendFillers(size_t n)
+    {
+        vars_.reserve(vars_.size() + n);
+        // One by one: filling them from one copy measured several times slower.
+        for (size_t i = 0; i < n; ++i) vars_.emplace_back().Real_Wireless_Var = false;
+    }
 
     // A copy of a telegram's bytes (at most those of TelegramBytes) for the records added next; it
     // stays as long as the list or a copy of it.
