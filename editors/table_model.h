@@ -78,9 +78,13 @@ signals:
 private:
     QString& at(int row, int column)
     {
-        if (cells_.empty()) cells_.resize(size_t(rows_) * size_t(columns_));
+        if (!own_[size_t(row - 1)]) own(row);
         return cells_[size_t(row - 1) * size_t(columns_) + size_t(column)];
     }
+    // Gives the row texts of its own, those it reads until then.
+    void own(int row);
+    // What a row without texts of its own reads.
+    const QString& fresh(int column) const;
 
     const tables::Group& group_;
     const TableSpec& desc_;
@@ -90,7 +94,12 @@ private:
     int rows_ = 0;
     int bulk_ = 0;
     int columns_ = 0;
-    std::vector<QString> cells_;  // allocated at the first write, so a window costs nothing per row until shown
+    // Only rows written hold texts: the others read the columns' initial texts once the table is
+    // prepared (empty ones before), so a window costs nothing per row until shown and a show nothing
+    // per row its file does not fill. Allocated at the first write.
+    std::vector<QString> cells_;
+    std::vector<bool> own_;  // per row: its texts are in cells_
+    bool initialTexts_ = false;  // prepared: fresh rows read the initial texts
     std::vector<bool> hidden_;
     std::vector<QStringList> items_;
 };
