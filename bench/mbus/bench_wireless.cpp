@@ -1,12 +1,12 @@
 // The wireless listener's hot path: 10,000 mode-5 telegrams of 10 keyed meters decrypted and
 // decoded, against decrypting the same bytes with OpenSSL's AES-CBC alone (the cipher fetched once,
 // one context keyed once with its padding off, the IV set per telegram).
+#include "bench/support/cpu_time.h"
 #include "mbus/wireless_telegram.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include <ctime>
 
 namespace {
 
@@ -137,31 +137,15 @@ void BM_DecryptAndDecode(benchmark::State& s)
 }
 BENCHMARK(BM_DecryptAndDecode)->Unit(benchmark::kMillisecond);
 
-double threadCpuNs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
 // Both, one after the other in every iteration: the ratio of their CPU times is the figure that must
-// stay at 1.3 or below (this thread's CPU time, which other work on a shared machine disturbs less).
+// stay at 1.3 or below.
 void BM_PathOverCbc(benchmark::State& s)
 {
     const Traffic& t = traffic();
     PlainCbc floor;
     Listener path(t);
-    double pathNs = 0, floorNs = 0;
-    for (auto _ : s) {
-        const double t0 = threadCpuNs();
-        path.run(t);
-        const double t1 = threadCpuNs();
-        floor.run(t);
-        pathNs += t1 - t0;
-        floorNs += threadCpuNs() - t1;
-    }
+    s.counters["ratio"] = bench_support::cpuRatio(s, [&] { path.run(t); }, [&] { floor.run(t); });
     if (!path.decoded()) s.SkipWithError("telegrams not decoded");
-    s.counters["ratio"] = pathNs / floorNs;
 }
 BENCHMARK(BM_PathOverCbc)->Unit(benchmark::kMillisecond);
 
