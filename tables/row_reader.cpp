@@ -145,6 +145,9 @@ pugi::xml_node StrictFile::group(int g) const
 pugi::xml_node StrictFile::group(int g, pugi::xml_node parent) const
 {
     const Group& group = schema_.groups[size_t(g)];
+    // Rows right under the root are the children of the document's first node: a declaration or a
+    // comment there has none, so the file has no rows.
+    if (!group.element) return parent;
     const pugi::xml_node h = holder(parent, group);
     if (!h) raiseWith(raise_, QStringLiteral("%1: the group %2 is missing").arg(fileName_, group.label()));
     return h;

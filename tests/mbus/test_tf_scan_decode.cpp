@@ -373,6 +373,18 @@ TEST(TFScanDecode, ParGenAddressAndDotKey)
     EXPECT_FALSE(win.w.KeyPress(win.w.E_IP1, &digit));
 }
 
+TEST(TFScanDecode, AParGenThatCannotBeParsedIsReported)
+{
+    Window win;
+    win.write(win.state.files.FileName_ParGen, "<ParGen><PROFINET_IP1>10</PROFINET_IP1>");
+    win.ui.clear();
+    win.w.FormShow();
+    ASSERT_EQ(win.ui.errors().size(), 1);
+    EXPECT_TRUE(win.ui.errors()[0].startsWith(win.state.files.FileName_ParGen)) << win.ui.errors()[0].toStdString();
+    EXPECT_EQ(win.w.E_IP1->text(), "127");  // left as it was
+    EXPECT_EQ(win.w.formStyle(), 1);
+}
+
 TEST(ScanDialogs, KeyStartsEmptyAndIsChecked)
 {
     Project p;

@@ -1,5 +1,6 @@
 // The wireless listener on the engine host over real sockets on loopback: a gateway with a Telit
-// module answers its set-up, forwards a telegram to the chosen port, and takes a key posted by the window.
+// module answers its set-up, forwards a telegram to the chosen port, and takes a key posted by the window;
+// every request comes from the chosen port.
 #include "mbus/wireless_engine.h"
 #include "tests/mbus/radio_gateway.h"
 #include "tests/support/wait.h"
@@ -9,6 +10,8 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -30,12 +33,14 @@ TEST(WirelessListener, SetUpTelegramAndKeyOverLoopback)
     std::vector<QByteArray> received;
     QHostAddress listener;
     quint16 listenerPort = 0;
+    std::set<quint16> sourcePorts;
     QObject::connect(&gatewaySocket, &QUdpSocket::readyRead, [&] {
         while (gatewaySocket.hasPendingDatagrams()) {
             const QNetworkDatagram d = gatewaySocket.receiveDatagram();
             received.push_back(d.data());
             listener = d.senderAddress();
             listenerPort = quint16(d.senderPort());
+            sourcePorts.insert(listenerPort);
             if (auto a = module.answer(d.data())) gatewaySocket.writeDatagram(*a, listener, listenerPort);
         }
     });
@@ -64,6 +69,7 @@ TEST(WirelessListener, SetUpTelegramAndKeyOverLoopback)
 
     host.stopAndJoin();
     EXPECT_TRUE(testing_support::waitFor([&] { return received.back() == gateway::DisableConfiguration; }));
+    EXPECT_EQ(sourcePorts, std::set<quint16>{port});
 }
 
 TEST(WirelessListener, APortThatCannotBeBoundEndsWithOpenFailed)

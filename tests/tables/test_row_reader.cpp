@@ -1,4 +1,5 @@
 // The compiler's reading of a table file: what stops it, with which message, and what is lenient.
+#include "tables/can_info.h"
 #include "tables/row_reader.h"
 #include "tables/set_access.h"
 
@@ -88,6 +89,25 @@ TEST(StrictFile, WhatStopsTheReader)
             EXPECT_EQ(message, "");
         else
             EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    }
+}
+
+// Rows right under the root are the children of the document's first node, whatever it is.
+TEST(StrictFile, RowsUnderTheRootOfAFileThatOpensWithSomethingElse)
+{
+    const std::pair<QByteArray, int> cases[] = {
+        {"<Receive_Frames_Info><row B1=\"1\"/><row/></Receive_Frames_Info>", 2},
+        {"<?xml version=\"1.0\"?><Receive_Frames_Info><row B1=\"1\"/></Receive_Frames_Info>", 0},
+        {"<!-- x --><Receive_Frames_Info><row B1=\"1\"/></Receive_Frames_Info>", 0},
+    };
+    for (const auto& [text, rows] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        QTemporaryDir dir;
+        shell::ProjectFiles files;
+        files.FileName_CAN_Rec_Info = dir.filePath("CAN_Rec_Info.xml");
+        ASSERT_TRUE(common::writeFileAtomic(files.FileName_CAN_Rec_Info, text));
+        const tables::StrictFile file(tables::can_info::receiveSchema(), files, raiseStop);
+        EXPECT_EQ(tables::rowCount(file.group(tables::can_info::kRows)), rows);
     }
 }
 
