@@ -36,8 +36,7 @@ void TableEditor::prepare()
         const tables::RowCount& rows = t->group().rows;
         if (rows.parGenKey) {
             if (!parGen) parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
-            const int most = rows.parGenMax > 0 ? std::min(rows.parGenMax, kMaxRows) : kMaxRows;
-            t->setRowCount(std::clamp(parGen->integer(rows.parGenKey, rows.parGenDefault), 0, most));
+            t->setRowCount(std::clamp(parGen->integer(rows.parGenKey, rows.parGenDefault), 0, kMaxRows));
         }
         t->prepare();
     }
@@ -49,13 +48,14 @@ void TableEditor::show()
 {
     std::vector<TableModel*> tables;
     for (auto& t : tables_) tables.push_back(t.get());
-    // One model reset per table for the whole show.
-    for (TableModel* t : tables) t->beginBulk();
-    prepare();
-    beforeLoad();
-    load_ = loadTables(desc_, tables, path());
-    afterLoad();
-    for (TableModel* t : tables) t->endBulk();
+    {
+        // One model reset per table for the whole show; the views hear of it even when the load throws.
+        const BulkScope bulk(tables);
+        prepare();
+        beforeLoad();
+        load_ = loadTables(desc_, tables, path());
+        afterLoad();
+    }
     if (!load_.error.isEmpty()) state_.ui.error(load_.error);
 }
 

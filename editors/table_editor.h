@@ -44,7 +44,7 @@ public:
     // Check, then save. After a load that could not show every row of the file, asks before
     // replacing it. True when the file was written (the window closes with OK).
     bool ok();
-    // The failure of the last check, for the window to point at the field.
+    // The failure of the last check: its table, row, field and message.
     const std::optional<CheckFailure>& failure() const { return failure_; }
 
 protected:

@@ -29,11 +29,12 @@ const tables::Schema& infoSchema(MapDirection d)
 }
 const tables::Group& infoRows(MapDirection d) { return infoSchema(d).groups[ci::kRows]; }
 
-// A Dimension that is no number maps no byte rather than stopping the window.
-uint8_t dimensionOf(pugi::xml_node row)
+QString notANumber(const QString& path, size_t row, const char* attribute)
 {
-    const std::optional<int32_t> dim = tables::attrInt(row.attribute(cf::Dimension));
-    return uint8_t(std::clamp<int32_t>(dim.value_or(0), 0, ci::kBytes));
+    return QStringLiteral("%1: row %2, %3 is missing or not a number")
+        .arg(QFileInfo(path).fileName())
+        .arg(row)
+        .arg(QLatin1String(attribute));
 }
 } // namespace
 
@@ -62,9 +63,12 @@ std::optional<QString> ByteMap::load()
     if (read) {
         const pugi::xml_node group = tables::holder(tables::root(frames), fs.groups[cf::kFrames]);
         for (pugi::xml_node row : group.children()) {
+            // A frame without a size ends the loading there: the frames before it stay, no map is read.
+            const std::optional<int32_t> dim = tables::attrInt(row.attribute(cf::Dimension));
+            if (!dim) return notANumber(files.*fs.path, Data_arr.size() + 1, cf::Dimension);
             cobIds.append(QString::fromUtf8(row.attribute(cf::Cob_Id).value()));
             TRecInfo info;
-            info.Dim = dimensionOf(row);
+            info.Dim = uint8_t(std::clamp<int32_t>(*dim, 0, ci::kBytes));
             info.PosB.fill(ci::kNone);
             Data_arr.push_back(info);
         }
@@ -81,11 +85,7 @@ std::optional<QString> ByteMap::load()
         TRecInfo& info = Data_arr[i++];
         for (int k = 0; k < info.Dim; ++k) {
             const std::optional<int32_t> v = tables::attrInt(row.attribute(ci::B[size_t(k)]));
-            if (!v)
-                return QStringLiteral("%1: row %2, %3 is missing or not a number")
-                    .arg(QFileInfo(infoPath).fileName())
-                    .arg(i)
-                    .arg(QLatin1String(ci::B[size_t(k)]));
+            if (!v) return notANumber(infoPath, i, ci::B[size_t(k)]);
             info.PosB[size_t(k)] = uint16_t(*v);
         }
     }

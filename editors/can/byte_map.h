@@ -23,7 +23,8 @@ public:
     ByteMap(shell::AppState& state, MapDirection direction);
 
     // Rebuilds everything from ParGen.xml, the frame file and the info file. Returns the error that
-    // stopped reading the info file, if any; what was read up to there stays.
+    // stopped the reading (a frame without a numeric Dimension, a map row without a position), if
+    // any; what was read up to there stays, and after a frame's error no map is read.
     std::optional<QString> load();
 
     // Byte k (1..8) of the frame is in use when the frame has at least k data bytes.

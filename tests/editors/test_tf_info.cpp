@@ -144,9 +144,9 @@ TEST(TFInfo, DuplicateBytesAreRefusedOnReceive)
 TEST(TFInfo, HandEditedFilesDoNotBreakTheWindow)
 {
     Window<TF_Rec_Info> win;
-    // A Dimension that is no number maps nothing; positions beyond the usual budget are checked too.
+    // A frame of no data byte maps nothing; positions beyond the usual budget are checked too.
     win.write(win.state.files.FileName_CAN_Rec_Frames,
-              receiveFrames(frame("1", "x") + frame("2", "1") + frame("3", "1") + frame("4", "1")));
+              receiveFrames(frame("1", "0") + frame("2", "1") + frame("3", "1") + frame("4", "1")));
     win.write(win.state.files.FileName_CAN_Rec_Info,
               "<Receive_Frames_Info><row/><row B1=\"60000\"/><row B1=\"60000\"/></Receive_Frames_Info>");
     win.w.FormShow();
@@ -157,6 +157,34 @@ TEST(TFInfo, HandEditedFilesDoNotBreakTheWindow)
     win.w.bitbtn1Click();
     ASSERT_EQ(win.ui.errors().size(), 1);
     EXPECT_EQ(win.ui.errors()[0], "Error!! The Byte 60000 is used in COB ID 3 in Byte 1 and in COB ID 2 in Byte 1");
+}
+
+// A Dimension missing or no number ends the loading there: the frames before it stay, no map is read.
+TEST(TFInfo, FrameWithoutANumericDimensionStopsTheLoad)
+{
+    const struct {
+        QByteArray second;
+        const char* error;
+    } cases[] = {
+        {frame("0x181", "x"), "CAN_Rec_Frames.xml: row 2, Dimension is missing or not a number"},
+        {QByteArray("<row Cob_Id=\"0x181\"/>"), "CAN_Rec_Frames.xml: row 2, Dimension is missing or not a number"},
+        {frame("0x181", "$2"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second.toStdString());
+        Project p(0);
+        p.write(p.state.files.FileName_CAN_Rec_Frames, receiveFrames(frame("0x180", "1") + c.second));
+        p.write(p.state.files.FileName_CAN_Rec_Info, "<Receive_Frames_Info><row B1=\"5\"/><row B1=\"6\" B2=\"7\"/></Receive_Frames_Info>");
+        ByteMap map(p.state, MapDirection::Receive);
+        const std::optional<QString> error = map.load();
+        EXPECT_EQ(error.value_or(QString()), QString::fromLatin1(c.error ? c.error : ""));
+        ASSERT_EQ(map.Data_arr.size(), c.error ? 1u : 2u);
+        EXPECT_EQ(map.cobIds.size(), qsizetype(map.Data_arr.size()));
+        EXPECT_EQ(map.fieldText(0, 1), c.error ? "none" : "5");
+        if (!c.error) {
+            EXPECT_EQ(map.Data_arr[1].Dim, 2);
+        }
+    }
 }
 
 TEST(TFInfo, LoadThenOkKeepsEveryByte)

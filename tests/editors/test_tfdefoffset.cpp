@@ -63,4 +63,16 @@ TEST(TFDefOffset, DuplicateOutputOffsetKeepsTheWindowOpen)
     EXPECT_FALSE(QFile::exists(win.state.files.FileName_DNETM_DefOff));
 }
 
+TEST(TFDefOffset, StoppedLoadSelectsNoSlave)
+{
+    Project p(1);
+    p.write(p.state.files.FileName_DNETM_Net,
+            "<DNET_Net><row ID=\"3\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/><row ID=\"5\" NB_IN=\"0\" Mnemonic=\"b\"/></DNET_Net>");
+    TFDefOffset w(p.state);
+    w.FormShow();
+    EXPECT_EQ(p.ui.errors().size(), 1);
+    EXPECT_EQ(w.ACG_DN_Slaves->rowCount(), 1);
+    EXPECT_EQ(w.Slave_Before_Select, -1);
+    EXPECT_EQ(w.ACG_ByteOUT->rowCount(), 0);
+}
 } // namespace
