@@ -414,6 +414,7 @@ void Build_EDS_File(shell::AppState& state)
         platform::FileDialogRequest request;
         request.folder = state.Project_Path;
         request.filter = QStringLiteral("Electronic Data Sheet (*.eds)|*.eds");
+        request.defaultExt = QStringLiteral("*.eds");
         const QString path = state.ui.saveFile(request);
         if (path.isEmpty()) return;
         Write_EDS_File(state.ProductIndex, state.files, path, QDateTime::currentDateTime());

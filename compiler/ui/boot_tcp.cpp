@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace compiler {
 
@@ -113,6 +114,8 @@ void TFBootTCP::showEvent(QShowEvent* event)
 {
     FormShow();
     QDialog::showEvent(event);
+    // Centred on the screen, not on the window that opened it.
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
 void TFBootTCP::showAddressPage(bool on)
@@ -162,10 +165,9 @@ bool TFBootTCP::checkAddress()
     return false;
 }
 
-void TFBootTCP::showPingText(int slot, const QString& color, const QString& detail)
+void TFBootTCP::showPingText(int slot, const QString& color)
 {
-    LPing->setText(detail.isEmpty() ? state_.Lang_Strings[slot] : state_.Lang_Strings[slot] + u'\n' + detail);
-    LPing->setToolTip(detail);
+    LPing->setText(state_.Lang_Strings[slot]);
     LPing->setStyleSheet(QStringLiteral("color: %1").arg(color));
     LPing->adjustSize();
 }
@@ -180,7 +182,7 @@ void TFBootTCP::LbButton1Click()
         showPingText(82, QStringLiteral("rgb(0, 128, 0)"));
         break;
     case PingOutcome::NotFound: showPingText(83, QStringLiteral("rgb(255, 0, 0)")); break;
-    case PingOutcome::Error: showPingText(84, QStringLiteral("rgb(255, 0, 0)"), r.error); break;
+    case PingOutcome::Error: showPingText(84, QStringLiteral("rgb(255, 0, 0)")); break;
     }
 }
 

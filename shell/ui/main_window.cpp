@@ -329,7 +329,6 @@ void TFMekanoreFirmWare::defaultAction(Step step)
         if (!form(Form::FParGen)) return;
         showForm(Form::FParGen);
         return runSnmpGating();
-    case Step::CANopen_EDS: return Build_EDS_File();
     case Step::ScanDecode: return scanDecode();
     default:
         if (const std::optional<Form> f = stepForm(step, state_->ProductIndex)) showForm(*f);
@@ -383,17 +382,6 @@ void TFMekanoreFirmWare::PROFINET_XML()
 void TFMekanoreFirmWare::Update_Device()
 {
     click(Step::CreateBin);
-}
-
-void TFMekanoreFirmWare::Build_EDS_File()
-{
-    if (!writeEds_) return;
-    platform::FileDialogRequest r;
-    r.folder = state_->Project_Path;
-    r.filter = QStringLiteral("Electronic Data Sheet (*.eds)|*.eds");
-    r.defaultExt = QStringLiteral("*.eds");
-    const QString fileName = state_->ui.saveFile(r);
-    if (!fileName.isEmpty()) writeEds_(fileName);
 }
 
 bool TFMekanoreFirmWare::Save_Setting()
@@ -474,16 +462,6 @@ void TFMekanoreFirmWare::Timer_UpdateTimer()
 void TFMekanoreFirmWare::LL_UpdateLinkClick(const QString& link)
 {
     platform::openWebPage(link);
-}
-
-void TFMekanoreFirmWare::Start_Program(const QString& NomeSW, const QStringList& Parameter, int tipo)
-{
-    // The show mode has no meaning for a program started here; the updater opens its own window.
-    Q_UNUSED(tipo);
-    // A program that does not start is reported: silence would look like a finished update.
-    const platform::StartResult r = platform::Start_Program(NomeSW, Parameter);
-    if (r.outcome == platform::StartOutcome::NotStarted)
-        state_->ui.error(QStringLiteral("Cannot start %1: %2").arg(NomeSW, r.error));
 }
 
 void TFMekanoreFirmWare::Set_Lang()

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <deque>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -84,35 +85,49 @@ TEST(BootTcp, ShowFillsTheAddressFromTheLastOne)
     EXPECT_EQ(f.dialog.E_IP4->text(), "1");
 }
 
-TEST(BootTcp, AnsweringDeviceStopsAfterTwoReplies)
+// Each outcome shows its text alone in its colour: the answered ping after two replies, silence
+// after 10 s, an error (the system's reason is not shown).
+TEST(BootTcp, PingShowsOneTextPerOutcome)
 {
-    DialogFixture f;
-    f.pingOk();
-    EXPECT_EQ(f.pinger.requests, 2);
-    EXPECT_EQ(f.pinger.hosts[0], "127.0.0.1");
-    EXPECT_TRUE(f.dialog.Esegui_Ping);
-    EXPECT_EQ(f.dialog.LPing->text(), f.state.Lang_Strings[82]);
+    const struct {
+        std::deque<platform::EchoStatus> script;
+        int slot;
+        const char* colour;
+        bool answered;
+        qint64 clockLow, clockHigh;
+    } cases[] = {
+        {{platform::EchoStatus::Reply, platform::EchoStatus::Reply}, 82, "rgb(0, 128, 0)", true, 2, 2},
+        {{}, 83, "rgb(255, 0, 0)", false, 10001, 10400},
+        {{platform::EchoStatus::Error}, 84, "rgb(255, 0, 0)", false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        DialogFixture f;
+        f.pinger.script = c.script;
+        f.dialog.LbButton1Click();
+        EXPECT_EQ(f.dialog.Esegui_Ping, c.answered) << c.slot;
+        EXPECT_EQ(f.dialog.LPing->text(), f.state.Lang_Strings[c.slot]);
+        EXPECT_EQ(f.dialog.LPing->styleSheet(), QStringLiteral("color: %1").arg(c.colour)) << c.slot;
+        EXPECT_TRUE(f.dialog.LPing->toolTip().isEmpty()) << c.slot;
+        EXPECT_GE(f.pinger.clock, c.clockLow) << c.slot;
+        EXPECT_LE(f.pinger.clock, c.clockHigh) << c.slot;
+        EXPECT_EQ(f.pinger.hosts[0], "127.0.0.1");
+    }
+    EXPECT_EQ(QString("Device Not Found!"), DialogFixture().state.Lang_Strings[83]);
 }
 
-TEST(BootTcp, SilenceGivesDeviceNotFoundAfterTenSeconds)
+TEST(BootTcp, OpensCentredOnTheScreen)
 {
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 100);
+    owner.show();
     DialogFixture f;
-    f.dialog.LbButton1Click();
-    EXPECT_FALSE(f.dialog.Esegui_Ping);
-    EXPECT_EQ(f.dialog.LPing->text(), f.state.Lang_Strings[83]);
-    EXPECT_EQ(f.dialog.LPing->text(), "Device Not Found!");
-    EXPECT_GT(f.pinger.clock, 10000);
-    EXPECT_LE(f.pinger.clock, 10000 + 400);
-}
-
-TEST(BootTcp, PingErrorShowsCheckTheAddress)
-{
-    DialogFixture f;
-    f.pinger.script = {platform::EchoStatus::Error};
-    f.dialog.LbButton1Click();
-    EXPECT_FALSE(f.dialog.Esegui_Ping);
-    EXPECT_TRUE(f.dialog.LPing->text().startsWith(f.state.Lang_Strings[84]));
-    EXPECT_TRUE(f.dialog.LPing->text().contains("no such host"));
+    f.dialog.setParent(&owner, f.dialog.windowFlags());
+    f.dialog.show();
+    const QScreen* screen = f.dialog.screen();
+    ASSERT_TRUE(screen);
+    EXPECT_LE((f.dialog.frameGeometry().center() - screen->availableGeometry().center()).manhattanLength(), 4);
+    f.dialog.hide();
+    f.dialog.setParent(nullptr);
 }
 
 TEST(BootTcp, NextNeedsAnAnsweredPing)
