@@ -158,13 +158,6 @@ QString TFBootTCP::typedAddress() const
     return E_IP1->text() + u'.' + E_IP2->text() + u'.' + E_IP3->text() + u'.' + E_IP4->text();
 }
 
-bool TFBootTCP::checkAddress()
-{
-    if (Valid_IP(typedAddress())) return true;
-    state_.ui.error(state_.Lang_Strings[84]);
-    return false;
-}
-
 void TFBootTCP::showPingText(int slot, const QString& color)
 {
     LPing->setText(state_.Lang_Strings[slot]);
@@ -188,7 +181,6 @@ void TFBootTCP::LbButton1Click()
 
 void TFBootTCP::LbButton2Click()
 {
-    if (!checkAddress()) return;
     if (!Esegui_Ping) {
         state_.ui.error(state_.Lang_Strings[85]);
         return;
@@ -213,7 +205,6 @@ void TFBootTCP::updaterStillRuns(QObject* updater)
 
 void TFBootTCP::execute()
 {
-    if (!checkAddress()) return;
     if (needsMapType(state_.ProductIndex)) map_type_265 = Get_Map_Type_265(state_.ProductIndex, state_.files.FileName_ParGen);
     const UpdateTarget target{state_.ProductIndex, state_.SW_Code, state_.Exe_Folder, state_.Master_Folder,
                               state_.Project_Path};

@@ -66,7 +66,6 @@ protected:
 
 private:
     QString typedAddress() const;
-    bool checkAddress();
     void showAddressPage(bool on);
     void showPingText(int slot, const QString& color);
     void execute();

@@ -147,19 +147,23 @@ TEST(BootTcp, NextNeedsAnAnsweredPing)
     EXPECT_EQ(f.state.Last_IP_Address, "127.0.0.1");
 }
 
-TEST(BootTcp, NextAndExecuteRefuseAnInvalidAddress)
+TEST(BootTcp, NextAndExecuteTakeTheAddressAsTyped)
 {
+    // Only the ping gates the options page; what was typed after it goes into the job as it stands.
     DialogFixture f;
     f.pingOk();
     f.dialog.E_IP4->setText("256");
     f.dialog.LbButton2Click();
     f.dialog.LbButton4Click();
-    ASSERT_EQ(f.ui.errors().size(), 2);
-    EXPECT_EQ(f.ui.errors()[0], f.state.Lang_Strings[84]);
-    EXPECT_EQ(f.ui.errors()[1], f.state.Lang_Strings[84]);
-    EXPECT_TRUE(f.started.empty());
-    EXPECT_FALSE(QFile::exists(f.state.Exe_Folder + "/Ferrolift.xml"));
-    EXPECT_EQ(f.state.Last_IP_Address, "127.0.0.1");
+    EXPECT_TRUE(f.ui.errors().isEmpty()) << f.ui.errors().join('\n').toStdString();
+    EXPECT_EQ(f.state.Last_IP_Address, "127.0.0.256");
+    ASSERT_EQ(f.started.size(), 1u);
+    QFile job(f.state.Exe_Folder + "/Ferrolift.xml");
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    pugi::xml_document doc;
+    const QByteArray bytes = job.readAll();
+    ASSERT_TRUE(doc.load_buffer(bytes.constData(), size_t(bytes.size())));
+    EXPECT_STREQ(doc.first_child().child("IP_Address_Dev").text().get(), "127.0.0.256");
 }
 
 TEST(BootTcp, DotMovesToTheNextField)
