@@ -46,6 +46,8 @@ void TableEditor::prepare()
 
 void TableEditor::show()
 {
+    // The limits in ParGen.xml are read from a whole set.
+    shell::settleProject(state_.Project_Path);
     std::vector<TableModel*> tables;
     for (auto& t : tables_) tables.push_back(t.get());
     {

@@ -44,6 +44,7 @@ QString ByteMap::text(int receiveSlot) const { return state_.Lang_Strings[slot(r
 
 std::optional<QString> ByteMap::load()
 {
+    shell::settleProject(state_.Project_Path);
     const shell::ProjectFiles& files = state_.files;
     if (shell::isSnmpAgent(state_.ProductIndex)) {
         Num_Byte_Max = kAgentBytes;

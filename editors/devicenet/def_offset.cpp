@@ -70,6 +70,7 @@ QStringList DefOffset::offsetItems(int max)
 
 bool DefOffset::load()
 {
+    shell::settleProject(state_.Project_Path);
     List_Slaves_DN.clear();
     MAX_BYTE_IN = MAX_BYTE_OUT = kDefaultMaxBytes;
     const auto parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);

@@ -39,7 +39,7 @@ MeterBus::MeterBus(shell::AppState& state) : state_(state) {}
 void MeterBus::load()
 {
     // A save cut short is finished first, so the window shows the set it saved.
-    if (!state_.files.FileName_M_Bus.isEmpty()) common::settleFilesInPlace(QFileInfo(state_.files.FileName_M_Bus).path());
+    shell::settleProject(state_.Project_Path);
     const settings::ParGenFile pg = settings::ParGenFile::load(state_.files.FileName_ParGen);
     if (shell::isSnmpAgent(state_.ProductIndex)) {
         autoCalc_ = false;

@@ -272,6 +272,7 @@ void TFScanDecode::showEvent(QShowEvent* event)
 
 void TFScanDecode::FormShow()
 {
+    shell::settleProject(state_.Project_Path);
     closed_ = false;
     Move_Object_Type_Form();
     Update_List_of_COM_Port();

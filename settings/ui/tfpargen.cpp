@@ -688,6 +688,8 @@ void TFParGen::setValue(const std::string& name, const QString& v)
 
 void TFParGen::FormShow()
 {
+    // ParGen.xml as the M-Bus editor's last save left it, finished if a kill cut it short.
+    shell::settleProject(state_.Project_Path);
     loadFailed_ = false;
     loadError_.clear();
     const auto stop = [this](const QString& error) {

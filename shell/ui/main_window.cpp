@@ -353,6 +353,8 @@ void TFMekanoreFirmWare::showOptions()
 void TFMekanoreFirmWare::scanDecode()
 {
     if (!showScan_) return;
+    // Whether M_Bus.xml exists is asked of the set a killed save committed.
+    settleProject(state_->Project_Path);
     const QString& mbus = state_->files.FileName_M_Bus;
     if (QFileInfo::exists(mbus) && !state_->ui.yesNo(state_->Lang_Strings[kScanDecodeExistsSlot], platform::BoxIcon::Warning))
         return;
@@ -400,6 +402,7 @@ std::optional<GatingInput> readGating(AppState& state, const settings::pargen::K
     GatingInput in;
     const QString& path = state.files.FileName_ParGen;
     if (path.isEmpty()) return in;
+    settleProject(state.Project_Path);
     const settings::ParGenFile f = settings::ParGenFile::load(path);
     if (f.failed()) {
         state.ui.error(QStringLiteral("%1: %2").arg(path, f.result.message));

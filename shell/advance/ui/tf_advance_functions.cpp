@@ -179,6 +179,7 @@ void TFAdvanceFunctions::done(int result)
 void TFAdvanceFunctions::FormShow()
 {
     Last_CMD = -1;
+    shell::settleProject(state_.Project_Path);
     // Bound on every local address, shared with other programs; datagrams arrive in this thread.
     const auto received = [this](const platform::Endpoint& from, const QByteArray& data) {
         IdUDPS1UDPRead(data, from.address, from.port);
