@@ -10,11 +10,14 @@ namespace editors {
 namespace {
 // A row count read from the project is kept within what a grid can sensibly hold.
 constexpr int kMaxRows = 65535;
-
-const QString kIncompleteAsk = QStringLiteral(
-    "The table file could not be read completely when this window opened. Saving replaces it, and the rows "
-    "that were not shown are lost. Do you want to save?");
 } // namespace
+
+bool confirmIncompleteSave(platform::Ui& ui)
+{
+    return ui.yesNo(QStringLiteral("The table file could not be read completely when this window opened. Saving "
+                                   "replaces it, and the rows that were not shown are lost. Do you want to save?"),
+                    platform::BoxIcon::Warning);
+}
 
 TableEditor::TableEditor(const FileSpec& desc, shell::AppState& state) : desc_(desc), state_(state)
 {
@@ -103,7 +106,7 @@ std::optional<CheckFailure> TableEditor::check()
 bool TableEditor::ok()
 {
     if (check()) return false;
-    if (!load_.complete && !state_.ui.yesNo(kIncompleteAsk, platform::BoxIcon::Warning)) return false;
+    if (!load_.complete && !confirmIncompleteSave(state_.ui)) return false;
     QString error;
     if (!saveTables(desc_, constTables(), state_.ProductIndex, path(), &error)) {
         state_.ui.error(QStringLiteral("Cannot write %1: %2").arg(path(), error));

@@ -3,11 +3,16 @@
 // operations, the check and the save on OK. Windows bind their grids and buttons to it.
 #include "editors/grid_rows.h"
 #include "editors/table_file.h"
+#include "platform/ui.h"
 
 #include <memory>
 #include <vector>
 
 namespace editors {
+
+// After a load that could not show everything its file holds: asks whether saving may replace the
+// file all the same. True when the user agrees.
+bool confirmIncompleteSave(platform::Ui& ui);
 
 class TableEditor {
 public:

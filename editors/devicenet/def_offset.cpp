@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/xml.h"
+#include "editors/table_editor.h"
 #include "settings/pargen_file.h"
 #include "tables/dnetm_defoff.h"
 #include "tables/dnetm_net.h"
@@ -71,6 +72,7 @@ QStringList DefOffset::offsetItems(int max)
 bool DefOffset::load()
 {
     shell::settleProject(state_.Project_Path);
+    complete_ = false;
     List_Slaves_DN.clear();
     MAX_BYTE_IN = MAX_BYTE_OUT = kDefaultMaxBytes;
     const auto parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
@@ -85,6 +87,7 @@ bool DefOffset::load()
         state_.ui.error(QString::fromStdString(e.what()));
         return false;
     }
+    complete_ = true;
     return true;
 }
 
@@ -154,6 +157,8 @@ bool DefOffset::save()
         state_.ui.error(*problem);
         return false;
     }
+    // The slaves and offsets that were not read would be lost.
+    if (!complete_ && !confirmIncompleteSave(state_.ui)) return false;
     pugi::xml_document doc;
     pugi::xml_node root = tables::newDocument(off::schema(), state_.ProductIndex, doc);
     for (const TSlave_DN& s : List_Slaves_DN) {
@@ -162,7 +167,10 @@ bool DefOffset::save()
         saveBytes(slave, off::kByteOut, s.SL_ByteOUT, s.SL_ByteOUT_M);
     }
     QString error;
-    if (common::saveXmlFile(doc, state_.files.FileName_DNETM_DefOff, &error)) return true;
+    if (common::saveXmlFile(doc, state_.files.FileName_DNETM_DefOff, &error)) {
+        complete_ = true;
+        return true;
+    }
     state_.ui.error(error);
     return false;
 }

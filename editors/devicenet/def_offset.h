@@ -41,11 +41,14 @@ public:
     // offsets read before it stay, and after an error in DNETM_Net.xml no offset is read. False
     // after such an error.
     bool load();
+    // The last load read both files whole (or they were missing).
+    bool complete() const { return complete_; }
     // "None", then "0" .. max - 1.
     static QStringList offsetItems(int max);
     // The 582 text for an output offset given to two bytes; none when every offset is used once.
     std::optional<QString> Check_Data() const;
-    // Check_Data, then the whole file; false (with its box shown) when nothing was written.
+    // Check_Data, then the whole file; after a load that stopped, asks first. False when nothing
+    // was written.
     bool save();
 
     std::vector<TSlave_DN> List_Slaves_DN;
@@ -57,6 +60,7 @@ private:
     void Load_Slave_DN();
     void Load_Offset_Slave_DN();
     shell::AppState& state_;
+    bool complete_ = true;
 };
 
 } // namespace editors::devicenet

@@ -187,6 +187,48 @@ TEST(TFInfo, FrameWithoutANumericDimensionStopsTheLoad)
     }
 }
 
+// After a load that stopped, OK asks as the table editors do; only Yes replaces the map with what
+// was read.
+TEST(TFInfo, OkAfterAStoppedLoadAsksBeforeReplacingTheMap)
+{
+    using platform::Answer;
+    const QByteArray info = "<Receive_Frames_Info><row B1=\"5\" B2=\"65535\" B3=\"65535\" B4=\"65535\" B5=\"65535\""
+                            " B6=\"65535\" B7=\"65535\" B8=\"65535\"/><row B1=\"6\"/></Receive_Frames_Info>";
+    const QByteArray none = " B2=\"65535\" B3=\"65535\" B4=\"65535\" B5=\"65535\" B6=\"65535\" B7=\"65535\" B8=\"65535\"/>";
+    const struct {
+        QByteArray frames;
+        QByteArray info;
+        QByteArray agreed;  // the info file after Yes
+    } cases[] = {
+        // The second frame's Dimension is no number: one frame, no map read.
+        {receiveFrames(frame("0x180", "1") + frame("0x181", "x")), info,
+         "<Receive_Frames_Info><row B1=\"65535\"" + none + "</Receive_Frames_Info><!--SW_VERSION = 1.115-->"},
+        // An info file that is no XML maps nothing.
+        {receiveFrames(frame("0x180", "1")), "<Receive_Frames_Info><row B1=\"5\"/>",
+         "<Receive_Frames_Info><row B1=\"65535\"" + none + "</Receive_Frames_Info><!--SW_VERSION = 1.115-->"},
+    };
+    for (const auto& c : cases) {
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            SCOPED_TRACE(c.frames.toStdString() + (answer == Answer::Yes ? " Yes" : " No"));
+            Window<TF_Rec_Info> win;
+            win.write(win.state.files.FileName_CAN_Rec_Frames, c.frames);
+            win.write(win.state.files.FileName_CAN_Rec_Info, c.info);
+            win.w.FormShow();
+            ASSERT_EQ(win.ui.errors().size(), 1);
+            win.ui.clear();
+            win.ui.answers = {answer};
+            win.w.bitbtn1Click();
+            ASSERT_EQ(win.ui.shown.size(), 1);
+            EXPECT_TRUE(win.ui.shown[0].question);
+            EXPECT_EQ(win.ui.shown[0].icon, platform::BoxIcon::Warning);
+            EXPECT_TRUE(win.ui.shown[0].text.startsWith("The table file could not be read completely"));
+            EXPECT_EQ(win.w.result() == QDialog::Accepted, answer == Answer::Yes);
+            EXPECT_EQ(Project::read(win.state.files.FileName_CAN_Rec_Frames), c.frames);
+            EXPECT_EQ(Project::read(win.state.files.FileName_CAN_Rec_Info), answer == Answer::Yes ? c.agreed : c.info);
+        }
+    }
+}
+
 TEST(TFInfo, LoadThenOkKeepsEveryByte)
 {
     Window<TF_Rec_Info> win(15);
