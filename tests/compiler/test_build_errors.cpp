@@ -37,7 +37,6 @@ QByteArray pollFile(const QByteArray& readRows, const QByteArray& writeRows = {}
 
 const QByteArray kGoodRead =
     "<row Slave_ID=\"1\" Type=\"Input Register\" Address=\"1\" NPoint=\"1\" PollTime=\"1\" MaxError=\"1\" Position=\"0\"/>";
-} // namespace
 
 TEST(BuildErrors, CutOffParGenStopsTheStep)
 {
@@ -132,3 +131,5 @@ TEST(BuildErrors, AFailingFileLeavesTheOldSetWhole)
     EXPECT_EQ(p.bank("bank.bin"), QByteArray("old"));
     EXPECT_FALSE(p.bankExists("bank1.bin"));
 }
+
+} // namespace
