@@ -5,6 +5,7 @@
 #include "mbus/result_writer.h"
 #include "mbus/wireless_engine.h"
 #include "tests/mbus/radio_gateway.h"
+#include "tests/support/sanitizers.h"
 
 #include <QTemporaryDir>
 #include <atomic>
@@ -13,14 +14,6 @@
 #include <malloc.h>
 #include <string>
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define MEKANOR_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MEKANOR_ASAN 1
-#endif
-#endif
 
 namespace {
 
