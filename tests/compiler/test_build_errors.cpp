@@ -37,7 +37,6 @@ QByteArray pollFile(const QByteArray& readRows, const QByteArray& writeRows = {}
 
 const QByteArray kGoodRead =
     "<row Slave_ID=\"1\" Type=\"Input Register\" Address=\"1\" NPoint=\"1\" PollTime=\"1\" MaxError=\"1\" Position=\"0\"/>";
-} // namespace
 
 TEST(BuildErrors, CutOffParGenStopsTheStep)
 {
@@ -188,3 +187,4 @@ TEST(BuildErrors, AMissingGroupNamesItsFile)
     p.write("CAN_Rec_Frames.xml", "<?xml version=\"1.0\"?><PROFINET_to_Receive_CAN><Receive_Frames/></PROFINET_to_Receive_CAN>");
     expectStopped(p, "CAN_Rec_Frames.xml: the group Receive_Frames is missing");
 }
+} // namespace

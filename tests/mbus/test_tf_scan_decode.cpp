@@ -8,9 +8,11 @@
 #include "tests/support/wait.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
@@ -406,6 +408,15 @@ TEST(ScanDialogs, KeyStartsEmptyAndIsChecked)
     }
     d.show();
     EXPECT_TRUE(d.E_Key->text().isEmpty());
+    // Typed and pasted letters come out upper case, a to z only.
+    for (const QChar c : QStringLiteral("0a1f")) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(d.E_Key, &key);
+    }
+    EXPECT_EQ(d.E_Key->text(), "0A1F");
+    QGuiApplication::clipboard()->setText(QStringLiteral("bc\u00e9"));
+    d.E_Key->paste();
+    EXPECT_EQ(d.E_Key->text(), QStringLiteral("0A1FBC\u00e9"));
     d.hide();
 }
 

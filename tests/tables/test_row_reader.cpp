@@ -140,6 +140,34 @@ TEST(Row, OptionalAttributesAreLenient)
     EXPECT_FALSE(row.choiceIs(sa::Mnemonic, ""));
 }
 
+TEST(Row, NumbersOfNineAndTenDigits)
+{
+    // Decimal texts must fit the signed range: beyond it the reader's default is taken.
+    const struct {
+        const char* text;
+        std::optional<int32_t> int32;
+        std::optional<int64_t> int64;
+    } cases[] = {
+        {"999999999", 999999999, 999999999},
+        {"0000000001", 1, 1},
+        {"1000000000", 1000000000, 1000000000},
+        {"2147483647", 2147483647, 2147483647},
+        {"2147483648", std::nullopt, 2147483648},
+        {"4294967295", std::nullopt, 4294967295},
+        {"9999999999", std::nullopt, 9999999999},
+        {"-2147483648", INT32_MIN, INT32_MIN},
+        {"$FFFFFFFF", -1, 0xFFFFFFFF},
+        {"12345678901234567890", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        pugi::xml_attribute a = doc.append_child("row").append_attribute("v");
+        a.set_value(c.text);
+        EXPECT_EQ(tables::attrInt(a), c.int32) << c.text;
+        EXPECT_EQ(tables::attrInt64(a), c.int64) << c.text;
+    }
+}
+
 TEST(Schema, AttributesByName)
 {
     const tables::Group& write = sa::schema().groups[sa::kWrite];
