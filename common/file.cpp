@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,32 +50,6 @@ bool writeSynced(const QString& path, const QByteArray& data, QString* error)
         return false;
     }
     return true;
-}
-
-// Swaps two folders in one step where the file system can; elsewhere the old folder is moved aside
-// first, so an interrupted swap leaves no folder rather than a mixed one.
-bool swapFolders(const QString& a, const QString& b)
-{
-#ifdef RENAME_EXCHANGE
-    if (::renameat2(AT_FDCWD, nativePath(a).constData(), AT_FDCWD, nativePath(b).constData(), RENAME_EXCHANGE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-#endif
-    const QString aside = b + QStringLiteral(".aside");
-    QDir(aside).removeRecursively();
-    if (::rename(nativePath(b).constData(), nativePath(aside).constData()) != 0) return false;
-    if (::rename(nativePath(a).constData(), nativePath(b).constData()) != 0) {
-        ::rename(nativePath(aside).constData(), nativePath(b).constData());
-        return false;
-    }
-    return ::rename(nativePath(aside).constData(), nativePath(a).constData()) == 0;
-}
-
-bool inSet(const std::vector<NamedBytes>& files, const QString& name)
-{
-    for (const NamedBytes& f : files)
-        if (f.name == name) return true;
-    return false;
 }
 
 // A folder or device where a file of the set goes: nothing of the set may be written then.
@@ -290,13 +265,22 @@ void clearStaleTemporaries(const QString& path)
 
 void settleFilesInPlace(const QString& folder)
 {
-    const QDir dir(folder);
-    for (const QString& entry : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+    // Every reader comes here first: with nothing staged this reads the names and opens nothing else.
+    const QString target = QDir::cleanPath(folder);
+    QStringList left;
+    if (DIR* dir = ::opendir(nativePath(target).constData())) {
+        const QByteArray head = kStagingHead.toLatin1();
+        while (const dirent* e = ::readdir(dir))
+            if (std::strncmp(e->d_name, head.constData(), size_t(head.size())) == 0) left << QFile::decodeName(e->d_name);
+        ::closedir(dir);
+    }
+    for (const QString& entry : left) {
         if (!hasRandomMiddle(entry, kStagingHead, {})) continue;
-        const QString staging = dir.filePath(entry);
+        const QString staging = target + u'/' + entry;
+        // Not a folder, a link, or held by a live write: not ours to finish.
         const Fd held = lockIfLeft(staging, O_DIRECTORY);
         if (!held) continue;
-        placeLeftFiles(dir.path(), staging);
+        placeLeftFiles(target, staging);
         QDir(staging).removeRecursively();
     }
 }
@@ -341,54 +325,6 @@ bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& f
     }
     syncPath(target);
     QDir(staging.path).removeRecursively();
-    return true;
-}
-
-bool replaceFileSet(const QString& folder, const std::vector<NamedBytes>& files, QString* error,
-                    const std::function<void(FileSetStage)>& stage)
-{
-    // The set is written into a staging folder beside `folder`, synced, and the two folders are then
-    // swapped: bin/ always holds one complete set. The old set ends in the staging folder and is
-    // removed; a staging folder left by a kill is cleared by the next write.
-    const QString target = QDir::cleanPath(folder);
-    const QString staging = target + QStringLiteral(".new");
-    const auto failed = [&](const QString& why) {
-        if (error) *error = why;
-        QDir(staging).removeRecursively();
-        return false;
-    };
-    QDir(staging).removeRecursively();
-    QDir(target + QStringLiteral(".aside")).removeRecursively();
-    QString why;
-    if (somethingInTheWay(target, files, &why)) return failed(why);
-    if (!QDir().mkpath(staging)) return failed(QStringLiteral("The folder %1 cannot be created").arg(staging));
-    for (const NamedBytes& f : files)
-        if (!writeSynced(staging + u'/' + f.name, f.bytes, &why)) return failed(why);
-    const bool existed = QFileInfo(target).isDir();
-    if (existed) {
-        // Files beside the set stay where they are: hard links cost nothing and keep them whole.
-        for (const QFileInfo& other : QDir(target).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (inSet(files, other.fileName())) continue;
-            const QString to = staging + u'/' + other.fileName();
-            if (::link(nativePath(other.filePath()).constData(), nativePath(to).constData()) != 0 && !QFile::copy(other.filePath(), to))
-                return failed(QStringLiteral("%1 cannot be kept: %2").arg(other.filePath(), QString::fromLocal8Bit(std::strerror(errno))));
-        }
-    }
-    syncPath(staging);
-    if (stage) stage(FileSetStage::Staged);
-    const bool swapped = existed ? swapFolders(staging, target)
-                                 : ::rename(nativePath(staging).constData(), nativePath(target).constData()) == 0;
-    if (!swapped) return failed(QStringLiteral("%1 cannot be replaced: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
-    syncPath(QFileInfo(target).absolutePath());
-    if (stage) stage(FileSetStage::Swapped);
-    if (existed) {
-        // Folders or other entries the old bin held move over before the old set goes.
-        for (const QFileInfo& other : QDir(staging).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-            if (other.isFile() && !other.isSymLink()) continue;
-            ::rename(nativePath(other.filePath()).constData(), nativePath(target + u'/' + other.fileName()).constData());
-        }
-    }
-    QDir(staging).removeRecursively();
     return true;
 }
 

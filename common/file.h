@@ -22,15 +22,6 @@ struct NamedBytes {
     QByteArray bytes;
 };
 
-// Where replaceFileSet stands; a test stops it there to play a kill.
-enum class FileSetStage { Staged, Swapped };
-
-// Replaces the files of `folder` named in `files` as one set, so that a reader (or a kill at any
-// moment) finds either the whole old set or the whole new one, never files of two writes. Other
-// files of the folder are kept. On failure the old set is untouched and `error` says why.
-bool replaceFileSet(const QString& folder, const std::vector<NamedBytes>& files, QString* error = nullptr,
-                    const std::function<void(FileSetStage)>& stage = {});
-
 // Removes what killed atomic writes of `path` left beside it: its own temporaries only, never another
 // file's, a look-alike a user named, or one a live write still holds.
 void clearStaleTemporaries(const QString& path);
@@ -46,7 +37,8 @@ enum class InPlaceStage { Staged, Committed, Placed };
 // the commit nothing changes and `error` says why.
 bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error = nullptr,
                          const std::function<void(InPlaceStage)>& stage = {});
-// Finishes or clears what killed replaceFilesInPlace calls left in `folder`.
+// Finishes or clears what killed replaceFilesInPlace calls left in `folder`: nothing but its own staging
+// folders is ever removed.
 void settleFilesInPlace(const QString& folder);
 
 } // namespace common

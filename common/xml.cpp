@@ -3,7 +3,12 @@
 #include "common/file.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace common {
 
@@ -22,14 +27,45 @@ XmlLoadResult loadXmlText(const QByteArray& text, pugi::xml_document& doc)
     return {};
 }
 
-XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc)
+namespace {
+// The file read with plain reads into a buffer the document then owns: no stdio buffer is freed
+// with a copy of the text in it.
+pugi::xml_parse_result loadDirect(const char* path, pugi::xml_document& doc)
+{
+    pugi::xml_parse_result failed;
+    failed.status = pugi::status_io_error;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failed;
+    struct stat st {};
+    char* buffer = nullptr;
+    size_t size = 0;
+    if (::fstat(fd, &st) == 0) {
+        size = size_t(st.st_size);
+        buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
+    }
+    for (size_t done = 0; buffer && done < size;) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            pugi::get_memory_deallocation_function()(buffer);
+            buffer = nullptr;
+        } else {
+            done += size_t(n);
+        }
+    }
+    ::close(fd);
+    if (!buffer) return failed;
+    return doc.load_buffer_inplace_own(buffer, size, kParseFlags);
+}
+
+XmlLoadResult loadWith(const QString& path, pugi::xml_document& doc,
+                       pugi::xml_parse_result (*load)(const char*, pugi::xml_document&))
 {
     doc.reset();
     QFile f(path);
     if (!f.exists()) return {XmlLoad::Missing, QStringLiteral("file not found")};
     if (!isRegularFile(path)) return {XmlLoad::Unreadable, QStringLiteral("not a regular file")};
-    // pugixml reads the file itself, sparing a copy of every project file on each load.
-    const pugi::xml_parse_result r = doc.load_file(QFile::encodeName(path).constData(), kParseFlags);
+    const pugi::xml_parse_result r = load(QFile::encodeName(path).constData(), doc);
     if (r.status == pugi::status_file_not_found || r.status == pugi::status_io_error) {
         doc.reset();
         return {XmlLoad::Unreadable, f.open(QIODevice::ReadOnly) ? QStringLiteral("read error") : f.errorString()};
@@ -39,6 +75,18 @@ XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc)
         return {XmlLoad::Malformed, QString::fromUtf8(r.description()) + QStringLiteral(" (offset %1)").arg(r.offset)};
     }
     return {};
+}
+} // namespace
+
+XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc)
+{
+    // pugixml reads the file itself, sparing a copy of every project file on each load.
+    return loadWith(path, doc, [](const char* native, pugi::xml_document& d) { return d.load_file(native, kParseFlags); });
+}
+
+XmlLoadResult loadSecretXmlFile(const QString& path, pugi::xml_document& doc)
+{
+    return loadWith(path, doc, loadDirect);
 }
 
 pugi::xml_node documentRoot(const pugi::xml_document& doc)
@@ -62,6 +110,23 @@ QByteArray xmlBytes(const pugi::xml_document& doc)
     doc.save(out, "", kFormatFlags, pugi::encoding_utf8);
     const std::string s = out.str();
     return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+QByteArray xmlBytesInOneBuffer(const pugi::xml_document& doc)
+{
+    struct Counter : pugi::xml_writer {
+        size_t size = 0;
+        void write(const void*, size_t n) override { size += n; }
+    } counter;
+    doc.save(counter, "", kFormatFlags, pugi::encoding_utf8);
+    QByteArray out(qsizetype(counter.size), Qt::Uninitialized);
+    struct Filler : pugi::xml_writer {
+        char* at;
+        void write(const void* data, size_t n) override { at = static_cast<char*>(std::memcpy(at, data, n)) + n; }
+    } filler;
+    filler.at = out.data();
+    doc.save(filler, "", kFormatFlags, pugi::encoding_utf8);
+    return out;
 }
 
 bool saveXmlFile(const pugi::xml_document& doc, const QString& path, QString* error)

@@ -17,6 +17,9 @@ struct XmlLoadResult {
 // Parses keeping declarations, comments and processing instructions, so the first node stays first.
 XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc);
 XmlLoadResult loadXmlText(const QByteArray& text, pugi::xml_document& doc);
+// The same for a file holding secrets: its text is read into the document's own buffer only, so the
+// caller can wipe the secrets in the document and no other copy of them is freed.
+XmlLoadResult loadSecretXmlFile(const QString& path, pugi::xml_document& doc);
 
 // The document's first node when it is an element, else none (a leading declaration or comment
 // means the file has no root as the readers see it).
@@ -28,6 +31,9 @@ pugi::xml_node newProjectDocument(pugi::xml_document& doc, const char* rootName,
 
 // Serialises without declaration or indentation; an empty element comes out as <x/>.
 QByteArray xmlBytes(const pugi::xml_document& doc);
+// The same text in one buffer of its exact size, so that no copy of it is freed on the way: for a
+// document holding secrets, whose caller wipes the buffer after use.
+QByteArray xmlBytesInOneBuffer(const pugi::xml_document& doc);
 bool saveXmlFile(const pugi::xml_document& doc, const QString& path, QString* error = nullptr);
 
 // Text of a child element (empty when missing), and attribute access in QString.

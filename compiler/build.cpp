@@ -292,7 +292,7 @@ Banks Build_Banks(int productIndex, const shell::ProjectFiles& files)
 
 QString binFolder(const QString& projectPath)
 {
-    return projectPath + QStringLiteral("/bin");
+    return shell::binFolder(projectPath);
 }
 
 QString bankPath(const QString& projectPath, const QString& bankName)
@@ -300,22 +300,25 @@ QString bankPath(const QString& projectPath, const QString& bankName)
     return binFolder(projectPath) + u'/' + bankName;
 }
 
-void Write_Banks(const QString& projectPath, const Banks& banks)
+void Write_Banks(const QString& projectPath, const Banks& banks, const std::function<void(common::InPlaceStage)>& stage)
 {
     if (banks.files.empty()) return;
     const QString folder = binFolder(projectPath);
     if (!QDir().mkpath(folder)) throw BuildError(QStringLiteral("The folder %1 cannot be created").arg(folder));
-    // The updater flashes the files together, so they are replaced as one set.
+    // The updater flashes the files together, so they are replaced as one set; whatever else bin/ holds
+    // stays where it is.
     std::vector<common::NamedBytes> set;
     for (const BankFile& f : banks.files) set.push_back({f.name, f.bytes});
     QString error;
-    if (!common::replaceFileSet(folder, set, &error)) throw BuildError(error);
+    if (!common::replaceFilesInPlace(folder, set, &error, stage)) throw BuildError(error);
 }
 
 bool compileProject(shell::AppState& state)
 {
     bool ok = false;
     platform::guarded(state.ui, [&] {
+        // The build reads the set a killed save committed, never half of it.
+        shell::settleProject(state.Project_Path);
         Write_Banks(state.Project_Path, Build_Banks(state));
         ok = true;
     });

@@ -1,9 +1,11 @@
 #pragma once
 // "Update Device", first half: the open project compiled into the bank files of its product family.
+#include "common/file.h"
 #include "shell/app_state.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -38,12 +40,14 @@ std::vector<QString> bankFileNames(int productIndex);
 // The product has its row of bank files and its family's readers.
 bool hasBuild(int productIndex);
 
-// Writes the bank files into `projectPath`/bin (created when missing). Every file is written beside
-// its old one first and only then renamed over it, so a failure leaves the old set as it was.
+// Writes the bank files into `projectPath`/bin (created when missing) as one set: a kill before the set
+// is committed leaves the old files, after it the next reader places the new ones (see
+// common::replaceFilesInPlace; `stage` lets a test play the kill). Nothing else in bin/ is touched.
 // Throws BuildError naming the file that could not be written.
-void Write_Banks(const QString& projectPath, const Banks& banks);
+void Write_Banks(const QString& projectPath, const Banks& banks, const std::function<void(common::InPlaceStage)>& stage = {});
 
-// Build, then write, showing an error box and returning false when either fails.
+// Settles the project's staged sets, builds, then writes, showing an error box and returning false
+// when either fails.
 bool compileProject(shell::AppState& state);
 
 // The project's bin folder and a bank file in it, as the job file names them.

@@ -8,8 +8,9 @@
 
 namespace compiler {
 
-// A dotted IPv4 address: four decimal parts 0..255, blanks around each allowed. `parts` receives the
-// four trimmed texts when it is valid.
+// A dotted IPv4 address: three parts before a "." each and the rest, each trimmed and read as a
+// decimal integer (sign and leading zeros allowed) of 0..255. `parts` receives the four trimmed texts
+// when it is valid.
 bool Valid_IP(const QString& ip, QStringList* parts = nullptr);
 
 enum class PingOutcome { Found, NotFound, Error };

@@ -411,9 +411,11 @@ void Write_EDS_File(int productIndex, const shell::ProjectFiles& files, const QS
 void Build_EDS_File(shell::AppState& state)
 {
     platform::guarded(state.ui, [&] {
+        shell::settleProject(state.Project_Path);
         platform::FileDialogRequest request;
         request.folder = state.Project_Path;
         request.filter = QStringLiteral("Electronic Data Sheet (*.eds)|*.eds");
+        request.defaultExt = QStringLiteral("*.eds");
         const QString path = state.ui.saveFile(request);
         if (path.isEmpty()) return;
         Write_EDS_File(state.ProductIndex, state.files, path, QDateTime::currentDateTime());

@@ -33,7 +33,8 @@ QString composeGsdmlFileName(const QString& prefix, const QString& userPart, con
 
 bool gsdmlUserPartAllowed(const QString& userPart)
 {
-    return !userPart.contains(u'/') && !userPart.contains(u'\\') && !userPart.contains(QStringLiteral(".."));
+    // The only characters a file name here cannot hold; the fixed prefix keeps "." and ".." out.
+    return !userPart.contains(u'/') && !userPart.contains(QChar(u'\0'));
 }
 
 bool gsdmlFileNameAllowed(const QString& fileName)

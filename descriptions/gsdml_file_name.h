@@ -11,7 +11,7 @@ QString gsdmlFilePrefix(int productIndex);
 QString gsdmlDateSuffix(const QDate& date);
 // prefix + suffix for a blank user part; else prefix + "_" (unless the part starts with one) + part + suffix.
 QString composeGsdmlFileName(const QString& prefix, const QString& userPart, const QString& suffix);
-// False for a user part that could lead the file out of the chosen folder ("/", "\" or "..").
+// False for a user part no file name can hold ("/" or a NUL); it stays a name in the chosen folder.
 bool gsdmlUserPartAllowed(const QString& userPart);
 // The same test for a composed name: a plain file name, no folder part.
 bool gsdmlFileNameAllowed(const QString& fileName);

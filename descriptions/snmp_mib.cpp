@@ -20,15 +20,14 @@ namespace descriptions {
 namespace {
 namespace st = tables::snmp_trap;
 
-// The longest identifier the field's tools take without a warning, less room for a numeric suffix.
-constexpr qsizetype kNameWidth = 28;
+// The longest identifier SMI allows.
+constexpr size_t kNameWidth = 64;
 
 // Names the module defines itself, and words a row name may not take.
 const char* const kFixedNames[] = {
     "identity", "velmor", "gateway", "application", "data", "hellostring", "countin", "countout", "bufferin",
-    "bufferinval", "bufferout", "bufferoutval", "traps", "trapsval", "conformance", "gatewayGroups",
-    "gatewayCompliances", "gatewayObjectGroup", "gatewayNotificationGroup", "gatewayCompliance",
-    "enterprises", "current", "deprecated", "obsolete", "mandatory", "optional", "iso", "org", "dod",
+    "bufferinval", "bufferout", "bufferoutval", "traps", "trapsval", "enterprises", "displayString",
+    "timeStamp", "current", "deprecated", "obsolete", "mandatory", "optional", "iso", "org", "dod",
     "internet", "private", "zeroDotZero",
 };
 
@@ -89,10 +88,12 @@ public:
         if (!base.empty() && isUpper(base[0])) base[0] = char(base[0] - 'A' + 'a');
         if (!base.empty() && isDigit(base[0])) base.insert(0, fallback);
         if (base.empty()) base = fallback;
-        if (base.size() > size_t(kNameWidth)) base.resize(size_t(kNameWidth));
+        if (base.size() > kNameWidth) base.resize(kNameWidth);
         if (insert(base)) return base;
         for (uint64_t k = 2;; ++k) {
-            std::pmr::string name = join(base, Number(k));
+            const Number suffix(k);
+            const std::string_view n = suffix;
+            std::pmr::string name = join(std::string_view(base).substr(0, kNameWidth - n.size()), n);
             if (insert(name)) return name;
         }
     }
@@ -195,19 +196,7 @@ std::vector<Named> nameAll(const std::vector<MibObject>& objects, std::string_vi
     return out;
 }
 
-// A row's DESCRIPTION: the row's text, or its object's name when it has none.
-void description(Text& t, const Named& r)
-{
-    if (r.object->description.isEmpty()) {
-        t.add('"');
-        t.add(r.name);
-        t.add('"');
-    } else {
-        t.quoted(r.object->description);
-    }
-}
-
-const char* syntax(const MibObject& o) { return o.isInt ? "Integer32" : "OCTET STRING"; }
+const char* syntax(const MibObject& o) { return o.isInt ? "INTEGER" : "OCTET STRING"; }
 } // namespace
 
 MibIdentity mibIdentity()
@@ -241,15 +230,15 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
     const std::vector<Named> writes = nameAll(objects.write, "bufferoutval", names);
 
     Text t(qsizetype(4096 + 320 * rows));
-    // The tools want a module name ending in -MIB and a text in every DESCRIPTION.
-    t.line("GATEWAY-MIB DEFINITIONS ::= BEGIN");
+    t.line("GATEWAY DEFINITIONS ::= BEGIN");
     t.line("IMPORTS");
-    // Only what the module uses: the notification macros when a read row gives one.
-    t.line(reads.empty() ? "       MODULE-IDENTITY,OBJECT-TYPE,Integer32,enterprises"
-                         : "       MODULE-IDENTITY,OBJECT-TYPE,NOTIFICATION-TYPE,Integer32,enterprises");
+    // The notifications need their macro, or the module is no SMI.
+    t.line("       MODULE-IDENTITY,OBJECT-TYPE,NOTIFICATION-TYPE");
     t.line("         FROM SNMPv2-SMI");
-    t.line(reads.empty() ? "         MODULE-COMPLIANCE,OBJECT-GROUP" : "         MODULE-COMPLIANCE,OBJECT-GROUP,NOTIFICATION-GROUP");
-    t.line("         FROM SNMPv2-CONF;");
+    t.line("         DisplayString, TimeStamp");
+    t.line("         FROM SNMPv2-TC");
+    t.line("         enterprises");
+    t.line("         FROM RFC1155-SMI;");
     t.line("");
     t.line("identity MODULE-IDENTITY");
     t.line("    LAST-UPDATED \"201701310000Z\"");
@@ -280,9 +269,9 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
     t.line("gateway OBJECT IDENTIFIER::= { velmor 1 }");
     t.line("application OBJECT IDENTIFIER::= { gateway 1 }");
     t.line("data OBJECT IDENTIFIER::= { application 1 }");
-    t.line("hellostring OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS read-only  STATUS current  DESCRIPTION \"hellostring\" ::= { data 1}");
-    t.line("countin  OBJECT-TYPE SYNTAX Integer32       MAX-ACCESS read-only  STATUS current  DESCRIPTION \"countin\" ::= { data 2}");
-    t.line("countout  OBJECT-TYPE SYNTAX Integer32       MAX-ACCESS read-write STATUS current  DESCRIPTION \"countout\" ::= { data 3}");
+    t.line("hellostring OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS read-only  STATUS current  DESCRIPTION \"\" ::= { data 1}");
+    t.line("countin  OBJECT-TYPE SYNTAX INTEGER       MAX-ACCESS read-only  STATUS current  DESCRIPTION \"\" ::= { data 2}");
+    t.line("countout  OBJECT-TYPE SYNTAX INTEGER       MAX-ACCESS read-write STATUS current  DESCRIPTION \"\" ::= { data 3}");
     const auto buffers = [&](std::string_view node, int arc, const char* access, const std::vector<Named>& rows) {
         t.line(node, " OBJECT IDENTIFIER::= { data ", Number(uint64_t(arc)), " }");
         for (int k = 1; k <= 8; ++k) {
@@ -298,7 +287,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
             t.add(" MAX-ACCESS ");
             t.add(access);
             t.add(" STATUS current DESCRIPTION ");
-            description(t, r);
+            t.quoted(r.object->description);
             t.line(" ::= { ", node, "val ", Number(uint64_t(r.number)), " }");
         }
     };
@@ -307,6 +296,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
     // The converter sends its traps under arc 1; a manager knows them only by these numbers.
     t.line("traps OBJECT IDENTIFIER::= { application 2 }");
     t.line(" trapsval OBJECT IDENTIFIER::= { traps 1 }");
+    // A notification names the objects it carries; SYNTAX and MAX-ACCESS are no part of it in SMI.
     for (const Named& r : reads) {
         const Number n(static_cast<uint64_t>(r.number));
         t.add("trapval");
@@ -314,54 +304,9 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
         t.add(" NOTIFICATION-TYPE OBJECTS { ");
         t.add(r.name);
         t.add(" } STATUS current DESCRIPTION ");
-        description(t, r);
+        t.quoted(r.object->description);
         t.line(" ::= { trapsval ", n, " }");
     }
-    // Every object and notification belongs to a group, and the groups to the compliance statement.
-    t.line("conformance OBJECT IDENTIFIER::= { application 3 }");
-    t.line("gatewayGroups OBJECT IDENTIFIER::= { conformance 1 }");
-    t.line("gatewayCompliances OBJECT IDENTIFIER::= { conformance 2 }");
-    t.line("gatewayObjectGroup OBJECT-GROUP");
-    t.line("    OBJECTS {");
-    constexpr std::string_view kIndent = "        ";
-    // A list of names, one a line, comma-separated.
-    bool first = true;
-    const auto item = [&](auto... parts) {
-        t.add(first ? std::string_view() : std::string_view(",\r\n"));
-        first = false;
-        t.add(kIndent);
-        (t.add(parts), ...);
-    };
-    for (const char* fixed : {"hellostring", "countin", "countout"}) item(fixed);
-    const auto bufferItems = [&](std::string_view node, const std::vector<Named>& rows) {
-        for (int k = 1; k <= 8; ++k) item(node, "blk", Number(uint64_t(k)));
-        for (const Named& r : rows) item(std::string_view(r.name));
-    };
-    bufferItems("bufferin", reads);
-    bufferItems("bufferout", writes);
-    t.line();
-    t.line("    }");
-    t.line("    STATUS current");
-    t.line("    DESCRIPTION \"The objects of the gateway.\"");
-    t.line("    ::= { gatewayGroups 1 }");
-    if (!reads.empty()) {
-        t.line("gatewayNotificationGroup NOTIFICATION-GROUP");
-        t.line("    NOTIFICATIONS {");
-        first = true;
-        for (const Named& r : reads) item("trapval", Number(uint64_t(r.number)));
-        t.line();
-        t.line("    }");
-        t.line("    STATUS current");
-        t.line("    DESCRIPTION \"The notifications of the gateway.\"");
-        t.line("    ::= { gatewayGroups 2 }");
-    }
-    t.line("gatewayCompliance MODULE-COMPLIANCE");
-    t.line("    STATUS current");
-    t.line("    DESCRIPTION \"What an agent of the gateway implements.\"");
-    t.line("    MODULE");
-    t.line(reads.empty() ? "        MANDATORY-GROUPS { gatewayObjectGroup }"
-                         : "        MANDATORY-GROUPS { gatewayObjectGroup, gatewayNotificationGroup }");
-    t.line("    ::= { gatewayCompliances 1 }");
     t.line("END");
     return t.take();
 }
@@ -376,19 +321,13 @@ void Write_MIB_File(const QString& FileName, const MibObjects& objects, const Mi
 void Create_MIB_File(shell::AppState& state)
 {
     platform::guarded(state.ui, [&] {
+        shell::settleProject(state.Project_Path);
         platform::FileDialogRequest request;
         request.folder = state.Project_Path;
         request.filter = QStringLiteral("Management Information Base (*.mib)|*.mib");
         request.defaultExt = QStringLiteral("*.mib");
         const QString chosen = state.ui.saveFile(request);
         if (chosen.isEmpty()) return;
-        // The name is taken as it stands: one that climbs out of its folder or hides a folder is refused.
-        const QString name = QFileInfo(chosen).fileName();
-        if (chosen.contains(QStringLiteral("/../")) || chosen.endsWith(QStringLiteral("/..")) || name.contains(u'\\') ||
-            name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) {
-            state.ui.error(QStringLiteral("Error! The file name must not contain \"\\\" or \"..\""));
-            return;
-        }
         if (QFileInfo::exists(chosen) && !state.ui.yesNo(state.Lang_Strings[1103])) return;
         Write_MIB_File(chosen, Load_MIB_Objects(state.ProductIndex, state.files), mibIdentity());
     });

@@ -26,7 +26,10 @@ void Grid_Insert_Row(int Row, TableModel& grid)
 {
     if (Row < 1 || Row > grid.rows()) return;
     for (int r = grid.rows(); r > Row; --r) moveRow(grid, r, r - 1);
-    grid.resetRow(Row);
+    if (grid.desc().insertEmpties)
+        grid.clearRow(Row);
+    else
+        grid.resetRow(Row);
     grid.rowsChanged(Row, grid.rows());
 }
 

@@ -9,7 +9,8 @@
 
 namespace editors {
 
-// Rows Row .. last - 1 move one down (the last row's texts are lost); row Row takes the initial texts.
+// Rows Row .. last - 1 move one down (the last row's texts are lost); row Row takes the initial texts,
+// or is emptied where the table says so.
 void Grid_Insert_Row(int Row, TableModel& grid);
 // Rows Row + 1 .. last move one up; the last row is emptied.
 void Grid_Delete_Row(int Row, TableModel& grid);

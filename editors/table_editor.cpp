@@ -10,11 +10,14 @@ namespace editors {
 namespace {
 // A row count read from the project is kept within what a grid can sensibly hold.
 constexpr int kMaxRows = 65535;
-
-const QString kIncompleteAsk = QStringLiteral(
-    "The table file could not be read completely when this window opened. Saving replaces it, and the rows "
-    "that were not shown are lost. Do you want to save?");
 } // namespace
+
+bool confirmIncompleteSave(platform::Ui& ui)
+{
+    return ui.yesNo(QStringLiteral("The table file could not be read completely when this window opened. Saving "
+                                   "replaces it, and the rows that were not shown are lost. Do you want to save?"),
+                    platform::BoxIcon::Warning);
+}
 
 TableEditor::TableEditor(const FileSpec& desc, shell::AppState& state) : desc_(desc), state_(state)
 {
@@ -36,8 +39,7 @@ void TableEditor::prepare()
         const tables::RowCount& rows = t->group().rows;
         if (rows.parGenKey) {
             if (!parGen) parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
-            const int most = rows.parGenMax > 0 ? std::min(rows.parGenMax, kMaxRows) : kMaxRows;
-            t->setRowCount(std::clamp(parGen->integer(rows.parGenKey, rows.parGenDefault), 0, most));
+            t->setRowCount(std::clamp(parGen->integer(rows.parGenKey, rows.parGenDefault), 0, kMaxRows));
         }
         t->prepare();
     }
@@ -47,15 +49,18 @@ void TableEditor::prepare()
 
 void TableEditor::show()
 {
+    // The limits in ParGen.xml are read from a whole set.
+    shell::settleProject(state_.Project_Path);
     std::vector<TableModel*> tables;
     for (auto& t : tables_) tables.push_back(t.get());
-    // One model reset per table for the whole show.
-    for (TableModel* t : tables) t->beginBulk();
-    prepare();
-    beforeLoad();
-    load_ = loadTables(desc_, tables, path());
-    afterLoad();
-    for (TableModel* t : tables) t->endBulk();
+    {
+        // One model reset per table for the whole show; the views hear of it even when the load throws.
+        const BulkScope bulk(tables);
+        prepare();
+        beforeLoad();
+        load_ = loadTables(desc_, tables, path());
+        afterLoad();
+    }
     if (!load_.error.isEmpty()) state_.ui.error(load_.error);
 }
 
@@ -101,7 +106,7 @@ std::optional<CheckFailure> TableEditor::check()
 bool TableEditor::ok()
 {
     if (check()) return false;
-    if (!load_.complete && !state_.ui.yesNo(kIncompleteAsk, platform::BoxIcon::Warning)) return false;
+    if (!load_.complete && !confirmIncompleteSave(state_.ui)) return false;
     QString error;
     if (!saveTables(desc_, constTables(), state_.ProductIndex, path(), &error)) {
         state_.ui.error(QStringLiteral("Cannot write %1: %2").arg(path(), error));

@@ -3,11 +3,16 @@
 // operations, the check and the save on OK. Windows bind their grids and buttons to it.
 #include "editors/grid_rows.h"
 #include "editors/table_file.h"
+#include "platform/ui.h"
 
 #include <memory>
 #include <vector>
 
 namespace editors {
+
+// After a load that could not show everything its file holds: asks whether saving may replace the
+// file all the same. True when the user agrees.
+bool confirmIncompleteSave(platform::Ui& ui);
 
 class TableEditor {
 public:
@@ -44,7 +49,7 @@ public:
     // Check, then save. After a load that could not show every row of the file, asks before
     // replacing it. True when the file was written (the window closes with OK).
     bool ok();
-    // The failure of the last check, for the window to point at the field.
+    // The failure of the last check: its table, row, field and message.
     const std::optional<CheckFailure>& failure() const { return failure_; }
 
 protected:

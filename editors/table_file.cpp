@@ -69,13 +69,12 @@ LoadResult loadTablesFromDocument(const FileSpec& desc, const std::vector<TableM
     LoadResult result;
     const pugi::xml_node root = tables::root(doc);
     if (!root) return result;  // a declaration or comment first: no root as every reader sees it
-    for (TableModel* t : tables) t->beginBulk();
+    const BulkScope bulk(tables);
     for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
         const pugi::xml_node holder = tables::holder(root, tables[i]->group());
         if (!holder || !tables[i]->group().rowsFor.contains(tables[i]->productIndex())) continue;
         if (!loadRows(holder, *tables[i], result)) break;
     }
-    for (TableModel* t : tables) t->endBulk();
     return result;
 }
 
@@ -142,6 +141,14 @@ bool saveTables(const FileSpec& desc, const std::vector<const TableModel*>& tabl
     return common::saveXmlFile(doc, path, error);
 }
 
+bool isCheckedRow(const TableModel& table, int row)
+{
+    const TableSpec& desc = table.desc();
+    if (desc.enableColumn < 0) return true;
+    const QString& enable = table.cell(row, desc.enableColumn);
+    return (desc.enableUpperCased ? common::upperAZ(enable) : enable) == kYes;
+}
+
 namespace {
 bool passes(const CheckSpec& check, const RowRef& row, const CheckEnv& env)
 {
@@ -169,7 +176,7 @@ std::optional<CheckFailure> checkTables(const FileSpec& desc, const std::vector<
         const TableModel& t = *tables[i];
         const int used = usedRowsFor(t, t.productIndex());
         for (int r = 1; r <= used; ++r) {
-            if (ts.enableColumn >= 0 && t.cell(r, ts.enableColumn) != kYes) continue;
+            if (!isCheckedRow(t, r)) continue;
             const RowRef row{t, r};
             for (const CheckSpec& check : ts.checks) {
                 if (check.when && !check.when(row, env)) continue;

@@ -44,6 +44,9 @@ struct CheckFailure {
     QString message;
 };
 
+// Whether the checks take the row: the table has no Enable column, or the row's cell says "Y".
+bool isCheckedRow(const TableModel& table, int row);
+
 // Walks the used rows of each table in order, skipping rows not enabled, and stops at the first
 // failing field.
 std::optional<CheckFailure> checkTables(const FileSpec& desc, const std::vector<const TableModel*>& tables,

@@ -104,4 +104,22 @@ private:
     std::vector<QStringList> items_;
 };
 
+// A bulk over several tables, ended when the scope is left, whatever is thrown inside it.
+class BulkScope {
+public:
+    explicit BulkScope(std::vector<TableModel*> tables) : tables_(std::move(tables))
+    {
+        for (TableModel* t : tables_) t->beginBulk();
+    }
+    ~BulkScope()
+    {
+        for (TableModel* t : tables_) t->endBulk();
+    }
+    BulkScope(const BulkScope&) = delete;
+    BulkScope& operator=(const BulkScope&) = delete;
+
+private:
+    std::vector<TableModel*> tables_;
+};
+
 } // namespace editors

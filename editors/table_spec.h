@@ -99,6 +99,9 @@ struct TableSpec {
     // channel: channels no longer configured are gone with the next save).
     bool extraRowsIgnored = false;
     int enableColumn = -1;    // rows whose Enable cell is not "Y" are saved but not checked; -1: none
+    bool enableUpperCased = false;  // the Enable cell is upper-cased before it is compared ("y" enables)
+    // An inserted row is emptied, the Enable cell too, rather than given the columns' initial texts.
+    bool insertEmpties = false;
     int errorRowSlot = 0;     // "Error row "
     int deleteAskSlot = 0;    // "Are you sure to delete the Row number "
     int32_t numberDefault = -1;

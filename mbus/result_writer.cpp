@@ -2,12 +2,15 @@
 
 #include "common/file.h"
 #include "common/xml.h"
+#include "mbus/radio_modules.h"
 #include "mbus/record_decoder.h"
 #include "mbus/scan_form.h"
 #include "tables/mbus.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace mbus {
@@ -22,6 +25,38 @@ void put(pugi::xml_node n, const char* name, int64_t value) { put(n, name, QStri
 int storedCutAfter(int frames) { return std::max(frames - 1, 0); }
 
 int funField(int f) { return f == 1 ? 2 : f == 2 ? 1 : f; }
+
+void wipeText(char* text, size_t size) { crypto::wipe(std::span(reinterpret_cast<uint8_t*>(text), size)); }
+
+// A key byte goes into the document from the stack, never through a string on the heap.
+void putKeyByte(pugi::xml_node n, const char* name, uint8_t byte)
+{
+    char digits[4] = {};
+    std::to_chars(digits, digits + 3, byte);
+    n.append_attribute(name).set_value(digits);
+    wipeText(digits, sizeof digits);
+}
+
+// The document the result is built in: the meter keys in it, the loaded file's as well as the new
+// ones, are overwritten before its memory goes back to the heap.
+struct KeyDocument : pugi::xml_document {
+    KeyDocument() = default;
+    KeyDocument(const KeyDocument&) = delete;
+    KeyDocument& operator=(const KeyDocument&) = delete;
+    ~KeyDocument()
+    {
+        struct Wiper : pugi::xml_tree_walker {
+            bool for_each(pugi::xml_node& n) override
+            {
+                for (pugi::xml_attribute a : n.attributes())
+                    if (std::strncmp(a.name(), mb::wMBus_Key_, std::strlen(mb::wMBus_Key_)) == 0)
+                        wipeText(const_cast<char*>(a.value()), std::strlen(a.value()));
+                return true;
+            }
+        } wiper;
+        traverse(wiper);
+    }
+};
 } // namespace
 
 int dimCode(int dataField)
@@ -43,7 +78,7 @@ namespace {
 pugi::xml_node openDocument(const TSaveConfXML& in, pugi::xml_document& doc)
 {
     if (!in.Append) return doc.append_child(mb::schema().root);
-    const common::XmlLoadResult r = common::loadXmlFile(in.File_Name, doc);
+    const common::XmlLoadResult r = common::loadSecretXmlFile(in.File_Name, doc);
     if (!r) throw std::runtime_error(QStringLiteral("%1 cannot be read: %2").arg(in.File_Name, r.message).toStdString());
     // A declaration or comment first is no root to add to: the nodes would be lost.
     const pugi::xml_node root = common::documentRoot(doc);
@@ -54,8 +89,12 @@ pugi::xml_node openDocument(const TSaveConfXML& in, pugi::xml_document& doc)
 void saveDocument(const TSaveConfXML& in, const pugi::xml_document& doc)
 {
     QString error;
-    // Written whole, readable by its owner only: a result may carry meter keys.
-    if (!common::writePrivateFileAtomic(in.File_Name, common::xmlBytes(doc), &error))
+    // Written whole, readable by its owner only: a result may carry meter keys, which are wiped
+    // from the text once it is written.
+    QByteArray text = common::xmlBytesInOneBuffer(doc);
+    const bool written = common::writePrivateFileAtomic(in.File_Name, text, &error);
+    wipe(text);
+    if (!written)
         throw std::runtime_error(QStringLiteral("%1 cannot be written: %2").arg(in.File_Name, error).toStdString());
 }
 
@@ -109,7 +148,7 @@ void putNodeRegisters(pugi::xml_node n, const TSaveConfXML& in, int stateRegiste
 bool Save_XML_Conf_Wired(const std::vector<TSlave_MBus>& slaves, const TSaveConfXML& in, bool checkBcd)
 {
     if (slaves.empty()) return false;
-    pugi::xml_document doc;
+    KeyDocument doc;
     pugi::xml_node root = openDocument(in, doc);
     const int code = in.XML_Code_Dev;
     const bool perNode = in.StartModnode == 1;
@@ -151,7 +190,7 @@ bool Save_XML_Conf_Wired(const std::vector<TSlave_MBus>& slaves, const TSaveConf
 bool Save_XML_Conf_Wireless(const std::vector<TSlave_wMBus>& meters, const TSaveConfXML& in, bool checkBcd)
 {
     if (meters.empty()) return false;
-    pugi::xml_document doc;
+    KeyDocument doc;
     pugi::xml_node root = openDocument(in, doc);
     const int code = in.XML_Code_Dev;
     const bool perNode = in.StartModnode == 1;
@@ -179,7 +218,7 @@ bool Save_XML_Conf_Wireless(const std::vector<TSlave_wMBus>& meters, const TSave
         put(n, mb::wMBus_DevType, m.ALA_DeviceType);
         put(n, mb::wMBus_En_Key, m.Enable_Key ? 1 : 0);
         for (size_t k = 0; k < crypto::kBlock; ++k)
-            put(n, (QByteArray(mb::wMBus_Key_) + QByteArray::number(qsizetype(k) + 1)).constData(), m.Key[k]);
+            putKeyByte(n, (QByteArray(mb::wMBus_Key_) + QByteArray::number(qsizetype(k) + 1)).constData(), m.Key[k]);
         for (size_t k = 0; k < m.List_Var.size(); ++k) {
             const TVariable_MBus& v = m.List_Var[k];
             if (v.Real_Wireless_Var) putVariable(n, v, k, code, !perNode || v.Enable, reg, checkBcd);

@@ -103,7 +103,8 @@ std::optional<uint32_t> ScanEngine::wakeAt() const
 void ScanEngine::run()
 {
     while (inScan_) {
-        if (abort_ && step_ < 200) {
+        // An abort while leaving analyzer mode starts the leaving over, with its tries counted anew.
+        if (abort_ && step_ != 200) {
             abort_ = false;
             giveUp();
             held_.reset();  // never sent: it owes nothing

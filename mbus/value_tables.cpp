@@ -680,12 +680,17 @@ VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataFiel
         for (int i = 0; i < nbyte && i < 256; ++i) valueText += QChar(data[size_t(i)]);
     } else if (code == 0x7B || code == 0x7D) {
         typeData = 19;
-        const Looked ext = (code == 0x7D ? fdTable() : fbTable()).look(first);
-        description = *ext.text;
-        exponent = ext.exponent;
-        typeVife = ext.found ? ext.code : 0;
-        // Combinable VIFEs follow the extension code only when it carries the extension bit.
-        combinableFrom = (vif & 0x80) && !vifes.empty() && (vifes[0] & 0x80) ? 1 : vifes.size();
+        description.clear();
+        exponent = 0;
+        // Without the extension bit no extension code follows: no row of either table, no scale.
+        if (vif & 0x80) {
+            const Looked ext = (code == 0x7D ? fdTable() : fbTable()).look(first);
+            description = *ext.text;
+            exponent = ext.exponent;
+            typeVife = ext.found ? ext.code : 0;
+            // Combinable VIFEs follow the extension code only when it carries the extension bit.
+            combinableFrom = !vifes.empty() && (vifes[0] & 0x80) ? 1 : vifes.size();
+        }
     } else if (code == 0x7E || code == 0x7F) {
         combinableFrom = vifes.size();
     }

@@ -194,7 +194,11 @@ QString bindFailureText(uint16_t port)
 
 platform::LinkFactory wirelessLink(uint16_t port)
 {
-    return [port] { return std::make_unique<platform::UdpTransport>(std::vector<uint16_t>{port}); };
+    // The gateway's radio channel answers to the port it was sent from: the user's port sends too.
+    return [port] {
+        return std::make_unique<platform::UdpTransport>(std::vector<uint16_t>{port},
+                                                        platform::UdpTransport::SendFrom::FirstLocalPort);
+    };
 }
 
 platform::EngineFactory wirelessEngine(WirelessSettings settings)

@@ -98,8 +98,8 @@ private:
 // the right to bind it).
 QString bindFailureText(uint16_t port);
 
-// What a host needs to run the listener: the UDP link on the chosen port and the engine, whose
-// meter rows arrive as WirelessRow statuses and its end as a WirelessEnd.
+// What a host needs to run the listener: the UDP link on the chosen port, which its requests go out
+// from too, and the engine, whose meter rows arrive as WirelessRow statuses and its end as a WirelessEnd.
 platform::LinkFactory wirelessLink(uint16_t port);
 platform::EngineFactory wirelessEngine(WirelessSettings settings);
 

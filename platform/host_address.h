@@ -17,4 +17,9 @@ std::optional<HostAddress> hostAddress(const QString& text);
 // Whether two texts name the same host: as addresses when both are, else as written.
 bool sameHost(const QString& a, const QString& b);
 
+// The IPv4 address a host text names, in dotted form, looked up as the system's resolver does: a
+// numeric address (blanks around it are no part of it), else a host name. None when it names none;
+// `error` then holds the resolver's reason.
+std::optional<QString> resolveIpv4(const QString& host, QString* error = nullptr);
+
 } // namespace platform

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
@@ -18,8 +19,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
 
 namespace platform {
 
@@ -61,20 +65,63 @@ struct Fd {
     }
 };
 
-// A connected, non-blocking TCP socket to the first address of `host` that answers.
-bool connectTo(Fd& socket, const QByteArray& host, int port, const Deadline& deadline, int cancelFd)
+std::vector<Endpoint> systemResolver(const QByteArray& host, int port)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    // The look-up itself cannot be interrupted; its own waits bound it.
-    if (::getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &found) != 0) return false;
-    const std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(found, ::freeaddrinfo);
+    std::vector<Endpoint> endpoints;
+    if (::getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &found) != 0) return endpoints;
     for (const addrinfo* a = found; a; a = a->ai_next) {
-        Fd s{::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol)};
+        if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        Endpoint& e = endpoints.emplace_back();
+        std::memcpy(&e.address, a->ai_addr, a->ai_addrlen);
+        e.size = a->ai_addrlen;
+    }
+    ::freeaddrinfo(found);
+    return endpoints;
+}
+
+// What a look-up thread and the request waiting for it share; the last of them to let go frees it.
+struct LookUp {
+    std::mutex mutex;
+    std::vector<Endpoint> found;
+    Fd done{::eventfd(0, EFD_CLOEXEC)};
+};
+
+// The system's look-up cannot be interrupted: it runs in a detached thread, and the request stops
+// waiting for it on the deadline or a cancel.
+std::vector<Endpoint> lookUp(const HttpGet& r, const QByteArray& host, int port, const Deadline& deadline, int cancelFd)
+{
+    auto shared = std::make_shared<LookUp>();
+    if (shared->done.fd < 0) return {};
+    try {
+        std::thread([shared, resolve = r.resolve ? r.resolve : Resolver(systemResolver), host, port] {
+            std::vector<Endpoint> found = resolve(host, port);
+            {
+                const std::lock_guard lock(shared->mutex);
+                shared->found = std::move(found);
+            }
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(shared->done.fd, &one, sizeof one);
+        }).detach();
+    } catch (const std::system_error&) {
+        return {};
+    }
+    if (!waitFor(shared->done.fd, POLLIN, deadline, cancelFd)) return {};
+    const std::lock_guard lock(shared->mutex);
+    return std::move(shared->found);
+}
+
+// A connected, non-blocking TCP socket to the first address of `host` that answers.
+bool connectTo(Fd& socket, const HttpGet& r, const QByteArray& host, int port, const Deadline& deadline, int cancelFd)
+{
+    for (const Endpoint& e : lookUp(r, host, port, deadline, cancelFd)) {
+        const auto* address = reinterpret_cast<const sockaddr*>(&e.address);
+        Fd s{::socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
         if (s.fd < 0) continue;
-        if (::connect(s.fd, a->ai_addr, a->ai_addrlen) != 0) {
+        if (::connect(s.fd, address, e.size) != 0) {
             if (errno != EINPROGRESS || !waitFor(s.fd, POLLOUT, deadline, cancelFd)) {
                 if (deadline.leftMs() == 0) return false;
                 continue;
@@ -97,14 +144,17 @@ struct SslFree {
 // One connection, plain or TLS, with every wait bounded by the deadline and the cancel.
 class Connection {
 public:
-    Connection(const Deadline& deadline, int cancelFd) : deadline_(deadline), cancelFd_(cancelFd) {}
+    // OpenSSL reads its thread's error queue to tell why a call failed: it starts empty, and what this
+    // connection leaves there goes with it.
+    Connection(const Deadline& deadline, int cancelFd) : deadline_(deadline), cancelFd_(cancelFd) { ERR_clear_error(); }
+    ~Connection() { ERR_clear_error(); }
 
-    bool open(const QUrl& url, const QString& trustAnchors)
+    bool open(const HttpGet& r, const QUrl& url)
     {
         const QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
         const bool tls = url.scheme() == QLatin1String("https");
-        if (host.isEmpty() || !connectTo(socket_, host, url.port(tls ? 443 : 80), deadline_, cancelFd_)) return false;
-        return !tls || startTls(host, trustAnchors);
+        if (host.isEmpty() || !connectTo(socket_, r, host, url.port(tls ? 443 : 80), deadline_, cancelFd_)) return false;
+        return !tls || startTls(host, r.trustAnchors);
     }
 
     bool writeAll(const QByteArray& data)
@@ -156,8 +206,8 @@ private:
         ctx_.reset(SSL_CTX_new(TLS_client_method()));
         if (!ctx_) return false;
         SSL_CTX_set_min_proto_version(ctx_.get(), TLS1_2_VERSION);
-        // Servers often close without a TLS close notice; the body then ends with the connection.
-        SSL_CTX_set_options(ctx_.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+        // No SSL_OP_IGNORE_UNEXPECTED_EOF: a close without a close notice is a failure, so a body that
+        // ends with the connection cannot be cut short unseen. One with a length is read no further.
         SSL_CTX_set_verify(ctx_.get(), SSL_VERIFY_PEER, nullptr);
         const bool trusted = trustAnchors.isEmpty()
                                  ? SSL_CTX_set_default_verify_paths(ctx_.get()) == 1
@@ -169,7 +219,8 @@ private:
         if (hostAddress(QString::fromLatin1(host))) {
             if (X509_VERIFY_PARAM_set1_ip_asc(param, host.constData()) != 1) return false;
         } else {
-            X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+            // The name only from the certificate's DNS names, never from its subject's CN.
+            X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
             if (X509_VERIFY_PARAM_set1_host(param, host.constData(), size_t(host.size())) != 1 ||
                 SSL_set_tlsext_host_name(ssl_.get(), host.constData()) != 1)
                 return false;
@@ -247,7 +298,7 @@ HttpAnswer fetch(const HttpGet& r, const QUrl& url, const Deadline& deadline, in
 {
     HttpAnswer answer;
     Connection c(deadline, cancelFd);
-    if (!c.open(url, r.trustAnchors) || !c.writeAll(requestOf(r, url))) return answer;
+    if (!c.open(r, url) || !c.writeAll(requestOf(r, url))) return answer;
     QByteArray data;
     std::optional<Head> head;
     qsizetype bodyAt = -1;
@@ -311,7 +362,8 @@ HttpClient::HttpClient(QObject* parent) : QObject(parent), cancelFd_(::eventfd(0
 
 HttpClient::~HttpClient()
 {
-    // Every wait of a request also watches the cancel; only a name look-up under way finishes first.
+    // Every wait of a request also watches the cancel, the wait for a name look-up too (the look-up's
+    // thread is left to end alone): the joins return at once.
     if (cancelFd_ >= 0) {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(cancelFd_, &one, sizeof one);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <sys/socket.h>
 #include <list>
 #include <thread>
 #include <utility>
@@ -14,12 +15,24 @@
 
 namespace platform {
 
+// One address a host name stands for.
+struct Endpoint {
+    sockaddr_storage address{};
+    socklen_t size = 0;
+};
+
+// The addresses of `host` for a TCP connection to `port`, none when it does not resolve. It runs in a
+// thread of its own that the request leaves behind on its deadline or a cancel, so it keeps nothing
+// but copies of what it uses.
+using Resolver = std::function<std::vector<Endpoint>(const QByteArray& host, int port)>;
+
 struct HttpGet {
     QUrl url;
     std::vector<std::pair<QByteArray, QByteArray>> headers;  // sent after Host, in this order
     int timeoutMs = 20000;  // name look-up, connect and transfer together, redirects included
     // PEM certificates trusted in place of the system's store; empty: the system's.
     QString trustAnchors;
+    Resolver resolve;  // empty: the system's look-up
 };
 
 struct HttpAnswer {
@@ -33,7 +46,8 @@ struct HttpAnswer {
 HttpAnswer httpGet(const HttpGet& request, int cancelFd = -1);
 
 // Runs each GET in a thread of its own and hands its answer to `done` in the client's thread.
-// Destroying the client cancels what still runs, waits for it, and calls no `done` any more.
+// Destroying the client cancels what still runs, waits for it (never for a name look-up), and calls no
+// `done` any more.
 class HttpClient : public QObject {
     Q_OBJECT
 public:

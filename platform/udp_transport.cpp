@@ -49,7 +49,9 @@ UdpTransport::UdpTransport(std::vector<uint16_t> localPorts, SendFrom from)
 
 UdpTransport::~UdpTransport()
 {
-    close();
+    // Never within a notification of its own: the notifiers go now. Left for later, they would be
+    // lost when the destruction comes as the worker's thread ends, after its last deferred deletions.
+    closeSockets(false);
 }
 
 bool UdpTransport::open(Receiver receiver)
@@ -81,10 +83,16 @@ bool UdpTransport::open(Receiver receiver)
 void UdpTransport::close()
 {
     // Often called from a socket's own notification: the notifiers go once the handler has returned.
+    closeSockets(true);
+}
+
+void UdpTransport::closeSockets(bool later)
+{
     for (Socket& s : sockets_) {
         s.notifier->setEnabled(false);
         s.notifier->disconnect();
-        s.notifier->deleteLater();
+        if (later) s.notifier->deleteLater();
+        else delete s.notifier;
         ::close(s.fd);
     }
     sockets_.clear();

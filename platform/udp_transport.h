@@ -32,6 +32,7 @@ private:
         QSocketNotifier* notifier = nullptr;
     };
     void readPending(int fd);
+    void closeSockets(bool later);
 
     std::vector<uint16_t> localPorts_;
     SendFrom sendFrom_;

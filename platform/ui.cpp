@@ -1,5 +1,7 @@
 #include "platform/ui.h"
 
+#include <QFileInfo>
+
 namespace platform {
 
 QString qtFilter(const QString& filter)
@@ -15,6 +17,15 @@ QString qtFilter(const QString& filter)
         out << QStringLiteral("%1 (%2)").arg(name, patterns);
     }
     return out.join(QStringLiteral(";;"));
+}
+
+QString withDefaultExtension(QString fileName, const QString& defaultExt)
+{
+    QString ext = defaultExt;
+    if (ext.startsWith(u'*')) ext.remove(0, 1);
+    if (!ext.isEmpty() && !ext.startsWith(u'.')) ext.prepend(u'.');
+    if (!fileName.isEmpty() && !ext.isEmpty() && QFileInfo(fileName).suffix().isEmpty()) fileName += ext;
+    return fileName;
 }
 
 } // namespace platform

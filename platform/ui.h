@@ -55,5 +55,7 @@ void guarded(Ui& ui, F&& handler)
 
 // Turns a filter "Text (*.a)|*.a|Other (*.b)|*.b" into Qt's "Text (*.a);;Other (*.b)".
 QString qtFilter(const QString& filter);
+// The name a save dialog returns: a default extension ("*.ext" or "ext") is added to a name without one.
+QString withDefaultExtension(QString fileName, const QString& defaultExt);
 
 } // namespace platform

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 
 namespace platform {
@@ -17,15 +16,6 @@ QMessageBox::Icon qtIcon(BoxIcon icon)
     case BoxIcon::Question: return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
-}
-
-QString withExtension(QString name, const QString& defaultExt)
-{
-    QString ext = defaultExt;
-    if (ext.startsWith(u'*')) ext.remove(0, 1);
-    if (!ext.isEmpty() && !ext.startsWith(u'.')) ext.prepend(u'.');
-    if (!name.isEmpty() && !ext.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ext;
-    return name;
 }
 } // namespace
 
@@ -64,7 +54,7 @@ QString WidgetUi::saveFile(const FileDialogRequest& r)
     if (!r.overwritePrompt) options |= QFileDialog::DontConfirmOverwrite;
     const QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), r.caption, start,
                                                       qtFilter(r.filter), nullptr, options);
-    return withExtension(name, r.defaultExt);
+    return withDefaultExtension(name, r.defaultExt);
 }
 
 QString WidgetUi::chooseFolder(const QString& caption, const QString& folder)

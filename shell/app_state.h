@@ -6,6 +6,7 @@
 #include "shell/products.h"
 #include "shell/project_files.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,8 @@ public:
     bool Opt_Enable_Update = false;
     bool Opt_Jump_Field_Tables = false;
     bool Opt_Double_Click_Auto_Size = false;
+    // The day the configurator started (the state is made at start-up); the GSDML file name carries it.
+    QDate Start_Date = QDate::currentDate();
 
     ProjectFiles files;
     LangStrings Lang_Strings;

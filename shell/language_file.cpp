@@ -5,6 +5,7 @@
 #include "shell/app_state.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <stdexcept>
@@ -107,13 +108,19 @@ void Load_Language_File(LangStrings& table, const QString& fileName)
 QString languageFilePath(const QString& languageFolder, const QString& languageName)
 {
     if (languageName.contains(u'/') || languageName.contains(u'\\')) return {};
-    return languageFolder + u'/' + languageName + QLatin1String(".lng");
+    const QString exact = languageFolder + u'/' + languageName + QLatin1String(".lng");
+    if (QFileInfo::exists(exact)) return exact;
+    // Language files come from a file system that ignores case: "Italiano.LNG" is the file of "Italiano".
+    const QString wanted = languageName + QLatin1String(".lng");
+    for (const QString& entry : QDir(languageFolder).entryList(QDir::Files | QDir::Hidden))
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0) return languageFolder + u'/' + entry;
+    return exact;
 }
 
-bool loadLanguage(LangStrings& table, const QString& languageFolder, const QString& languageName)
+namespace {
+bool loadLanguageFrom(LangStrings& table, const QString& languageFolder, const QString& fileName)
 {
     table.resetToEnglish();
-    const QString fileName = languageFilePath(languageFolder, languageName);
     if (!fileName.isEmpty() && QFileInfo::exists(fileName)) {
         Load_Language_File(table, fileName);
         return true;
@@ -121,6 +128,18 @@ bool loadLanguage(LangStrings& table, const QString& languageFolder, const QStri
     const QString english = languageFilePath(languageFolder, QLatin1String(kEnglishLanguage));
     if (QFileInfo::exists(english)) Load_Language_File(table, english);
     return false;
+}
+} // namespace
+
+bool loadLanguage(LangStrings& table, const QString& languageFolder, const QString& languageName)
+{
+    return loadLanguageFrom(table, languageFolder, languageFilePath(languageFolder, languageName));
+}
+
+bool loadListedLanguage(LangStrings& table, const QString& languageFolder, const QString& listedFile)
+{
+    const bool plain = !listedFile.contains(u'/') && !listedFile.contains(u'\\');
+    return loadLanguageFrom(table, languageFolder, plain ? languageFolder + u'/' + listedFile : QString());
 }
 
 void Load_Language(AppState& state)

@@ -1,6 +1,6 @@
 #pragma once
 // The project file set as paths, apart from the shared state, so the table schemas can name their file
-// without the rest of shell/.
+// without the rest of shell/; and the project's staged sets settled before its files are read.
 #include <QString>
 
 namespace shell {
@@ -29,5 +29,13 @@ struct ProjectFiles {
     QString FileName_DMX_Default_Values;
     QString FileName_SNMP_Trap;
 };
+
+// The project's bin folder, where a build writes the bank files.
+QString binFolder(const QString& projectPath);
+
+// Finishes or clears the sets killed saves left staged in the project: ParGen.xml with M_Bus.xml in its
+// folder, the bank files in bin/. Every reader of the project's files calls it first; with nothing
+// staged it only reads the names in the two folders. No project (an empty path): nothing.
+void settleProject(const QString& projectPath);
 
 } // namespace shell

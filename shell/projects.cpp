@@ -55,6 +55,8 @@ void openProject(AppState& state, const QString& name)
     state.Project_Name = name;
     state.Project_Path = name.isEmpty() ? QString() : state.Projects_Folder + u'/' + name;
     state.Set_Files();
+    // A save or build a kill cut short is finished (or dropped) before anything reads the project.
+    settleProject(state.Project_Path);
 }
 
 void reopenLastProject(AppState& state)

@@ -43,11 +43,12 @@ auto parseAttr(pugi::xml_attribute a, Parse parse) -> decltype(parse(QStringView
 {
     if (!a) return std::nullopt;
     const char* v = a.value();
-    // Plain decimals of up to nine digits, nearly every cell, need no conversion rules.
+    // Plain decimals of up to nine digits, nearly every cell, need no conversion rules (and cannot
+    // overflow: longer ones go through the conversion's range check).
     int32_t plain = 0;
     size_t digits = 0;
-    while (digits < 10 && v[digits] >= '0' && v[digits] <= '9') plain = plain * 10 + (v[digits++] - '0');
-    if (digits > 0 && digits < 10 && v[digits] == '\0') return plain;
+    while (digits < 9 && v[digits] >= '0' && v[digits] <= '9') plain = plain * 10 + (v[digits++] - '0');
+    if (digits > 0 && v[digits] == '\0') return plain;
     const size_t n = std::strlen(v);
     char16_t buf[64];
     if (n > std::size(buf)) return parse(QString::fromUtf8(v));
@@ -145,6 +146,9 @@ pugi::xml_node StrictFile::group(int g) const
 pugi::xml_node StrictFile::group(int g, pugi::xml_node parent) const
 {
     const Group& group = schema_.groups[size_t(g)];
+    // Rows right under the root are the children of the document's first node: a declaration or a
+    // comment there has none, so the file has no rows.
+    if (!group.element) return parent;
     const pugi::xml_node h = holder(parent, group);
     if (!h) raiseWith(raise_, QStringLiteral("%1: the group %2 is missing").arg(fileName_, group.label()));
     return h;

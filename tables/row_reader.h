@@ -62,7 +62,8 @@ public:
 
     bool exists() const { return exists_; }
     const QString& fileName() const { return fileName_; }
-    // The holder of group `g`; raises when the file lacks it.
+    // The holder of group `g`; raises when the file lacks its group element. A group without one is
+    // the root, none when the first node is no element (no rows).
     pugi::xml_node group(int g) const;
     // The same under `parent`, for files whose groups lie under each row of the root.
     pugi::xml_node group(int g, pugi::xml_node parent) const;

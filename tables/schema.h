@@ -26,7 +26,9 @@ struct RowCount {
     int fixed = 0;
     const char* parGenKey = nullptr;
     int parGenDefault = 0;
-    int parGenMax = 0;  // the most rows a project may ask for; 0: no bound of the file's own
+    // The rows the device itself holds (the image takes no more); the editor shows as many as the key
+    // asks for. 0: no bound of the device's own.
+    int parGenMax = 0;
 };
 
 struct Group {

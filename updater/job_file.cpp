@@ -260,20 +260,29 @@ JobRead readJobText(const QByteArray& xml)
 }
 
 namespace {
+// Removes every character up to code 32 at both ends, as a view: nothing is copied.
+QStringView trimmed(QStringView t)
+{
+    while (!t.isEmpty() && t.front().unicode() <= 32) t = t.mid(1);
+    while (!t.isEmpty() && t.back().unicode() <= 32) t.chop(1);
+    return t;
+}
+
 // Comma-separated pieces, trimmed. The product-ID lists end at a comma that starts the remaining
-// text; the byte lists take an empty piece there and go on.
+// text; the byte lists take an empty piece there and go on. The rest is a view that moves on, so a
+// long list costs one pass.
 QStringList splitList(const QString& input, bool leadingCommaEnds)
 {
     QStringList out;
-    QString text = common::trim(input);
+    QStringView text = trimmed(input);
     while (!text.isEmpty()) {
         const qsizetype comma = text.indexOf(u',');
         if (comma < 0 || (comma == 0 && leadingCommaEnds)) {
-            out << common::trim(text);
+            out << text.toString();
             break;
         }
-        out << common::trim(QStringView(text).left(comma));
-        text = common::trim(QStringView(text).mid(comma + 1));
+        out << trimmed(text.left(comma)).toString();
+        text = trimmed(text.mid(comma + 1));
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "updater/update_machine.h"
 
 #include "common/bytes.h"
+#include "common/file.h"
 #include "compiler/parameter_block.h"
 #include "platform/host_address.h"
 
@@ -565,6 +566,8 @@ bool UpdateMachine::Find_PLC_Bank()
 
 bool UpdateMachine::loadImage(const QString& path)
 {
+    // A build killed after it committed its bank files is finished before one of them is sent.
+    common::settleFilesInPlace(QFileInfo(path).path());
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     image_ = f.readAll();

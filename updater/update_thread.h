@@ -18,6 +18,8 @@ class TThreadUpdateUDP : public QObject {
     Q_OBJECT
 public:
     TThreadUpdateUDP(Job job, EngineSettings settings, UpdateStatus initial, QObject* parent = nullptr);
+    // Asks the worker to stop after the step in hand and returns at once.
+    void requestStop() { host_.requestStop(); }
     void stopAndJoin() { host_.stopAndJoin(); }
     bool finished() const { return host_.finished(); }
 

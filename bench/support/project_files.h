@@ -39,7 +39,7 @@ inline void writeSameBytes(const QString& folder, const std::vector<qsizetype>& 
 {
     std::vector<common::NamedBytes> files;
     for (size_t i = 0; i < sizes.size(); ++i) files.push_back({QString::number(i), QByteArray(sizes[i], '\x5A')});
-    common::replaceFileSet(folder, files);
+    common::replaceFilesInPlace(folder, files);
 }
 
 // A project of one product in a folder of its own: put() writes its files, measure() then takes the

@@ -15,14 +15,16 @@ uint8_t functionCode(PollTable t, PollGroup g, const Row& row, int32_t points)
 {
     row.require(sa::Type);
     const bool tcp = t == PollTable::Tcp;
+    // The TCP table upper-cases the type without trimming it: a blank around it is an unknown type.
+    const auto is = [&](const char* word) { return tcp ? row.upperIs(sa::Type, word) : row.choiceIs(sa::Type, word); };
     if (g == PollGroup::Read) {
-        if (row.choiceIs(sa::Type, "COIL STATUS")) return 1;
-        if (row.choiceIs(sa::Type, "INPUT STATUS")) return 2;
-        if (row.choiceIs(sa::Type, "HOLDING REGISTER")) return 3;
-        return !tcp || row.choiceIs(sa::Type, "INPUT REGISTER") ? 4 : 0;
+        if (is("COIL STATUS")) return 1;
+        if (is("INPUT STATUS")) return 2;
+        if (is("HOLDING REGISTER")) return 3;
+        return !tcp || is("INPUT REGISTER") ? 4 : 0;
     }
-    if (row.choiceIs(sa::Type, "COIL STATUS")) return points == 1 ? 5 : 15;
-    if (!tcp || row.choiceIs(sa::Type, "HOLDING REGISTER")) return points == 1 ? 6 : 16;
+    if (is("COIL STATUS")) return points == 1 ? 5 : 15;
+    if (!tcp || is("HOLDING REGISTER")) return points == 1 ? 6 : 16;
     return 0;
 }
 

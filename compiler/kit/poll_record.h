@@ -11,7 +11,8 @@ namespace compiler {
 enum class PollGroup { Read, Write };
 
 // The serial table reads an unknown type as registers and takes a bit only on the bit functions; the
-// TCP table gives an unknown type function 0, takes a bit on every row and compares OnChange untrimmed.
+// TCP table gives an unknown type function 0, takes a bit on every row and compares the type and
+// OnChange untrimmed.
 enum class PollTable { Serial, Tcp };
 
 // Position, bit, poll time, slave, function, address, points, max errors, data type, byte count and

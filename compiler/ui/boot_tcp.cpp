@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace compiler {
 
@@ -113,6 +114,8 @@ void TFBootTCP::showEvent(QShowEvent* event)
 {
     FormShow();
     QDialog::showEvent(event);
+    // Centred on the screen, not on the window that opened it.
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
 void TFBootTCP::showAddressPage(bool on)
@@ -155,17 +158,9 @@ QString TFBootTCP::typedAddress() const
     return E_IP1->text() + u'.' + E_IP2->text() + u'.' + E_IP3->text() + u'.' + E_IP4->text();
 }
 
-bool TFBootTCP::checkAddress()
+void TFBootTCP::showPingText(int slot, const QString& color)
 {
-    if (Valid_IP(typedAddress())) return true;
-    state_.ui.error(state_.Lang_Strings[84]);
-    return false;
-}
-
-void TFBootTCP::showPingText(int slot, const QString& color, const QString& detail)
-{
-    LPing->setText(detail.isEmpty() ? state_.Lang_Strings[slot] : state_.Lang_Strings[slot] + u'\n' + detail);
-    LPing->setToolTip(detail);
+    LPing->setText(state_.Lang_Strings[slot]);
     LPing->setStyleSheet(QStringLiteral("color: %1").arg(color));
     LPing->adjustSize();
 }
@@ -180,13 +175,12 @@ void TFBootTCP::LbButton1Click()
         showPingText(82, QStringLiteral("rgb(0, 128, 0)"));
         break;
     case PingOutcome::NotFound: showPingText(83, QStringLiteral("rgb(255, 0, 0)")); break;
-    case PingOutcome::Error: showPingText(84, QStringLiteral("rgb(255, 0, 0)"), r.error); break;
+    case PingOutcome::Error: showPingText(84, QStringLiteral("rgb(255, 0, 0)")); break;
     }
 }
 
 void TFBootTCP::LbButton2Click()
 {
-    if (!checkAddress()) return;
     if (!Esegui_Ping) {
         state_.ui.error(state_.Lang_Strings[85]);
         return;
@@ -211,7 +205,6 @@ void TFBootTCP::updaterStillRuns(QObject* updater)
 
 void TFBootTCP::execute()
 {
-    if (!checkAddress()) return;
     if (needsMapType(state_.ProductIndex)) map_type_265 = Get_Map_Type_265(state_.ProductIndex, state_.files.FileName_ParGen);
     const UpdateTarget target{state_.ProductIndex, state_.SW_Code, state_.Exe_Folder, state_.Master_Folder,
                               state_.Project_Path};

@@ -66,9 +66,8 @@ protected:
 
 private:
     QString typedAddress() const;
-    bool checkAddress();
     void showAddressPage(bool on);
-    void showPingText(int slot, const QString& color, const QString& detail = {});
+    void showPingText(int slot, const QString& color);
     void execute();
     void updaterStillRuns(QObject* updater);
 

@@ -10,6 +10,7 @@ namespace descriptions {
 void Create_GSD_File(shell::AppState& state)
 {
     platform::guarded(state.ui, [&] {
+        shell::settleProject(state.Project_Path);
         const QString& parGen = state.files.FileName_ParGen;
         if (!QFileInfo::exists(parGen)) {
             state.ui.error(state.Lang_Strings[336]);

@@ -5,7 +5,6 @@
 #include "shell/products.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -81,9 +80,9 @@ void TFProfinetFileName::FormCreate()
     Btn_OK->setGeometry(16, 6, 110, 28);
     Btn_Cancel->setGeometry(134, 6, 110, 28);
 
-    // Prefix and date are fixed when the window is made, as the name a user saw should not change.
+    // The date is the day the configurator started, however much later the window is made.
     L_XML_Fix1->setText(gsdmlFilePrefix(state.ProductIndex));
-    L_XML_Fix2->setText(gsdmlDateSuffix(QDate::currentDate()));
+    L_XML_Fix2->setText(gsdmlDateSuffix(state.Start_Date));
     L_XML_Fix1->adjustSize();
     L_XML_Fix2->adjustSize();
     Set_Lang();
@@ -92,7 +91,7 @@ void TFProfinetFileName::FormCreate()
 void TFProfinetFileName::Btn_OK_Click()
 {
     const QString user = E_XML_User->text();
-    // The name is later joined to the chosen folder: no part of it may point elsewhere.
+    // Refused only where no file name can hold it.
     if (!gsdmlUserPartAllowed(user)) {
         state.ui.error(gsdmlFileNameRefused());
         return;

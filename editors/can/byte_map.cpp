@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/xml.h"
+#include "editors/table_editor.h"
 #include "settings/pargen_file.h"
 #include "shell/products.h"
 #include "tables/can_frames.h"
@@ -29,11 +30,17 @@ const tables::Schema& infoSchema(MapDirection d)
 }
 const tables::Group& infoRows(MapDirection d) { return infoSchema(d).groups[ci::kRows]; }
 
-// A Dimension that is no number maps no byte rather than stopping the window.
-uint8_t dimensionOf(pugi::xml_node row)
+QString cannotBeRead(const QString& path, const QString& message)
 {
-    const std::optional<int32_t> dim = tables::attrInt(row.attribute(cf::Dimension));
-    return uint8_t(std::clamp<int32_t>(dim.value_or(0), 0, ci::kBytes));
+    return QStringLiteral("%1 cannot be read: %2").arg(QFileInfo(path).fileName(), message);
+}
+
+QString notANumber(const QString& path, size_t row, const char* attribute)
+{
+    return QStringLiteral("%1: row %2, %3 is missing or not a number")
+        .arg(QFileInfo(path).fileName())
+        .arg(row)
+        .arg(QLatin1String(attribute));
 }
 } // namespace
 
@@ -42,6 +49,15 @@ ByteMap::ByteMap(shell::AppState& state, MapDirection direction) : state_(state)
 QString ByteMap::text(int receiveSlot) const { return state_.Lang_Strings[slot(receiveSlot)]; }
 
 std::optional<QString> ByteMap::load()
+{
+    shell::settleProject(state_.Project_Path);
+    complete_ = false;
+    std::optional<QString> error = loadFiles();
+    complete_ = !error;
+    return error;
+}
+
+std::optional<QString> ByteMap::loadFiles()
 {
     const shell::ProjectFiles& files = state_.files;
     if (shell::isSnmpAgent(state_.ProductIndex)) {
@@ -58,13 +74,16 @@ std::optional<QString> ByteMap::load()
     const tables::Schema& fs = frameSchema(direction_);
     const common::XmlLoadResult read = tables::load(files.*fs.path, frames);
     if (read.status != common::XmlLoad::Ok && read.status != common::XmlLoad::Missing)
-        return QStringLiteral("%1 cannot be read: %2").arg(QFileInfo(files.*fs.path).fileName(), read.message);
+        return cannotBeRead(files.*fs.path, read.message);
     if (read) {
         const pugi::xml_node group = tables::holder(tables::root(frames), fs.groups[cf::kFrames]);
         for (pugi::xml_node row : group.children()) {
+            // A frame without a size ends the loading there: the frames before it stay, no map is read.
+            const std::optional<int32_t> dim = tables::attrInt(row.attribute(cf::Dimension));
+            if (!dim) return notANumber(files.*fs.path, Data_arr.size() + 1, cf::Dimension);
             cobIds.append(QString::fromUtf8(row.attribute(cf::Cob_Id).value()));
             TRecInfo info;
-            info.Dim = dimensionOf(row);
+            info.Dim = uint8_t(std::clamp<int32_t>(*dim, 0, ci::kBytes));
             info.PosB.fill(ci::kNone);
             Data_arr.push_back(info);
         }
@@ -74,18 +93,16 @@ std::optional<QString> ByteMap::load()
     pugi::xml_document infoDoc;
     const tables::Schema& is = infoSchema(direction_);
     const QString& infoPath = files.*is.path;
-    if (!tables::load(infoPath, infoDoc)) return std::nullopt;
+    const common::XmlLoadResult infoRead = tables::load(infoPath, infoDoc);
+    if (infoRead.status == common::XmlLoad::Missing) return std::nullopt;
+    if (!infoRead) return cannotBeRead(infoPath, infoRead.message);
     size_t i = 0;
     for (pugi::xml_node row : tables::root(infoDoc).children()) {
         if (i == Data_arr.size()) break;
         TRecInfo& info = Data_arr[i++];
         for (int k = 0; k < info.Dim; ++k) {
             const std::optional<int32_t> v = tables::attrInt(row.attribute(ci::B[size_t(k)]));
-            if (!v)
-                return QStringLiteral("%1: row %2, %3 is missing or not a number")
-                    .arg(QFileInfo(infoPath).fileName())
-                    .arg(i)
-                    .arg(QLatin1String(ci::B[size_t(k)]));
+            if (!v) return notANumber(infoPath, i, ci::B[size_t(k)]);
             info.PosB[size_t(k)] = uint16_t(*v);
         }
     }
@@ -142,6 +159,11 @@ std::optional<QString> ByteMap::duplicate() const
 
 bool ByteMap::save(QString* error)
 {
+    // The maps that were not read would be lost.
+    if (!complete_ && !confirmIncompleteSave(state_.ui)) {
+        if (error) error->clear();
+        return false;
+    }
     const tables::Schema& is = infoSchema(direction_);
     pugi::xml_document doc;
     const pugi::xml_node holder = tables::appendHolder(tables::newDocument(is, state_.ProductIndex, doc), infoRows(direction_));
@@ -149,7 +171,9 @@ bool ByteMap::save(QString* error)
         pugi::xml_node row = tables::appendRow(holder, infoRows(direction_));
         for (int k = 0; k < ci::kBytes; ++k) row.append_attribute(ci::B[size_t(k)]).set_value(unsigned(info.PosB[size_t(k)]));
     }
-    return common::saveXmlFile(doc, state_.files.*is.path, error);
+    if (!common::saveXmlFile(doc, state_.files.*is.path, error)) return false;
+    complete_ = true;
+    return true;
 }
 
 } // namespace editors::can

@@ -23,8 +23,12 @@ public:
     ByteMap(shell::AppState& state, MapDirection direction);
 
     // Rebuilds everything from ParGen.xml, the frame file and the info file. Returns the error that
-    // stopped reading the info file, if any; what was read up to there stays.
+    // stopped the reading (a frame without a numeric Dimension, a map row without a position), if
+    // any; what was read up to there stays, and after a frame's error no map is read. An info file
+    // that cannot be read maps nothing and is such an error too.
     std::optional<QString> load();
+    // The last load read both files whole (or they were missing).
+    bool complete() const { return complete_; }
 
     // Byte k (1..8) of the frame is in use when the frame has at least k data bytes.
     bool inUse(int frame, int k) const;
@@ -35,7 +39,8 @@ public:
     std::optional<QString> store(int frame, int k, const QString& text);
     // The first PROFINET byte used twice, as the error text; none when every byte is used once.
     std::optional<QString> duplicate() const;
-    // Writes the info file, one row per frame.
+    // Writes the info file, one row per frame. After a load that stopped, asks first; false with
+    // the error left empty when the user declines.
     bool save(QString* error);
 
     int Num_Byte_Max = 0;
@@ -48,8 +53,10 @@ public:
 
 private:
     QString text(int receiveSlot) const;
+    std::optional<QString> loadFiles();
     shell::AppState& state_;
     MapDirection direction_;
+    bool complete_ = true;
 };
 
 } // namespace editors::can

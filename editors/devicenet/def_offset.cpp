@@ -2,12 +2,16 @@
 
 #include "common/text.h"
 #include "common/xml.h"
+#include "editors/table_editor.h"
 #include "settings/pargen_file.h"
 #include "tables/dnetm_defoff.h"
 #include "tables/dnetm_net.h"
+#include "tables/row_reader.h"
 #include "tables/table_file.h"
 
+#include <QFileInfo>
 #include <map>
+#include <stdexcept>
 
 namespace editors::devicenet {
 
@@ -16,30 +20,30 @@ namespace net = tables::dnetm_net;
 namespace off = tables::dnetm_defoff;
 using tables::elements;
 
-QString attr(pugi::xml_node n, const char* name) { return QString::fromUtf8(n.attribute(name).value()); }
-
-int byteCount(const QString& text)
-{
-    const int32_t n = common::strToIntDef(text, -1);
-    return n >= 0 && n <= 65535 ? n : 0;
-}
-
-// False when the file is missing (nothing to read) or broken (said to the user).
-bool loadOrReport(shell::AppState& state, const QString& path, pugi::xml_document& doc)
+// False when the file is missing (nothing to read); throws when it cannot be read.
+bool loadFile(const QString& path, pugi::xml_document& doc)
 {
     const common::XmlLoadResult r = tables::load(path, doc);
     if (r.status == common::XmlLoad::Missing) return false;
-    if (!r) state.ui.error(r.message);
-    return bool(r);
+    if (!r) throw std::runtime_error(r.message.toStdString());
+    return true;
+}
+
+// A required text: present, whatever it holds.
+QString requiredText(const tables::Row& row, const char* name)
+{
+    row.require(name);
+    return row.text(name);
 }
 
 // Fills the entries the file has, by position, up to the slave's count.
-void loadBytes(pugi::xml_node group, QStringList& offsets, QStringList& mnemonics)
+void loadBytes(pugi::xml_node group, const QString& fileName, int g, QStringList& offsets, QStringList& mnemonics)
 {
     const std::vector<pugi::xml_node> rows = elements(group);
     for (qsizetype j = 0; j < offsets.size() && j < qsizetype(rows.size()); ++j) {
-        offsets[j] = attr(rows[size_t(j)], off::Offset);
-        mnemonics[j] = attr(rows[size_t(j)], off::Mnemonic);
+        const tables::Row row(rows[size_t(j)], fileName, off::schema().groups[size_t(g)], int(j) + 1, nullptr);
+        offsets[j] = requiredText(row, off::Offset);
+        mnemonics[j] = requiredText(row, off::Mnemonic);
     }
 }
 
@@ -65,8 +69,10 @@ QStringList DefOffset::offsetItems(int max)
     return items;
 }
 
-void DefOffset::load()
+bool DefOffset::load()
 {
+    shell::settleProject(state_.Project_Path);
+    complete_ = false;
     List_Slaves_DN.clear();
     MAX_BYTE_IN = MAX_BYTE_OUT = kDefaultMaxBytes;
     const auto parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
@@ -74,19 +80,32 @@ void DefOffset::load()
         MAX_BYTE_IN = parGen.integer(settings::pargen::devicenet_master::NB_IN);
         MAX_BYTE_OUT = parGen.integer(settings::pargen::devicenet_master::NB_OUT);
     }
-    Load_Slave_DN();
-    Load_Offset_Slave_DN();
+    try {
+        Load_Slave_DN();
+        Load_Offset_Slave_DN();
+    } catch (const std::runtime_error& e) {
+        state_.ui.error(QString::fromStdString(e.what()));
+        return false;
+    }
+    complete_ = true;
+    return true;
 }
 
 void DefOffset::Load_Slave_DN()
 {
     pugi::xml_document doc;
-    if (!loadOrReport(state_, state_.files.FileName_DNETM_Net, doc)) return;
+    const QString& path = state_.files.FileName_DNETM_Net;
+    if (!loadFile(path, doc)) return;
+    const QString fileName = QFileInfo(path).fileName();
+    const tables::Group& group = net::schema().groups[net::kSlaves];
+    int number = 0;
     for (pugi::xml_node n : elements(tables::root(doc))) {
-        TSlave_DN s{.ID = attr(n, net::ID), .NB_IN = attr(n, net::NB_IN), .NB_OUT = attr(n, net::NB_OUT),
-                    .Mnemonic = attr(n, net::Mnemonic)};
-        s.ByteIN = byteCount(s.NB_IN);
-        s.ByteOUT = byteCount(s.NB_OUT);
+        const tables::Row row(n, fileName, group, ++number, nullptr);
+        TSlave_DN s{.ID_Text = requiredText(row, net::ID), .NB_IN = requiredText(row, net::NB_IN),
+                    .NB_OUT = requiredText(row, net::NB_OUT), .Mnemonic = requiredText(row, net::Mnemonic)};
+        s.ID = uint8_t(row.required(net::ID));
+        s.ByteIN = uint16_t(row.required(net::NB_IN));
+        s.ByteOUT = uint16_t(row.required(net::NB_OUT));
         const QString none = QString::fromLatin1(off::None);
         s.SL_ByteIN = QStringList(s.ByteIN, none);
         s.SL_ByteIN_M = QStringList(s.ByteIN, QString());
@@ -99,13 +118,15 @@ void DefOffset::Load_Slave_DN()
 void DefOffset::Load_Offset_Slave_DN()
 {
     pugi::xml_document doc;
-    if (!loadOrReport(state_, state_.files.FileName_DNETM_DefOff, doc)) return;
+    const QString& path = state_.files.FileName_DNETM_DefOff;
+    if (!loadFile(path, doc)) return;
+    const QString fileName = QFileInfo(path).fileName();
     const std::vector<pugi::xml_node> nodes = elements(tables::root(doc));
     const auto& groups = off::schema().groups;
     for (size_t i = 0; i < nodes.size() && i < List_Slaves_DN.size(); ++i) {
         TSlave_DN& s = List_Slaves_DN[i];
-        loadBytes(tables::holder(nodes[i], groups[off::kByteIn]), s.SL_ByteIN, s.SL_ByteIN_M);
-        loadBytes(tables::holder(nodes[i], groups[off::kByteOut]), s.SL_ByteOUT, s.SL_ByteOUT_M);
+        loadBytes(tables::holder(nodes[i], groups[off::kByteIn]), fileName, off::kByteIn, s.SL_ByteIN, s.SL_ByteIN_M);
+        loadBytes(tables::holder(nodes[i], groups[off::kByteOut]), fileName, off::kByteOut, s.SL_ByteOUT, s.SL_ByteOUT_M);
     }
 }
 
@@ -124,7 +145,7 @@ std::optional<QString> DefOffset::Check_Data() const
             const auto [it, fresh] = used.try_emplace(offset, Use{&s, j});
             if (fresh) continue;
             return state_.Lang_Strings[582] + QStringLiteral("\n\r(First ID = %1 Byte = %2, Second ID = %3 Byte = %4)")
-                                                  .arg(it->second.slave->ID).arg(it->second.byte).arg(s.ID).arg(j);
+                                                  .arg(unsigned(it->second.slave->ID)).arg(it->second.byte).arg(unsigned(s.ID)).arg(j);
         }
     }
     return std::nullopt;
@@ -136,6 +157,8 @@ bool DefOffset::save()
         state_.ui.error(*problem);
         return false;
     }
+    // The slaves and offsets that were not read would be lost.
+    if (!complete_ && !confirmIncompleteSave(state_.ui)) return false;
     pugi::xml_document doc;
     pugi::xml_node root = tables::newDocument(off::schema(), state_.ProductIndex, doc);
     for (const TSlave_DN& s : List_Slaves_DN) {
@@ -144,7 +167,10 @@ bool DefOffset::save()
         saveBytes(slave, off::kByteOut, s.SL_ByteOUT, s.SL_ByteOUT_M);
     }
     QString error;
-    if (common::saveXmlFile(doc, state_.files.FileName_DNETM_DefOff, &error)) return true;
+    if (common::saveXmlFile(doc, state_.files.FileName_DNETM_DefOff, &error)) {
+        complete_ = true;
+        return true;
+    }
     state_.ui.error(error);
     return false;
 }

@@ -12,14 +12,16 @@
 namespace editors::devicenet {
 
 struct TSlave_DN {
-    // The texts of DNETM_Net.xml as the slave grid shows them; an ID that is not a slave address is
-    // shown and named in messages as it stands.
-    QString ID;
+    // The numbers of DNETM_Net.xml cut to the widths the device keeps: the ID to 8 bits, the byte
+    // counts to 16.
+    uint8_t ID = 0;
+    uint16_t ByteIN = 0;
+    uint16_t ByteOUT = 0;
+    // The texts of DNETM_Net.xml as the slave grid shows them.
+    QString ID_Text;
     QString NB_IN;
     QString NB_OUT;
     QString Mnemonic;
-    int ByteIN = 0;  // 0 when NB_IN is not a number of 0..65535
-    int ByteOUT = 0;
     QStringList SL_ByteIN;  // offset texts
     QStringList SL_ByteIN_M;
     QStringList SL_ByteOUT;
@@ -34,14 +36,19 @@ class DefOffset {
 public:
     explicit DefOffset(shell::AppState& state) : state_(state) {}
 
-    // Reads the limits and both files anew; a file that cannot be read shows its error box and
-    // leaves what it would have given empty.
-    void load();
+    // Reads the limits and both files anew. A file that cannot be read, a missing attribute or a
+    // count that is no number shows its error box and ends the loading there: the slaves and
+    // offsets read before it stay, and after an error in DNETM_Net.xml no offset is read. False
+    // after such an error.
+    bool load();
+    // The last load read both files whole (or they were missing).
+    bool complete() const { return complete_; }
     // "None", then "0" .. max - 1.
     static QStringList offsetItems(int max);
     // The 582 text for an output offset given to two bytes; none when every offset is used once.
     std::optional<QString> Check_Data() const;
-    // Check_Data, then the whole file; false (with its box shown) when nothing was written.
+    // Check_Data, then the whole file; after a load that stopped, asks first. False when nothing
+    // was written.
     bool save();
 
     std::vector<TSlave_DN> List_Slaves_DN;
@@ -49,9 +56,11 @@ public:
     int MAX_BYTE_OUT = kDefaultMaxBytes;
 
 private:
+    // Both throw std::runtime_error with the message of what stopped them.
     void Load_Slave_DN();
     void Load_Offset_Slave_DN();
     shell::AppState& state_;
+    bool complete_ = true;
 };
 
 } // namespace editors::devicenet

@@ -39,7 +39,7 @@ MeterBus::MeterBus(shell::AppState& state) : state_(state) {}
 void MeterBus::load()
 {
     // A save cut short is finished first, so the window shows the set it saved.
-    if (!state_.files.FileName_M_Bus.isEmpty()) common::settleFilesInPlace(QFileInfo(state_.files.FileName_M_Bus).path());
+    shell::settleProject(state_.Project_Path);
     const settings::ParGenFile pg = settings::ParGenFile::load(state_.files.FileName_ParGen);
     if (shell::isSnmpAgent(state_.ProductIndex)) {
         autoCalc_ = false;
@@ -54,6 +54,8 @@ void MeterBus::load()
     }
     mb::LoadResult r = mb::load(state_.files.FileName_M_Bus, state_.ProductIndex);
     net_ = std::move(r.network);
+    idTexts_.clear();
+    for (const Node& n : net_.nodes) idTexts_.push_back(QString::number(n.ownAddress()));
     loadFailed_ = !r.ok();
     if (loadFailed_) state_.ui.error(r.error);
     node_ = var_ = -1;
@@ -110,15 +112,18 @@ bool MeterBus::addNode(const NodeEntry& e, bool add)
     // The field not chosen is stored too; one that is not a number keeps the default address.
     n.idPrimary = numberOr(e.idPrimary, 1);
     n.idSecondary = numberOr(e.idSecondary, 1);
+    const QString& typed = n.idType != 0 ? e.idSecondary : e.idPrimary;
     if (target) {
         n.vars = std::move(target->vars);
         n.ns = target->ns;
         n.in = target->in;
         *target = std::move(n);
+        idTexts_[size_t(node_)] = typed;
     } else {
         n.vars.clear();
         n.ns = n.in = emptySnmp();
         net_.nodes.push_back(std::move(n));
+        idTexts_.push_back(typed);
     }
     changed_ = true;
     return true;
@@ -174,9 +179,11 @@ void MeterBus::deleteItems()
         if (!state_.ui.yesNo(msg(790))) return;
         if (!net_.nodes.empty()) changed_ = true;
         net_.nodes.clear();
+        idTexts_.clear();
     } else if (var_ < 0) {
         if (!state_.ui.yesNo(msg(791))) return;
         net_.nodes.erase(net_.nodes.begin() + node_);
+        idTexts_.erase(idTexts_.begin() + node_);
         changed_ = true;
     } else {
         if (!state_.ui.yesNo(msg(792))) return;
@@ -239,6 +246,7 @@ void MeterBus::pasteNode(int primary, int secondary, bool secondaryType)
     n.idPrimary = primary;
     n.idSecondary = secondary;
     n.idType = secondaryType ? 1 : 0;
+    idTexts_.push_back(QString::number(n.ownAddress()));
     net_.nodes.push_back(std::move(n));
     changed_ = true;
 }
@@ -303,25 +311,15 @@ void MeterBus::importNetwork()
 {
     const QString chosen = state_.ui.openFile({.folder = state_.Project_Path, .filter = QStringLiteral("XML File (*.xml)|*.xml")});
     if (chosen.isEmpty()) return;
+    const QString& target = state_.files.FileName_M_Bus;
+    if (QFileInfo::exists(target) && !state_.ui.yesNo(msg(799))) return;
+    // The content is not examined: the load that follows shows what the file makes.
     QFile f(chosen);
     if (!common::isRegularFile(chosen) || !f.open(QIODevice::ReadOnly)) {
         state_.ui.error(QStringLiteral("Cannot read %1").arg(chosen));
         return;
     }
     const QByteArray bytes = f.readAll();
-    pugi::xml_document doc;
-    const common::XmlLoadResult parsed = common::loadXmlText(bytes, doc);
-    if (!parsed) {
-        state_.ui.error(chosen + QStringLiteral(": ") + parsed.message);
-        return;
-    }
-    const mb::LoadResult r = mb::read(doc, state_.ProductIndex);
-    if (!r.ok()) {
-        state_.ui.error(r.error);
-        return;
-    }
-    const QString& target = state_.files.FileName_M_Bus;
-    if (QFileInfo::exists(target) && !state_.ui.yesNo(msg(799))) return;
     QString error;
     if (!common::writeFileAtomic(target, bytes, &error)) {
         state_.ui.error(error);
@@ -335,8 +333,6 @@ void MeterBus::exportMap()
     QString name = state_.ui.saveFile({.folder = state_.Project_Path, .filter = QStringLiteral("comma-separated value (*.csv)|*.csv")});
     if (name.isEmpty()) return;
     if (!common::upperAZ(name).contains(QStringLiteral(".CSV"))) name += QStringLiteral(".csv");
-    if (QFileInfo::exists(name) && !state_.ui.yesNo(QStringLiteral("%1 already exists. Do you want to replace it?").arg(name)))
-        return;
     QString text = QStringLiteral("ID Node; Node Description; Variable Description; Position; Length;\r\n");
     int position = 0;
     const auto line = [&](const Node& n, const QString& what, int length) {
@@ -357,7 +353,7 @@ void MeterBus::exportMap()
     if (!common::writeFileAtomic(name, text.toLatin1(), &error)) state_.ui.error(error);
 }
 
-QString MeterBus::nodeText(const Node& n) { return QStringLiteral("ID %1 - %2").arg(n.ownAddress()).arg(n.description); }
+QString MeterBus::nodeText(size_t i) const { return QStringLiteral("ID %1 - %2").arg(idTexts_[i], net_.nodes[i].description); }
 QString MeterBus::varText(const Variable& v) { return QStringLiteral("VAR - ") + v.description; }
 
 } // namespace editors::mbus

@@ -79,14 +79,16 @@ public:
     bool ok();
     // Test seam: called at each step of OK's replacement, where a test plays a kill.
     void setSaveStage(std::function<void(common::InPlaceStage)> stage) { saveStage_ = std::move(stage); }
-    // Cancel or the title bar's close box: true when the window may close (asks 798 after changes).
+    // Cancel: true when the window may close (asks 798 after changes).
     bool mayClose();
-    // Import Network: validated in a temporary file, replaces M_Bus.xml only when it loads.
+    // Import Network: the chosen file replaces M_Bus.xml as it stands (after 799 when there is one),
+    // then the network is loaded again from it.
     void importNetwork();
-    // Export Add Map: the CSV of the data image, with the count's sizes.
+    // Export Add Map: the CSV of the data image, with the count's sizes; replaces an existing file.
     void exportMap();
 
-    static QString nodeText(const Node& n);
+    // The tree's text of node i: its address as loaded, or the ID field's text as typed.
+    QString nodeText(size_t i) const;
     static QString varText(const Variable& v);
 
     bool autoCalc() const { return autoCalc_; }
@@ -106,6 +108,7 @@ private:
 
     shell::AppState& state_;
     Network net_;
+    std::vector<QString> idTexts_;  // per node, the address the tree shows
     int node_ = -1;
     int var_ = -1;
     bool changed_ = false;

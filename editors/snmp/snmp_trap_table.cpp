@@ -80,6 +80,8 @@ void hints(TableSpec& t, std::initializer_list<int> hintSlots)
 void number(TableSpec& t, int enableColumn)
 {
     t.enableColumn = enableColumn;
+    t.enableUpperCased = true;
+    t.insertEmpties = true;
     t.numberEnabledRows = true;
     t.keyTrimmed = true;
     t.errorRowSlot = kErrorRow;
@@ -224,7 +226,7 @@ std::optional<QString> SnmpTrapEditor::checkAll() const
         const int description = t == kReadTable ? int(R_Description) : int(W_Description);
         const int used = usedRowsFor(m, m.productIndex());
         for (int r = 1; r <= used; ++r) {
-            if (m.cell(r, m.desc().enableColumn) != QLatin1String("Y")) continue;
+            if (!isCheckedRow(m, r)) continue;
             if (seen.contains(m.cell(r, description))) return state().Lang_Strings[1080];
             seen.insert(m.cell(r, description));
         }

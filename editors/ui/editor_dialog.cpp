@@ -160,20 +160,9 @@ void EditorDialog::Btn_OKClick()
 {
     platform::guarded(state_.ui, [this] {
         for (EditorGrid* g : grids_) g->commitEdit();
-        if (editor_->ok()) {
-            accept();
-            return;
-        }
-        if (editor_->failure()) pointAt(*editor_->failure());
+        // A failing check shows its box and leaves the tab and the selection as they are.
+        if (editor_->ok()) accept();
     });
-}
-
-void EditorDialog::pointAt(const CheckFailure& failure)
-{
-    if (failure.table < 0) return;
-    if (PageControl1) PageControl1->setCurrentIndex(failure.table);
-    grid(failure.table)->selectCell(failure.row, failure.column);
-    grid(failure.table)->setFocus();
 }
 
 } // namespace editors

@@ -103,7 +103,6 @@ protected:
 private:
     // Runs a row operation of the editor on the selected row of the active table.
     void onSelectedRow(void (TableEditor::*operation)(int, int));
-    void pointAt(const CheckFailure& failure);
 
     std::unique_ptr<TableEditor> editor_;
     EditorLayout layout_;

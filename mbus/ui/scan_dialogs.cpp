@@ -7,10 +7,12 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QValidator>
 #include <QVBoxLayout>
 
 namespace mbus {
@@ -30,16 +32,34 @@ QHBoxLayout* okCancel(QDialog* d, QPushButton*& ok, QPushButton*& cancel)
     return row;
 }
 
-// Typed text is upper case, as the key's digits are read.
+// Pasted or composed text: a to z upper-cased in place, nothing else touched.
+class UpperAZ : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        for (qsizetype i = 0; i < input.size(); ++i)
+            if (const char16_t u = input.at(i).unicode(); u >= 'a' && u <= 'z') input[i] = QChar(u - 'a' + 'A');
+        return Acceptable;
+    }
+};
+
+// Typed text is upper case, as the key's digits are read. A letter is turned as it is typed, so the
+// edit never makes an upper-cased copy of the whole key, which would be freed with the key in it.
 class UpperCaseEdit : public QLineEdit {
 public:
-    UpperCaseEdit()
+    UpperCaseEdit() { setValidator(new UpperAZ(this)); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
     {
-        connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-            const int at = cursorPosition();
-            setText(t.toUpper());
-            setCursorPosition(at);
-        });
+        const QString typed = e->text();
+        const char16_t u = typed.size() == 1 ? typed.at(0).unicode() : 0;
+        if (u < 'a' || u > 'z') return QLineEdit::keyPressEvent(e);
+        QKeyEvent upper(e->type(), e->key(), e->modifiers(), QString(QChar(u - 'a' + 'A')), e->isAutoRepeat(),
+                        ushort(e->count()));
+        QLineEdit::keyPressEvent(&upper);
+        e->setAccepted(upper.isAccepted());
     }
 };
 

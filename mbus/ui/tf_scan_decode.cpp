@@ -272,10 +272,14 @@ void TFScanDecode::showEvent(QShowEvent* event)
 
 void TFScanDecode::FormShow()
 {
+    shell::settleProject(state_.Project_Path);
     closed_ = false;
     Move_Object_Type_Form();
     Update_List_of_COM_Port();
     const settings::ParGenFile parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
+    // A file that cannot be parsed is reported; the edits keep their texts.
+    if (parGen.failed())
+        state_.ui.error(QStringLiteral("%1: %2").arg(state_.files.FileName_ParGen, parGen.result.message));
     QLineEdit* edits[] = {E_IP1, E_IP2, E_IP3, E_IP4};
     const auto keys = ipKeys(XML_Code_Dev);
     for (size_t i = 0; i < keys.size(); ++i)

@@ -6,6 +6,7 @@
 #include "widgets/window_style.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -296,10 +297,8 @@ void TFParGen::connectHandlers()
             connect(k, &QCheckBox::toggled, this, [this, k] { platform::guarded(state_.ui, [&] { On_Click(k); }); });
         }
     }
-    // Choosing a working mode is an edit like any other, so Cancel asks before dropping it.
-    connect(as<QRadioButton>("RB_WM_Normal_Mbus"), &QRadioButton::toggled, this, [this] { Is_Change = true; });
+    // The working mode is not tracked as a change: Cancel after choosing only a mode asks nothing.
     connect(as<QRadioButton>("RB_WM_Single_Slave_Mbus"), &QRadioButton::toggled, this, [this](bool on) {
-        Is_Change = true;
         if (on) RB_WM_Single_Slave_MbusClick();
     });
     connect(as<QPushButton>("Btn_OK"), &QPushButton::clicked, this, [this] { platform::guarded(state_.ui, [&] { Btn_OK_Click(); }); });
@@ -689,6 +688,8 @@ void TFParGen::setValue(const std::string& name, const QString& v)
 
 void TFParGen::FormShow()
 {
+    // ParGen.xml as the M-Bus editor's last save left it, finished if a kill cut it short.
+    shell::settleProject(state_.Project_Path);
     loadFailed_ = false;
     loadError_.clear();
     const auto stop = [this](const QString& error) {
@@ -749,9 +750,16 @@ void TFParGen::Btn_Cancel_Click()
 
 void TFParGen::reject()
 {
-    // Cancel, Escape and the title bar's close button all come here.
+    // Cancel and Escape come here.
     if (Is_Change && !loadFailed_ && !state_.ui.yesNo(state_.Lang_Strings[187])) return;
     QDialog::reject();
+}
+
+void TFParGen::closeEvent(QCloseEvent* event)
+{
+    // The title bar's close button drops the edits without a question.
+    QDialog::done(Rejected);
+    event->accept();
 }
 
 // ---- change tracking ----------------------------------------------------------------------------

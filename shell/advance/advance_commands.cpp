@@ -1,9 +1,13 @@
 #include "shell/advance/advance_commands.h"
 
-#include "editors/modbus/set_access_table.h"
-#include "editors/table_file.h"
+#include "common/text.h"
+#include "common/xml.h"
 #include "settings/pargen_file.h"
 #include "shell/app_state.h"
+#include "tables/set_access.h"
+
+#include <QFileInfo>
+#include <stdexcept>
 
 namespace shell::advance {
 
@@ -60,54 +64,38 @@ QByteArray enableRequest(Command command, int number, bool disable)
 }
 
 namespace {
+namespace sa = tables::set_access;
 struct PollKind {
-    int table;
+    int group;
     int titleSlot;
-    int columns[5];  // Slave_ID, Type, Address, NPoint, Mnemonic
-    int labelSlots[5];
+    int labelSlots[5];  // of Slave_ID, Type, Address, NPoint, Mnemonic
 };
-constexpr PollKind kPollKinds[] = {
-    {editors::modbus::kReadTable, 849,
-     {editors::modbus::R_Slave_ID, editors::modbus::R_Type, editors::modbus::R_Address, editors::modbus::R_NPoint,
-      editors::modbus::R_Mnemonic},
-     {256, 257, 258, 259, 264}},
-    {editors::modbus::kWriteTable, 850,
-     {editors::modbus::W_Slave_ID, editors::modbus::W_Type, editors::modbus::W_Address, editors::modbus::W_NPoint,
-      editors::modbus::W_Mnemonic},
-     {266, 267, 268, 269, 275}},
-};
+constexpr PollKind kPollKinds[] = {{sa::kRead, 849, {256, 257, 258, 259, 264}}, {sa::kWrite, 850, {266, 267, 268, 269, 275}}};
+constexpr const char* kDescribed[] = {sa::Slave_ID, sa::Type, sa::Address, sa::NPoint, sa::Mnemonic};
 } // namespace
 
 QStringList pollDescriptions(AppState& state)
 {
-    editors::modbus::SetAccessEditor editor(state);
-    editor.show();
-    const LangStrings& t = state.Lang_Strings;
+    // Every child node of each group is a poll, whatever the editor would make of it.
     QStringList out;
+    const QString& path = state.files.FileName_ModbusM_SetAccess;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return out;
+    pugi::xml_document doc;
+    const common::XmlLoadResult loaded = common::loadXmlFile(path, doc);
+    if (!loaded) throw std::runtime_error(QStringLiteral("%1: %2").arg(path, loaded.message).toStdString());
+    const pugi::xml_node root = common::documentRoot(doc);
+    const LangStrings& t = state.Lang_Strings;
     for (const PollKind& k : kPollKinds) {
-        const editors::TableModel& table = editor.table(k.table);
-        const int used = editors::usedRows(table);
-        for (int r = 1; r <= used; ++r) {
+        for (pugi::xml_node poll : root.child(sa::schema().groups[size_t(k.group)].element).children()) {
+            // Blanks between elements are no node to the reader.
+            if (poll.type() == pugi::node_pcdata && common::trim(QString::fromUtf8(poll.value())).isEmpty()) continue;
             QString d = t[k.titleSlot] + QStringLiteral("; ");
             for (int f = 0; f < 5; ++f)
-                d += t[k.labelSlots[f]] + QStringLiteral(" = ") + table.cell(r, k.columns[f]) + QStringLiteral("; ");
+                d += t[k.labelSlots[f]] + QStringLiteral(" = ") + common::attr(poll, kDescribed[f]) + QStringLiteral("; ");
             out << d;
         }
     }
     return out;
-}
-
-bool isIpv4Address(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4) return false;
-    for (const QString& p : parts) {
-        if (p.isEmpty() || p.size() > 3) return false;
-        for (QChar c : p)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-        if (p.toInt() > 255) return false;
-    }
-    return true;
 }
 
 QString deviceAddress(const QString& parGenPath)

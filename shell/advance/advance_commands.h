@@ -40,11 +40,9 @@ std::optional<uint8_t> transparentMode(const QByteArray& reply);
 // 0xB5 or 0xB6 with its number and 1 for disable.
 QByteArray enableRequest(Command command, int number, bool disable);
 
-// One description per poll of ModbusM_SetAccess.xml: the read polls, then the write polls.
+// One description per child node of the groups Modbus_Read, then Modbus_Write, of
+// ModbusM_SetAccess.xml; none without the file. Throws std::runtime_error for a file that cannot be parsed.
 QStringList pollDescriptions(AppState& state);
-
-// "a.b.c.d" with four decimal parts of 0 to 255.
-bool isIpv4Address(const QString& text);
 // PROFINET_IP1 to PROFINET_IP4 of ParGen.xml joined with "."; a missing file or part takes its part of
 // 192.168.0.5.
 QString deviceAddress(const QString& parGenPath);

@@ -329,7 +329,6 @@ void TFMekanoreFirmWare::defaultAction(Step step)
         if (!form(Form::FParGen)) return;
         showForm(Form::FParGen);
         return runSnmpGating();
-    case Step::CANopen_EDS: return Build_EDS_File();
     case Step::ScanDecode: return scanDecode();
     default:
         if (const std::optional<Form> f = stepForm(step, state_->ProductIndex)) showForm(*f);
@@ -354,6 +353,8 @@ void TFMekanoreFirmWare::showOptions()
 void TFMekanoreFirmWare::scanDecode()
 {
     if (!showScan_) return;
+    // Whether M_Bus.xml exists is asked of the set a killed save committed.
+    settleProject(state_->Project_Path);
     const QString& mbus = state_->files.FileName_M_Bus;
     if (QFileInfo::exists(mbus) && !state_->ui.yesNo(state_->Lang_Strings[kScanDecodeExistsSlot], platform::BoxIcon::Warning))
         return;
@@ -385,17 +386,6 @@ void TFMekanoreFirmWare::Update_Device()
     click(Step::CreateBin);
 }
 
-void TFMekanoreFirmWare::Build_EDS_File()
-{
-    if (!writeEds_) return;
-    platform::FileDialogRequest r;
-    r.folder = state_->Project_Path;
-    r.filter = QStringLiteral("Electronic Data Sheet (*.eds)|*.eds");
-    r.defaultExt = QStringLiteral("*.eds");
-    const QString fileName = state_->ui.saveFile(r);
-    if (!fileName.isEmpty()) writeEds_(fileName);
-}
-
 bool TFMekanoreFirmWare::Save_Setting()
 {
     const QString path = settingsPath(*state_);
@@ -412,6 +402,7 @@ std::optional<GatingInput> readGating(AppState& state, const settings::pargen::K
     GatingInput in;
     const QString& path = state.files.FileName_ParGen;
     if (path.isEmpty()) return in;
+    settleProject(state.Project_Path);
     const settings::ParGenFile f = settings::ParGenFile::load(path);
     if (f.failed()) {
         state.ui.error(QStringLiteral("%1: %2").arg(path, f.result.message));
@@ -474,16 +465,6 @@ void TFMekanoreFirmWare::Timer_UpdateTimer()
 void TFMekanoreFirmWare::LL_UpdateLinkClick(const QString& link)
 {
     platform::openWebPage(link);
-}
-
-void TFMekanoreFirmWare::Start_Program(const QString& NomeSW, const QStringList& Parameter, int tipo)
-{
-    // The show mode has no meaning for a program started here; the updater opens its own window.
-    Q_UNUSED(tipo);
-    // A program that does not start is reported: silence would look like a finished update.
-    const platform::StartResult r = platform::Start_Program(NomeSW, Parameter);
-    if (r.outcome == platform::StartOutcome::NotStarted)
-        state_->ui.error(QStringLiteral("Cannot start %1: %2").arg(NomeSW, r.error));
 }
 
 void TFMekanoreFirmWare::Set_Lang()

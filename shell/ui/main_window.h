@@ -55,8 +55,6 @@ public:
     // PROFINET XML, PROFIBUS GSD, SNMP MIB). The project check still runs before it.
     void setStepAction(Step step, std::function<void()> action);
     bool hasStepAction(Step step) const;
-    // Write_EDS_File behind the EDS step's save dialog.
-    void setEdsWriter(std::function<void(const QString& fileName)> writer) { writeEds_ = std::move(writer); }
     // The scan window of the Scan & Decode step, given its three fields.
     void setScanWindow(std::function<void(int XML_Code_Dev, const QString& FileName_MBus, int Form_Type)> show)
     {
@@ -76,7 +74,6 @@ public:
     void Open_Project();
     void PROFINET_XML();
     void Update_Device();
-    void Build_EDS_File();
     bool Save_Setting();  // false after a failed write, which was reported
     void Set_Files() { state_->Set_Files(); }
     int Select_Type();
@@ -84,7 +81,6 @@ public:
     void L_VelmorClick();
     void Timer_UpdateTimer();
     void LL_UpdateLinkClick(const QString& link);
-    void Start_Program(const QString& NomeSW, const QStringList& Parameter, int tipo);
     void Set_Lang();
     void Change_Language();
     void Set_Project_Labels();
@@ -137,7 +133,6 @@ private:
     int making_ = 0;  // dialogs being made, counting those one dialog's maker makes
     bool languageChanged_ = false;
     std::array<std::function<void()>, kStepCount> actions_{};
-    std::function<void(const QString&)> writeEds_;
     std::function<void(int, const QString&, int)> showScan_;
     UpdateCheck updateCheck_;
     QtScheduler updateTimer_{Timer_Update};

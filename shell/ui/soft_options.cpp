@@ -232,15 +232,15 @@ void TFSoftOptions::LangClick(int position)
     const LangStrings& t = state_.Lang_Strings;
     if (!state_.ui.yesNo(t[67] + Language_In_Use + t[68] + name + t[69])) return;
     Language_In_Use = name;
-    applyLanguage(name);
+    applyLanguage(SL_Languages[index]);
     L_Sel_Lang->setText(state_.Lang_Strings[55] + Language_In_Use);
     L_Sel_Lang->adjustSize();
 }
 
-void TFSoftOptions::applyLanguage(const QString& name)
+void TFSoftOptions::applyLanguage(const QString& listedFile)
 {
     // A file that cannot be read is reported; the windows then show the built-in English texts.
-    platform::guarded(state_.ui, [&] { loadLanguage(state_.Lang_Strings, state_.Language_Folder, name); });
+    platform::guarded(state_.ui, [&] { loadListedLanguage(state_.Lang_Strings, state_.Language_Folder, listedFile); });
     if (changeLanguage_) changeLanguage_();
 }
 

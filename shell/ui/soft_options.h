@@ -80,7 +80,7 @@ private:
     void createConnectionTab();
     void createOtherTabs();
     int pages() const;
-    void applyLanguage(const QString& name);
+    void applyLanguage(const QString& listedFile);
 
     AppState& state_;
     std::function<void()> changeLanguage_;

@@ -8,99 +8,95 @@
 
 namespace {
 
-using common::FileSetStage;
-
 QByteArray contents(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
 }
 
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 struct Killed : std::runtime_error {
     Killed() : std::runtime_error("killed") {}
 };
 
-class FileSetTest : public ::testing::Test {
+void killedAt(const QString& folder, common::InPlaceStage at)
+{
+    EXPECT_THROW(common::replaceFilesInPlace(folder, {{"a.xml", "new a"}, {"b.xml", "new b"}}, nullptr,
+                                             [at](common::InPlaceStage s) {
+                                                 if (s == at) throw Killed();
+                                             }),
+                 Killed);
+}
+
+class FilesInPlace : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(common::replaceFileSet(bin, {{"bank.bin", "old0"}, {"bank1.bin", "old1"}}));
-        ASSERT_TRUE(common::writeFileAtomic(bin + "/notes.txt", "mine"));
-    }
-    // The set as a reader finds it.
-    QByteArray set() const { return contents(bin + "/bank.bin") + "|" + contents(bin + "/bank1.bin"); }
-    void writeKilledAt(FileSetStage at)
-    {
-        EXPECT_THROW(common::replaceFileSet(bin, {{"bank.bin", "new0"}, {"bank1.bin", "new1"}}, nullptr,
-                                            [at](FileSetStage s) {
-                                                if (s == at) throw Killed();
-                                            }),
-                     Killed);
+        ASSERT_TRUE(common::writeFileAtomic(a, "old a"));
+        ASSERT_TRUE(common::writeFileAtomic(b, "old b"));
     }
 
     QTemporaryDir dir;
-    QString bin = dir.filePath("bin");
+    QString a = dir.filePath("a.xml");
+    QString b = dir.filePath("b.xml");
 };
-
-TEST_F(FileSetTest, AKillBeforeTheSwapLeavesTheOldSet)
-{
-    writeKilledAt(FileSetStage::Staged);
-    EXPECT_EQ(set(), "old0|old1");
-    EXPECT_EQ(contents(bin + "/notes.txt"), "mine");
-    // The next write clears what the killed one left.
-    ASSERT_TRUE(common::replaceFileSet(bin, {{"bank.bin", "b0"}, {"bank1.bin", "b1"}}));
-    EXPECT_EQ(set(), "b0|b1");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"bin"});
-}
-
-TEST_F(FileSetTest, AKillAfterTheSwapLeavesTheNewSet)
-{
-    writeKilledAt(FileSetStage::Swapped);
-    EXPECT_EQ(set(), "new0|new1");
-    EXPECT_EQ(contents(bin + "/notes.txt"), "mine");
-}
-
-TEST_F(FileSetTest, OtherFilesAndFoldersStay)
-{
-    ASSERT_TRUE(QDir().mkpath(bin + "/keep"));
-    ASSERT_TRUE(common::writeFileAtomic(bin + "/keep/a.txt", "a"));
-    ASSERT_TRUE(common::replaceFileSet(bin, {{"bank.bin", "n0"}, {"bank1.bin", "n1"}}));
-    EXPECT_EQ(set(), "n0|n1");
-    EXPECT_EQ(contents(bin + "/notes.txt"), "mine");
-    EXPECT_EQ(contents(bin + "/keep/a.txt"), "a");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"bin"});
-}
-
-TEST_F(FileSetTest, SomethingInTheWayOfOneFileChangesNone)
-{
-    ASSERT_TRUE(QFile::remove(bin + "/bank1.bin"));
-    ASSERT_TRUE(QDir().mkpath(bin + "/bank1.bin"));
-    QString error;
-    EXPECT_FALSE(common::replaceFileSet(bin, {{"bank.bin", "n0"}, {"bank1.bin", "n1"}}, &error));
-    EXPECT_TRUE(error.contains("bank1.bin")) << qPrintable(error);
-    EXPECT_EQ(contents(bin + "/bank.bin"), "old0");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"bin"});
-}
 
 // A kill after the commit leaves files unplaced; the next call places them, except one saved again
 // in between: that later save is the one to keep.
-TEST(FilesInPlace, ALaterSaveOfAnUnplacedFileWins)
+TEST_F(FilesInPlace, ALaterSaveOfAnUnplacedFileWins)
 {
-    QTemporaryDir dir;
-    const QString a = dir.filePath("a.xml");
-    const QString b = dir.filePath("b.xml");
-    ASSERT_TRUE(common::writeFileAtomic(a, "old a"));
-    ASSERT_TRUE(common::writeFileAtomic(b, "old b"));
-    EXPECT_THROW(common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {"b.xml", "new b"}}, nullptr,
-                                             [](common::InPlaceStage s) {
-                                                 if (s == common::InPlaceStage::Committed) throw Killed();
-                                             }),
-                 Killed);
+    killedAt(dir.path(), common::InPlaceStage::Committed);
     ASSERT_TRUE(common::writeFileAtomic(b, "later b"));
     common::settleFilesInPlace(dir.path());
     EXPECT_EQ(contents(a), "new a");
     EXPECT_EQ(contents(b), "later b");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), (QStringList{"a.xml", "b.xml"}));
+    EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
+}
+
+TEST_F(FilesInPlace, SomethingInTheWayOfOneFileChangesNone)
+{
+    ASSERT_TRUE(QFile::remove(b));
+    ASSERT_TRUE(QDir().mkpath(b));
+    QString error;
+    EXPECT_FALSE(common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {"b.xml", "new b"}}, &error));
+    EXPECT_TRUE(error.contains("b.xml")) << qPrintable(error);
+    EXPECT_EQ(contents(a), "old a");
+    EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
+}
+
+// Another program's write in progress holds its staging folder: a reader settling meanwhile leaves it
+// alone, and the write ends as if nobody had looked.
+TEST_F(FilesInPlace, ALiveWriteIsNotSettled)
+{
+    ASSERT_TRUE(common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {"b.xml", "new b"}}, nullptr,
+                                            [&](common::InPlaceStage s) {
+                                                if (s != common::InPlaceStage::Committed) return;
+                                                common::settleFilesInPlace(dir.path());
+                                                EXPECT_EQ(contents(a), "old a");
+                                                EXPECT_EQ(entries(dir.path()).size(), 3);
+                                            }));
+    EXPECT_EQ(contents(a) + contents(b), "new anew b");
+    EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
+}
+
+// Only a staging folder of ours is ever cleared: hidden look-alikes and links a user made stay.
+TEST_F(FilesInPlace, LookAlikesStay)
+{
+    const QStringList mine{".saving-", ".saving-abc", ".saving-abcdefg", "saving-abcdef", ".saving-abc-ef"};
+    for (const QString& name : mine) ASSERT_TRUE(QDir().mkpath(dir.filePath(name + "/new")));
+    ASSERT_TRUE(QFile::link(dir.filePath(".saving-abc"), dir.filePath(".saving-Link12")));
+    killedAt(dir.path(), common::InPlaceStage::Staged);
+    common::settleFilesInPlace(dir.path());
+    QStringList expected = mine + QStringList{".saving-Link12", "a.xml", "b.xml"};
+    QStringList found = entries(dir.path());
+    expected.sort();
+    found.sort();
+    EXPECT_EQ(found.join(' '), expected.join(' '));
+    EXPECT_EQ(contents(a), "old a");
 }
 
 } // namespace

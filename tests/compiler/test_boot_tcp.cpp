@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <deque>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -84,35 +85,49 @@ TEST(BootTcp, ShowFillsTheAddressFromTheLastOne)
     EXPECT_EQ(f.dialog.E_IP4->text(), "1");
 }
 
-TEST(BootTcp, AnsweringDeviceStopsAfterTwoReplies)
+// Each outcome shows its text alone in its colour: the answered ping after two replies, silence
+// after 10 s, an error (the system's reason is not shown).
+TEST(BootTcp, PingShowsOneTextPerOutcome)
 {
-    DialogFixture f;
-    f.pingOk();
-    EXPECT_EQ(f.pinger.requests, 2);
-    EXPECT_EQ(f.pinger.hosts[0], "127.0.0.1");
-    EXPECT_TRUE(f.dialog.Esegui_Ping);
-    EXPECT_EQ(f.dialog.LPing->text(), f.state.Lang_Strings[82]);
+    const struct {
+        std::deque<platform::EchoStatus> script;
+        int slot;
+        const char* colour;
+        bool answered;
+        qint64 clockLow, clockHigh;
+    } cases[] = {
+        {{platform::EchoStatus::Reply, platform::EchoStatus::Reply}, 82, "rgb(0, 128, 0)", true, 2, 2},
+        {{}, 83, "rgb(255, 0, 0)", false, 10001, 10400},
+        {{platform::EchoStatus::Error}, 84, "rgb(255, 0, 0)", false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        DialogFixture f;
+        f.pinger.script = c.script;
+        f.dialog.LbButton1Click();
+        EXPECT_EQ(f.dialog.Esegui_Ping, c.answered) << c.slot;
+        EXPECT_EQ(f.dialog.LPing->text(), f.state.Lang_Strings[c.slot]);
+        EXPECT_EQ(f.dialog.LPing->styleSheet(), QStringLiteral("color: %1").arg(c.colour)) << c.slot;
+        EXPECT_TRUE(f.dialog.LPing->toolTip().isEmpty()) << c.slot;
+        EXPECT_GE(f.pinger.clock, c.clockLow) << c.slot;
+        EXPECT_LE(f.pinger.clock, c.clockHigh) << c.slot;
+        EXPECT_EQ(f.pinger.hosts[0], "127.0.0.1");
+    }
+    EXPECT_EQ(QString("Device Not Found!"), DialogFixture().state.Lang_Strings[83]);
 }
 
-TEST(BootTcp, SilenceGivesDeviceNotFoundAfterTenSeconds)
+TEST(BootTcp, OpensCentredOnTheScreen)
 {
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 100);
+    owner.show();
     DialogFixture f;
-    f.dialog.LbButton1Click();
-    EXPECT_FALSE(f.dialog.Esegui_Ping);
-    EXPECT_EQ(f.dialog.LPing->text(), f.state.Lang_Strings[83]);
-    EXPECT_EQ(f.dialog.LPing->text(), "Device Not Found!");
-    EXPECT_GT(f.pinger.clock, 10000);
-    EXPECT_LE(f.pinger.clock, 10000 + 400);
-}
-
-TEST(BootTcp, PingErrorShowsCheckTheAddress)
-{
-    DialogFixture f;
-    f.pinger.script = {platform::EchoStatus::Error};
-    f.dialog.LbButton1Click();
-    EXPECT_FALSE(f.dialog.Esegui_Ping);
-    EXPECT_TRUE(f.dialog.LPing->text().startsWith(f.state.Lang_Strings[84]));
-    EXPECT_TRUE(f.dialog.LPing->text().contains("no such host"));
+    f.dialog.setParent(&owner, f.dialog.windowFlags());
+    f.dialog.show();
+    const QScreen* screen = f.dialog.screen();
+    ASSERT_TRUE(screen);
+    EXPECT_LE((f.dialog.frameGeometry().center() - screen->availableGeometry().center()).manhattanLength(), 4);
+    f.dialog.hide();
+    f.dialog.setParent(nullptr);
 }
 
 TEST(BootTcp, NextNeedsAnAnsweredPing)
@@ -132,19 +147,23 @@ TEST(BootTcp, NextNeedsAnAnsweredPing)
     EXPECT_EQ(f.state.Last_IP_Address, "127.0.0.1");
 }
 
-TEST(BootTcp, NextAndExecuteRefuseAnInvalidAddress)
+TEST(BootTcp, NextAndExecuteTakeTheAddressAsTyped)
 {
+    // Only the ping gates the options page; what was typed after it goes into the job as it stands.
     DialogFixture f;
     f.pingOk();
     f.dialog.E_IP4->setText("256");
     f.dialog.LbButton2Click();
     f.dialog.LbButton4Click();
-    ASSERT_EQ(f.ui.errors().size(), 2);
-    EXPECT_EQ(f.ui.errors()[0], f.state.Lang_Strings[84]);
-    EXPECT_EQ(f.ui.errors()[1], f.state.Lang_Strings[84]);
-    EXPECT_TRUE(f.started.empty());
-    EXPECT_FALSE(QFile::exists(f.state.Exe_Folder + "/Ferrolift.xml"));
-    EXPECT_EQ(f.state.Last_IP_Address, "127.0.0.1");
+    EXPECT_TRUE(f.ui.errors().isEmpty()) << f.ui.errors().join('\n').toStdString();
+    EXPECT_EQ(f.state.Last_IP_Address, "127.0.0.256");
+    ASSERT_EQ(f.started.size(), 1u);
+    QFile job(f.state.Exe_Folder + "/Ferrolift.xml");
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    pugi::xml_document doc;
+    const QByteArray bytes = job.readAll();
+    ASSERT_TRUE(doc.load_buffer(bytes.constData(), size_t(bytes.size())));
+    EXPECT_STREQ(doc.first_child().child("IP_Address_Dev").text().get(), "127.0.0.256");
 }
 
 TEST(BootTcp, DotMovesToTheNextField)

@@ -37,7 +37,6 @@ QByteArray pollFile(const QByteArray& readRows, const QByteArray& writeRows = {}
 
 const QByteArray kGoodRead =
     "<row Slave_ID=\"1\" Type=\"Input Register\" Address=\"1\" NPoint=\"1\" PollTime=\"1\" MaxError=\"1\" Position=\"0\"/>";
-} // namespace
 
 TEST(BuildErrors, CutOffParGenStopsTheStep)
 {
@@ -132,3 +131,60 @@ TEST(BuildErrors, AFailingFileLeavesTheOldSetWhole)
     EXPECT_EQ(p.bank("bank.bin"), QByteArray("old"));
     EXPECT_FALSE(p.bankExists("bank1.bin"));
 }
+
+// Rows right under the root are the children of the document's first node: a file that opens with a
+// declaration or a comment has none, and the build goes on without them.
+TEST(BuildErrors, RowsUnderARootThatIsNotTheFirstNodeAreNone)
+{
+    const QByteArray recFrames = "<PROFINET_to_Receive_CAN><Receive_Frames><row Cob_Id=\"1\" Type=\"2.0A (11 bits)\""
+                                 " Dimension=\"2\" TimeOut=\"0\"/></Receive_Frames></PROFINET_to_Receive_CAN>";
+    const QByteArray sendFrames = "<PROFINET_to_Send_CAN><Send_Frames><row Cob_Id=\"1\" Type=\"2.0A (11 bits)\""
+                                  " Dimension=\"2\" RTR=\"N\" Send_Type=\"On Timer\" Timer_Send=\"0\"/></Send_Frames>"
+                                  "</PROFINET_to_Send_CAN>";
+    const struct {
+        int product;
+        const char* file;
+        QByteArray root;   // holding a row that counts when the root comes first
+        const char* frameFile;  // written first, when the file maps its frames
+        QByteArray frames;
+        const char* bank;
+        qsizetype at;
+        std::vector<uint8_t> withRows, withoutRows;
+    } cases[] = {
+        // Byte positions 1 and 2 of the frame, or none (0xFFFF).
+        {34, "CAN_Rec_Info.xml", "<Receive_Frames_Info><row B1=\"3\" B2=\"4\"/></Receive_Frames_Info>",
+         "CAN_Rec_Frames.xml", recFrames, "bank2.bin", 16, {3, 0, 4, 0}, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {34, "CAN_Send_Info.xml", "<Send_Frames_Info><row B1=\"3\" B2=\"4\"/></Send_Frames_Info>",
+         "CAN_Send_Frames.xml", sendFrames, "bank2.bin", 16, {3, 0, 4, 0}, {0xFF, 0xFF, 0xFF, 0xFF}},
+        // The node-guarding row count; the first restart bit.
+        {8, "NodeGuard.xml", "<Node_Guarding><row NodeID=\"3\"/></Node_Guarding>", nullptr, {}, "bank1.bin", 556,
+         {1, 0, 0, 0}, {0, 0, 0, 0}},
+        {8, "ReStart_CANopen.xml", "<Enable_ReStart_CANopen><row Enable_ReStart=\"Y\"/></Enable_ReStart_CANopen>",
+         nullptr, {}, "bank1.bin", 540, {1}, {0}},
+        // The node count in the main block behind the tables.
+        {1, "DNETM_Net.xml", "<DNET_Net><row ID=\"5\" NB_IN=\"1\" NB_OUT=\"1\"/></DNET_Net>", nullptr, {}, "bank.bin",
+         14336 + 124, {1, 0, 0, 0}, {0, 0, 0, 0}},
+        // Channel 1's default value.
+        {29, "DMX_Default_Values.xml", "<DMX_Default_Values><Row Default_Value=\"7\"/></DMX_Default_Values>", nullptr,
+         {}, "bank2.bin", 0, {7}, {0}},
+    };
+    for (const auto& c : cases) {
+        for (const QByteArray& first : {QByteArray(), QByteArray("<?xml version=\"1.0\"?>"), QByteArray("<!-- x -->")}) {
+            SCOPED_TRACE(std::string(c.file) + " after \"" + first.toStdString() + "\"");
+            ProjectFixture p(c.product);
+            if (c.frameFile) p.write(c.frameFile, c.frames);
+            p.write(c.file, first + c.root);
+            ASSERT_TRUE(compileProject(p.state)) << p.ui.errors().join(u'\n').toStdString();
+            expectBytes(p.bank(c.bank), c.at, first.isEmpty() ? c.withRows : c.withoutRows, c.file);
+        }
+    }
+}
+
+// A file whose rows lie in a group element stops the build without it, naming the file and the group.
+TEST(BuildErrors, AMissingGroupNamesItsFile)
+{
+    ProjectFixture p(34);
+    p.write("CAN_Rec_Frames.xml", "<?xml version=\"1.0\"?><PROFINET_to_Receive_CAN><Receive_Frames/></PROFINET_to_Receive_CAN>");
+    expectStopped(p, "CAN_Rec_Frames.xml: the group Receive_Frames is missing");
+}
+} // namespace

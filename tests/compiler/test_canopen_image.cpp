@@ -30,7 +30,6 @@ QByteArray pdoRow(const char* cob, const char* extra)
 {
     return QByteArray("<row COB-ID=\"") + cob + "\" " + extra + "/>";
 }
-} // namespace
 
 TEST(CanopenImage, NoFilesGiveEmptyTablesAndZeroCounts)
 {
@@ -270,7 +269,6 @@ INSTANTIATE_TEST_SUITE_P(
                 676, {5, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-namespace {
 QByteArray rows(int n, const char* row)
 {
     QByteArray all;
@@ -286,7 +284,6 @@ void expectStopped(ProjectFixture& p, const char* inMessage)
     EXPECT_FALSE(p.bankExists("bank1.bin"));
     EXPECT_FALSE(p.bankExists("bank2.bin"));
 }
-} // namespace
 
 TEST(CanopenImage, MoreRowsThanATableHoldsStopTheBuild)
 {
@@ -316,3 +313,5 @@ TEST(CanopenImage, MissingNumberStopsTheBuild)
     p.write("PDO_CANopen.xml", pdoFile("<row COB-ID=\"1\" Dimension=\"2\" Address_B1=\"0\" TimeOut=\"0\"/>", ""));
     expectStopped(p, "Address_B2");
 }
+
+} // namespace

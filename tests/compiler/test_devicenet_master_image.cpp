@@ -32,7 +32,6 @@ const QByteArray kOffsets =
     "<Nodo_DNET><ByteIN><row Offset=\"None\" Mnemonic=\"\"/></ByteIN><ByteOUT/></Nodo_DNET>"
     "<Nodo_DNET/>"  // beyond the last node: ignored
     "</Define_Offset>";
-} // namespace
 
 TEST(DeviceNetMasterImage, WithoutProjectFiles)
 {
@@ -159,3 +158,5 @@ INSTANTIATE_TEST_SUITE_P(
                    "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>"},
         BrokenCase{"byte without Offset", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\"/></DNET_Net>",
                    "<Define_Offset><Nodo_DNET><ByteIN><row Mnemonic=\"\"/></ByteIN><ByteOUT/></Nodo_DNET></Define_Offset>"}));
+
+} // namespace

@@ -40,9 +40,32 @@ TEST(Icmp, LoopbackAnswers)
 
 TEST(IcmpAddress, ValidIp)
 {
-    QStringList parts;
-    EXPECT_TRUE(compiler::Valid_IP(" 192.168.2.205 ", &parts));
-    EXPECT_EQ(parts, (QStringList{"192", "168", "2", "205"}));
-    for (const char* bad : {"10.0.0.300", "1.2.3", "1.2.3.4.5", "", "a.b.c.d", "1..2.3", "-1.2.3.4", "0x1.2.3.4"})
-        EXPECT_FALSE(compiler::Valid_IP(bad)) << bad;
+    const struct {
+        const char* ip;
+        QStringList parts;  // empty: not valid
+    } cases[] = {
+        {" 192.168.2.205 ", {"192", "168", "2", "205"}},
+        {" 10 . 0 . 0 . 1 ", {"10", "0", "0", "1"}},
+        {"0001.2.3.4", {"0001", "2", "3", "4"}},
+        {"+1.2.3.4", {"+1", "2", "3", "4"}},
+        {"-0.2.3.4", {"-0", "2", "3", "4"}},
+        {"256.1.1.1", {}},
+        {"10.0.0.300", {}},
+        {"1.2.3", {}},
+        {"1.2.3.4.5", {}},  // the fourth part is "4.5"
+        {"a.b.c.d", {}},
+        {"1..2.3", {}},
+        {"", {}},
+        {"-1.2.3.4", {}},
+        {"0x1.2.3.4", {}},
+        {"$1.2.3.4", {}},
+        {"99999999999.2.3.4", {}},
+    };
+    for (const auto& c : cases) {
+        QStringList parts;
+        EXPECT_EQ(compiler::Valid_IP(QString::fromLatin1(c.ip), &parts), !c.parts.isEmpty()) << c.ip;
+        if (!c.parts.isEmpty()) {
+            EXPECT_EQ(parts, c.parts) << c.ip;
+        }
+    }
 }

@@ -11,7 +11,6 @@ using namespace compiler_test;
 namespace {
 const QByteArray kKeys = "<Meter_Baud>5</Meter_Baud><Meter_Par>2</Meter_Par><Meter_Req_Delay>100</Meter_Req_Delay>";
 
-
 // One node, primary address 5, addressed by primary, no Enable_Node; one variable, Dim 2 with scale.
 const QByteArray kOneNode =
     "<M-Bus_Network><Nodo ID_Primary=\"5\" Node_ID_Type=\"0\" Descrizione=\"m\">"
@@ -50,7 +49,6 @@ std::vector<uint8_t> bytesOf(const QByteArray& b, qsizetype from)
 {
     return {b.begin() + from, b.end()};
 }
-} // namespace
 
 TEST(MBusImage, OneNodeInBothBanks)
 {
@@ -265,3 +263,5 @@ TEST(MBusImage, NodeMapModeAndSnmpMap)
     EXPECT_EQ(u32At(bank1, 768), 0x80000u);
     EXPECT_EQ(u32At(bank1, 772), 0x80000u);
 }
+
+} // namespace

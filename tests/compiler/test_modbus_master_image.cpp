@@ -40,8 +40,6 @@ const uint8_t kPollRecords[4][32] = {
      0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00},
 };
 
-} // namespace
-
 TEST(ModbusMasterImage, ProductWithoutProjectFilesWritesDefaultBlocks)
 {
     ProjectFixture p;
@@ -233,7 +231,6 @@ TEST(ModbusMasterImage, ProjectBuiltAfterAnotherGivesItsOwnBytes)
     expectBytes(bank, 72, {0, 0, 0, 0}, "no polls of the first project");
 }
 
-namespace {
 const QByteArray kSnmpPoll =
     "<EtherNetIP_to_Modbus><Modbus_Read>"
     "<row Slave_ID=\"1\" Type=\"Holding Register\" Address=\"0\" NPoint=\"1\" PollTime=\"1\" MaxError=\"0\""
@@ -250,7 +247,6 @@ QByteArray buildAgent(ProjectFixture& p, const QByteArray& parGenKeys)
     EXPECT_TRUE(compileProject(p.state)) << p.ui.texts().join('\n').toStdString();
     return p.bank("bank.bin");
 }
-} // namespace
 
 TEST(ModbusMasterImage, SnmpAgentKeysAndPollDataType)
 {
@@ -305,3 +301,5 @@ TEST(ModbusMasterImage, PrivacyPhraseInHexWithAes)
     // Only product 18 takes the data type from the poll table.
     expectBytes(bank, kPolls18 + 28, {0}, "no poll data type for 1018");
 }
+
+} // namespace

@@ -30,7 +30,6 @@ void expectCleared(const QByteArray& tables, qsizetype at, bool transmit)
     rec[30] = transmit ? 1 : 0;
     expectBytes(tables, at, rec, transmit ? "cleared transmit record" : "cleared receive record");
 }
-} // namespace
 
 struct PgnEmptyCase {
     int product;
@@ -439,3 +438,5 @@ INSTANTIATE_TEST_SUITE_P(
         PgnKeyCase{7, "<NMEA2000_PEER_TO_PEER>1</NMEA2000_PEER_TO_PEER>", "bank1.bin", 152, {1, 0, 0, 0}},
         PgnKeyCase{28, "<J1939_BAUDRATE>8</J1939_BAUDRATE>", "bank1.bin", 0, {0x90, 0xD0, 0x03, 0x00}},
         PgnKeyCase{28, "", "bank1.bin", 680, {'d', 'e', 'v', 'i', 'c', 'e', 'n', 'a', 'm', 'e', '1', 0}}));
+
+} // namespace

@@ -82,7 +82,6 @@ const Placement kPlacements[] = {
     {20, "", "bank.bin", 2048, 0, 0x68800, nullptr, 0, 0x0D},
     {35, "", "bank2.bin", 0, -1, 0, "bank1.bin", 4, 0x0D},
 };
-} // namespace
 
 class SnmpPlacementTest : public testing::TestWithParam<Placement> {};
 
@@ -198,3 +197,5 @@ TEST(SnmpTablesImage, ConversionCodes)
     };
     for (const auto& [text, code] : cases) EXPECT_EQ(SNMP_Conversion_Code(QString::fromLatin1(text)), code) << text;
 }
+
+} // namespace

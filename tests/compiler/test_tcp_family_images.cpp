@@ -34,7 +34,7 @@ QByteArray tcpPolls(const QByteArray& readRows, const QByteArray& writeRows)
 }
 
 const QByteArray kReadRow =
-    "<row IP_Address=\" 192 . 168 . 1 . 20\" Port=\"503\" Slave_ID=\"7\" Type=\"input register \" Address=\"256\""
+    "<row IP_Address=\" 192 . 168 . 1 . 20\" Port=\"503\" Slave_ID=\"7\" Type=\"input register\" Address=\"256\""
     " NPoint=\"4\" PollTime=\"1000\" MaxError=\"3\" Position=\"10\" Bit=\"0\" Swap=\"Y\" Mnemonic=\"t\"/>";
 const QByteArray kWriteRow =
     "<row IP_Address=\"10.0.0.1\" Slave_ID=\"1\" Type=\"Holding Register\" Address=\"5\" NPoint=\"3\""
@@ -61,7 +61,7 @@ TEST(ModbusTcpMasterImage, PollRecordsCarryPortAndAddress)
     ASSERT_EQ(polls.size(), 30720);
     ASSERT_EQ(second.size(), 2048);
 
-    // Read row: position 10, bit 0, poll 1000, slave 7, "input register " trimmed: function 4, address 256,
+    // Read row: position 10, bit 0, poll 1000, slave 7, "input register" upper-cased: function 4, address 256,
     // 4 points, port 503, IP 192.168.1.20 low byte first, 3 errors, 8 bytes, swap bytes (bit 2).
     EXPECT_EQ(slice(polls, 0, 32), bytes({0x0A, 0, 0, 0, 0xE8, 0x03, 0, 0, 7, 4, 0x00, 0x01, 4, 0, 0xF7, 0x01,
                                           0x14, 0x01, 0xA8, 0xC0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 8, 0x04}));
@@ -118,7 +118,8 @@ TEST(ModbusTcpMasterImage, AgentFormatOnlyWithoutTheSnmpMap)
     }
 }
 
-// An unknown type is function 0 in both groups; the bit is stored on every row.
+// An unknown type is function 0 in both groups; the type is upper-cased, not trimmed. The bit is stored
+// on every row.
 TEST(ModbusTcpMasterImage, TypeAndBitOfEachRow)
 {
     const auto row = [](const char* type, int points, int bit, const char* extra) {
@@ -134,7 +135,10 @@ TEST(ModbusTcpMasterImage, TypeAndBitOfEachRow)
     } cases[] = {
         {"read xyz", row("xyz", 4, 3, ""), {}, 0, 8, 3},
         {"read holding register", row("Holding Register", 2, 5, ""), {}, 3, 4, 5},
-        {"read coil status trimmed", row(" coil status ", 9, 1, ""), {}, 1, 2, 1},
+        {"read coil status after a blank", row(" Coil Status", 9, 1, ""), {}, 0, 18, 1},
+        {"read input register with a trailing blank", row("INPUT REGISTER ", 2, 1, ""), {}, 0, 4, 1},
+        {"read input register in lower case", row("input register", 2, 1, ""), {}, 4, 4, 1},
+        {"write holding register after a blank", {}, row(" Holding Register", 3, 0, "OnChange=\"N\""), 0, 6, 0},
         {"write xyz, one point, forced", {}, row("xyz", 1, 0, "OnChange=\"N\" Force_F16=\"Y\""), 0, 2, 0},
         {"write xyz", {}, row("xyz", 3, 7, "OnChange=\"N\""), 0, 6, 7},
         {"write coil status", {}, row("Coil Status", 9, 2, "OnChange=\"N\""), 15, 2, 2},

@@ -296,6 +296,8 @@ TEST(EdsWriter, StepWritesTheChosenFileAndCancelWritesNothing)
     EXPECT_FALSE(QFile::exists(p.dir.filePath("x.eds")));
     ASSERT_EQ(p.ui.fileRequests.size(), 1u);
     EXPECT_EQ(p.ui.fileRequests[0].filter, "Electronic Data Sheet (*.eds)|*.eds");
+    EXPECT_EQ(p.ui.fileRequests[0].defaultExt, "*.eds");  // "plant" is saved as "plant.eds"
+    EXPECT_FALSE(p.ui.fileRequests[0].overwritePrompt);
     EXPECT_EQ(p.ui.fileRequests[0].folder, p.state.Project_Path);
     p.ui.files.push_back(p.dir.filePath("x.eds"));
     Build_EDS_File(p.state);

@@ -34,7 +34,6 @@ qsizetype indexOf(const QStringList& l, const char* line)
 {
     return l.indexOf(QString::fromLatin1(line));
 }
-} // namespace
 
 TEST(GsdWriter, HundredInputBytesGiveTwoModulesAndTwoSlots)
 {
@@ -174,3 +173,5 @@ TEST(GsdStep, LengthBeyondDpIsRefusedBeforeTheDialog)
     EXPECT_TRUE(s.ui.errors()[0].contains("244"));
     EXPECT_TRUE(s.ui.fileRequests.empty());
 }
+
+} // namespace

@@ -41,10 +41,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, GsdmlFileName, ::testing::Values(
     NameCase{36, "", QDate(2027, 3, 7), "GSDML-V2.31-Velmor-GX489K933-20270307.xml"},
     NameCase{15, "", QDate(2027, 3, 7), "GSDML-V2.25-Velmor--20270307.xml"}));  // no step: never shown
 
-TEST(GsdmlFileName, UserPartsThatLeaveTheFolderAreRefused)
+TEST(GsdmlFileName, OnlyWhatNoFileNameHoldsIsRefused)
 {
-    for (const char* bad : {"../x", "a/b", "a\\b", "..", "x..y"}) EXPECT_FALSE(gsdmlUserPartAllowed(QString::fromUtf8(bad))) << bad;
-    for (const char* good : {"plant1", "_a.b", " x ", "", "ä-1"}) EXPECT_TRUE(gsdmlUserPartAllowed(QString::fromUtf8(good))) << good;
+    for (const QString& bad : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("/"), QString(QChar(u'\0')),
+                               QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")})
+        EXPECT_FALSE(gsdmlUserPartAllowed(bad)) << bad.toStdString();
+    for (const char* good : {"plant1", "plant..1", "..", "x..y", "a\\b", "_a.b", " x ", "", "ä-1", "a:b*?"})
+        EXPECT_TRUE(gsdmlUserPartAllowed(QString::fromUtf8(good))) << good;
 }
 
 // The save step on a project folder, with the save dialog and the questions answered by script.

@@ -25,7 +25,7 @@ TEST(TFProfinetFileName, ShowsPrefixDateAndTextsOfTheMessageTable)
     TFProfinetFileName dialog(state);
     EXPECT_EQ(dialog.L_SW_Code->text(), QStringLiteral("GS48805"));
     EXPECT_EQ(dialog.L_XML_Fix1->text(), QStringLiteral("GSDML-V2.31-Velmor-GX48805"));
-    EXPECT_EQ(dialog.L_XML_Fix2->text(), gsdmlDateSuffix(QDate::currentDate()));
+    EXPECT_EQ(dialog.L_XML_Fix2->text(), gsdmlDateSuffix(state.Start_Date));
 
     const std::pair<QString, int> captions[] = {
         {dialog.windowTitle(), 188}, {dialog.L_SW_Desc->text(), 189}, {dialog.L_Select_Name->text(), 190},
@@ -69,14 +69,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, TFProfinetFileNameLayout, ::testing::Values(
 
 TEST(TFProfinetFileName, OkComposesTheName)
 {
+    const struct {
+        const char* user;
+        const char* name;
+    } cases[] = {{"plant1", "GSDML-V2.31-Solvanta-SWQLT417_plant1-20261214.xml"},
+                 {"plant..1", "GSDML-V2.31-Solvanta-SWQLT417_plant..1-20261214.xml"},
+                 {"a\\b", "GSDML-V2.31-Solvanta-SWQLT417_a\\b-20261214.xml"}};
+    for (const auto& c : cases) {
+        ScriptedUi ui;
+        shell::AppState state(3004, ui);
+        state.Start_Date = QDate(2026, 12, 14);
+        TFProfinetFileName dialog(state);
+        dialog.E_XML_User->setText(QString::fromUtf8(c.user));
+        dialog.Btn_OK_Click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.user;
+        EXPECT_EQ(dialog.Name_File_XML, QString::fromUtf8(c.name));
+        EXPECT_TRUE(ui.shown.empty());
+    }
+}
+
+// The date is the day the configurator started: a dialog first made after midnight keeps it.
+TEST(TFProfinetFileName, DateIsTheDayTheConfiguratorStarted)
+{
     ScriptedUi ui;
-    shell::AppState state(3004, ui);
+    shell::AppState state(4, ui);
+    state.Start_Date = QDate(2026, 3, 7);  // started then; the window is made today
     TFProfinetFileName dialog(state);
-    dialog.E_XML_User->setText(QStringLiteral("plant1"));
-    dialog.Btn_OK_Click();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.Name_File_XML,
-              QStringLiteral("GSDML-V2.31-Solvanta-SWQLT417_plant1") + gsdmlDateSuffix(QDate::currentDate()));
+    EXPECT_EQ(dialog.L_XML_Fix2->text(), QStringLiteral("-20260307.xml"));
 }
 
 TEST(TFProfinetFileName, OkRefusesAUserPartThatLeavesTheFolder)
@@ -108,7 +127,7 @@ TEST_F(StepFixture, OkWritesTheFileUnderTheComposedName)
         dialog.Btn_OK->click();
     });
     PROFINET_XML(state);
-    const QString expected = QStringLiteral("GSDML-V2.31-Velmor-GX48805_line2") + gsdmlDateSuffix(QDate::currentDate());
+    const QString expected = QStringLiteral("GSDML-V2.31-Velmor-GX48805_line2") + gsdmlDateSuffix(state.Start_Date);
     EXPECT_TRUE(QFile::exists(dir.filePath(expected)));
     EXPECT_TRUE(ui.shown.empty());
 }

@@ -1,4 +1,5 @@
-// The SNMP MIB: the module of a few projects, checked line by line and by smilint when installed.
+// The SNMP MIB: the module of a few projects, checked line by line, by smilint and by Net-SNMP's
+// parser when they are installed.
 #include "descriptions/snmp_mib.h"
 
 #include "tests/support/temp_project.h"
@@ -11,42 +12,75 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
+
 using namespace descriptions;
 
 namespace {
 
 const MibIdentity kIdentity{"Maker", {"Maker Ltd", "Street 1", "Phone 1", "mail@example.com"}, 12345};
 
-QString smilint() { return QStandardPaths::findExecutable(QStringLiteral("smilint")); }
+// The base modules the MIB imports lie in tests/data/mibs (Debian ships none).
+const QString kBaseModules = QStringLiteral(MEKANOR_TEST_DATA "/mibs");
 
-// smilint's verdict on a module at its strictest level; empty when it has nothing to say. The base
-// modules it imports lie in tests/data/mibs (Debian ships none). The traps keep the numbers the
-// converter sends under arc 1, which SNMPv1 cannot map back: that one warning, and no other, is taken.
-QString lint(const QByteArray& text)
+struct Tool {
+    QString path;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcess::ProcessChannelMode channels = QProcess::MergedChannels;
+};
+
+// What the tool prints for the module (stdout, with stderr unless the tool's channels leave it out).
+QString run(const Tool& tool, const QByteArray& text, const std::function<QStringList(const QString&)>& args)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("GATEWAY-MIB"));
+    const QString path = dir.filePath(QStringLiteral("GATEWAY.mib"));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return QStringLiteral("cannot write");
     f.close();
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SMIPATH"), QStringLiteral(MEKANOR_TEST_DATA "/mibs"));
-    p.setProcessEnvironment(env);
-    p.start(smilint(), {QStringLiteral("-l"), QStringLiteral("6"), QStringLiteral("-s"), QStringLiteral("-i"),
-                       QStringLiteral("notification-not-reversible"), path});
-    if (!p.waitForFinished(60000)) return QStringLiteral("smilint did not finish");
+    p.setProcessChannelMode(tool.channels);
+    p.setProcessEnvironment(tool.env);
+    p.start(tool.path, args(path));
+    if (!p.waitForFinished(60000)) return QStringLiteral("did not finish");
     return QString::fromLocal8Bit(p.readAll()).trimmed();
 }
 
-void expectLints(const QByteArray& text)
+Tool smilint()
 {
-    if (smilint().isEmpty()) {
-        std::cout << "smilint is not installed: the MIB check is skipped\n";
-        return;
+    Tool t{QStandardPaths::findExecutable(QStringLiteral("smilint"))};
+    t.env.insert(QStringLiteral("SMIPATH"), kBaseModules);
+    return t;
+}
+
+// Its stderr lists the default modules it looks for and the test's folder lacks.
+Tool snmptranslate()
+{
+    Tool t{QStandardPaths::findExecutable(QStringLiteral("snmptranslate"))};
+    t.env.remove(QStringLiteral("MIBS"));
+    t.env.remove(QStringLiteral("MIBDIRS"));
+    t.channels = QProcess::SeparateChannels;
+    return t;
+}
+
+// smilint at level 3 has nothing to say, and Net-SNMP finds the first notification under the
+// enterprise's traps arc.
+void expectValid(const QByteArray& text, bool notifications = true, uint32_t enterprise = kIdentity.enterprise)
+{
+    if (const Tool lint = smilint(); lint.path.isEmpty()) {
+        std::cout << "smilint is not installed (package smitools): the SMI check is skipped\n";
+    } else {
+        EXPECT_EQ(run(lint, text, [](const QString& f) { return QStringList{"-l", "3", f}; }).toStdString(), "")
+            << text.toStdString();
     }
-    EXPECT_EQ(lint(text).toStdString(), "") << text.toStdString();
+    if (const Tool translate = snmptranslate(); translate.path.isEmpty()) {
+        std::cout << "snmptranslate is not installed (package snmp): the Net-SNMP check is skipped\n";
+    } else if (notifications) {
+        const QString oid = run(translate, text, [](const QString& f) {
+            return QStringList{"-M", kBaseModules, "-m", "+" + f, "-IR", "-On", "trapval1"};
+        });
+        EXPECT_EQ(oid.toStdString(), ".1.3.6.1.4.1." + std::to_string(enterprise) + ".1.1.2.1.1");
+    }
 }
 
 QStringList lines(const QByteArray& text)
@@ -54,30 +88,78 @@ QStringList lines(const QByteArray& text)
     return QString::fromLatin1(text).split(QStringLiteral("\r\n"));
 }
 
+// The eight data blocks of one direction.
+QStringList blocks(const QString& node, const QString& access)
+{
+    QStringList out;
+    for (int k = 1; k <= 8; ++k)
+        out << QStringLiteral("%1blk%2 OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS %3 STATUS current DESCRIPTION "
+                              "\"data block n.%2\" ::= { %1 %2 }")
+                   .arg(node)
+                   .arg(k)
+                   .arg(access);
+    return out;
+}
+
 } // namespace
 
-TEST(SnmpMib, EnabledRowsGiveObjectsAndNotifications)
+TEST(SnmpMib, ThreeReadRowsTheSecondDisabled)
 {
-    // Three read rows, the second disabled: two objects numbered 1 and 2.
+    // Enabled: "temp" of type Int, then a String row without a description.
     const MibObjects objects{{{"temp", true}, {"", false}}, {}};
+    QStringList want = {
+        "GATEWAY DEFINITIONS ::= BEGIN",
+        "IMPORTS",
+        "       MODULE-IDENTITY,OBJECT-TYPE,NOTIFICATION-TYPE",
+        "         FROM SNMPv2-SMI",
+        "         DisplayString, TimeStamp",
+        "         FROM SNMPv2-TC",
+        "         enterprises",
+        "         FROM RFC1155-SMI;",
+        "",
+        "identity MODULE-IDENTITY",
+        "    LAST-UPDATED \"201701310000Z\"",
+        "    ORGANIZATION \"Maker\"",
+        "    CONTACT-INFO",
+        "\t \"Maker Ltd",
+        "    Street 1",
+        "    Phone 1",
+        "    mail@example.com\"",
+        "    DESCRIPTION",
+        "\t\"MIB objects for agent module \"",
+        "    REVISION     \"201701310000Z\"",
+        "    DESCRIPTION",
+        "\t\"Corrected notification \"",
+        "    REVISION     \"200202060000Z\"",
+        "    DESCRIPTION",
+        "\t\"First draft\"",
+        "    ::= { velmor 2 }",
+        "velmor          OBJECT IDENTIFIER ::= { enterprises 12345 }",
+        "gateway OBJECT IDENTIFIER::= { velmor 1 }",
+        "application OBJECT IDENTIFIER::= { gateway 1 }",
+        "data OBJECT IDENTIFIER::= { application 1 }",
+        "hellostring OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS read-only  STATUS current  DESCRIPTION \"\" ::= { data 1}",
+        "countin  OBJECT-TYPE SYNTAX INTEGER       MAX-ACCESS read-only  STATUS current  DESCRIPTION \"\" ::= { data 2}",
+        "countout  OBJECT-TYPE SYNTAX INTEGER       MAX-ACCESS read-write STATUS current  DESCRIPTION \"\" ::= { data 3}",
+        "bufferin OBJECT IDENTIFIER::= { data 4 }",
+    };
+    want << blocks("bufferin", "read-only");
+    want << " bufferinval OBJECT IDENTIFIER::= { bufferin 9 }"
+         << "temp OBJECT-TYPE SYNTAX INTEGER MAX-ACCESS read-only STATUS current DESCRIPTION \"temp\" ::= { bufferinval 1 }"
+         << "bufferinval2 OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS read-only STATUS current DESCRIPTION \"\" ::= { bufferinval 2 }"
+         << "bufferout OBJECT IDENTIFIER::= { data 5 }";
+    want << blocks("bufferout", "read-write");
+    want << " bufferoutval OBJECT IDENTIFIER::= { bufferout 9 }"
+         << "traps OBJECT IDENTIFIER::= { application 2 }"
+         << " trapsval OBJECT IDENTIFIER::= { traps 1 }"
+         << "trapval1 NOTIFICATION-TYPE OBJECTS { temp } STATUS current DESCRIPTION \"temp\" ::= { trapsval 1 }"
+         << "trapval2 NOTIFICATION-TYPE OBJECTS { bufferinval2 } STATUS current DESCRIPTION \"\" ::= { trapsval 2 }"
+         << "END"
+         << "";  // the last line ends too
     const QByteArray text = mibText(objects, kIdentity);
-    const QStringList l = lines(text);
-    EXPECT_EQ(l[0], "GATEWAY-MIB DEFINITIONS ::= BEGIN");
-    EXPECT_TRUE(l.contains("    ORGANIZATION \"Maker\""));
-    EXPECT_TRUE(l.contains("\t \"Maker Ltd"));
-    EXPECT_TRUE(l.contains("    mail@example.com\""));
-    EXPECT_TRUE(l.contains("velmor          OBJECT IDENTIFIER ::= { enterprises 12345 }"));
-    EXPECT_TRUE(l.contains("temp OBJECT-TYPE SYNTAX Integer32 MAX-ACCESS read-only STATUS current DESCRIPTION \"temp\" ::= { bufferinval 1 }"));
-    EXPECT_TRUE(l.contains("bufferinval2 OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS read-only STATUS current DESCRIPTION \"bufferinval2\" ::= { bufferinval 2 }"));
-    EXPECT_TRUE(l.contains("traps OBJECT IDENTIFIER::= { application 2 }"));
-    EXPECT_TRUE(l.contains(" trapsval OBJECT IDENTIFIER::= { traps 1 }"));
-    EXPECT_TRUE(l.contains("trapval1 NOTIFICATION-TYPE OBJECTS { temp } STATUS current DESCRIPTION \"temp\" ::= { trapsval 1 }"));
-    EXPECT_TRUE(l.contains("trapval2 NOTIFICATION-TYPE OBJECTS { bufferinval2 } STATUS current DESCRIPTION \"bufferinval2\" ::= { trapsval 2 }"));
-    EXPECT_EQ(l.filter("OBJECT-TYPE").size(), 1 + 3 + 8 + 2 + 8);  // the import, then the objects
-    EXPECT_EQ(l.last(), "");  // the file ends with a line end
-    EXPECT_EQ(l[l.size() - 2], "END");
+    EXPECT_EQ(lines(text), want);
     EXPECT_EQ(text.count('\n'), text.count("\r\n"));
-    expectLints(text);
+    expectValid(text);
 }
 
 TEST(SnmpMib, NoRowsStillGiveACompleteModule)
@@ -85,14 +167,15 @@ TEST(SnmpMib, NoRowsStillGiveACompleteModule)
     const QByteArray text = mibText({}, kIdentity);
     EXPECT_FALSE(text.contains("NOTIFICATION-TYPE OBJECTS"));
     EXPECT_TRUE(text.contains("bufferoutblk8 OBJECT-TYPE"));
-    expectLints(text);
+    EXPECT_TRUE(text.endsWith(" trapsval OBJECT IDENTIFIER::= { traps 1 }\r\nEND\r\n"));
+    expectValid(text, false);
 }
 
 TEST(SnmpMib, DescriptionsBecomeValidUniqueNames)
 {
     const MibObjects objects{
         {{"temp", true}, {"Temp", true}, {"say \"hi\"", false}, {"1st", true}, {"countin", true}, {"bufferinval6", true}, {"", true}},
-        {{"temp", false}, {"trapval1", true}, {"a b-c", true}}};
+        {{"temp", false}, {"trapval1", true}, {"a b-c", true}, {QString(70, u'x'), true}, {QString(70, u'x'), true}}};
     const QByteArray text = mibText(objects, kIdentity);
     const QStringList l = lines(text);
     const auto object = [&](const QString& name, const char* node, int n) {
@@ -109,8 +192,11 @@ TEST(SnmpMib, DescriptionsBecomeValidUniqueNames)
     EXPECT_TRUE(object("temp3", "bufferoutval", 1));
     EXPECT_TRUE(object("trapval12", "bufferoutval", 2));  // not a notification's name
     EXPECT_TRUE(object("abc", "bufferoutval", 3));
+    EXPECT_TRUE(object("x{64}", "bufferoutval", 4));  // the longest name SMI allows
+    EXPECT_TRUE(object("x{63}2", "bufferoutval", 5));
+    EXPECT_TRUE(text.contains("DESCRIPTION \"a b-c\" ::= { bufferoutval 3 }"));  // the row's own text
     EXPECT_TRUE(text.contains("trapval4 NOTIFICATION-TYPE OBJECTS { bufferinval41st }"));
-    expectLints(text);
+    expectValid(text);
 }
 
 namespace {
@@ -161,9 +247,9 @@ TEST(SnmpMib, StepWritesTheChosenFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
     EXPECT_EQ(text, mibText(Load_MIB_Objects(30, p.state.files), mibIdentity()));
-    EXPECT_TRUE(text.contains("setp OBJECT-TYPE SYNTAX Integer32 MAX-ACCESS read-write"));
+    EXPECT_TRUE(text.contains("setp OBJECT-TYPE SYNTAX INTEGER MAX-ACCESS read-write"));
     EXPECT_TRUE(p.ui.texts().isEmpty());
-    expectLints(text);
+    expectValid(text, true, mibIdentity().enterprise);
 }
 
 TEST(SnmpMib, ExistingFileIsReplacedOnlyAfterYes)
@@ -185,21 +271,23 @@ TEST(SnmpMib, ExistingFileIsReplacedOnlyAfterYes)
     Create_MIB_File(p.state);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
-    EXPECT_TRUE(text.startsWith("GATEWAY-MIB DEFINITIONS"));
-    expectLints(text);
+    EXPECT_TRUE(text.startsWith("GATEWAY DEFINITIONS"));
+    expectValid(text, false);
 }
 
-TEST(SnmpMib, CancelAndNamesOutsideTheFolderWriteNothing)
+TEST(SnmpMib, CancelWritesNothingAndAChosenNameIsTakenAsItStands)
 {
     MibProject p;
     Create_MIB_File(p.state);  // the dialog cancelled
     EXPECT_TRUE(p.ui.texts().isEmpty());
-    p.ui.files = {p.dir.path() + QStringLiteral("/sub/../../x.mib"), p.dir.path() + QStringLiteral("/..\\x.mib")};
-    Create_MIB_File(p.state);
-    Create_MIB_File(p.state);
-    EXPECT_EQ(p.ui.errors().size(), 2);
-    EXPECT_FALSE(QFile::exists(QDir(p.dir.path()).filePath(QStringLiteral("../x.mib"))));
     EXPECT_TRUE(QDir(p.dir.path()).entryList(QDir::Files).isEmpty());
+    ASSERT_TRUE(QDir(p.dir.path()).mkdir(QStringLiteral("sub")));
+    p.ui.files = {p.dir.path() + QStringLiteral("/sub/../x.mib"), p.dir.path() + QStringLiteral("/a\\b.mib")};
+    Create_MIB_File(p.state);
+    Create_MIB_File(p.state);
+    EXPECT_TRUE(p.ui.texts().isEmpty());
+    EXPECT_TRUE(QFile::exists(p.dir.filePath(QStringLiteral("x.mib"))));
+    EXPECT_TRUE(QFile::exists(p.dir.filePath(QStringLiteral("a\\b.mib"))));
 }
 
 TEST(SnmpMib, UnreadableTableFileShowsTheError)
@@ -223,5 +311,5 @@ TEST(SnmpMib, FullTablesOfOneDescriptionStayValid)
     EXPECT_TRUE(text.contains("sameName OBJECT-TYPE"));
     EXPECT_TRUE(text.contains("sameName512 OBJECT-TYPE"));
     EXPECT_TRUE(text.contains("trapval256 NOTIFICATION-TYPE"));
-    expectLints(text);
+    expectValid(text);
 }

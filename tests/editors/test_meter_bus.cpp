@@ -187,7 +187,7 @@ TEST(MeterBus, ByteBudget)
     }
 }
 
-TEST(MeterBus, BadFileBlocksOkAndImportChecksFirst)
+TEST(MeterBus, BadFileBlocksOk)
 {
     const QByteArray bad = "<M-Bus_Network><Nodo Descrizione=\"a\"/><Nodo/></M-Bus_Network>";
     Fixture f(10, bad);
@@ -195,21 +195,62 @@ TEST(MeterBus, BadFileBlocksOkAndImportChecksFirst)
     EXPECT_EQ(f.m.network().nodes.size(), 1u);
     EXPECT_FALSE(f.m.ok());
     EXPECT_EQ(Project::read(f.p.state.files.FileName_M_Bus), bad);
+}
 
+// The chosen file replaces M_Bus.xml as it stands, whatever it holds; the reload shows what it makes.
+TEST(MeterBus, ImportReplacesWithoutLookingThenReloads)
+{
+    Fixture f;
     const QString other = f.p.file("other.xml");
-    f.p.write(other, "<x><Nodo/></x>");
+    const QByteArray notANetwork = "<Parametri_Generali><PROFINET_NB_OUT>5</PROFINET_NB_OUT></Parametri_Generali>";
+    f.p.write(other, notANetwork);
+    f.m.importNetwork();  // the dialog cancelled
+    f.p.ui.files = {other};
+    f.p.ui.answers = {Answer::No};
+    f.m.importNetwork();
+    EXPECT_EQ(f.p.ui.shown.back().text, f.p.state.Lang_Strings.text(799));
+    EXPECT_EQ(Project::read(f.p.state.files.FileName_M_Bus), kNet);
+    EXPECT_EQ(f.m.network().nodes.size(), 2u);
+
+    f.p.ui.clear();
     f.p.ui.files = {other};
     f.p.ui.answers = {Answer::Yes};
     f.m.importNetwork();
-    EXPECT_EQ(Project::read(f.p.state.files.FileName_M_Bus), bad);  // refused before asking
-    EXPECT_EQ(f.p.ui.answers.size(), 1u);
+    EXPECT_EQ(Project::read(f.p.state.files.FileName_M_Bus), notANetwork);
+    EXPECT_EQ(f.p.ui.errors().size(), 1) << "the node has no description";
+    EXPECT_TRUE(f.m.network().nodes.empty());
+    EXPECT_TRUE(f.m.loadFailed());
 
-    f.p.write(other, kNet);
-    f.p.ui.files = {other};
-    f.m.importNetwork();
-    EXPECT_EQ(Project::read(f.p.state.files.FileName_M_Bus), kNet);
-    EXPECT_EQ(f.m.network().nodes.size(), 2u);
-    EXPECT_FALSE(f.m.loadFailed());
+    Fixture none(10, {});
+    none.p.write(other, kNet);
+    none.p.ui.files = {other};
+    none.m.importNetwork();  // no file to replace: nothing asked
+    EXPECT_TRUE(none.p.ui.shown.empty());
+    EXPECT_EQ(none.m.network().nodes.size(), 2u);
+}
+
+// A node's text shows its address as loaded, or the selected ID field as typed.
+TEST(MeterBus, TreeTextsShowTheAddressAsLoadedOrTyped)
+{
+    Fixture f;
+    EXPECT_EQ(f.m.nodeText(0), "ID 5 - a");
+    EXPECT_EQ(f.m.nodeText(1), "ID 7 - b");
+    NodeEntry secondary = secondaryNode("$0C");
+    secondary.idPrimary = "0x10";  // stored, not shown
+    ASSERT_TRUE(f.m.addNode(primaryNode("0x10", "c"), true));
+    ASSERT_TRUE(f.m.addNode(secondary, true));
+    EXPECT_EQ(f.m.nodeText(2), "ID 0x10 - c");
+    EXPECT_EQ(f.m.nodeText(3), "ID $0C - n");
+    f.m.select(0);
+    ASSERT_TRUE(f.m.addNode(primaryNode(" 5", "renamed"), false));
+    EXPECT_EQ(f.m.nodeText(0), "ID  5 - renamed");
+    f.m.copyNode();
+    f.m.pasteNode(9, 1, false);
+    EXPECT_EQ(f.m.nodeText(4), "ID 9 - renamed");
+    f.m.select(0);
+    f.p.ui.answers = {Answer::Yes};
+    f.m.deleteItems();
+    EXPECT_EQ(f.m.nodeText(1), "ID 0x10 - c");
 }
 
 TEST(MeterBus, CancelAsksAfterChanges)
@@ -244,11 +285,13 @@ TEST(MeterBus, ExportMap)
               "12; a; Scale - t; 11; 1;\r\n"
               "12; a; r; 12; 8;\r\n");
     EXPECT_EQ(f.m.Calcola_Byte_Usati(), 20);  // the count ends where the map does
-    f.p.ui.files = {f.p.file("map.csv")};
-    f.p.ui.answers = {Answer::No};
-    f.p.write(f.p.file("map.csv"), "keep");
+    // An existing file is replaced without a question.
+    f.p.write(f.p.file("old.CSV"), "replaced");
+    f.p.ui.clear();
+    f.p.ui.files = {f.p.file("old.CSV")};
     f.m.exportMap();
-    EXPECT_EQ(Project::read(f.p.file("map.csv")), "keep");
+    EXPECT_TRUE(f.p.ui.shown.empty());
+    EXPECT_EQ(Project::read(f.p.file("old.CSV")), Project::read(f.p.file("map.csv")));
 }
 
 namespace {

@@ -48,7 +48,7 @@ TEST(SnmpTrap, FreshTablesHold256EnabledRows)
     EXPECT_EQ(p.read().rowNumberText(256), "256");
 }
 
-TEST(SnmpTrap, ObjectNumbersFollowEnableAfterInsertAndDelete)
+TEST(SnmpTrap, InsertAndDeleteEmptyTheEnableCellToo)
 {
     Trap p;
     p.goodRead(1, "a");
@@ -58,14 +58,16 @@ TEST(SnmpTrap, ObjectNumbersFollowEnableAfterInsertAndDelete)
     EXPECT_EQ(p.read().rowNumberText(1), "1");
     EXPECT_EQ(p.read().rowNumberText(2), "");
     EXPECT_EQ(p.read().rowNumberText(3), "2");
-    p.editor->insertRow(kReadTable, 1);  // the new row is enabled: everything below moves up one
-    EXPECT_EQ(p.read().rowNumberText(1), "1");
-    EXPECT_EQ(p.read().rowNumberText(2), "2");
-    EXPECT_EQ(p.read().rowNumberText(4), "3");
+    p.editor->insertRow(kReadTable, 1);
+    for (int c = 1; c < p.read().columns(); ++c) EXPECT_EQ(p.read().cell(1, c), "") << c;
+    EXPECT_EQ(p.read().rowNumberText(1), "");
+    EXPECT_EQ(p.read().rowNumberText(2), "1");
+    EXPECT_EQ(p.read().rowNumberText(4), "2");
     p.ui.answers = {platform::Answer::Yes, platform::Answer::Yes};
     p.editor->deleteRow(kReadTable, 1);
     p.editor->deleteRow(kReadTable, 1);
     EXPECT_EQ(p.read().cell(1, R_Description), "b");
+    EXPECT_EQ(p.read().cell(256, R_Enable), "") << "the last row is emptied";
     EXPECT_EQ(p.read().rowNumberText(1), "");
     EXPECT_EQ(p.read().rowNumberText(2), "1");
 }
@@ -141,6 +143,14 @@ TEST(SnmpTrap, DisabledRowsAreNotChecked)
     p.read().setCell(2, R_Enable, "N");
     p.read().setCell(2, R_Type, "");
     EXPECT_FALSE(p.editor->check());
+    // The Enable cell is compared upper-cased: a hand-written "y" row is checked, and its description counts.
+    p.read().setCell(2, R_Enable, "y");
+    ASSERT_TRUE(p.editor->check());
+    EXPECT_EQ(p.editor->failure()->message, p.message(2, 1061));
+    p.read().setCell(2, R_Type, "Int");
+    p.read().setCell(2, R_Description, "temp");
+    ASSERT_TRUE(p.editor->check());
+    EXPECT_EQ(p.editor->failure()->message, p.state.Lang_Strings[1080]);
 }
 
 TEST(SnmpTrap, DescriptionsDifferAcrossBothTables)

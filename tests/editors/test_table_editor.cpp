@@ -469,6 +469,30 @@ TEST(TableEditor, RowCountFromParGen)
     EXPECT_EQ(editor.table(0).rows(), 3);
 }
 
+// A show whose load throws still ends the model reset it began, so the views hear of the next one.
+TEST(TableEditor, ShowAfterAThrowingLoadStillReachesTheView)
+{
+    struct Throwing : TableEditor {
+        using TableEditor::TableEditor;
+        bool fail = true;
+        void beforeLoad() override
+        {
+            if (fail) throw std::runtime_error("ParGen.xml cannot be read");
+        }
+    };
+    Editor e;
+    Throwing editor(sampleFile(), e.state);
+    int resets = 0;
+    QObject::connect(&editor.table(0), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    EXPECT_THROW(editor.show(), std::runtime_error);
+    EXPECT_EQ(resets, 1);
+    editor.fail = false;
+    e.write(e.path(), "<Sample><Polls><row Key=\"k\" Kind=\"Alpha\" Value=\"1\"/></Polls></Sample>");
+    editor.show();
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(editor.table(0).data(editor.table(0).index(0, Key)).toString(), "k");
+}
+
 TEST(TableEditor, EnterMovesToTheNextVisibleCellAndWraps)
 {
     Editor e;

@@ -142,7 +142,8 @@ QByteArray channels(const char* count)
 TEST(DmxDefaultValues, ChannelCountFromTheProject)
 {
     const std::pair<QByteArray, int> cases[] = {
-        {{}, 512}, {channels("x"), 512}, {channels("3"), 3}, {channels("-5"), 0}, {channels("100000"), 512}};
+        {{}, 512}, {channels("x"), 512}, {channels("3"), 3}, {channels("-5"), 0}, {channels("600"), 600},
+        {channels("100000"), 65535}};  // as many as a grid can hold
     for (const auto& [parGen, rows] : cases) {
         Dmx d(parGen);
         EXPECT_EQ(d.t().rows(), rows) << parGen.toStdString();

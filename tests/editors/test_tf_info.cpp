@@ -144,9 +144,9 @@ TEST(TFInfo, DuplicateBytesAreRefusedOnReceive)
 TEST(TFInfo, HandEditedFilesDoNotBreakTheWindow)
 {
     Window<TF_Rec_Info> win;
-    // A Dimension that is no number maps nothing; positions beyond the usual budget are checked too.
+    // A frame of no data byte maps nothing; positions beyond the usual budget are checked too.
     win.write(win.state.files.FileName_CAN_Rec_Frames,
-              receiveFrames(frame("1", "x") + frame("2", "1") + frame("3", "1") + frame("4", "1")));
+              receiveFrames(frame("1", "0") + frame("2", "1") + frame("3", "1") + frame("4", "1")));
     win.write(win.state.files.FileName_CAN_Rec_Info,
               "<Receive_Frames_Info><row/><row B1=\"60000\"/><row B1=\"60000\"/></Receive_Frames_Info>");
     win.w.FormShow();
@@ -157,6 +157,76 @@ TEST(TFInfo, HandEditedFilesDoNotBreakTheWindow)
     win.w.bitbtn1Click();
     ASSERT_EQ(win.ui.errors().size(), 1);
     EXPECT_EQ(win.ui.errors()[0], "Error!! The Byte 60000 is used in COB ID 3 in Byte 1 and in COB ID 2 in Byte 1");
+}
+
+// A Dimension missing or no number ends the loading there: the frames before it stay, no map is read.
+TEST(TFInfo, FrameWithoutANumericDimensionStopsTheLoad)
+{
+    const struct {
+        QByteArray second;
+        const char* error;
+    } cases[] = {
+        {frame("0x181", "x"), "CAN_Rec_Frames.xml: row 2, Dimension is missing or not a number"},
+        {QByteArray("<row Cob_Id=\"0x181\"/>"), "CAN_Rec_Frames.xml: row 2, Dimension is missing or not a number"},
+        {frame("0x181", "$2"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second.toStdString());
+        Project p(0);
+        p.write(p.state.files.FileName_CAN_Rec_Frames, receiveFrames(frame("0x180", "1") + c.second));
+        p.write(p.state.files.FileName_CAN_Rec_Info, "<Receive_Frames_Info><row B1=\"5\"/><row B1=\"6\" B2=\"7\"/></Receive_Frames_Info>");
+        ByteMap map(p.state, MapDirection::Receive);
+        const std::optional<QString> error = map.load();
+        EXPECT_EQ(error.value_or(QString()), QString::fromLatin1(c.error ? c.error : ""));
+        ASSERT_EQ(map.Data_arr.size(), c.error ? 1u : 2u);
+        EXPECT_EQ(map.cobIds.size(), qsizetype(map.Data_arr.size()));
+        EXPECT_EQ(map.fieldText(0, 1), c.error ? "none" : "5");
+        if (!c.error) {
+            EXPECT_EQ(map.Data_arr[1].Dim, 2);
+        }
+    }
+}
+
+// After a load that stopped, OK asks as the table editors do; only Yes replaces the map with what
+// was read.
+TEST(TFInfo, OkAfterAStoppedLoadAsksBeforeReplacingTheMap)
+{
+    using platform::Answer;
+    const QByteArray info = "<Receive_Frames_Info><row B1=\"5\" B2=\"65535\" B3=\"65535\" B4=\"65535\" B5=\"65535\""
+                            " B6=\"65535\" B7=\"65535\" B8=\"65535\"/><row B1=\"6\"/></Receive_Frames_Info>";
+    const QByteArray none = " B2=\"65535\" B3=\"65535\" B4=\"65535\" B5=\"65535\" B6=\"65535\" B7=\"65535\" B8=\"65535\"/>";
+    const struct {
+        QByteArray frames;
+        QByteArray info;
+        QByteArray agreed;  // the info file after Yes
+    } cases[] = {
+        // The second frame's Dimension is no number: one frame, no map read.
+        {receiveFrames(frame("0x180", "1") + frame("0x181", "x")), info,
+         "<Receive_Frames_Info><row B1=\"65535\"" + none + "</Receive_Frames_Info><!--SW_VERSION = 1.115-->"},
+        // An info file that is no XML maps nothing.
+        {receiveFrames(frame("0x180", "1")), "<Receive_Frames_Info><row B1=\"5\"/>",
+         "<Receive_Frames_Info><row B1=\"65535\"" + none + "</Receive_Frames_Info><!--SW_VERSION = 1.115-->"},
+    };
+    for (const auto& c : cases) {
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            SCOPED_TRACE(c.frames.toStdString() + (answer == Answer::Yes ? " Yes" : " No"));
+            Window<TF_Rec_Info> win;
+            win.write(win.state.files.FileName_CAN_Rec_Frames, c.frames);
+            win.write(win.state.files.FileName_CAN_Rec_Info, c.info);
+            win.w.FormShow();
+            ASSERT_EQ(win.ui.errors().size(), 1);
+            win.ui.clear();
+            win.ui.answers = {answer};
+            win.w.bitbtn1Click();
+            ASSERT_EQ(win.ui.shown.size(), 1);
+            EXPECT_TRUE(win.ui.shown[0].question);
+            EXPECT_EQ(win.ui.shown[0].icon, platform::BoxIcon::Warning);
+            EXPECT_TRUE(win.ui.shown[0].text.startsWith("The table file could not be read completely"));
+            EXPECT_EQ(win.w.result() == QDialog::Accepted, answer == Answer::Yes);
+            EXPECT_EQ(Project::read(win.state.files.FileName_CAN_Rec_Frames), c.frames);
+            EXPECT_EQ(Project::read(win.state.files.FileName_CAN_Rec_Info), answer == Answer::Yes ? c.agreed : c.info);
+        }
+    }
 }
 
 TEST(TFInfo, LoadThenOkKeepsEveryByte)

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +68,7 @@ TEST(TFMeterBus, AddNodeAndVariableThenOk)
     win.w.btn_Add_NodeClick();
     ASSERT_EQ(win.root()->childCount(), 2);
     EXPECT_EQ(win.root()->child(1)->text(0), "ID 12345678 - b");
+    win.pick(win.root()->child(1));
     win.w.E_New_Var_Desc->setText("w");
     win.w.CB_Var_Dim->setCurrentIndex(7);
     win.w.E_Length->setText("12");
@@ -77,6 +80,42 @@ TEST(TFMeterBus, AddNodeAndVariableThenOk)
     const QByteArray saved = Project::read(win.state.files.FileName_M_Bus);
     EXPECT_TRUE(saved.contains("ID_Secondary=\"12345678\" Descrizione=\"b\""));
     EXPECT_TRUE(saved.contains("Desc=\"w\" Type=\"0\" Fun_Field=\"0\" Dim=\"7\""));
+}
+
+// Adding and pasting leave the selection where it was: from the root, ADD twice adds two nodes.
+TEST(TFMeterBus, AddAndPasteKeepTheSelection)
+{
+    Window win;
+    win.pick(win.root());
+    win.w.E_New_Node_Desc->setText("b");
+    win.w.E_New_Node_ID_Pri->setText("0x10");
+    win.w.CB_Node_State->setChecked(true);
+    win.w.btn_Add_NodeClick();
+    win.w.E_New_Node_ID_Pri->setText("17");
+    win.w.btn_Add_NodeClick();
+    ASSERT_EQ(win.root()->childCount(), 3);
+    EXPECT_EQ(win.root()->child(1)->text(0), "ID 0x10 - b");
+    EXPECT_EQ(win.root()->child(2)->text(0), "ID 17 - b");
+    EXPECT_EQ(win.w.TW->currentItem(), win.root());
+    EXPECT_EQ(win.w.btn_Add_Node->text(), win.state.Lang_Strings[763]);
+    EXPECT_TRUE(win.w.CB_Node_State->isChecked()) << "the panel keeps what was entered";
+
+    QTreeWidgetItem* a = win.root()->child(0);
+    win.pick(a);
+    win.w.E_New_Var_Desc->setText("w");
+    win.w.btn_Add_VarClick();
+    win.w.btn_Add_VarClick();
+    ASSERT_EQ(a->childCount(), 3);
+    win.pick(a->child(1));
+    win.w.CopyVariable1Click();
+    win.pick(win.root()->child(1));
+    win.w.PasteVariable1Click();
+    win.w.PasteVariable1Click();
+    EXPECT_EQ(win.root()->child(1)->childCount(), 2);
+    EXPECT_EQ(win.w.TW->currentItem(), win.root()->child(1));
+    EXPECT_EQ(win.w.editor().nodeIndex(), 1);
+    EXPECT_EQ(win.w.editor().varIndex(), -1);
+    EXPECT_EQ(win.w.btn_Add_Var->text(), win.state.Lang_Strings[781]);
 }
 
 TEST(TFMeterBus, PasteNodeAsksForAFreeAddress)
@@ -134,7 +173,7 @@ TEST(TFMeterBus, EmptySnmpGridOnlyCancelLeaves)
     EXPECT_EQ(dialog.result(), -1);  // still open
 }
 
-TEST(TFMeterBus, ClosingAsksLikeCancel)
+TEST(TFMeterBus, EscapeAsksLikeCancel)
 {
     Window win;
     win.pick(win.root()->child(0));
@@ -150,6 +189,34 @@ TEST(TFMeterBus, ClosingAsksLikeCancel)
     win.w.LbButton4Click();
     EXPECT_EQ(win.w.result(), QDialog::Rejected);
     EXPECT_EQ(Project::read(win.state.files.FileName_M_Bus), kNet);
+}
+
+TEST(TFMeterBus, TheCloseBoxDropsTheChangesWithoutAsking)
+{
+    Window win;
+    win.w.show();
+    win.pick(win.root());
+    win.w.E_New_Node_ID_Pri->setText("9");
+    win.w.btn_Add_NodeClick();
+    ASSERT_TRUE(win.w.editor().changed());
+    win.ui.clear();
+    EXPECT_TRUE(win.w.close());
+    EXPECT_TRUE(win.ui.shown.empty());
+    EXPECT_FALSE(win.w.isVisible());
+    EXPECT_EQ(win.w.result(), QDialog::Rejected);
+    EXPECT_EQ(Project::read(win.state.files.FileName_M_Bus), kNet);
+}
+
+TEST(TFMeterBus, CutAfterSitsBetweenItsTwoLabels)
+{
+    Window win;
+    auto* form = static_cast<QFormLayout*>(win.w.AdvPageControl1->widget(0)->layout());
+    QWidget* field = win.w.CB_Cut_After->parentWidget();
+    EXPECT_EQ(static_cast<QLabel*>(form->labelForField(field))->text(), "Cut after");
+    const auto* row = static_cast<QHBoxLayout*>(field->layout());
+    ASSERT_GE(row->count(), 2);
+    EXPECT_EQ(row->itemAt(0)->widget(), win.w.CB_Cut_After);
+    EXPECT_EQ(static_cast<QLabel*>(row->itemAt(1)->widget())->text(), "frames");
 }
 
 TEST(TFMeterBus, VariablesPageLayouts)

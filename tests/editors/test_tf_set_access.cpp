@@ -136,21 +136,24 @@ TEST(TFSetAccess, RowButtonsWorkOnTheActiveSheet)
     EXPECT_TRUE(csv.contains("\nY;0;Coil Status;7;9;0;Y;0;1;7;N;N;Y;;\n"));
 }
 
-TEST(TFSetAccess, FailingCheckPointsAtTheFieldAndKeepsTheWindowOpen)
+TEST(TFSetAccess, FailingCheckShowsItsBoxOnlyAndKeepsTheWindowOpen)
 {
     Window win;
     win.write(win.path(), kOnePollEach);
     win.w.FormShow();
     win.wr().setCell(1, W_NPoint, "1969");
+    win.w.ACG_Modbus_Read->selectCell(1, R_Address);
+    win.w.ACG_Modbus_Write->selectCell(1, W_Address);
     EXPECT_FALSE(win.w.Controllo_dati());
     win.ui.clear();
     win.w.bitbtn1Click();
     ASSERT_EQ(win.ui.errors().size(), 1);
     EXPECT_EQ(win.ui.errors()[0], "Error row 1!! [Modbus Write] NPoint must be between 1 and 1968");
     EXPECT_NE(win.w.result(), QDialog::Accepted);
-    EXPECT_EQ(win.w.PageControl1->currentIndex(), 1);
-    EXPECT_EQ(win.w.ACG_Modbus_Write->currentIndex().row(), 0);
-    EXPECT_EQ(win.w.ACG_Modbus_Write->currentIndex().column(), W_NPoint);
+    // Neither the tab nor the selection moves to the failing field.
+    EXPECT_EQ(win.w.PageControl1->currentIndex(), 0);
+    EXPECT_EQ(win.w.ACG_Modbus_Read->currentIndex().column(), R_Address);
+    EXPECT_EQ(win.w.ACG_Modbus_Write->currentIndex().column(), W_Address);
     EXPECT_EQ(Project::read(win.path()), kOnePollEach);
 }
 

@@ -70,6 +70,25 @@ TEST(TFSNMP_Trap_Access, ShowNumbersEnabledRowsAndSaves)
     EXPECT_EQ(Project::read(win.state.files.FileName_SNMP_Trap), kTwoReads);
 }
 
+TEST(TFSNMP_Trap_Access, TabKeptFromOneOpeningToTheNextAndMnemonicFillsTheGrid)
+{
+    Window win;
+    win.w.show();
+    EXPECT_EQ(win.w.PageControl1->currentIndex(), kReadTable);
+    win.w.PageControl1->setCurrentIndex(kWriteTable);
+    win.w.hide();
+    win.w.show();
+    EXPECT_EQ(win.w.PageControl1->currentIndex(), kWriteTable);
+    win.w.Btn_InsRowClick();  // on the write grid
+    EXPECT_EQ(win.w.editor().table(kWriteTable).cell(1, W_Enable), "");
+    EXPECT_EQ(win.read().cell(1, R_Enable), "Y");
+    // The write grid's columns leave room: Mnemonic takes it.
+    EditorGrid* g = win.w.ACG_SNMP_Write;
+    const int last = g->columnViewportPosition(W_Mnemonic) + g->columnWidth(W_Mnemonic);
+    EXPECT_EQ(last, g->viewport()->width());
+    EXPECT_GT(g->columnWidth(W_Mnemonic), g->columnWidth(W_Description));
+}
+
 TEST(TFSNMP_Trap_Access, Product21HasNoWriteTab)
 {
     Window win(21);

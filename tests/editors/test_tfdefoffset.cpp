@@ -63,4 +63,65 @@ TEST(TFDefOffset, DuplicateOutputOffsetKeepsTheWindowOpen)
     EXPECT_FALSE(QFile::exists(win.state.files.FileName_DNETM_DefOff));
 }
 
+TEST(TFDefOffset, StoppedLoadSelectsNoSlave)
+{
+    Project p(1);
+    p.write(p.state.files.FileName_DNETM_Net,
+            "<DNET_Net><row ID=\"3\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/><row ID=\"5\" NB_IN=\"0\" Mnemonic=\"b\"/></DNET_Net>");
+    TFDefOffset w(p.state);
+    w.FormShow();
+    EXPECT_EQ(p.ui.errors().size(), 1);
+    EXPECT_EQ(w.ACG_DN_Slaves->rowCount(), 1);
+    EXPECT_EQ(w.Slave_Before_Select, -1);
+    EXPECT_EQ(w.ACG_ByteOUT->rowCount(), 0);
+}
+
+// After a load that stopped, OK asks as the table editors do; only Yes replaces the offsets with
+// what was read.
+TEST(TFDefOffset, OkAfterAStoppedLoadAsksBeforeReplacingTheOffsets)
+{
+    using platform::Answer;
+    const QByteArray net = "<DNET_Net><row ID=\"3\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/>"
+                           "<row ID=\"5\" NB_IN=\"0\" NB_OUT=\"1\" Mnemonic=\"b\"/></DNET_Net>";
+    const QByteArray offsets = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\" Mnemonic=\"i\"/></ByteIN>"
+                               "<ByteOUT><row Offset=\"2\" Mnemonic=\"o\"/></ByteOUT></Nodo_DNET>"
+                               "<Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"3\"/></ByteOUT></Nodo_DNET></Define_Offset>";
+    QByteArray shortNet = net;
+    shortNet.replace(" NB_OUT=\"1\" Mnemonic=\"b\"", " Mnemonic=\"b\"");
+    const struct {
+        QByteArray net;
+        QByteArray agreed;  // the offsets file after Yes
+    } cases[] = {
+        // The second slave has no NB_OUT: one slave, no offset read.
+        {shortNet, "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"None\" Mnemonic=\"\"/></ByteIN>"
+                   "<ByteOUT><row Offset=\"None\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET></Define_Offset>"
+                   "<!--SW_VERSION = 1.103-->"},
+        // The second slave's output row has no Mnemonic: what came before it was read.
+        {net, "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\" Mnemonic=\"i\"/></ByteIN>"
+              "<ByteOUT><row Offset=\"2\" Mnemonic=\"o\"/></ByteOUT></Nodo_DNET>"
+              "<Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"3\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET></Define_Offset>"
+              "<!--SW_VERSION = 1.103-->"},
+    };
+    for (const auto& c : cases) {
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            SCOPED_TRACE(c.net.toStdString() + (answer == Answer::Yes ? " Yes" : " No"));
+            Project p(1);
+            p.write(p.state.files.FileName_DNETM_Net, c.net);
+            p.write(p.state.files.FileName_DNETM_DefOff, offsets);
+            TFDefOffset w(p.state);
+            w.FormShow();
+            ASSERT_EQ(p.ui.errors().size(), 1);
+            p.ui.clear();
+            p.ui.answers = {answer};
+            w.bitbtn1Click();
+            ASSERT_EQ(p.ui.shown.size(), 1);
+            EXPECT_TRUE(p.ui.shown[0].question);
+            EXPECT_EQ(p.ui.shown[0].icon, platform::BoxIcon::Warning);
+            EXPECT_TRUE(p.ui.shown[0].text.startsWith("The table file could not be read completely"));
+            EXPECT_EQ(w.result() == QDialog::Accepted, answer == Answer::Yes);
+            EXPECT_EQ(Project::read(p.state.files.FileName_DNETM_Net), c.net);
+            EXPECT_EQ(Project::read(p.state.files.FileName_DNETM_DefOff), answer == Answer::Yes ? c.agreed : offsets);
+        }
+    }
+}
 } // namespace

@@ -1,13 +1,18 @@
-// A key that the RadioCrafts module refuses, or never answers for, leaves no copy in freed memory:
-// while the installation runs, every block given back to the allocator is first searched for the
-// key's bytes. This program replaces free and realloc for that; the real ones do the work.
+// A key that the RadioCrafts module refuses, or never answers for, and a key saved with the scan
+// result leave no copy in freed memory: meanwhile every block given back to the allocator is first
+// searched for the key. This program replaces free and realloc for that; the real ones do the work.
+// Under AddressSanitizer, whose allocator cannot be replaced, the tests are skipped.
+#include "mbus/result_writer.h"
 #include "mbus/wireless_engine.h"
 #include "tests/mbus/radio_gateway.h"
+#include "tests/support/sanitizers.h"
 
+#include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,9 +23,25 @@ constexpr uint8_t kKeyBytes[16] = {0x3C, 0x91, 0x5E, 0x07, 0xA2, 0x6B, 0xD4, 0x1
 std::atomic<bool> searching{false};
 std::atomic<int> keysFreed{0};
 
+// The key as the result file writes it: each byte in decimal, ended by a quote in the text or by a
+// zero in a string of its own. Half the bytes found in one block is a copy, never chance.
+bool holdsKeyText(const void* p, size_t size)
+{
+    int found = 0;
+    for (const uint8_t b : kKeyBytes) {
+        const std::string digits = std::to_string(b);
+        const std::string quoted = '"' + digits + '"';
+        const std::string ended = digits + '\0';
+        if (memmem(p, size, quoted.data(), quoted.size()) || memmem(p, size, ended.data(), ended.size())) ++found;
+    }
+    return found >= 8;
+}
+
 bool holdsKey(void* p)
 {
-    return p && memmem(p, malloc_usable_size(p), kKeyBytes, sizeof kKeyBytes) != nullptr;
+    if (!p) return false;
+    const size_t size = malloc_usable_size(p);
+    return memmem(p, size, kKeyBytes, sizeof kKeyBytes) != nullptr || holdsKeyText(p, size);
 }
 
 template <class F>
@@ -31,6 +52,7 @@ F realOne(const char* name)
 
 } // namespace
 
+#ifndef MEKANOR_ASAN
 extern "C" void free(void* p)
 {
     static const auto realFree = realOne<void (*)(void*)>("free");
@@ -46,6 +68,7 @@ extern "C" void* realloc(void* p, size_t n)
     if (key && moved != p) ++keysFreed;
     return moved;
 }
+#endif
 
 namespace {
 
@@ -67,7 +90,17 @@ private:
     }
 };
 
-TEST(KeyWipe, FreedBuffersAreSearched)
+class KeyWipe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifdef MEKANOR_ASAN
+        GTEST_SKIP() << "skipped: under AddressSanitizer free cannot be replaced to search freed memory";
+#endif
+    }
+};
+
+TEST_F(KeyWipe, FreedBuffersAreSearched)
 {
     searching = true;
     delete new QByteArray(reinterpret_cast<const char*>(kKeyBytes), sizeof kKeyBytes);
@@ -75,7 +108,7 @@ TEST(KeyWipe, FreedBuffersAreSearched)
     EXPECT_EQ(keysFreed.exchange(0), 1);
 }
 
-TEST(KeyWipe, ARefusedOrUnansweredInstallationLeavesNoKeyInFreedMemory)
+TEST_F(KeyWipe, ARefusedOrUnansweredInstallationLeavesNoKeyInFreedMemory)
 {
     const std::optional<QByteArray> answers[] = {QByteArray("!"), std::nullopt};
     for (const auto& answer : answers) {
@@ -105,6 +138,30 @@ TEST(KeyWipe, ARefusedOrUnansweredInstallationLeavesNoKeyInFreedMemory)
         EXPECT_EQ(result, 2);
         EXPECT_EQ(keysFreed.load(), 0);
     }
+}
+
+TEST_F(KeyWipe, ASavedWirelessResultLeavesNoKeyInFreedMemory)
+{
+    QTemporaryDir dir;
+    TSaveConfXML in;
+    in.File_Name = dir.filePath("M_Bus.xml");
+    std::vector<TSlave_wMBus> meters(1);
+    meters[0].Enable_Key = true;
+    meters[0].Key = crypto::Key(std::span<const uint8_t, 16>(kKeyBytes, 16));
+    // The second save adds to the first: the key read back from the file is in the document too.
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "added to the file" : "new file");
+        in.Append = append;
+        keysFreed = 0;
+        searching = true;
+        const bool saved = Save_XML_Conf_Wireless(meters, in, false);
+        searching = false;
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(keysFreed.load(), 0);
+    }
+    QFile f(in.File_Name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("wMBus_Key_1=\"60\""), 2);
 }
 
 } // namespace

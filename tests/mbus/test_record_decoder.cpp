@@ -79,6 +79,9 @@ TEST(RecordDecoder, ValuesDescriptionsAndCodes)
         {"0D 13 C2 34 12", "Volume m3", 1.234, 2, 0, nullptr},
         {"02 5B 1E 00", "Flow Temperature \u00B0C", 30, 12, 0, nullptr},
         {"01 FB 01 05", "Energy MWh", 5, 19, 51, nullptr},
+        // An extension code without its extension bit is followed by no VIFE: no row, no scale.
+        {"0C 7B 02 03 00 00", "", 302, 19, 0, "302"},
+        {"0C 7D 02 03 00 00", "", 302, 19, 0, "302"},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.record);
@@ -209,6 +212,26 @@ TEST(RecordDecoder, RealMeterWithAPlainTextUnitAndNoData)
     ASSERT_FALSE(s.List_Var.empty());
     EXPECT_EQ(s.List_Var[0].VIF_ASCII(), "PW");
     EXPECT_EQ(s.List_Var[0].ValueStr(), "");
+}
+
+// The meter sends VIF 0x7B without the extension bit: its 8-digit BCD 302 stays 302, with no unit.
+TEST(RecordDecoder, RealMeterWithAnExtensionCodeWithoutItsBit)
+{
+    const QDir dir = mbus_testing::realFrames();
+    if (!dir.exists()) GTEST_SKIP() << "skipped: " << dir.path().toStdString() << " is not there";
+    const QByteArray raw = mbus_testing::readHexFrame(dir.filePath("sen_pollutherm.hex"));
+    ASSERT_TRUE(raw.startsWith(QByteArray::fromHex("6842426808087276000521")));
+    bool complete;
+    const TSlave_MBus s = Decode_Wired_Frame(std::vector<uint8_t>(raw.begin(), raw.end()), complete);
+    ASSERT_GT(s.List_Var.size(), 2u);
+    const TVariable_MBus& v = s.List_Var[2];
+    EXPECT_EQ(v.DIF(), "$0C");
+    EXPECT_EQ(v.VIF(), 0x7B);
+    EXPECT_EQ(v.Desc_Type_Data(), "");
+    EXPECT_DOUBLE_EQ(v.value(), 302);
+    EXPECT_EQ(v.ValueStr(), "302");
+    EXPECT_EQ(v.casovif(), 0);
+    EXPECT_EQ(v.vifvalue(), -1);
 }
 
 TEST(RecordDecoder, ARecordCutByTheEndOfTheAnswerIsDropped)

@@ -230,6 +230,27 @@ TEST(ScanEngine, AbortDuringAPauseEndsAtOnce)
     EXPECT_EQ(s.count(2, 0), 0);
 }
 
+// An abort while the gateway is asked to leave analyzer mode starts the leaving over: three more tries.
+TEST(ScanEngine, AbortWhileLeavingAnalyzerModeStartsTheEndAgain)
+{
+    Scan s;
+    s.bus.answer = [](const QByteArray& r) -> std::optional<QByteArray> {
+        if (r == gateway::DisableAnalyzer) return std::nullopt;
+        return gatewayAnswer(r);
+    };
+    s.begin({});
+    while (s.step() && s.engine->step() != 9) {
+    }
+    s.engine->stop();
+    ASSERT_EQ(s.engine->step(), 202);
+    ASSERT_EQ(s.bus.sent.back(), gateway::DisableAnalyzer);
+    s.engine->stop();
+    while (s.step()) {
+    }
+    EXPECT_FALSE(s.engine->running());
+    EXPECT_EQ(std::count(s.bus.sent.begin(), s.bus.sent.end(), gateway::DisableAnalyzer), 1 + 3);
+}
+
 TEST(ScanEngine, SecondarySearchFindsTheOneMeter)
 {
     Scan s;

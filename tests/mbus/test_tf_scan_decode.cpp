@@ -8,9 +8,11 @@
 #include "tests/support/wait.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
@@ -373,6 +375,18 @@ TEST(TFScanDecode, ParGenAddressAndDotKey)
     EXPECT_FALSE(win.w.KeyPress(win.w.E_IP1, &digit));
 }
 
+TEST(TFScanDecode, AParGenThatCannotBeParsedIsReported)
+{
+    Window win;
+    win.write(win.state.files.FileName_ParGen, "<ParGen><PROFINET_IP1>10</PROFINET_IP1>");
+    win.ui.clear();
+    win.w.FormShow();
+    ASSERT_EQ(win.ui.errors().size(), 1);
+    EXPECT_TRUE(win.ui.errors()[0].startsWith(win.state.files.FileName_ParGen)) << win.ui.errors()[0].toStdString();
+    EXPECT_EQ(win.w.E_IP1->text(), "127");  // left as it was
+    EXPECT_EQ(win.w.formStyle(), 1);
+}
+
 TEST(ScanDialogs, KeyStartsEmptyAndIsChecked)
 {
     Project p;
@@ -394,6 +408,15 @@ TEST(ScanDialogs, KeyStartsEmptyAndIsChecked)
     }
     d.show();
     EXPECT_TRUE(d.E_Key->text().isEmpty());
+    // Typed and pasted letters come out upper case, a to z only.
+    for (const QChar c : QStringLiteral("0a1f")) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(d.E_Key, &key);
+    }
+    EXPECT_EQ(d.E_Key->text(), "0A1F");
+    QGuiApplication::clipboard()->setText(QStringLiteral("bc\u00e9"));
+    d.E_Key->paste();
+    EXPECT_EQ(d.E_Key->text(), QStringLiteral("0A1FBC\u00e9"));
     d.hide();
 }
 

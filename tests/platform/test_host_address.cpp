@@ -29,4 +29,27 @@ TEST(HostAddress, SameHostComparesAddressesNotTheirWriting)
     }
 }
 
+// Only texts the resolver settles without a name server: numbers, the hosts file, blanks in a name.
+TEST(HostAddress, ResolvesAsTheSystemDoes)
+{
+    const struct {
+        const char* host;
+        const char* address;  // nullptr: none
+    } cases[] = {
+        {"127.0.0.5", "127.0.0.5"}, {" 127.0.0.5 ", "127.0.0.5"}, {"127.1", "127.0.0.1"},
+        {"localhost", "127.0.0.1"}, {"no such host", nullptr},     {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const std::optional<QString> a = platform::resolveIpv4(QString::fromLatin1(c.host), &error);
+        EXPECT_EQ(a.has_value(), c.address != nullptr) << c.host;
+        if (c.address) {
+            EXPECT_EQ(*a, QString::fromLatin1(c.address)) << c.host;
+        } else {
+            EXPECT_FALSE(error.isEmpty()) << c.host;
+        }
+    }
+    EXPECT_FALSE(platform::resolveIpv4(QString::fromLatin1("127.0.0.1\0x", 11)));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -24,6 +25,16 @@ bool appears(const QString& path, int ms)
         loop.exec();
     }
     return QFile::exists(path);
+}
+
+// True once the watch of a program past the bound has gone with the program.
+bool watchGone(const QPointer<QObject>& running, int ms)
+{
+    QEventLoop loop;
+    if (running) QObject::connect(running.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (running) loop.exec();
+    return !running;
 }
 
 TEST(StartProgram, WaitsForTheProgram)
@@ -53,8 +64,9 @@ TEST(StartProgram, ArgumentsAreNotShellText)
 
 TEST(StartProgram, StopsWaitingAtTheBound)
 {
-    const auto r = platform::Start_Program("/bin/sleep", {"5"}, {}, 100);
+    const auto r = platform::Start_Program("/bin/sleep", {"0.5"}, {}, 100);
     EXPECT_EQ(r.outcome, StartOutcome::TimedOut);
+    EXPECT_TRUE(watchGone(r.running, 10000));
 }
 
 TEST(StartProgram, TimersRunWhileItWaits)
@@ -77,11 +89,7 @@ TEST(StartProgram, AProgramPastTheBoundRunsOnAndOnlyItsWatchStays)
     // No pipes of its output: one descriptor of the process, nothing more.
     EXPECT_EQ(openDescriptors(), before + 1);
     EXPECT_TRUE(appears(dir.filePath("ran"), 10000));  // it was not stopped
-    QEventLoop loop;
-    if (r.running) QObject::connect(r.running.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    if (r.running) loop.exec();
-    EXPECT_FALSE(r.running);  // gone with the program
+    EXPECT_TRUE(watchGone(r.running, 10000));  // gone with the program
     EXPECT_EQ(openDescriptors(), before);
 }
 

@@ -20,4 +20,17 @@ TEST(QtFilter, TurnsPairsIntoQtForm)
     EXPECT_EQ(platform::qtFilter("PROFINET XML (*.xml)|GSDML-x.xml"), QString("PROFINET XML (GSDML-x.xml)"));
 }
 
+TEST(SaveName, DefaultExtensionOnlyWhereTheNameHasNone)
+{
+    const struct {
+        const char* name;
+        const char* ext;
+        const char* result;
+    } cases[] = {{"/p/plant", "*.eds", "/p/plant.eds"}, {"/p/plant.eds", "*.eds", "/p/plant.eds"},
+                 {"/p/plant.txt", "*.eds", "/p/plant.txt"}, {"/p/plant", "mib", "/p/plant.mib"},
+                 {"/p/plant", "", "/p/plant"},           {"", "*.eds", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::withDefaultExtension(c.name, c.ext), QString(c.result)) << c.name << " " << c.ext;
+}
+
 } // namespace

@@ -557,55 +557,73 @@ TEST(TFParGen, LanguageChangeRefillsTheTranslatedLists)
 
 // ---- change tracking --------------------------------------------------------------------------
 
-TEST(TFParGen, CancelAsksOnlyAfterEdits)
+// Cancel and Escape ask text 187 after a change; the title bar's close button drops it without a
+// question; choosing a working mode is no change. Nothing is saved either way.
+TEST(TFParGen, ClosingAsksOnlyAfterTrackedEdits)
 {
-    Window t(3004);
-    t.open();
-    t.w->Btn_Cancel_Click();
-    EXPECT_TRUE(t.ui.shown.empty());
-    EXPECT_EQ(t.w->result(), QDialog::Rejected);
-
-    Window e(3004);
-    e.write(e.path(), "<Par_Gen/>");
-    const QByteArray before = e.file();
-    e.open();
-    e.w->setResult(-1);
-    e.edit("E_IP1")->setText("10");
-    EXPECT_TRUE(e.w->Is_Change);
-    e.ui.answers = {Answer::No};
-    e.w->Btn_Cancel_Click();
-    ASSERT_EQ(e.ui.shown.size(), 1);
-    EXPECT_TRUE(e.ui.shown[0].question);
-    EXPECT_EQ(e.ui.shown[0].text, e.state.Lang_Strings[187]);
-    EXPECT_EQ(e.w->result(), -1);
-    EXPECT_EQ(e.edit("E_IP1")->text(), "10");
-    // The title bar's close button asks the same question.
-    e.w->show();  // shown, so showing reloads: edit again
-    e.edit("E_IP1")->setText("11");
-    e.ui.shown.clear();
-    e.ui.answers = {Answer::No};
-    EXPECT_FALSE(e.w->close());
-    EXPECT_TRUE(e.w->isVisible());
-    e.ui.answers = {Answer::Yes};
-    EXPECT_TRUE(e.w->close());
-    EXPECT_EQ(e.ui.shown.size(), 2);
-    EXPECT_EQ(e.w->result(), QDialog::Rejected);
-    EXPECT_EQ(e.file(), before);
-}
-
-TEST(TFParGen, ChoicesAndWorkingModeCountAsEdits)
-{
-    Window t(10);
-    t.open();
-    t.w->setResult(-1);
-    t.radio("RB_WM_Single_Slave_Mbus")->setChecked(true);
-    EXPECT_TRUE(t.w->Is_Change);
-    t.w->Btn_Cancel_Click();
-    EXPECT_EQ(t.ui.shown.size(), 1);
-    Window c(3004);
-    c.open();
-    emit c.combo("CB_Baud_Modbus_Master")->activated(2);
-    EXPECT_TRUE(c.w->Is_Change);
+    enum class Close { Cancel, Escape, TitleBar };
+    enum class Edit { None, Field, Choice, SingleSlave, BothModes };
+    const struct {
+        int product;
+        Edit edit;
+        Close close;
+        Answer answer;
+        bool asked;
+        bool closed;
+    } cases[] = {
+        {3004, Edit::None, Close::Cancel, Answer::No, false, true},
+        {3004, Edit::Field, Close::Cancel, Answer::No, true, false},
+        {3004, Edit::Field, Close::Cancel, Answer::Yes, true, true},
+        {3004, Edit::Choice, Close::Cancel, Answer::No, true, false},
+        {3004, Edit::Field, Close::Escape, Answer::No, true, false},
+        {3004, Edit::Field, Close::Escape, Answer::Yes, true, true},
+        {3004, Edit::Field, Close::TitleBar, Answer::No, false, true},
+        {10, Edit::SingleSlave, Close::Cancel, Answer::No, false, true},
+        {10, Edit::BothModes, Close::Cancel, Answer::No, false, true},
+        {10, Edit::BothModes, Close::Escape, Answer::No, false, true},
+    };
+    for (const auto& c : cases) {
+        const std::string where = std::to_string(&c - cases);
+        Window t(c.product);
+        t.write(t.path(), "<Par_Gen/>");
+        const QByteArray before = t.file();
+        t.open();
+        t.w->show();  // loads again
+        t.w->setResult(-1);
+        switch (c.edit) {
+        case Edit::None: break;
+        case Edit::Field: t.edit("E_IP1")->setText("10"); break;
+        case Edit::Choice: emit t.combo("CB_Baud_Modbus_Master")->activated(2); break;
+        case Edit::SingleSlave: t.radio("RB_WM_Single_Slave_Mbus")->setChecked(true); break;
+        case Edit::BothModes:
+            t.radio("RB_WM_Single_Slave_Mbus")->setChecked(true);
+            t.radio("RB_WM_Normal_Mbus")->setChecked(true);
+            break;
+        }
+        EXPECT_EQ(t.w->Is_Change, c.edit == Edit::Field || c.edit == Edit::Choice) << where;
+        t.ui.answers = {c.answer};
+        switch (c.close) {
+        case Close::Cancel: t.w->Btn_Cancel_Click(); break;
+        case Close::Escape: {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(t.w.get(), &escape);
+            break;
+        }
+        case Close::TitleBar: t.w->close(); break;
+        }
+        ASSERT_EQ(t.ui.shown.size(), c.asked ? 1u : 0u) << where;
+        if (c.asked) {
+            EXPECT_TRUE(t.ui.shown[0].question);
+            EXPECT_EQ(t.ui.shown[0].text, t.state.Lang_Strings[187]);
+        }
+        EXPECT_EQ(t.w->isVisible(), !c.closed) << where;
+        EXPECT_EQ(t.w->result(), c.closed ? QDialog::Rejected : -1) << where;
+        if (c.edit == Edit::Field) {
+            EXPECT_EQ(t.edit("E_IP1")->text(), "10") << where;
+        }
+        EXPECT_EQ(t.file(), before) << where;
+        t.w->hide();
+    }
 }
 
 // ---- M-Bus byte count -------------------------------------------------------------------------

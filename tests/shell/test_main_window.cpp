@@ -512,35 +512,6 @@ TEST_F(MainWindowTest, ScanDecodeAsksWhenTheNetworkFileExists)
     EXPECT_EQ(shownWith.size(), 2u);
 }
 
-TEST_F(MainWindowTest, EdsStepAsksTheFileInTheProject)
-{
-    TFMekanoreFirmWare& w = start(8);
-    openProject("Demo");
-    QStringList written;
-    w.setEdsWriter([&](const QString& f) { written << f; });
-    ui.files = {QString()};
-    w.click(Step::CANopen_EDS);
-    EXPECT_TRUE(written.isEmpty());
-    ui.files = {"/x/out.eds"};
-    w.click(Step::CANopen_EDS);
-    EXPECT_EQ(written, QStringList{"/x/out.eds"});
-    ASSERT_EQ(ui.fileRequests.size(), 2u);
-    EXPECT_EQ(ui.fileRequests[1].folder, projectFolder("Demo"));
-    EXPECT_EQ(ui.fileRequests[1].filter, "Electronic Data Sheet (*.eds)|*.eds");
-    EXPECT_EQ(ui.fileRequests[1].defaultExt, "*.eds");
-}
-
-TEST_F(MainWindowTest, ProgramThatCannotStartIsReported)
-{
-    TFMekanoreFirmWare& w = start(3004);
-    w.Start_Program("/nonexistent/Ferrolift", {}, 1);
-    ASSERT_EQ(ui.errors().size(), 1);
-    EXPECT_TRUE(ui.errors()[0].contains("/nonexistent/Ferrolift"));
-    ui.clear();
-    w.Start_Program("/bin/sh", {"-c", "exit 0"}, 1);
-    EXPECT_TRUE(ui.shown.empty());
-}
-
 // Rows 3 and up of every product, as the table of steps places them; rows 1 and 2 and the
 // Update Device row N follow the common rule.
 TEST_F(MainWindowTest, EveryProductShowsExactlyItsSteps)

@@ -1,3 +1,4 @@
+#include "common/file.h"
 #include "shell/app_state.h"
 #include "shell/projects.h"
 #include "tests/support/scripted_ui.h"
@@ -6,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -123,6 +125,35 @@ TEST_F(ProjectsTest, ReopenOnlyWhenTheFolderExists)
     shell::reopenLastProject(state);
     EXPECT_EQ(state.Project_Name, "");
     EXPECT_EQ(state.Project_Path, "");
+}
+
+// Sets that killed saves committed, in the project folder and in bin/, are in place before anything
+// of the project is read.
+TEST_F(ProjectsTest, OpeningFinishesTheSetsKilledSavesCommitted)
+{
+    struct Killed : std::runtime_error {
+        Killed() : std::runtime_error("killed") {}
+    };
+    const QString path = state.Projects_Folder + "/Kept";
+    ASSERT_TRUE(QDir().mkpath(path + "/bin"));
+    const auto killedAfterCommit = [](const QString& folder, const std::vector<common::NamedBytes>& files) {
+        EXPECT_THROW(common::replaceFilesInPlace(folder, files, nullptr,
+                                                 [](common::InPlaceStage s) {
+                                                     if (s == common::InPlaceStage::Committed) throw Killed();
+                                                 }),
+                     Killed);
+    };
+    killedAfterCommit(path, {{"ParGen.xml", "p"}, {"M_Bus.xml", "m"}});
+    killedAfterCommit(path + "/bin", {{"bank.bin", "b0"}, {"bank1.bin", "b1"}});
+    state.Project_Name = "Kept";
+    shell::reopenLastProject(state);
+    const auto read = [&](const QString& name) {
+        QFile f(path + u'/' + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read("ParGen.xml") + read("M_Bus.xml") + read("bin/bank.bin") + read("bin/bank1.bin"), "pmb0b1");
+    EXPECT_EQ(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+    EXPECT_EQ(QDir(path + "/bin").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 }
 
 TEST_F(ProjectsTest, ReopenRefusesANameOutsideProjects)

@@ -1,3 +1,4 @@
+#include "shell/language_file.h"
 #include "shell/settings_file.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/soft_options.h"
@@ -159,6 +160,31 @@ TEST_F(SoftOptionsTest, PickedLanguageIsLoadedAtOnceAndStaysLoadedAfterCancel)
     o.Btn_OKClick();
     EXPECT_EQ(state().Language_Name, "Deutsch");
     EXPECT_EQ(main->L_Begin->text(), "Anfang");
+}
+
+// A name is loaded from the file it was listed from, whatever the case of its extension, and the
+// next start finds the same file by the name.
+TEST_F(SoftOptionsTest, ALanguageComesFromTheFileItWasListedFrom)
+{
+    TFSoftOptions& o = start(3004);
+    QFile f(state().Language_Folder + "/Italiano.LNG");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("STR0 = Inizio\r\n");
+    f.close();
+    o.FormShow();
+    EXPECT_EQ(o.L_L[0]->text(), "Italiano");
+    ui.answers = {platform::Answer::Yes};
+    o.LangClick(1);
+    EXPECT_EQ(main->L_Begin->text(), "Inizio");
+    EXPECT_EQ(o.L_Sel_Lang->text(), "Selected Language : Italiano");
+    o.Btn_OKClick();
+    EXPECT_EQ(state().Language_Name, "Italiano");
+
+    state().Lang_Strings.resetToEnglish();
+    shell::Load_Language(state());
+    EXPECT_EQ(state().Lang_Strings[0], "Inizio");
+    EXPECT_EQ(state().Language_Name, "Italiano");
+    EXPECT_TRUE(ui.errors().isEmpty());
 }
 
 TEST_F(SoftOptionsTest, CheckByHandShowsTheLinkOrNoUpdate)

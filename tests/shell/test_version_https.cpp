@@ -18,17 +18,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 namespace {
 
-// A key and a self-signed certificate for `altNames` ("IP:127.0.0.1", "DNS:localhost"), written as PEM.
+// A key and a self-signed certificate for `altNames` ("IP:127.0.0.1", "DNS:localhost"; none: no such
+// extension) with the subject's CN `cn`, written as PEM.
 struct Identity {
     QString certFile, keyFile;
-    Identity(const QTemporaryDir& dir, const QString& name, const char* altNames)
+    Identity(const QTemporaryDir& dir, const QString& name, const char* altNames, const char* cn = "version test")
         : certFile(dir.filePath(name + ".crt")), keyFile(dir.filePath(name + ".key"))
     {
         EVP_PKEY* key = EVP_EC_gen("P-256");
@@ -39,14 +43,16 @@ struct Identity {
         X509_gmtime_adj(X509_getm_notAfter(x), 3600);
         X509_set_pubkey(x, key);
         X509_NAME* subject = X509_get_subject_name(x);
-        X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("version test"), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
         X509_set_issuer_name(x, subject);
         X509V3_CTX ctx;
         X509V3_set_ctx_nodb(&ctx);
         X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-        X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, altNames);
-        X509_add_ext(x, san, -1);
-        X509_EXTENSION_free(san);
+        if (altNames) {
+            X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, altNames);
+            X509_add_ext(x, san, -1);
+            X509_EXTENSION_free(san);
+        }
         X509_sign(x, key, EVP_sha256());
         FILE* c = std::fopen(certFile.toLocal8Bit().constData(), "w");
         PEM_write_X509(c, x);
@@ -75,10 +81,12 @@ int loopbackListener(uint16_t* port)
 }
 
 // Serves `answers` on loopback, one connection each, plain or over TLS with `identity`; records each
-// request and the server name the client asked for. Every wait is bounded.
+// request and the server name the client asked for. Every wait is bounded. Without `closeNotify` a TLS
+// answer ends with the connection alone, as an attacker cutting it would leave it.
 class OneShotServer {
 public:
-    OneShotServer(std::vector<QByteArray> answers, const Identity* identity = nullptr) : answers_(std::move(answers))
+    OneShotServer(std::vector<QByteArray> answers, const Identity* identity = nullptr, bool closeNotify = true)
+        : answers_(std::move(answers)), closeNotify_(closeNotify)
     {
         listener_ = loopbackListener(&port);
         if (identity) {
@@ -140,7 +148,7 @@ private:
             requests_.push_back(request);
             if (ssl) {
                 SSL_write(ssl, answer.constData(), int(answer.size()));
-                SSL_shutdown(ssl);
+                if (closeNotify_) SSL_shutdown(ssl);
                 SSL_free(ssl);
             } else {
                 ::send(s, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
@@ -150,6 +158,7 @@ private:
     }
 
     std::vector<QByteArray> answers_;
+    bool closeNotify_;
     std::vector<QByteArray> requests_;
     QByteArray serverName_;
     int listener_ = -1;
@@ -188,6 +197,7 @@ TEST(VersionCheckHttps, TrustsOnlyItsAnchorAndTheNamedHost)
     const Identity forOtherAddress(dir, "other-address", "IP:127.0.0.2");
     const Identity forLocalhost(dir, "localhost", "DNS:localhost");
     const Identity forOtherName(dir, "other-name", "DNS:other.invalid");
+    const Identity forCnOnly(dir, "cn-only", nullptr, "localhost");
     const struct {
         const char* what;
         const Identity& served;
@@ -201,6 +211,7 @@ TEST(VersionCheckHttps, TrustsOnlyItsAnchorAndTheNamedHost)
         {"certificate of another address", forOtherAddress, &forOtherAddress, "127.0.0.1", false},
         {"trusted name", forLocalhost, &forLocalhost, "localhost", true},
         {"certificate of another name", forOtherName, &forOtherName, "localhost", false},
+        {"name only in the subject's CN", forCnOnly, &forCnOnly, "localhost", false},
     };
     for (const auto& c : cases) {
         OneShotServer server({ok("VER. 1.116")}, &c.served);
@@ -269,6 +280,107 @@ TEST(HttpGet, AnswersOfTheServer)
             EXPECT_EQ(a.body, c.body) << c.what;
         }
     }
+}
+
+TEST(HttpGet, TlsBodyUntilTheCloseNeedsACloseNotice)
+{
+    QTemporaryDir dir;
+    const Identity id(dir, "address", "IP:127.0.0.1");
+    const struct {
+        const char* what;
+        QByteArray answer;
+        bool closeNotify;
+        bool ok;
+    } cases[] = {
+        {"until the close, with a close notice", "HTTP/1.0 200 OK\r\n\r\nVER. 9.999", true, true},
+        {"until the close, cut without one", "HTTP/1.0 200 OK\r\n\r\nVER. 9.99", false, false},
+        {"by its length, without one", ok("VER. 9.999"), false, true},
+    };
+    for (const auto& c : cases) {
+        OneShotServer server({c.answer}, &id, c.closeNotify);
+        const platform::HttpAnswer a = get("https", server.port, id.certFile);
+        EXPECT_EQ(a.ok, c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(a.body, "VER. 9.999") << c.what;
+        }
+    }
+}
+
+// A name look-up that hangs until it is let go (or 10 s have passed), and tells when it started and
+// whether it has ended. The client's threads keep copies of its state.
+class HangingLookUp {
+public:
+    ~HangingLookUp()
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->released = true;
+        state_->changed.notify_all();
+    }
+    platform::Resolver resolver() const
+    {
+        return [state = state_](const QByteArray&, int) {
+            std::unique_lock lock(state->mutex);
+            state->started = true;
+            state->changed.notify_all();
+            state->changed.wait_for(lock, std::chrono::seconds(10), [&] { return state->released; });
+            state->ended = true;
+            return std::vector<platform::Endpoint>{};
+        };
+    }
+    bool started() const
+    {
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state_->started; });
+    }
+    bool ended() const
+    {
+        const std::lock_guard lock(state_->mutex);
+        return state_->ended;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool started = false, released = false, ended = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+platform::HttpGet hangingGet(const HangingLookUp& lookUp, int timeoutMs)
+{
+    return {.url = QUrl(QStringLiteral("https://version.invalid/v.asp")), .timeoutMs = timeoutMs, .resolve = lookUp.resolver()};
+}
+
+TEST(HttpClient, NameLookUpEndsAtTheDeadline)
+{
+    HangingLookUp lookUp;
+    platform::HttpClient client;
+    std::optional<platform::HttpAnswer> answer;
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    client.get(hangingGet(lookUp, 100), [&](const platform::HttpAnswer& a) {
+        answer = a;
+        loop.quit();
+    });
+    loop.exec();
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_FALSE(lookUp.ended());  // left behind, not waited for
+}
+
+TEST(HttpClient, DestroyedDuringANameLookUpReturnsAtOnce)
+{
+    HangingLookUp lookUp;
+    bool called = false;
+    {
+        platform::HttpClient client;
+        client.get(hangingGet(lookUp, 60000), [&](const platform::HttpAnswer&) { called = true; });
+        ASSERT_TRUE(lookUp.started());
+    }
+    EXPECT_FALSE(lookUp.ended());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
 }
 
 TEST(HttpGet, FollowsRedirectsButNeverFromHttpsToHttp)

@@ -1,4 +1,5 @@
 // The compiler's reading of a table file: what stops it, with which message, and what is lenient.
+#include "tables/can_info.h"
 #include "tables/row_reader.h"
 #include "tables/set_access.h"
 
@@ -91,6 +92,25 @@ TEST(StrictFile, WhatStopsTheReader)
     }
 }
 
+// Rows right under the root are the children of the document's first node, whatever it is.
+TEST(StrictFile, RowsUnderTheRootOfAFileThatOpensWithSomethingElse)
+{
+    const std::pair<QByteArray, int> cases[] = {
+        {"<Receive_Frames_Info><row B1=\"1\"/><row/></Receive_Frames_Info>", 2},
+        {"<?xml version=\"1.0\"?><Receive_Frames_Info><row B1=\"1\"/></Receive_Frames_Info>", 0},
+        {"<!-- x --><Receive_Frames_Info><row B1=\"1\"/></Receive_Frames_Info>", 0},
+    };
+    for (const auto& [text, rows] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        QTemporaryDir dir;
+        shell::ProjectFiles files;
+        files.FileName_CAN_Rec_Info = dir.filePath("CAN_Rec_Info.xml");
+        ASSERT_TRUE(common::writeFileAtomic(files.FileName_CAN_Rec_Info, text));
+        const tables::StrictFile file(tables::can_info::receiveSchema(), files, raiseStop);
+        EXPECT_EQ(tables::rowCount(file.group(tables::can_info::kRows)), rows);
+    }
+}
+
 TEST(StrictFile, MissingFileIsNoError)
 {
     PollFile f({});
@@ -118,6 +138,34 @@ TEST(Row, OptionalAttributesAreLenient)
     EXPECT_TRUE(row.choiceIs(sa::Bit, "Y"));   // trimmed
     EXPECT_TRUE(row.choiceIs(sa::Type, "COIL STATUS"));
     EXPECT_FALSE(row.choiceIs(sa::Mnemonic, ""));
+}
+
+TEST(Row, NumbersOfNineAndTenDigits)
+{
+    // Decimal texts must fit the signed range: beyond it the reader's default is taken.
+    const struct {
+        const char* text;
+        std::optional<int32_t> int32;
+        std::optional<int64_t> int64;
+    } cases[] = {
+        {"999999999", 999999999, 999999999},
+        {"0000000001", 1, 1},
+        {"1000000000", 1000000000, 1000000000},
+        {"2147483647", 2147483647, 2147483647},
+        {"2147483648", std::nullopt, 2147483648},
+        {"4294967295", std::nullopt, 4294967295},
+        {"9999999999", std::nullopt, 9999999999},
+        {"-2147483648", INT32_MIN, INT32_MIN},
+        {"$FFFFFFFF", -1, 0xFFFFFFFF},
+        {"12345678901234567890", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        pugi::xml_attribute a = doc.append_child("row").append_attribute("v");
+        a.set_value(c.text);
+        EXPECT_EQ(tables::attrInt(a), c.int32) << c.text;
+        EXPECT_EQ(tables::attrInt64(a), c.int64) << c.text;
+    }
 }
 
 TEST(Schema, AttributesByName)

@@ -208,22 +208,34 @@ TEST(JobFile, StartAddressIs64Bit)
     EXPECT_EQ(readOps(op).job.Ope_List[0].StartAddress_Bank, 0);
 }
 
-TEST(JobFile, ConvertProtection)
+TEST(JobFile, ListsSplitAtCommas)
 {
-    EXPECT_TRUE(Convert_Protection("").empty());
-    EXPECT_EQ(Convert_Protection("0x10, 20"), (std::vector<int32_t>{16, 20}));
-    EXPECT_EQ(Convert_Protection("5,,6"), std::vector<int32_t>{5});
-    EXPECT_TRUE(Convert_Protection(",5").empty());
-    EXPECT_EQ(Convert_Protection("-3, 4, x"), std::vector<int32_t>{4});
-    EXPECT_EQ(Convert_Protection(" 0x81, 0xDA, 0x127 "), (std::vector<int32_t>{0x81, 0xDA, 0x127}));
-}
-
-TEST(JobFile, WidConvertInBytes)
-{
-    EXPECT_EQ(WID_Convert_in_Bytes("5,,6"), (std::vector<uint8_t>{5, 6}));
-    EXPECT_EQ(WID_Convert_in_Bytes("0x1F, 300, 7"), (std::vector<uint8_t>{31, 7}));
-    EXPECT_EQ(WID_Convert_in_Bytes("0x00, 0x00, 0x00, 0x01"), (std::vector<uint8_t>{0, 0, 0, 1}));
-    EXPECT_TRUE(WID_Convert_in_Bytes("").empty());
+    // A comma at the start of the remaining text ends a product-ID list; a byte list takes an empty
+    // piece there and goes on. Blanks are every character up to code 32.
+    const struct {
+        const char* text;
+        std::vector<int32_t> protection;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"", {}, {}},
+        {" \t\r\n ", {}, {}},
+        {"0x10, 20", {16, 20}, {16, 20}},
+        {"5,,6", {5}, {5, 6}},
+        {"5, ,6", {5}, {5, 6}},
+        {",5", {}, {5}},
+        {"5,", {5}, {5}},
+        {"5,\t", {5}, {5}},
+        {"-3, 4, x", {4}, {4}},
+        {" 0x81, 0xDA, 0x127 ", {0x81, 0xDA, 0x127}, {0x81, 0xDA}},
+        {"0x1F, 300, 7", {31, 300, 7}, {31, 7}},
+        {"0x00, 0x00, 0x00, 0x01", {0, 0, 0, 1}, {0, 0, 0, 1}},
+        {"\t1\x01,\x1f" "2 ,3 4", {1, 2}, {1, 2}},
+        {"7 ,, ,8", {7}, {7, 8}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Convert_Protection(QString::fromLatin1(c.text)), c.protection) << c.text;
+        EXPECT_EQ(WID_Convert_in_Bytes(QString::fromLatin1(c.text)), c.bytes) << c.text;
+    }
 }
 
 TEST(JobFile, ChipSections)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -153,33 +154,81 @@ TEST(TFmain, StatusLinesFollowTheTables)
     EXPECT_EQ(initLook(1).colour, QColor(0, 0xFF, 0));
 }
 
-TEST(TFmain, ClosingWhileTheWorkerWaitsStopsItAtOnce)
+// No key ends the update: each goes to the window and the worker keeps going. Only a close of
+// the window stops it, through FormCloseQuery: the worker is told to stop, then 40 waits of 30 ms.
+TEST(TFmain, NoKeyClosesTheWindowAndTheCloseStopsTheWorker)
 {
     QTemporaryDir dir;
     ScriptedUi ui;
     TFmain w(ui, {writeJob(dir, "job.xml", job({}, bankOps()))}, dir.path(), {});
+    std::vector<int> pauses;
+    bool stoppedInTheWaits = false;
+    w.closePause = [&](int ms) {
+        // The worker winds down while the close waits (bounded, for a loaded machine).
+        QElapsedTimer bound;
+        bound.start();
+        while (pauses.empty() && !w.UDP_Update->finished() && bound.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (pauses.empty()) stoppedInTheWaits = w.UDP_Update->finished();
+        pauses.push_back(ms);
+    };
     w.show();
     QElapsedTimer t;
     t.start();
     while (!w.UDP_Update && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(w.UDP_Update);
     EXPECT_GE(t.elapsed(), 90);  // 100 ms after showing
-    processFor(300);  // the worker is now sending hellos to nobody
-    EXPECT_FALSE(w.UDP_Update->finished());
-    t.restart();
-    w.close();
-    EXPECT_LT(t.elapsed(), 1200);
+
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    } keys[] = {{Qt::Key_Escape, Qt::NoModifier, "\x1b"}, {Qt::Key_Return, Qt::NoModifier, "\r"},
+                {Qt::Key_Enter, Qt::KeypadModifier, "\r"}, {Qt::Key_Space, Qt::NoModifier, " "},
+                {Qt::Key_F4, Qt::AltModifier, ""},       {Qt::Key_W, Qt::ControlModifier, "\x17"},
+                {Qt::Key_Q, Qt::NoModifier, "q"}};
+    for (const auto& k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.text));
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, QString::fromLatin1(k.text));
+        QApplication::sendEvent(&w, &press);
+        QApplication::sendEvent(&w, &release);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.isVisible()) << k.key;
+        EXPECT_FALSE(w.UDP_Update->finished()) << k.key;
+    }
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(w.LInit->text(), "Waiting...");
+
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(stoppedInTheWaits);
+    EXPECT_EQ(pauses, std::vector<int>(40, 30));
+    EXPECT_TRUE(w.UDP_Update->finished());
     EXPECT_EQ(w.LInit->text(), "Waiting...");
 }
 
-TEST(TFmain, ClosingBeforeTheWorkerStartsTouchesNoWorker)
+TEST(TFmain, ClosingBeforeTheWorkerStartsStillWaits)
 {
     QTemporaryDir dir;
     ScriptedUi ui;
     TFmain w(ui, {writeJob(dir, "job.xml", job({}, bankOps()))}, dir.path(), {});
+    std::vector<int> pauses;
+    w.closePause = [&](int ms) { pauses.push_back(ms); };
     w.show();
-    w.close();
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(pauses, std::vector<int>(40, 30));
     processFor(250);
     EXPECT_FALSE(w.UDP_Update);
     EXPECT_FALSE(w.TimerStartUpdate->isActive());
+}
+
+TEST(TFmain, TheCloseWaitsHandleMessages)
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    TFmain w(ui, {writeJob(dir, "job.xml", job({}, bankOps()))}, dir.path(), {});
+    bool handled = false;
+    QTimer::singleShot(0, &w, [&] { handled = true; });
+    w.closePause(30);
+    EXPECT_TRUE(handled);
 }

@@ -1,5 +1,6 @@
 #include "machine_harness.h"
 
+#include "common/file.h"
 #include "updater/job_file.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
 using namespace updater;
 using namespace updater_tests;
@@ -82,6 +84,26 @@ bool lineSeen(const Harness& h, int UpdateStatus::*field, int state)
 }
 
 } // namespace
+
+// A build killed after it committed its bank files: the updater sends the image the build committed,
+// not the one the kill left in place.
+TEST(UpdateMachine, SendsTheBankAKilledBuildCommitted)
+{
+    QTemporaryDir dir;
+    const QString bank = writeFile(dir, "bank.bin", pattern(2048, 1));
+    const QByteArray committed = pattern(2048, 9);
+    EXPECT_THROW(common::replaceFilesInPlace(dir.path(), {{"bank.bin", committed}}, nullptr,
+                                             [](common::InPlaceStage s) {
+                                                 if (s == common::InPlaceStage::Committed) throw std::runtime_error("killed");
+                                             }),
+                 std::runtime_error);
+    Job job = baseJob();
+    job.Ope_List.push_back(operation(bank, 0x68000, 2, {0x78}));
+    Harness h(device());
+    h.device.setProductId(0x78000, 0x78);
+    h.run(job);
+    EXPECT_EQ(flashBytes(h.device, 0x68000, 2048), committed);
+}
 
 TEST(UpdateMachine, ConfiguratorJobWritesVerifiesClosesAndRestarts)
 {

@@ -1,14 +1,28 @@
 #include "updater/ui/tfmain.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
 namespace updater {
 
 namespace {
+
+// The close waits 40 times 30 ms, handling messages, so the worker can finish the step in hand.
+constexpr int kClosePauses = 40;
+constexpr int kClosePauseMs = 30;
+
+void handleMessagesFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 const QColor kBlack(0x00, 0x00, 0x00), kLime(0x00, 0xFF, 0x00), kRed(0xFF, 0x00, 0x00), kGrey(0x80, 0x80, 0x80),
     kGreen(0x00, 0x80, 0x00), kBlue(0x00, 0x00, 0xFF);
@@ -58,11 +72,12 @@ LineLook operationLook(int state, bool firmwareLine)
 
 TFmain::TFmain(platform::Ui& ui, QStringList arguments, QString programFolder, EngineSettings settings,
                QWidget* parent)
-    : QDialog(parent), ui_(ui), arguments_(std::move(arguments)), programFolder_(std::move(programFolder)),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      closePause(handleMessagesFor), ui_(ui), arguments_(std::move(arguments)), programFolder_(std::move(programFolder)),
       settings_(std::move(settings))
 {
     setWindowTitle("Fmain");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(401, 161);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(0xF8, 0xF7, 0xED));
@@ -105,7 +120,11 @@ void TFmain::FormCreate()
 
 void TFmain::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    QWidget::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    }
     FormShow();
 }
 
@@ -134,13 +153,27 @@ void TFmain::Start_Auto_Update()
 
 void TFmain::closeEvent(QCloseEvent* event)
 {
+    // A second close while the first one waits is that same close.
+    if (closing_) return event->ignore();
+    closing_ = true;
     FormCloseQuery();
-    QDialog::closeEvent(event);
+    closing_ = false;
+    event->accept();
+}
+
+void TFmain::keyPressEvent(QKeyEvent* event)
+{
+    // The window asks nothing of the user: Escape does not close it while the device is written.
+    event->accept();
 }
 
 void TFmain::FormCloseQuery()
 {
+    // A worker not yet started never will be.
     TimerStartUpdate->stop();
+    if (UDP_Update) UDP_Update->requestStop();
+    for (int i = 0; i < kClosePauses; ++i) closePause(kClosePauseMs);
+    // The worker has wound down by now; its thread must be gone before the window.
     if (UDP_Update) UDP_Update->stopAndJoin();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The updater's one window: three status lines and a progress bar; the worker starts 100 ms
-// after it shows, and closing it stops and joins the worker.
+// after it shows. No key does anything: only closing the window stops the worker.
 #include "platform/ui.h"
 #include "updater/job_file.h"
 #include "updater/update_thread.h"
 
-#include <QDialog>
+#include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -22,7 +23,7 @@ struct LineLook {
 LineLook initLook(int state);
 LineLook operationLook(int state, bool firmwareLine);
 
-class TFmain : public QDialog {
+class TFmain : public QWidget {
     Q_OBJECT
 public:
     TFmain(platform::Ui& ui, QStringList arguments, QString programFolder, EngineSettings settings,
@@ -51,6 +52,8 @@ public:
     QTimer* TimerStartUpdate;
     std::unique_ptr<TThreadUpdateUDP> UDP_Update;
     UpdateStatus Update_Status;
+    // One wait of the close: `ms` milliseconds while the window's messages are handled. Tests replace it.
+    std::function<void(int ms)> closePause;
 
 signals:
     void workerFinished();
@@ -58,6 +61,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     platform::Ui& ui_;
@@ -66,6 +70,8 @@ private:
     EngineSettings settings_;
     Job job_;
     bool jobRead_ = false;
+    bool centred_ = false;
+    bool closing_ = false;
 };
 
 } // namespace updater

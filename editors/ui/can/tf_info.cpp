@@ -161,7 +161,7 @@ void InfoDialog::bitbtn1Click()
         if (!checkBeforeSave()) return;
         QString error;
         if (!map_.save(&error)) {
-            state_.ui.error(error);
+            if (!error.isEmpty()) state_.ui.error(error);
             return;
         }
         accept();

@@ -161,16 +161,17 @@ void TFDefOffset::showEvent(QShowEvent* event)
 
 void TFDefOffset::FormShow()
 {
-    model_.load();
+    const bool whole = model_.load();
     Slave_Before_Select = -1;
     const auto& slaves = model_.List_Slaves_DN;
     ACG_DN_Slaves->setRowCount(int(slaves.size()));
     for (int i = 0; i < int(slaves.size()); ++i) {
         const TSlave_DN& s = slaves[size_t(i)];
         int c = 0;
-        for (const QString& text : {s.ID, s.NB_IN, s.NB_OUT, s.Mnemonic}) setCell(ACG_DN_Slaves, i, c++, text, false);
+        for (const QString& text : {s.ID_Text, s.NB_IN, s.NB_OUT, s.Mnemonic}) setCell(ACG_DN_Slaves, i, c++, text, false);
     }
-    if (slaves.empty())
+    // A load that stopped ends the show: no slave is selected.
+    if (!whole || slaves.empty())
         Update_Slave_DN();
     else
         ACG_DN_SlavesClick(1);

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -236,7 +237,15 @@ TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
     nf->addRow(CB_SND_NKE);
     nf->addRow(CB_Reset_App);
     nf->addRow(new QLabel, CB_Var_Type);
-    nf->addRow(new QLabel, CB_Cut_After);
+    auto* cutAfter = new QWidget;
+    auto* cutRow = new QHBoxLayout(cutAfter);
+    cutRow->setContentsMargins(0, 0, 0, 0);
+    L_Cut_After = new QLabel;
+    L_Frames = new QLabel;
+    cutRow->addWidget(CB_Cut_After);
+    cutRow->addWidget(L_Frames);
+    cutRow->addStretch();
+    nf->addRow(L_Cut_After, cutAfter);
     nf->addRow(btn_Add_Node);
     AdvPageControl1->addTab(nodes, QString());
 
@@ -342,7 +351,8 @@ void TFMeter_Bus::Set_Lang()
     CB_SND_NKE->setText(l[758]);
     CB_Reset_App->setText(l[759]);
     label(nf, CB_Var_Type, l[760]);
-    label(nf, CB_Cut_After, l[761] + QStringLiteral(" ... ") + l[762]);
+    L_Cut_After->setText(l[761]);
+    L_Frames->setText(l[762]);
     CB_Var_En->setText(l[765]);
     label(varForm_, E_New_Var_Desc, l[766]);
     int slot = 767;
@@ -375,26 +385,31 @@ void TFMeter_Bus::buildTree()
     const QSignalBlocker block(TW);
     TW->clear();
     auto* root = new QTreeWidgetItem(TW, {QStringLiteral("M-Bus Network")});
-    for (const Node& n : editor_.network().nodes) {
-        auto* item = new QTreeWidgetItem(root, {MeterBus::nodeText(n)});
-        for (const Variable& v : n.vars) new QTreeWidgetItem(item, {MeterBus::varText(v)});
-    }
+    for (size_t i = 0; i < editor_.network().nodes.size(); ++i) appendNodeItem(i);
     root->setExpanded(true);
 }
 
-// Rebuilds the tree from the network and selects the given node or variable.
-void TFMeter_Bus::refresh(int node, int var)
+void TFMeter_Bus::appendNodeItem(size_t node)
+{
+    auto* item = new QTreeWidgetItem(TW->topLevelItem(0), {editor_.nodeText(node)});
+    for (const Variable& v : editor_.network().nodes[node].vars) new QTreeWidgetItem(item, {MeterBus::varText(v)});
+}
+
+QTreeWidgetItem* TFMeter_Bus::nodeItem(int node) const { return TW->topLevelItem(0)->child(node); }
+
+// After an add, modify or paste: the tree's items follow the network in place, so the selection and
+// the panels stay as they are.
+void TFMeter_Bus::afterChange()
+{
+    TW->topLevelItem(0)->setExpanded(true);
+    L_MBus_NumByte->setText(editor_.byteLabel());
+}
+
+// Rebuilds the tree from the network, with nothing selected.
+void TFMeter_Bus::refresh()
 {
     buildTree();
-    QTreeWidgetItem* root = TW->topLevelItem(0);
-    QTreeWidgetItem* item = node >= 0 && node < root->childCount() ? root->child(node) : nullptr;
-    if (item && var >= 0 && var < item->childCount()) item = item->child(var);
-    if (item) {
-        const QSignalBlocker block(TW);
-        item->parent()->setExpanded(true);
-        TW->setCurrentItem(item);
-    }
-    editor_.select(item ? node : -1, item ? var : -1);
+    editor_.select(-1);
     Aggiorna_Label();
     L_MBus_NumByte->setText(editor_.byteLabel());
     TW->actions()[2]->setEnabled(editor_.canPasteVariable());
@@ -560,9 +575,13 @@ VariableEntry TFMeter_Bus::variableEntry() const
 void TFMeter_Bus::btn_Add_NodeClick()
 {
     const bool add = btn_Add_Node->text() == state_.Lang_Strings[763];
-    const int ni = editor_.nodeIndex(), vi = editor_.varIndex();
+    const int ni = editor_.nodeIndex();
     if (!editor_.addNode(nodeEntry(), add)) return;
-    refresh(add ? int(editor_.network().nodes.size()) - 1 : ni, add ? -1 : vi);
+    if (add)
+        appendNodeItem(editor_.network().nodes.size() - 1);
+    else
+        nodeItem(ni)->setText(0, editor_.nodeText(size_t(ni)));
+    afterChange();
 }
 
 void TFMeter_Bus::btn_Add_VarClick()
@@ -570,7 +589,12 @@ void TFMeter_Bus::btn_Add_VarClick()
     const bool add = btn_Add_Var->text() == state_.Lang_Strings[781];
     const int ni = editor_.nodeIndex(), vi = editor_.varIndex();
     if (!editor_.addVariable(variableEntry(), add)) return;
-    refresh(ni, add ? int(editor_.network().nodes[size_t(ni)].vars.size()) - 1 : vi);
+    const auto& vars = editor_.network().nodes[size_t(ni)].vars;
+    if (add)
+        new QTreeWidgetItem(nodeItem(ni), {MeterBus::varText(vars.back())});
+    else
+        nodeItem(ni)->child(vi)->setText(0, MeterBus::varText(vars[size_t(vi)]));
+    afterChange();
 }
 
 void TFMeter_Bus::btn_Delete_ItemClick()
@@ -590,7 +614,9 @@ void TFMeter_Bus::PasteVariable1Click()
     const int ni = editor_.nodeIndex();
     const size_t before = ni >= 0 ? editor_.network().nodes[size_t(ni)].vars.size() : 0;
     editor_.pasteVariable();
-    if (ni >= 0 && editor_.network().nodes[size_t(ni)].vars.size() > before) refresh(ni, int(before));
+    if (ni < 0 || editor_.network().nodes[size_t(ni)].vars.size() == before) return;
+    new QTreeWidgetItem(nodeItem(ni), {MeterBus::varText(editor_.network().nodes[size_t(ni)].vars.back())});
+    afterChange();
 }
 
 void TFMeter_Bus::CopyNode1Click()
@@ -610,7 +636,8 @@ void TFMeter_Bus::PasteNode1Click()
     editor_.pasteNode(common::strToIntDef(FNewIDNode->E_New_Node_ID_Pri->text(), 1),
                       common::strToIntDef(FNewIDNode->E_New_Node_ID_Sec->text(), 1),
                       FNewIDNode->RB_ID_Secondary->isChecked());
-    refresh(int(editor_.network().nodes.size()) - 1);
+    appendNodeItem(editor_.network().nodes.size() - 1);
+    afterChange();
 }
 
 void TFMeter_Bus::Btn_ImportNetClick()
@@ -638,5 +665,11 @@ void TFMeter_Bus::LbButton4Click()
 }
 
 void TFMeter_Bus::reject() { LbButton4Click(); }
+
+void TFMeter_Bus::closeEvent(QCloseEvent* event)
+{
+    QDialog::reject();
+    event->accept();
+}
 
 } // namespace editors::mbus

@@ -90,7 +90,7 @@ public:
     void Btn_SNMPClick();
     void LbButton2Click();  // OK
     void LbButton4Click();  // Cancel
-    void reject() override;  // Escape and the title bar's close box ask like Cancel
+    void reject() override;  // Escape asks like Cancel
     void CB_Var_ToDChange();
     void CB_Var_DimChange();
     void Sposta_Oggetti_Var(int varType);
@@ -145,21 +145,28 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The title bar's close box drops the changes without asking.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildTree();
+    void appendNodeItem(size_t node);
+    QTreeWidgetItem* nodeItem(int node) const;
+    void afterChange();
     void Aggiorna_Label();
     void resetVariablePage();
     void showNode(const Node& n);
     void showVariable(const Variable& v);
     NodeEntry nodeEntry() const;
     VariableEntry variableEntry() const;
-    void refresh(int node = -1, int var = -1);
+    void refresh();
 
     shell::AppState& state_;
     MeterBus editor_;
     QFormLayout* varForm_ = nullptr;
     QLabel* L_SW_Desc = nullptr;
+    QLabel* L_Cut_After = nullptr;  // "Cut after" before the list
+    QLabel* L_Frames = nullptr;     // "frames" after it
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_ImportNet = nullptr;

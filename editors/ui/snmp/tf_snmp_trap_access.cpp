@@ -1,5 +1,6 @@
 #include "editors/ui/snmp/tf_snmp_trap_access.h"
 
+#include <QHeaderView>
 #include <QTabWidget>
 
 namespace editors::snmp {
@@ -33,6 +34,9 @@ TFSNMP_Trap_Access::TFSNMP_Trap_Access(shell::AppState& state, QWidget* parent)
 void TFSNMP_Trap_Access::FormCreate()
 {
     setClientSize(kClientWidth, kClientHeight);
+    // Mnemonic takes the width the shown columns leave.
+    for (EditorGrid* g : {ACG_SNMP_Read, ACG_SNMP_Write}) g->horizontalHeader()->setStretchLastSection(true);
+    PageControl1->setCurrentIndex(kReadTable);
     Hide_Columns();
     Set_Lang();
 }
@@ -47,9 +51,11 @@ void TFSNMP_Trap_Access::Hide_Columns()
 
 void TFSNMP_Trap_Access::FormShow()
 {
+    // The tab last shown stays active from one opening to the next.
+    const int tab = PageControl1->currentIndex();
     EditorDialog::FormShow();
     Hide_Columns();
-    PageControl1->setCurrentIndex(kReadTable);
+    if (PageControl1->isTabVisible(tab)) PageControl1->setCurrentIndex(tab);
 }
 
 bool TFSNMP_Trap_Access::Controllo_dati() { return !editor().check(); }

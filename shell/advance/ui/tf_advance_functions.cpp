@@ -179,6 +179,7 @@ void TFAdvanceFunctions::done(int result)
 void TFAdvanceFunctions::FormShow()
 {
     Last_CMD = -1;
+    shell::settleProject(state_.Project_Path);
     // Bound on every local address, shared with other programs; datagrams arrive in this thread.
     const auto received = [this](const platform::Endpoint& from, const QByteArray& data) {
         IdUDPS1UDPRead(data, from.address, from.port);
@@ -191,13 +192,17 @@ void TFAdvanceFunctions::FormShow()
         unbound.open(received);
     }
     E_IP_Address->setText(deviceAddress(state_.files.FileName_ParGen));
+    pollCount = 0;
+    for (int r = 1; r <= kPolls; ++r) {
+        ACG->setCell(r, ACG_Write, kEnable);
+        ACG->setCell(r, ACG_Description, QString());
+        ACG2->setCell(r, ACG2_Description, QString());
+    }
     const QStringList descriptions = pollDescriptions(state_);
     pollCount = int(std::min<qsizetype>(descriptions.size(), kPolls));
-    for (int r = 1; r <= kPolls; ++r) {
-        const QString d = r <= pollCount ? descriptions[r - 1] : QString();
-        ACG->setCell(r, ACG_Write, kEnable);
-        ACG->setCell(r, ACG_Description, d);
-        ACG2->setCell(r, ACG2_Description, d);
+    for (int r = 1; r <= pollCount; ++r) {
+        ACG->setCell(r, ACG_Description, descriptions[r - 1]);
+        ACG2->setCell(r, ACG2_Description, descriptions[r - 1]);
     }
 }
 
@@ -209,16 +214,20 @@ void TFAdvanceFunctions::FormClose()
 
 void TFAdvanceFunctions::send(const QByteArray& datagram, int command)
 {
-    const QString address = common::trim(E_IP_Address->text());
-    if (!isIpv4Address(address)) {
-        state_.ui.error(QStringLiteral("Error! \"%1\" is not a valid IPv4 address").arg(address));
+    // The address goes to the resolver as typed; a name is looked up, and what names no host is the
+    // send's failure.
+    if (command != kNoCommandChange) Last_CMD = command;
+    const QString typed = E_IP_Address->text();
+    QString reason;
+    const std::optional<QString> address = platform::resolveIpv4(typed, &reason);
+    if (!address) {
+        state_.ui.error(QStringLiteral("Error! Cannot send to %1: %2").arg(typed, reason));
         return;
     }
-    if (command != kNoCommandChange) Last_CMD = command;
-    device_ = address;
-    link().send(platform::Endpoint::udp(address, ports_.device), datagram);
+    device_ = *address;
+    link().send(platform::Endpoint::udp(device_, ports_.device), datagram);
     if (link().lastError() != 0)
-        state_.ui.error(QStringLiteral("Error! Cannot send to %1: %2").arg(address, sendErrorText(link().lastError())));
+        state_.ui.error(QStringLiteral("Error! Cannot send to %1: %2").arg(typed, sendErrorText(link().lastError())));
 }
 
 void TFAdvanceFunctions::Btn_Read_StatusClick()

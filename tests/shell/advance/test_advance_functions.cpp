@@ -1,5 +1,4 @@
-#include "editors/modbus/set_access_table.h"
-#include "editors/table_file.h"
+#include "common/file.h"
 #include "shell/advance/ui/tf_advance_functions.h"
 #include "shell/app_state.h"
 #include "shell/projects.h"
@@ -8,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -44,13 +44,6 @@ TEST(AdvanceCommands, Datagrams)
     EXPECT_EQ(enableRequest(SlavePolls, 10, true), bytes({0xB5, 0x0A, 0x01}));
 }
 
-TEST(AdvanceCommands, Ipv4Addresses)
-{
-    for (const char* good : {"127.0.0.2", "0.0.0.0", "255.255.255.255"}) EXPECT_TRUE(isIpv4Address(good)) << good;
-    for (const char* bad : {"", "1.2.3", "1.2.3.256", "1.2.3.4.5", "a.b.c.d", "1..2.3", "1.2.3.4 "})
-        EXPECT_FALSE(isIpv4Address(bad)) << bad;
-}
-
 // The converter's side on loopback: records what arrives and answers from its own port.
 struct DevicePeer {
     QUdpSocket socket;
@@ -85,13 +78,20 @@ struct AdvanceWindowTest : ::testing::Test {
         window->FormShow();
         window->E_IP_Address->setText("127.0.0.2");
     }
-    void writePolls(int reads, int writes)
+    // Rows as the poll editor writes them, numbered by their Slave_ID: 1, 2, ... and 11, 12, ...
+    void writePolls(int reads, int writes, const QByteArray& extraRead = {})
     {
-        editors::modbus::SetAccessEditor editor(state);
-        editor.show();
-        for (int r = 1; r <= reads; ++r) editor.table(editors::modbus::kReadTable).setCell(r, editors::modbus::R_Slave_ID, QString::number(r));
-        for (int r = 1; r <= writes; ++r) editor.table(editors::modbus::kWriteTable).setCell(r, editors::modbus::W_Slave_ID, QString::number(10 + r));
-        ASSERT_TRUE(editors::saveTables(editor.desc(), {&editor.table(0), &editor.table(1)}, 4, state.files.FileName_ModbusM_SetAccess));
+        const auto rows = [](int n, int first) {
+            QByteArray b;
+            for (int r = 0; r < n; ++r)
+                b += "<row Enable=\"Y\" Slave_ID=\"" + QByteArray::number(first + r)
+                     + "\" Type=\"Coil Status\" Address=\"1\" NPoint=\"1\" Mnemonic=\"m\"/>";
+            return b;
+        };
+        ASSERT_TRUE(common::writeFileAtomic(state.files.FileName_ModbusM_SetAccess,
+                                            "<EtherNetIP_to_Modbus><Modbus_Read>" + rows(reads, 1) + extraRead
+                                                + "</Modbus_Read><Modbus_Write>" + rows(writes, 11)
+                                                + "</Modbus_Write></EtherNetIP_to_Modbus><!--SW_VERSION = 1.817-->"));
     }
     // A datagram from `peer` to the window, handled once it has arrived.
     void reply(QUdpSocket& peer, const QByteArray& datagram)
@@ -107,14 +107,33 @@ struct AdvanceWindowTest : ::testing::Test {
     QString readStatus(int row) const { return window->ACG->cell(row, 1); }
 };
 
-TEST_F(AdvanceWindowTest, DescriptionsNumberReadThenWritePolls)
+TEST_F(AdvanceWindowTest, DescriptionsNumberEveryChildNodeOfReadThenWrite)
 {
     EXPECT_EQ(window->pollCount, 5);
-    EXPECT_TRUE(window->ACG->cell(1, 3).startsWith("Read; Slave ID = 1; "));
+    EXPECT_EQ(window->ACG->cell(1, 3), "Read; Slave ID = 1; Type = Coil Status; Address = 1; NPoint = 1; Mnemonic = m; ");
     EXPECT_TRUE(window->ACG->cell(4, 3).startsWith("Write; Slave ID = 11; "));
-    EXPECT_TRUE(window->ACG->cell(5, 3).endsWith("; "));
     EXPECT_TRUE(window->ACG->cell(6, 3).isEmpty());
     EXPECT_EQ(window->ACG2->cell(4, 2), window->ACG->cell(4, 3));
+
+    // A row without a slave, where the editor's grid would end its table, is a poll all the same.
+    writePolls(1, 1, "<row Enable=\"Y\" Slave_ID=\"\"/><row Slave_ID=\"3\"/>");
+    window->FormClose();
+    window->FormShow();
+    EXPECT_EQ(window->pollCount, 4);
+    EXPECT_TRUE(window->ACG->cell(2, 3).startsWith("Read; Slave ID = ; Type = ; "));
+    EXPECT_TRUE(window->ACG->cell(3, 3).startsWith("Read; Slave ID = 3; "));
+    EXPECT_TRUE(window->ACG->cell(4, 3).startsWith("Write; Slave ID = 11; "));
+    EXPECT_TRUE(window->ACG->cell(5, 3).isEmpty());
+    EXPECT_TRUE(window->ACG2->cell(5, 2).isEmpty());
+
+    ASSERT_TRUE(common::writeFileAtomic(state.files.FileName_ModbusM_SetAccess, "<EtherNetIP_to_Modbus><Modbus_Read>"));
+    window->FormClose();
+    platform::guarded(ui, [&] { window->FormShow(); });  // as the window opens
+    ASSERT_EQ(ui.errors().size(), 1);
+    EXPECT_TRUE(ui.errors()[0].startsWith(state.files.FileName_ModbusM_SetAccess + ": "));
+    EXPECT_EQ(window->pollCount, 0);
+    EXPECT_TRUE(window->ACG->cell(1, 3).isEmpty());
+    EXPECT_EQ(window->ACG->cell(1, 2), "Enable");
 }
 
 TEST_F(AdvanceWindowTest, ReadStatusTakesOnlyTheDevicesReply)
@@ -148,7 +167,7 @@ TEST_F(AdvanceWindowTest, CopiedStatusIsWrittenAsBits)
     EXPECT_EQ(device.receive(), bytes({0xB1, 0x01, 0x01}) + QByteArray(127, '\0'));
 }
 
-TEST_F(AdvanceWindowTest, RefusedNumbersAndAddressesSendNothing)
+TEST_F(AdvanceWindowTest, RefusedNumbersSendNothing)
 {
     const struct {
         QLineEdit* TFAdvanceFunctions::*edit;
@@ -159,8 +178,6 @@ TEST_F(AdvanceWindowTest, RefusedNumbersAndAddressesSendNothing)
         {&TFAdvanceFunctions::E_B5_IDSlave, &TFAdvanceFunctions::Btn_B5_WriteClick, "248", state.Lang_Strings[853]},
         {&TFAdvanceFunctions::E_B5_IDSlave, &TFAdvanceFunctions::Btn_B5_WriteClick, "x", state.Lang_Strings[853]},
         {&TFAdvanceFunctions::E_B6_NumPoll, &TFAdvanceFunctions::Btn_B6_WriteClick, "256", state.Lang_Strings[854]},
-        {&TFAdvanceFunctions::E_IP_Address, &TFAdvanceFunctions::Btn_Read_StatusClick, "127.0.0",
-         "Error! \"127.0.0\" is not a valid IPv4 address"},
     };
     for (const auto& c : cases) {
         ui.clear();
@@ -241,6 +258,57 @@ TEST_F(AdvanceWindowTest, BusyLocalPortStillSendsFromAPortTheSystemChose)
     EXPECT_EQ(device.receive(), bytes({0xB0}));
     EXPECT_NE(other.localPort(), holder.localPort());
     EXPECT_EQ(ui.errors().size(), 1);
+}
+
+// The address goes out as typed: a name is resolved, a numeric address may stand between blanks,
+// and a text that names no host is the send's error box.
+TEST_F(AdvanceWindowTest, TheTypedAddressIsResolvedAndUsed)
+{
+    // Two peers on one port: 127.0.0.1 (what "localhost" names) and 127.0.0.5.
+    std::unique_ptr<QUdpSocket> one, five;
+    for (int attempt = 0; attempt < 5 && !one; ++attempt) {
+        five = std::make_unique<QUdpSocket>();
+        ASSERT_TRUE(five->bind(QHostAddress("127.0.0.5"), 0));
+        one = std::make_unique<QUdpSocket>();
+        if (!one->bind(QHostAddress("127.0.0.1"), five->localPort())) one.reset();
+    }
+    ASSERT_TRUE(one);
+    TFAdvanceFunctions w(state, Ports{0, five->localPort()});
+    w.FormShow();
+    const auto arrived = [](QUdpSocket& s) {
+        QElapsedTimer t;
+        t.start();
+        while (!s.hasPendingDatagrams() && t.elapsed() < 5000) s.waitForReadyRead(100);
+        return s.hasPendingDatagrams() ? s.receiveDatagram().data() : QByteArray();
+    };
+    const struct {
+        const char* typed;
+        QUdpSocket* peer;
+    } cases[] = {{"localhost", one.get()}, {" 127.0.0.5 ", five.get()}, {"127.0.0.5", five.get()}};
+    for (const auto& c : cases) {
+        w.E_IP_Address->setText(c.typed);
+        w.Btn_Read_StatusClick();
+        EXPECT_EQ(arrived(*c.peer), bytes({0xB0})) << c.typed;
+    }
+    EXPECT_TRUE(ui.errors().isEmpty());
+
+    // The reply of the host the name resolved to is taken.
+    w.E_IP_Address->setText("localhost");
+    w.Btn_Read_StatusClick();
+    arrived(*one);
+    QEventLoop loop;
+    QObject::connect(&w, &TFAdvanceFunctions::datagramHandled, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    one->writeDatagram(bytes({0xB0, 0x01}), QHostAddress::LocalHost, w.localPort());
+    loop.exec();
+    EXPECT_EQ(w.ACG->cell(1, 1), "Disable");
+
+    // Blanks inside a name: the resolver refuses it without asking any server.
+    w.E_IP_Address->setText("no such host");
+    w.Btn_Read_ErrorsClick();
+    ASSERT_EQ(ui.errors().size(), 1);
+    EXPECT_TRUE(ui.errors()[0].startsWith("Error! Cannot send to no such host: ")) << ui.errors()[0].toStdString();
+    EXPECT_EQ(w.Last_CMD, 2);
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+// The bank files of a build are replaced as one set inside bin/, and nothing else is touched.
+#include "compiler/build.h"
+#include "tests/compiler/project_fixture.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace compiler;
+using namespace compiler_test;
+
+namespace {
+
+struct Killed : std::runtime_error {
+    Killed() : std::runtime_error("killed") {}
+};
+
+QStringList entries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+const QByteArray kOnePoll =
+    "<EtherNetIP_to_Modbus><Modbus_Read><row Slave_ID=\"1\" Type=\"Input Register\" Address=\"1\" NPoint=\"1\" "
+    "PollTime=\"1\" MaxError=\"1\" Position=\"0\"/></Modbus_Read><Modbus_Write/></EtherNetIP_to_Modbus>";
+
+} // namespace
+
+// 3004 writes three files: staged, committed, then one step per file placed. A kill at any of them
+// leaves, once the next reader has settled the project, the old set before the commit and the new one
+// after it; the user's files and folders in bin/ and the project's other folders stay whatever their names.
+TEST(BankFiles, ABuildKilledAtAnyStepKeepsOneSetAndEverythingElse)
+{
+    for (int killAt = 0; killAt < 5; ++killAt) {
+        SCOPED_TRACE(killAt);
+        ProjectFixture p;
+        const QString project = p.state.Project_Path;
+        const QString bin = project + "/bin";
+        p.write("ParGen.xml", parGen("<PROFINET_IP4>7</PROFINET_IP4>"));
+        ASSERT_TRUE(compileProject(p.state));
+        const Banks before = Build_Banks(p.state);
+        for (const QString& folder : {bin + "/keep", project + "/bin.new", project + "/bin.aside"}) ASSERT_TRUE(QDir().mkpath(folder));
+        p.write("bin/keep/a.txt", "a");
+        p.write("bin/notes.txt", "mine");
+        p.write("bin.new/bank.bin", "user's");
+        p.write("bin.aside/x", "x");
+        const auto expectKept = [&] {
+            EXPECT_EQ(p.bank("keep/a.txt"), "a");
+            EXPECT_EQ(p.bank("notes.txt"), "mine");
+            EXPECT_EQ(p.bank("../bin.new/bank.bin"), "user's");
+            EXPECT_EQ(p.bank("../bin.aside/x"), "x");
+        };
+
+        p.write("ParGen.xml", parGen("<PROFINET_IP4>9</PROFINET_IP4>"));
+        p.write("ModbusM_SetAccess.xml", kOnePoll);
+        const Banks after = Build_Banks(p.state);
+        for (const char* changed : {"bank.bin", "bank2.bin"}) ASSERT_NE(before.find(changed)->bytes, after.find(changed)->bytes);
+        int step = 0;
+        EXPECT_THROW(Write_Banks(project, after, [&](common::InPlaceStage) {
+                         if (step++ == killAt) throw Killed();
+                     }),
+                     Killed);
+        shell::settleProject(project);
+        const Banks& expected = killAt == 0 ? before : after;
+        for (const BankFile& f : expected.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
+        expectKept();
+
+        ASSERT_TRUE(compileProject(p.state));
+        for (const BankFile& f : after.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
+        expectKept();
+        EXPECT_EQ(entries(bin), (QStringList{"bank.bin", "bank1.bin", "bank2.bin", "keep", "notes.txt"}));
+        EXPECT_EQ(entries(project), (QStringList{"ModbusM_SetAccess.xml", "ParGen.xml", "bin", "bin.aside", "bin.new"}));
+    }
+}
