@@ -15,9 +15,15 @@ const QString kYes = QStringLiteral("Y");
 bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
 {
     const tables::Group& group = table.group();
-    std::vector<int> columns;
+    // The grid's columns in the file and where each lies among the group's attributes.
+    const tables::Columns fileColumns(group);
+    std::vector<int> columns, at;
     for (int c = 1; c < table.columns(); ++c)
-        if (table.inFile(c)) columns.push_back(c);
+        if (table.inFile(c)) {
+            columns.push_back(c);
+            at.push_back(fileColumns[table.attribute(c).name]);
+        }
+    tables::Cells cells;
     // A column mostly repeats the text of the row above (flags, types, sizes): that text is shared
     // rather than converted and allocated again. The bytes stay in the document while it loads.
     struct Previous {
@@ -35,11 +41,11 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
                                .arg(table.rows());
             return true;
         }
-        tables::AttributeCursor cursor(node);
+        cells.read(node, fileColumns);
         for (size_t i = 0; i < columns.size(); ++i) {
             const int c = columns[i];
             const tables::Attribute& attribute = table.attribute(c);
-            const pugi::xml_attribute a = cursor.find(attribute.name);
+            const pugi::xml_attribute a = cells[at[i]];
             if (a) {
                 Previous& p = previous[i];
                 if (!p.bytes || std::strcmp(p.bytes, a.value()) != 0) {
