@@ -23,7 +23,7 @@ int32_t RowRef::number(int column) const
 TableModel::TableModel(const tables::Group& group, const TableSpec& desc, const shell::LangStrings& lang,
                        int productIndex, QObject* parent)
     : QAbstractTableModel(parent), group_(group), desc_(desc), lang_(lang), product_(productIndex),
-      columns_(int(desc.columns.size()))
+      columns_(int(desc.columns.size())), fileCells_(group)
 {
     if (columns_ < 1 || desc.columns[0].kind != CellKind::RowNumber)
         throw std::invalid_argument("a table's column 0 is the row number");
@@ -36,6 +36,7 @@ TableModel::TableModel(const tables::Group& group, const TableSpec& desc, const 
         const bool notInFile = col.kind != CellKind::RowNumber && !inFile(c);
         hidden_[size_t(c)] = notInFile || col.hiddenFor.contains(productIndex);
         items_[size_t(c)] = col.items;
+        if (col.kind != CellKind::RowNumber && !notInFile) fileColumns_.push_back({c, fileCells_[attributes_[size_t(c)]->name]});
     }
     setRowCount(group.rows.fixed);
 }

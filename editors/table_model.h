@@ -3,6 +3,7 @@
 // column 0 the row number, columns 1 .. the fields. Model index (r, c) is grid row r + 1, column c.
 // No item or widget per cell: a 1024-row table is one vector of texts.
 #include "editors/table_spec.h"
+#include "tables/table_file.h"
 
 #include <QAbstractTableModel>
 #include <vector>
@@ -52,6 +53,14 @@ public:
 
     // Whether the product's file has the column (read and saved).
     bool inFile(int column) const;
+    // The group's attributes as a row of its file is read by, and for each column the file has, in
+    // order, the column and its attribute's place among them; made once.
+    struct FileColumn {
+        int column;
+        int cell;
+    };
+    const tables::Columns& fileCells() const { return fileCells_; }
+    const std::vector<FileColumn>& fileColumns() const { return fileColumns_; }
     bool isHidden(int column) const { return hidden_[size_t(column)]; }
     void setHidden(int column, bool hidden);
 
@@ -102,6 +111,8 @@ private:
     bool initialTexts_ = false;  // prepared: fresh rows read the initial texts
     std::vector<bool> hidden_;
     std::vector<QStringList> items_;
+    tables::Columns fileCells_;
+    std::vector<FileColumn> fileColumns_;
 };
 
 // A bulk over several tables, ended when the scope is left, whatever is thrown inside it.
