@@ -28,21 +28,14 @@ XmlLoadResult loadXmlText(const QByteArray& text, pugi::xml_document& doc)
 }
 
 namespace {
-// The file read with plain reads into a buffer the document then owns: no stdio buffer is freed
-// with a copy of the text in it.
-pugi::xml_parse_result loadDirect(const char* path, pugi::xml_document& doc)
+// The open file read with plain reads into a buffer the document then owns: no stdio buffer is freed
+// with a copy of the text in it. Closes the file.
+pugi::xml_parse_result loadOpen(int fd, const struct stat& st, pugi::xml_document& doc)
 {
     pugi::xml_parse_result failed;
     failed.status = pugi::status_io_error;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failed;
-    struct stat st {};
-    char* buffer = nullptr;
-    size_t size = 0;
-    if (::fstat(fd, &st) == 0) {
-        size = size_t(st.st_size);
-        buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
-    }
+    const size_t size = size_t(st.st_size);
+    char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
     for (size_t done = 0; buffer && done < size;) {
         const ssize_t n = ::read(fd, buffer + done, size - done);
         if (n < 0 && errno == EINTR) continue;
@@ -56,6 +49,20 @@ pugi::xml_parse_result loadDirect(const char* path, pugi::xml_document& doc)
     ::close(fd);
     if (!buffer) return failed;
     return doc.load_buffer_inplace_own(buffer, size, kParseFlags);
+}
+
+pugi::xml_parse_result loadDirect(const char* path, pugi::xml_document& doc)
+{
+    pugi::xml_parse_result failed;
+    failed.status = pugi::status_io_error;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return failed;
+    }
+    return loadOpen(fd, st, doc);
 }
 
 XmlLoadResult loadWith(const QString& path, pugi::xml_document& doc,
@@ -80,6 +87,19 @@ XmlLoadResult loadWith(const QString& path, pugi::xml_document& doc,
 
 XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc)
 {
+    // A regular file that opens is read with one open, status and read: every window's show reads its
+    // files, and a check by name before the open costs as much again. Any other case is told apart below.
+    doc.reset();
+    // Not blocking: a named pipe in the file's place is told apart below rather than waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (loadOpen(fd, st, doc)) return {};
+        } else {
+            ::close(fd);
+        }
+    }
     // pugixml reads the file itself, sparing a copy of every project file on each load.
     return loadWith(path, doc, [](const char* native, pugi::xml_document& d) { return d.load_file(native, kParseFlags); });
 }

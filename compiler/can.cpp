@@ -135,12 +135,8 @@ void readInfo(const tables::Schema& schema, const shell::ProjectFiles& files, st
         std::span<uint8_t> rec = frames.subspan(i * kCanFrameRecordSize, kCanFrameRecordSize);
         const Row row = file.row(ci::kRows, node, int(++i));
         const uint32_t length = rec[14];
-        // The attributes come in file order; the cursor finds each without scanning from the first.
-        tables::AttributeCursor cursor(node);
-        for (uint32_t k = 0; k < uint32_t(ci::kBytes) && k < length; ++k) {
-            const std::optional<int32_t> v = tables::attrInt(cursor.find(ci::B[k]));
-            common::putU16(rec, kPositions + 2 * k, uint32_t(v ? *v : row.required(ci::B[k])));
-        }
+        for (uint32_t k = 0; k < uint32_t(ci::kBytes) && k < length; ++k)
+            common::putU16(rec, kPositions + 2 * k, uint32_t(row.required(ci::B[k])));
     }
 }
 

@@ -108,6 +108,7 @@ void Read_ModbusM_SetAccess(BuildContext& c)
     const tables::StrictFile file(sa::schema(), c.files, raiseBuildError);
     RecordTable polls(c.tables[Table::ModbusPolls], kModbusPollRecordSize, kModbusPollRecords, file.fileName(),
                       QStringLiteral("polls"));
+    const bool snmpFormat = shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen && c.SNMP_Map_Type == 0;
     if (file.exists()) {
         for (const auto& [g, group] : {std::pair{sa::kRead, PollGroup::Read}, {sa::kWrite, PollGroup::Write}}) {
             int number = 0;
@@ -116,7 +117,6 @@ void Read_ModbusM_SetAccess(BuildContext& c)
                 ++number;
                 const pugi::xml_attribute enable = node.attribute(sa::Enable);
                 if (enable && std::strcmp(enable.value(), "Y") != 0) continue;
-                const bool snmpFormat = shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen && c.SNMP_Map_Type == 0;
                 writePollRecord(polls.next(), PollTable::Serial, group, file.row(g, node, number), snmpFormat);
             }
         }

@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace crypto {
@@ -15,6 +16,16 @@ struct MacDeleter {
     void operator()(EVP_MAC* m) const { EVP_MAC_free(m); }
     void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
 };
+// to ^= from, sixteen bytes.
+void xorBlock(uint8_t* to, const uint8_t* from)
+{
+    uint64_t a[2], b[2];
+    std::memcpy(a, to, kBlock);
+    std::memcpy(b, from, kBlock);
+    a[0] ^= b[0];
+    a[1] ^= b[1];
+    std::memcpy(to, a, kBlock);
+}
 } // namespace
 
 Key::Key(std::span<const uint8_t, kBlock> bytes)
@@ -50,16 +61,28 @@ Block Compute_AES_CMAC(std::span<const uint8_t> source, uint32_t count, const Ke
     return tag;
 }
 
-// The cipher is fetched once, and a key met again keeps its schedule: only the IV is set anew.
+// The blocks are deciphered in ECB mode and chained here: a context that keeps its key needs no
+// re-initialisation per message, which in OpenSSL 3 goes through its parameter path (the IV length,
+// the padding) and costs more than the deciphering. The cipher is fetched once, the padding turned off
+// once (re-keying keeps it), and a key met again keeps its schedule.
 struct CbcDecryptor::Context {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
     bool keyed = false;
+    bool unpadded = false;
     Key key;
     ~Context()
     {
         EVP_CIPHER_CTX_free(ctx);  // clears the expanded key
         EVP_CIPHER_free(cipher);
+    }
+    bool use(const Key& k)
+    {
+        if (keyed && key == k) return true;
+        keyed = ctx && cipher && EVP_DecryptInit_ex(ctx, cipher, nullptr, k.data(), nullptr);
+        key = k;
+        if (keyed && !unpadded) unpadded = EVP_CIPHER_CTX_set_padding(ctx, 0);
+        return keyed && unpadded;
     }
 };
 
@@ -75,16 +98,18 @@ void CbcDecryptor::decrypt(const Key& key, const Block& iv, std::span<const uint
     if (in.size() % kBlock != 0 || in.size() > size_t(INT32_MAX)) fail(kInvalidSize);
     if (out.size() < in.size()) fail("Output shorter than the input");
     if (in.empty()) return;
-    int written = 0, last = 0;
-    const bool sameKey = ctx_->keyed && ctx_->key == key;
-    const bool init = sameKey ? EVP_DecryptInit_ex(ctx_->ctx, nullptr, nullptr, nullptr, iv.data())
-                              : EVP_DecryptInit_ex(ctx_->ctx, ctx_->cipher, nullptr, key.data(), iv.data());
-    ctx_->keyed = init;
-    ctx_->key = key;
-    if (!ctx_->ctx || !ctx_->cipher || !init || !EVP_CIPHER_CTX_set_padding(ctx_->ctx, 0)
-        || !EVP_DecryptUpdate(ctx_->ctx, out.data(), &written, in.data(), int(in.size()))
-        || !EVP_DecryptFinal_ex(ctx_->ctx, out.data() + written, &last))
+    // Chaining reads the cipher blocks after the deciphering has written: in place, from a copy.
+    std::vector<uint8_t> copy;
+    if (in.data() < out.data() + in.size() && out.data() < in.data() + in.size()) {
+        copy.assign(in.begin(), in.end());
+        in = copy;
+    }
+    int written = 0;
+    if (!ctx_->use(key) || !EVP_DecryptUpdate(ctx_->ctx, out.data(), &written, in.data(), int(in.size()))
+        || size_t(written) != in.size())
         fail("Decryption failed");
+    xorBlock(out.data(), iv.data());
+    for (size_t i = kBlock; i < in.size(); i += kBlock) xorBlock(out.data() + i, in.data() + i - kBlock);
 }
 
 void Decrypt_AES_CBC(std::span<const uint8_t> source, size_t position, int count, const Key& key,

@@ -15,9 +15,8 @@ const QString kYes = QStringLiteral("Y");
 bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
 {
     const tables::Group& group = table.group();
-    std::vector<int> columns;
-    for (int c = 1; c < table.columns(); ++c)
-        if (table.inFile(c)) columns.push_back(c);
+    const std::vector<TableModel::FileColumn>& columns = table.fileColumns();
+    tables::Cells cells;
     // A column mostly repeats the text of the row above (flags, types, sizes): that text is shared
     // rather than converted and allocated again. The bytes stay in the document while it loads.
     struct Previous {
@@ -35,11 +34,11 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
                                .arg(table.rows());
             return true;
         }
-        tables::AttributeCursor cursor(node);
+        cells.read(node, table.fileCells());
         for (size_t i = 0; i < columns.size(); ++i) {
-            const int c = columns[i];
+            const int c = columns[i].column;
             const tables::Attribute& attribute = table.attribute(c);
-            const pugi::xml_attribute a = cursor.find(attribute.name);
+            const pugi::xml_attribute a = cells[columns[i].cell];
             if (a) {
                 Previous& p = previous[i];
                 if (!p.bytes || std::strcmp(p.bytes, a.value()) != 0) {

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace editors {
@@ -22,7 +23,7 @@ int32_t RowRef::number(int column) const
 TableModel::TableModel(const tables::Group& group, const TableSpec& desc, const shell::LangStrings& lang,
                        int productIndex, QObject* parent)
     : QAbstractTableModel(parent), group_(group), desc_(desc), lang_(lang), product_(productIndex),
-      columns_(int(desc.columns.size()))
+      columns_(int(desc.columns.size())), fileCells_(group)
 {
     if (columns_ < 1 || desc.columns[0].kind != CellKind::RowNumber)
         throw std::invalid_argument("a table's column 0 is the row number");
@@ -35,14 +36,28 @@ TableModel::TableModel(const tables::Group& group, const TableSpec& desc, const 
         const bool notInFile = col.kind != CellKind::RowNumber && !inFile(c);
         hidden_[size_t(c)] = notInFile || col.hiddenFor.contains(productIndex);
         items_[size_t(c)] = col.items;
+        if (col.kind != CellKind::RowNumber && !notInFile) fileColumns_.push_back({c, fileCells_[attributes_[size_t(c)]->name]});
     }
     setRowCount(group.rows.fixed);
 }
 
 const QString& TableModel::cell(int row, int column) const
 {
-    if (row < 1 || row > rows_ || column < 0 || column >= columns_ || cells_.empty()) return kNone;
+    if (row < 1 || row > rows_ || column < 0 || column >= columns_) return kNone;
+    if (!own_[size_t(row - 1)]) return fresh(column);
     return cells_[size_t(row - 1) * size_t(columns_) + size_t(column)];
+}
+
+const QString& TableModel::fresh(int column) const
+{
+    return initialTexts_ && column > 0 ? desc_.columns[size_t(column)].initial : kNone;
+}
+
+void TableModel::own(int row)
+{
+    if (cells_.empty()) cells_.resize(size_t(rows_) * size_t(columns_));
+    for (int c = 0; c < columns_; ++c) cells_[size_t(row - 1) * size_t(columns_) + size_t(c)] = fresh(c);
+    own_[size_t(row - 1)] = true;
 }
 
 void TableModel::setCell(int row, int column, const QString& text)
@@ -62,11 +77,17 @@ void TableModel::setRowCount(int rows)
     beginBulk();
     rows_ = rows;
     cells_.clear();
+    own_.assign(size_t(rows), false);
+    initialTexts_ = false;
     endBulk();
 }
 
 void TableModel::resetRow(int row)
 {
+    if (initialTexts_) {
+        own_[size_t(row - 1)] = false;
+        return;
+    }
     for (int c = 1; c < columns_; ++c) at(row, c) = desc_.columns[size_t(c)].initial;
 }
 
@@ -78,12 +99,8 @@ void TableModel::clearRow(int row)
 void TableModel::prepare()
 {
     beginBulk();
-    cells_.assign(size_t(rows_) * size_t(columns_), QString());
-    for (int c = 1; c < columns_; ++c) {
-        const QString& initial = desc_.columns[size_t(c)].initial;
-        if (initial.isEmpty()) continue;
-        for (int r = 1; r <= rows_; ++r) at(r, c) = initial;
-    }
+    std::fill(own_.begin(), own_.end(), false);
+    initialTexts_ = true;
     endBulk();
 }
 

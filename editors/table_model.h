@@ -3,6 +3,7 @@
 // column 0 the row number, columns 1 .. the fields. Model index (r, c) is grid row r + 1, column c.
 // No item or widget per cell: a 1024-row table is one vector of texts.
 #include "editors/table_spec.h"
+#include "tables/table_file.h"
 
 #include <QAbstractTableModel>
 #include <vector>
@@ -52,6 +53,14 @@ public:
 
     // Whether the product's file has the column (read and saved).
     bool inFile(int column) const;
+    // The group's attributes as a row of its file is read by, and for each column the file has, in
+    // order, the column and its attribute's place among them; made once.
+    struct FileColumn {
+        int column;
+        int cell;
+    };
+    const tables::Columns& fileCells() const { return fileCells_; }
+    const std::vector<FileColumn>& fileColumns() const { return fileColumns_; }
     bool isHidden(int column) const { return hidden_[size_t(column)]; }
     void setHidden(int column, bool hidden);
 
@@ -78,9 +87,13 @@ signals:
 private:
     QString& at(int row, int column)
     {
-        if (cells_.empty()) cells_.resize(size_t(rows_) * size_t(columns_));
+        if (!own_[size_t(row - 1)]) own(row);
         return cells_[size_t(row - 1) * size_t(columns_) + size_t(column)];
     }
+    // Gives the row texts of its own, those it reads until then.
+    void own(int row);
+    // What a row without texts of its own reads.
+    const QString& fresh(int column) const;
 
     const tables::Group& group_;
     const TableSpec& desc_;
@@ -90,9 +103,16 @@ private:
     int rows_ = 0;
     int bulk_ = 0;
     int columns_ = 0;
-    std::vector<QString> cells_;  // allocated at the first write, so a window costs nothing per row until shown
+    // Only rows written hold texts: the others read the columns' initial texts once the table is
+    // prepared (empty ones before), so a window costs nothing per row until shown and a show nothing
+    // per row its file does not fill. Allocated at the first write.
+    std::vector<QString> cells_;
+    std::vector<bool> own_;  // per row: its texts are in cells_
+    bool initialTexts_ = false;  // prepared: fresh rows read the initial texts
     std::vector<bool> hidden_;
     std::vector<QStringList> items_;
+    tables::Columns fileCells_;
+    std::vector<FileColumn> fileColumns_;
 };
 
 // A bulk over several tables, ended when the scope is left, whatever is thrown inside it.

@@ -56,11 +56,8 @@ struct FieldTexts {
         for (size_t i = 0; i < 4; ++i) function[i] = QString::fromLatin1(kFunctions[i]);
     }
 };
-const FieldTexts& fieldTexts()
-{
-    static const FieldTexts texts;
-    return texts;
-}
+const FieldTexts kFieldTexts;
+const FieldTexts& fieldTexts() { return kFieldTexts; }
 
 struct Medium {
     int code;
@@ -203,8 +200,13 @@ bool Decode_Data_Records(RecordList& list, int last, std::span<const uint8_t> da
             if (dif == 0x1F) complete = false;
             break;
         }
-        if (dif == 0x2F) {  // filler
-            if (wireless) list.emplace_back().Real_Wireless_Var = false;
+        if (dif == 0x2F) {  // fillers, mostly in a run up to the end of an encrypted block
+            size_t run = 1;
+            while (pos < stop && b[pos] == 0x2F) {
+                ++pos;
+                ++run;
+            }
+            if (wireless) list.appendFillers(run);
             continue;
         }
         if ((dif & 0x0F) == 0x0F && dif < 0x80) break;  // 0x3F..0x7F: nothing after them is decoded
@@ -338,7 +340,11 @@ QString TVariable_MBus::DataFieldStr() const
     return field() == 13 ? variableTexts(lvar()).first : fieldTexts().field[field()];
 }
 
-QString TVariable_MBus::FunctionFieldStr() const { return bytes_ ? fieldTexts().function[function_fild()] : QString(); }
+const QString& TVariable_MBus::FunctionFieldStr() const
+{
+    static const QString none;
+    return bytes_ ? fieldTexts().function[function_fild()] : none;
+}
 
 uint8_t TVariable_MBus::VIF() const { return bytes_ ? byte(at_.vif) : 0; }
 
@@ -411,18 +417,30 @@ std::span<const uint8_t> TVariable_MBus::bytes(int from, int n) const
     return {bytes_ + from, size_t(std::clamp(n, 0, at_.data + at_.length - from))};
 }
 
-VifInfo TVariable_MBus::vifInfo() const
+const VifInfo& TVariable_MBus::vifInfo() const
 {
-    if (!bytes_) return {};
-    std::array<uint8_t, 256> data{};
-    for (int i = 0; i < at_.length; ++i) data[size_t(i)] = byte(at_.data + i);
-    return Decode_VIF(VIF(), bytes(at_.vife, at_.nvife), field(), lvar(), nbyte(), data);
+    if (vif_) return *vif_;
+    if (!bytes_) return vif_.emplace();
+    // The decoder placed all of it inside the record.
+    const std::span<const uint8_t> vifes(bytes_ + at_.vife, at_.nvife), data(bytes_ + at_.data, at_.length);
+    const uint8_t field = bytes_[at_.dif] & 0x0F;
+    const uint8_t lvar = field == 13 ? bytes_[at_.data - 1] : 0;
+    // Made in its place, not moved there.
+    struct Decoding {
+        operator VifInfo() const { return Decode_VIF(vif, vifes, field, lvar, nbyte, data); }
+        uint8_t vif;
+        std::span<const uint8_t> vifes;
+        uint8_t field, lvar;
+        int nbyte;
+        std::span<const uint8_t> data;
+    };
+    return vif_.emplace(Decoding{bytes_[at_.vif], vifes, field, lvar, lvar >= 0xFB ? 0 : at_.length, data});
 }
 
 uint16_t TVariable_MBus::type_data() const { return vifInfo().type_data; }
 int TVariable_MBus::Type_Data_Vife() const { return vifInfo().Type_Data_Vife; }
-QString TVariable_MBus::Desc_Type_Data() const { return vifInfo().Desc_Type_Data; }
-QString TVariable_MBus::ValueStr() const { return vifInfo().ValueStr; }
+const QString& TVariable_MBus::Desc_Type_Data() const { return vifInfo().Desc_Type_Data; }
+const QString& TVariable_MBus::ValueStr() const { return vifInfo().ValueStr; }
 double TVariable_MBus::value() const { return vifInfo().value; }
 
 QString TSlave_MBus::Secondary_Addresss() const

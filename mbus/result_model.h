@@ -6,12 +6,20 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace mbus {
 
-struct VifInfo;
+// What the VIF and VIFEs of a record make of it: value, texts and codes.
+struct VifInfo {
+    uint16_t type_data = 0;
+    int Type_Data_Vife = 0;
+    QString Desc_Type_Data;
+    double value = 0;
+    QString ValueStr;
+};
 
 // Upper-case hexadecimal, zero-padded to `digits`, as every scan text shows codes and addresses.
 inline QString hexText(uint32_t value, int digits)
@@ -22,6 +30,9 @@ inline QString hexText(uint32_t value, int digits)
 // One data record (EN 13757-3): where its fields lie in the telegram it came in; the values and
 // texts are read from there when asked. The list that holds a record holds its telegram: keep the
 // list while reading the record. A record with no telegram (a wireless filler) reads as empty.
+// What its VIF and VIFEs make of it (type_data, Type_Data_Vife, Desc_Type_Data, value, ValueStr) is
+// decoded once, at the first of them read, and kept with the record and its copies: a record is read
+// by one thread at a time.
 class TVariable_MBus {
 public:
     int32_t dato_A() const;  // data bytes 0..3, little-endian
@@ -54,9 +65,9 @@ public:
     QString tempo() const;
     QString icon() const { return {}; }
     int Type_Data_Vife() const;
-    QString Desc_Type_Data() const;
-    QString ValueStr() const;
-    QString FunctionFieldStr() const;
+    const QString& Desc_Type_Data() const;
+    const QString& ValueStr() const;
+    const QString& FunctionFieldStr() const;
     QString DataFieldStr() const;
     bool Is_BCD() const;
     double value() const;  // the scaled value behind ValueStr
@@ -67,7 +78,8 @@ public:
         uint16_t dif = 0, vif = 0, vife = 0, data = 0;
         uint8_t nvife = 0, length = 0;
     };
-    TVariable_MBus() = default;
+    // Not defaulted: a list's fillers are value-initialised, which would first clear every byte.
+    TVariable_MBus() {}
     TVariable_MBus(const uint8_t* bytes, Place at, uint32_t received) : bytes_(bytes), received_(received), at_(at) {}
 
 private:
@@ -77,7 +89,7 @@ private:
     uint8_t lvar() const { return field() == 13 ? byte(at_.data - 1) : 0; }
     uint8_t dataByte(int i) const { return i < at_.length ? byte(at_.data + i) : 0; }
     std::span<const uint8_t> bytes(int from, int n) const;
-    VifInfo vifInfo() const;
+    const VifInfo& vifInfo() const;
     struct Extensions {
         int64_t storage = 0;
         uint16_t tariff = 0, subunit = 0;
@@ -87,6 +99,7 @@ private:
     const uint8_t* bytes_ = nullptr;
     uint32_t received_ = 0;  // seconds since the epoch
     Place at_;
+    mutable std::optional<VifInfo> vif_;
 
 public:
     bool Enable = true;
@@ -124,6 +137,13 @@ public:
         return vars_.emplace_back(std::forward<A>(a)...);
     }
     void push_back(const TVariable_MBus& v) { vars_.push_back(v); }
+    // `n` variables that are no real records (a wireless telegram's fillers).
+    void appendFillers(size_t n)
+    {
+        vars_.reserve(vars_.size() + n);
+        // One by one: filling them from one copy measured several times slower.
+        for (size_t i = 0; i < n; ++i) vars_.emplace_back().Real_Wireless_Var = false;
+    }
 
     // A copy of a telegram's bytes (at most those of TelegramBytes) for the records added next; it
     // stays as long as the list or a copy of it.

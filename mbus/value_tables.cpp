@@ -1,6 +1,9 @@
 #include "mbus/value_tables.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -234,70 +237,167 @@ const T* find(std::span<const T> table, uint8_t code)
 
 struct Looked {
     int code = kNone;
-    QString text;
+    const QString* text = nullptr;
     int exponent = 0;
     bool found = false;
 };
 
-// Each row's texts as strings made once, by the row's place in its table.
-const std::vector<QString>& rowTexts(std::span<const Row> table, const Row* row)
+// The combinable VIFE of a 7-bit code, if any.
+const Combinable* combinableOf(uint8_t code)
 {
-    using Texts = std::vector<std::vector<QString>>;
-    const auto make = [](std::span<const Row> t) {
-        Texts out;
-        for (const Row& r : t) {
+    static const auto rows = [] {
+        std::array<const Combinable*, 128> r{};
+        for (int c = 0; c < 128; ++c) r[size_t(c)] = find(std::span<const Combinable>(kCombinable), uint8_t(c));
+        return r;
+    }();
+    return rows[code & 0x7F];
+}
+
+// A VIF table by code: each row's texts as strings made once, and the row of every 7-bit code. A
+// record keeps a copy of its text: the copies refer to the table's strings without counting.
+class Table {
+public:
+    explicit Table(std::span<const Row> rows) : rows_(rows)
+    {
+        for (const Row& r : rows) {
             std::vector<QString> texts;
-            for (const char* text : r.texts) texts.push_back(QString::fromUtf8(text));
-            out.push_back(std::move(texts));
+            for (const char* text : r.texts) texts.push_back(uncounted(QString::fromUtf8(text)));
+            texts_.push_back(std::move(texts));
         }
-        return out;
-    };
-    static const Texts primary = make(kPrimary), fd = make(kFd), fb = make(kFb);
-    const Texts& texts = table.data() == kPrimary ? primary : table.data() == kFd ? fd : fb;
-    return texts[size_t(row - table.data())];
-}
+        for (int code = 0; code < 128; ++code) {
+            const Row* r = find(rows, uint8_t(code));
+            rowOf_[size_t(code)] = r ? int8_t(r - rows.data()) : int8_t(-1);
+        }
+    }
+    Looked look(uint8_t code) const
+    {
+        const int at = rowOf_[code & 0x7F];
+        if (at < 0) return {kNone, &reserved_, 0, false};
+        const Row& r = rows_[size_t(at)];
+        const size_t i = size_t(code - r.lo);
+        const std::vector<QString>& texts = texts_[size_t(at)];
+        return {r.codePerEntry ? r.code + int(i) : r.code, texts.size() == 1 ? &texts[0] : &texts[std::min(i, texts.size() - 1)],
+                r.mask ? (code & r.mask) + r.offset : 0, true};
+    }
 
-Looked look(std::span<const Row> table, uint8_t code)
+private:
+    std::span<const Row> rows_;
+    std::vector<std::vector<QString>> texts_;
+    std::array<int8_t, 128> rowOf_{};
+    QString reserved_ = QStringLiteral("Reserved");
+
+    QString uncounted(QString text)
+    {
+        owned_.push_back(std::move(text));
+        return QString::fromRawData(owned_.back().constData(), owned_.back().size());
+    }
+    std::vector<QString> owned_;  // the strings the texts refer to; their characters never move
+};
+
+const Table& primaryTable()
 {
-    const Row* r = find(table, code);
-    if (!r) return {kNone, QStringLiteral("Reserved"), 0, false};
-    const size_t i = size_t(code - r->lo);
-    const std::vector<QString>& texts = rowTexts(table, r);
-    return {r->codePerEntry ? r->code + int(i) : r->code, texts.size() == 1 ? texts[0] : texts[std::min(i, texts.size() - 1)],
-            r->mask ? (code & r->mask) + r->offset : 0, true};
+    static const Table t(kPrimary);
+    return t;
 }
-
-QString twoDigits(int n)
+const Table& fdTable()
 {
-    return n < 10 ? QStringLiteral("0%1").arg(n) : QString::number(n);
+    static const Table t(kFd);
+    return t;
+}
+const Table& fbTable()
+{
+    static const Table t(kFb);
+    return t;
 }
 
-QString dateG(uint8_t b0, uint8_t b1)
+// Powers of ten for the exponents the tables and VIFEs give, as pow makes them (the values must not
+// move by a bit); pow itself for any other.
+long double powerOfTen(int e)
+{
+    constexpr int kLeast = -24, kMost = 24;
+    static const auto powers = [] {
+        std::array<long double, kMost - kLeast + 1> p{};
+        for (int i = kLeast; i <= kMost; ++i) p[size_t(i - kLeast)] = std::pow(10.0L, i);
+        return p;
+    }();
+    return e >= kLeast && e <= kMost ? powers[size_t(e - kLeast)] : std::pow(10.0L, e);
+}
+
+// A record's data bytes, zero past their end.
+class Data {
+public:
+    explicit Data(std::span<const uint8_t> bytes) : b_(bytes) {}
+    uint8_t operator[](size_t i) const { return i < b_.size() ? b_[i] : 0; }
+    std::span<const uint8_t> bytes() const { return b_; }
+
+private:
+    std::span<const uint8_t> b_;
+};
+
+// Two digits, zero-padded below 10 (three from 100 on).
+char* twoDigits(char* o, int n)
+{
+    if (n >= 100) *o++ = char('0' + n / 100);
+    *o++ = char('0' + n / 10 % 10);
+    *o++ = char('0' + n % 10);
+    return o;
+}
+
+char* dateG(char* o, uint8_t b0, uint8_t b1)
 {
     const int year = ((b1 & 0xF0) >> 1) | ((b0 & 0xE0) >> 5);
-    return twoDigits(b0 & 0x1F) + u'/' + twoDigits(b1 & 0x0F) + u'/' + twoDigits(year);
+    o = twoDigits(o, b0 & 0x1F);
+    *o++ = '/';
+    o = twoDigits(o, b1 & 0x0F);
+    *o++ = '/';
+    return twoDigits(o, year);
 }
 
-QString timeJ(std::span<const uint8_t, 256> d)
+char* timeJ(char* o, const Data& d)
 {
-    return twoDigits(d[2] & 0x1F) + u':' + twoDigits(d[1] & 0x3F) + u':' + twoDigits(d[0] & 0x3F);
+    o = twoDigits(o, d[2] & 0x1F);
+    *o++ = ':';
+    o = twoDigits(o, d[1] & 0x3F);
+    *o++ = ':';
+    return twoDigits(o, d[0] & 0x3F);
 }
 
 // Date and time texts by data field; `extended` allows the types J and I (primary VIF only).
-QString dateText(uint8_t dataField, std::span<const uint8_t, 256> d, bool extended)
+QString dateText(uint8_t dataField, const Data& d, bool extended)
 {
     static const char* const kDays[] = {"", "Monday ", "Tuesday ", "Wednesday ", "Thursday ", "Friday ", "Saturday ", "Sunday "};
+    char text[40];
+    char* o = text;
     switch (dataField) {
-    case 2: return dateG(d[0], d[1]);
-    case 4: return dateG(d[2], d[3]) + u' ' + twoDigits(d[1] & 0x1F) + u':' + twoDigits(d[0] & 0x3F);
-    case 3: return extended ? timeJ(d) : QString();
-    case 6:
-        return extended ? QString::fromLatin1(kDays[(d[2] >> 5) & 7]) + dateG(d[3], d[4]) + u' ' + timeJ(d) : QString();
+    case 2:
+        o = dateG(o, d[0], d[1]);
+        break;
+    case 4:
+        o = dateG(o, d[2], d[3]);
+        *o++ = ' ';
+        o = twoDigits(o, d[1] & 0x1F);
+        *o++ = ':';
+        o = twoDigits(o, d[0] & 0x3F);
+        break;
+    case 3:
+        if (!extended) return {};
+        o = timeJ(o, d);
+        break;
+    case 6: {
+        if (!extended) return {};
+        const char* day = kDays[(d[2] >> 5) & 7];
+        o = std::copy(day, day + std::strlen(day), o);
+        o = dateG(o, d[3], d[4]);
+        *o++ = ' ';
+        o = timeJ(o, d);
+        break;
+    }
     default: return {};
     }
+    return QString::fromLatin1(text, o - text);
 }
 
-int64_t signedLe(std::span<const uint8_t, 256> d, int bytes)
+int64_t signedLe(const Data& d, int bytes)
 {
     uint64_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | d[size_t(i)];
@@ -305,8 +405,10 @@ int64_t signedLe(std::span<const uint8_t, 256> d, int bytes)
     return shift > 0 ? int64_t(v << shift) >> shift : int64_t(v);
 }
 
-long double rawValue(uint8_t dataField, uint8_t lvar, std::span<const uint8_t, 256> d)
+// The number a record's data field holds; a 32-bit real is read by realValue.
+int64_t rawInteger(uint8_t dataField, uint8_t lvar, const Data& d)
 {
+    const std::span<const uint8_t> b = d.bytes();
     switch (dataField) {
     case 1: return signedLe(d, 1);
     case 2: return signedLe(d, 2);
@@ -314,58 +416,232 @@ long double rawValue(uint8_t dataField, uint8_t lvar, std::span<const uint8_t, 2
     case 4: return signedLe(d, 4);
     case 6: return signedLe(d, 6);
     case 7: return signedLe(d, 8);
-    case 5: {
-        float f;
-        const uint32_t bits = uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-    case 9: return BCD_To_Int64(d, 1);
-    case 10: return BCD_To_Int64(d, 2);
-    case 11: return BCD_To_Int64(d, 3);
-    case 12: return BCD_To_Int64(d, 4);
-    case 14: return BCD_To_Int64(d, 6);
+    case 9: return BCD_To_Int64(b, 1);
+    case 10: return BCD_To_Int64(b, 2);
+    case 11: return BCD_To_Int64(b, 3);
+    case 12: return BCD_To_Int64(b, 4);
+    case 14: return BCD_To_Int64(b, 6);
     case 13:
-        if (lvar >= 0xC0 && lvar <= 0xC9) return BCD_To_Int64(d, lvar - 0xC0);
-        if (lvar >= 0xD0 && lvar <= 0xD9) return -BCD_To_Int64(d, lvar - 0xD0);
+        if (lvar >= 0xC0 && lvar <= 0xC9) return BCD_To_Int64(b, lvar - 0xC0);
+        if (lvar >= 0xD0 && lvar <= 0xD9) return -BCD_To_Int64(b, lvar - 0xD0);
         return 0;
     default: return 0;
     }
 }
 
-const char* timePointText(uint8_t dataField)
+float realValue(const Data& d)
 {
+    float f;
+    const uint32_t bits = uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// The description of a time point by its data field, strings made once.
+const QString& timePointText(uint8_t dataField)
+{
+    static const QString kTexts[] = {QStringLiteral("Time Point Date (Type G)"), QStringLiteral("Time Point Date and Time (Type F)"),
+                                     QStringLiteral("Time Point Extended Time Point (Type J)"),
+                                     QStringLiteral("Time Point Extended Date and Time Point (Type I)"), QStringLiteral("")};
     switch (dataField) {
-    case 2: return "Time Point Date (Type G)";
-    case 4: return "Time Point Date and Time (Type F)";
-    case 3: return "Time Point Extended Time Point (Type J)";
-    case 6: return "Time Point Extended Date and Time Point (Type I)";
-    default: return "";
+    case 2: return kTexts[0];
+    case 4: return kTexts[1];
+    case 3: return kTexts[2];
+    case 6: return kTexts[3];
+    default: return kTexts[4];
     }
 }
 
-// The locale's text of a value: an integral one below 10^15 is its plain digits ('g' with 15 digits
-// shows no exponent or decimals for it) where the locale writes ASCII digits and "-".
-QString numberText(double value)
+// A value rounded to 15 significant digits breaks a tie away from zero where QLocale writes it (its
+// shortest-digits library rounds so); std::to_chars breaks it to even. A tie is a value whose exact
+// decimal digits end with a 5 as the 16th: the double next to it away from zero rounds as QLocale does.
+bool tiesAt16thDigit(double value)
 {
-    // The user's locale by its name, made once per thread: the system locale would be asked again for
-    // every number, and a wireless listener decodes many a second.
-    struct Numbers {
-        QLocale locale{QLocale().name()};
-        bool asciiDigits = false;
-        Numbers()
-        {
-            locale.setNumberOptions(QLocale::OmitGroupSeparator);
-            asciiDigits = locale.zeroDigit() == u"0" && locale.negativeSign() == u"-";
+    char b[96];
+    const std::to_chars_result r = std::to_chars(b, b + sizeof b, value, std::chars_format::scientific, 16);
+    const char* d = b + (b[0] == '-' ? 1 : 0);  // d[0], then '.', then d[2 ..]: significant digit k at d[k] for k > 1
+    if (r.ec != std::errc() || d[16] != '5' || d[17] != '0') return false;
+    // Exact to 60 digits: no double lies that near a 16-digit decimal without being it.
+    std::to_chars(b, b + sizeof b, value, std::chars_format::scientific, 59);
+    return std::all_of(d + 17, d + 61, [](char c) { return c == '0'; });
+}
+
+// printf's %.15g from the exact value, with QLocale's rounding of a tie.
+size_t exactGeneral15(double value, char* out)
+{
+    if (tiesAt16thDigit(value)) value = std::nextafter(value, std::copysign(HUGE_VAL, value));
+    return size_t(std::to_chars(out, out + 32, value, std::chars_format::general, 15).ptr - out);
+}
+
+size_t writeGeneral15(char* out, bool negative, const char* digits, int n, int exponent);
+
+// printf's %.15g of a finite value, ASCII, as QLocale writes it: a tie rounded away from zero, zero
+// without a sign. `out` holds 32 characters; returns how many were written.
+size_t general15(double value, char* out)
+{
+    if (value == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    // Below the normal range a double has fewer digits than 15 can show: exactly, then.
+    if (!std::isnormal(value)) return exactGeneral15(value, out);
+    // The shortest digits that read back as the value, mostly fewer than 15 for a meter's value.
+    char s[32];
+    const std::to_chars_result r = std::to_chars(s, s + sizeof s, value, std::chars_format::scientific);
+    const bool negative = s[0] == '-';
+    char digits[20];
+    int n = 0;
+    const char* p = s + (negative ? 1 : 0);
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.') digits[n++] = *p;
+    int exponent = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, exponent);
+    if (n > 15) {
+        // 16 or 17 digits: those past the 15th decide, unless they are the 5 of a tie, where only the
+        // exact value can (no other decimal of 16 digits lies between the value and its shortest digits).
+        if (n == 16 && digits[15] == '5') return exactGeneral15(value, out);
+        const bool up = digits[15] >= '5';
+        n = 15;
+        if (up) {
+            int i = 14;
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+            if (i < 0) {
+                digits[0] = '1';
+                n = 1;
+                ++exponent;
+            } else {
+                ++digits[i];
+            }
         }
-    };
-    static thread_local const Numbers numbers;
-    if (std::abs(value) < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)) && numbers.asciiDigits)
-        return QString::number(int64_t(value));
-    return numbers.locale.toString(value, 'g', 15);
+        while (n > 1 && digits[n - 1] == '0') --n;
+    }
+    return writeGeneral15(out, negative, digits, n, exponent);
+}
+
+// The %.15g form of the significant digits d[0 .. n) (no trailing zero), d[0] at 10^exponent.
+size_t writeGeneral15(char* out, bool negative, const char* digits, int n, int exponent)
+{
+    char* o = out;
+    if (negative) *o++ = '-';
+    if (exponent < -4 || exponent >= 15) {
+        *o++ = digits[0];
+        if (n > 1) {
+            *o++ = '.';
+            o = std::copy(digits + 1, digits + n, o);
+        }
+        *o++ = 'e';
+        *o++ = exponent < 0 ? '-' : '+';
+        const int e = std::abs(exponent);
+        if (e >= 100) *o++ = char('0' + e / 100);
+        *o++ = char('0' + e / 10 % 10);
+        *o++ = char('0' + e % 10);
+    } else if (exponent >= 0) {
+        for (int i = 0; i <= exponent; ++i) *o++ = i < n ? digits[i] : '0';
+        if (n > exponent + 1) {
+            *o++ = '.';
+            o = std::copy(digits + exponent + 1, digits + n, o);
+        }
+    } else {
+        *o++ = '0';
+        *o++ = '.';
+        o = std::fill_n(o, -exponent - 1, '0');
+        o = std::copy(digits, digits + n, o);
+    }
+    return size_t(o - out);
+}
+
+// The %.15g of a value made from the decimal it was scaled from, when that decimal of 15 digits at
+// the most is the nearest to no other double: then the value's own 15 digits are the decimal's.
+size_t fromDecimal(double value, const Decimal& decimal, char* out)
+{
+    constexpr int64_t kFifteenDigits = 999999999999999;
+    if (decimal.digits == 0 || decimal.digits < -kFifteenDigits || decimal.digits > kFifteenDigits || !std::isnormal(value))
+        return general15(value, out);
+    char digits[20];
+    int n = 0;
+    uint64_t u = decimal.digits < 0 ? 0 - uint64_t(decimal.digits) : uint64_t(decimal.digits);
+    int exponent = decimal.exponent;
+    while (u % 10 == 0) {
+        u /= 10;
+        ++exponent;
+    }
+    for (uint64_t rest = u; rest; rest /= 10) ++n;
+    for (int i = n - 1; i >= 0; --i, u /= 10) digits[i] = char('0' + u % 10);
+    exponent += n - 1;  // now of the first digit
+    char text[32];
+    char* t = std::copy(digits, digits + n, text);
+    *t++ = 'e';
+    t = std::to_chars(t, text + sizeof text, exponent - (n - 1)).ptr;
+    double parsed = 0;
+    const std::from_chars_result r = std::from_chars(text, t, parsed);
+    if (r.ec != std::errc() || parsed != std::abs(value) || (decimal.digits < 0) != (value < 0)) return general15(value, out);
+    return writeGeneral15(out, decimal.digits < 0, digits, n, exponent);
+}
+
+// The user's locale by its name, made once per thread: the system locale would be asked again for
+// every number, and a wireless listener decodes many a second. Where the locale writes numbers as
+// printf does but for single characters of its own (the decimal point, the exponent and its signs),
+// the texts are made here: QLocale's own formatting costs several times more than decoding a record.
+struct Numbers {
+    QLocale locale{QLocale().name()};
+    bool asciiDigits = false;
+    bool plainForm = false;
+    char16_t point = u'.', exponent = u'e', plus = u'+';
+    Numbers()
+    {
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        asciiDigits = locale.zeroDigit() == u"0" && locale.negativeSign() == u"-";
+        const QString p = locale.decimalPoint(), e = locale.exponential(), s = locale.positiveSign();
+        if (!asciiDigits || p.size() != 1 || e.size() != 1 || s.size() != 1) return;
+        point = p[0].unicode();
+        exponent = e[0].unicode();
+        plus = s[0].unicode();
+        // Only where it writes a few telling values alike.
+        plainForm = true;
+        for (const double probe : {0.031, -12.25, 1.5e-7, -2.5e20, 123456.789, 1e15, 0.0001, -0.0, 751866380855.8125})
+            if (fast(probe, nullptr) != locale.toString(probe, 'g', 15)) plainForm = false;
+    }
+    QString fast(double value, const Decimal* decimal) const
+    {
+        char ascii[32];
+        const size_t n = decimal ? fromDecimal(value, *decimal, ascii) : general15(value, ascii);
+        QString out(qsizetype(n), Qt::Uninitialized);
+        char16_t* o = reinterpret_cast<char16_t*>(out.data());
+        for (size_t i = 0; i < n; ++i) {
+            const char c = ascii[i];
+            *o++ = c == '.' ? point : c == 'e' ? exponent : c == '+' ? plus : char16_t(c);
+        }
+        return out;
+    }
+};
+
+// The digits of a number, as QString::number writes them.
+QString integerText(int64_t n)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* o = end;
+    uint64_t u = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
+    do {
+        *--o = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (n < 0) *--o = '-';
+    return QString::fromLatin1(o, end - o);
 }
 
 } // namespace
+
+QString valueText(double value, const Decimal* decimal)
+{
+    static thread_local const Numbers numbers;
+    // An integral value below 10^15 is its plain digits ('g' with 15 digits shows no exponent or
+    // decimals for it) where the locale writes ASCII digits and "-".
+    if (std::abs(value) < 1e15 && double(int64_t(value)) == value && !(value == 0 && std::signbit(value)) && numbers.asciiDigits)
+        return integerText(int64_t(value));
+    if (numbers.plainForm && std::isfinite(value)) return numbers.fast(value, decimal);
+    return numbers.locale.toString(value, 'g', 15);
+}
 
 int64_t BCD_To_Int64(std::span<const uint8_t> data, int count)
 {
@@ -381,52 +657,57 @@ int64_t BCD_To_Int64(std::span<const uint8_t> data, int count)
 }
 
 VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataField, uint8_t lvar, int nbyte,
-                   std::span<const uint8_t, 256> data)
+                   std::span<const uint8_t> bytes)
 {
-    VifInfo var;
+    const Data data(bytes);
     const uint8_t code = vif & 0x7F;
     const uint8_t first = vifes.empty() ? 0 : vifes[0] & 0x7F;
-    Looked primary = look(kPrimary, code);
-    QString description = primary.text;
+    Looked primary = primaryTable().look(code);
+    QString description = *primary.text;
     int exponent = primary.exponent;
     QString valueText;
     bool plainText = false;  // the characters are the value text, none at all included
-    var.type_data = uint16_t(primary.code);
-    var.Type_Data_Vife = 0;
+    uint16_t typeData = uint16_t(primary.code);
+    int typeVife = 0;
     size_t combinableFrom = (vif & 0x80) ? 0 : vifes.size();
     if (code == 0x6C || code == 0x6D) {
-        description = QString::fromLatin1(timePointText(dataField));
+        description = timePointText(dataField);
         valueText = dateText(dataField, data, true);
     } else if (code == 0x7C) {
         // The plain-text record: its data bytes as characters.
         plainText = true;
+        valueText.reserve(std::min(nbyte, 256));
         for (int i = 0; i < nbyte && i < 256; ++i) valueText += QChar(data[size_t(i)]);
     } else if (code == 0x7B || code == 0x7D) {
-        var.type_data = 19;
+        typeData = 19;
         description.clear();
         exponent = 0;
         // Without the extension bit no extension code follows: no row of either table, no scale.
         if (vif & 0x80) {
-            const Looked ext = look(code == 0x7D ? std::span<const Row>(kFd) : std::span<const Row>(kFb), first);
-            description = ext.text;
+            const Looked ext = (code == 0x7D ? fdTable() : fbTable()).look(first);
+            description = *ext.text;
             exponent = ext.exponent;
-            var.Type_Data_Vife = ext.found ? ext.code : 0;
+            typeVife = ext.found ? ext.code : 0;
             // Combinable VIFEs follow the extension code only when it carries the extension bit.
             combinableFrom = !vifes.empty() && (vifes[0] & 0x80) ? 1 : vifes.size();
         }
     } else if (code == 0x7E || code == 0x7F) {
         combinableFrom = vifes.size();
     }
-    long double value = rawValue(dataField, lvar, data) * std::pow(10.0L, exponent);
+    const bool real = dataField == 5;
+    const int64_t integer = real ? 0 : rawInteger(dataField, lvar, data);
+    long double value = (real ? (long double)realValue(data) : (long double)integer) * powerOfTen(exponent);
+    // Every factor below is a power of ten: the value is the raw number scaled by them.
+    Decimal decimal{integer, exponent};
     for (size_t i = combinableFrom; i < vifes.size() && i < kMaxVifes; ++i) {
         const uint8_t v = vifes[i] & 0x7F;
         if (v == 0x7C) {
             // Names a phase with the VIFE after it.
             if (i + 1 < vifes.size()) {
                 const uint8_t phase = vifes[++i] & 0x7F;
-                if (phase < std::size(kPhases) && kPhases[phase]) description += QString::fromLatin1(kPhases[phase]);
+                if (phase < std::size(kPhases) && kPhases[phase]) description += QLatin1String(kPhases[phase]);
                 else if (phase == 16)
-                    description += QStringLiteral(
+                    description += QLatin1String(
                         " - Accumulation of abs. Value for Both Positive and Negative Contribution (Absolute Count)");
             }
             continue;
@@ -435,28 +716,32 @@ VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataFiel
         if (v >= 0x70 && v <= 0x77) {
             const int e = (v & 7) - 6;
             description += QStringLiteral(" - Moltiplicative Correction Factor: 10^(%1)").arg(e);
-            value *= std::pow(10.0L, e);
+            value *= powerOfTen(e);
+            decimal.exponent += e;
             vifeCode = 103;
         } else if (v >= 0x78 && v <= 0x7B) {
             const int e = (v & 3) - 3;
             description += QStringLiteral(" - Additive Correction Constant: 10^(%1) * Unit of VIF").arg(e);
-            value *= std::pow(10.0L, e);
+            value *= powerOfTen(e);
+            decimal.exponent += e;
             vifeCode = 104;
-        } else if (const Combinable* c = find(std::span<const Combinable>(kCombinable), v)) {
+        } else if (const Combinable* c = combinableOf(v)) {
             const size_t k = size_t(v - c->lo);
-            description += QString::fromLatin1(textAt(c->texts, k));
+            description += QLatin1String(textAt(c->texts, k));
             vifeCode = c->codePerEntry ? c->code + int(k) : c->code;
-            if (v == 0x7D) value *= 1000;
+            if (v == 0x7D) {
+                value *= 1000;
+                decimal.exponent += 3;
+            }
             if (c->date) valueText = dateText(dataField, data, false);
         } else {
-            description += QStringLiteral(" - Reserved");
+            description += QLatin1String(" - Reserved");
         }
-        if (var.Type_Data_Vife == 0 && vifeCode != kNone) var.Type_Data_Vife = vifeCode;
+        if (typeVife == 0 && vifeCode != kNone) typeVife = vifeCode;
     }
-    var.Desc_Type_Data = description;
-    var.value = double(value);
-    var.ValueStr = plainText || !valueText.isEmpty() ? valueText : numberText(var.value);
-    return var;
+    const double scaled = double(value);
+    if (!plainText && valueText.isEmpty()) valueText = mbus::valueText(scaled, &decimal);
+    return {typeData, typeVife, std::move(description), scaled, std::move(valueText)};
 }
 
 } // namespace mbus

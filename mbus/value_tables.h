@@ -15,17 +15,20 @@ inline constexpr size_t kMaxVifes = 10;
 // more carries the sign in its high nibble.
 int64_t BCD_To_Int64(std::span<const uint8_t> data, int count);
 
-// What the VIF and VIFEs of a record make of it: value, texts and codes.
-struct VifInfo {
-    uint16_t type_data = 0;
-    int Type_Data_Vife = 0;
-    QString Desc_Type_Data;
-    double value = 0;
-    QString ValueStr;
+// The decimal digits × 10^exponent a value was scaled from; digits 0 for none.
+struct Decimal {
+    int64_t digits = 0;
+    int exponent = 0;
 };
 
-// `data` holds the record's `nbyte` data bytes (zero beyond them), `vifes` its stored VIFEs.
+// A value as the user's locale writes it for a record: QLocale's 'g' form with 15 significant digits,
+// without group separators. `decimal`, when given, is the decimal the value was made from (a faster
+// way to its digits; the text is the same).
+QString valueText(double value, const Decimal* decimal = nullptr);
+
+// `data` holds the record's data bytes (read as zero beyond them), of which `nbyte` count as its
+// value; `vifes` its stored VIFEs.
 VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataField, uint8_t lvar, int nbyte,
-                   std::span<const uint8_t, 256> data);
+                   std::span<const uint8_t> data);
 
 } // namespace mbus

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "shell/products.h"
+#include "tables/row_reader.h"
 #include "tables/table_file.h"
 
 #include <algorithm>
@@ -65,46 +66,85 @@ Group variableGroup()
 QString flag(bool b) { return b ? k1 : k0; }
 QString num(int64_t v) { return QString::number(v); }
 
+// What a file's rows of one group are read by, made once per file: the columns, and whether the
+// product's file has each attribute.
+struct GroupReading {
+    GroupReading(const Group& g, int product, std::initializer_list<const char*> extra = {}) : group(g), columns(g, extra)
+    {
+        for (const Attribute& a : g.attributes) inFile.push_back(a.inFile(product));
+    }
+    const Group& group;
+    Columns columns;
+    std::vector<bool> inFile;
+};
+
 // Reads one row's attributes with the schema's defaults; the first required one that fails is kept.
+// The row's attributes are found in one pass; numbers are read from their bytes.
 class Reader {
 public:
-    Reader(pugi::xml_node row, const Group& group, int product, Mode mode)
-        : row_(row), group_(group), product_(product), mode_(mode) {}
+    Reader(pugi::xml_node row, const GroupReading& g, Mode mode) : g_(g), cells_(row, g.columns), mode_(mode) {}
 
     QString text(const char* name)
     {
-        const Attribute& a = group_.attribute(name);
-        if (common::hasAttr(row_, name)) return common::attr(row_, name);
-        if (a.required() && mode_ == Mode::Strict && failed_.isEmpty()) failed_ = QString::fromLatin1(name);
-        return a.absent.value_or(QString());
+        const int c = g_.columns[name];
+        if (const pugi::xml_attribute a = cells_[c]) return QString::fromUtf8(a.value());
+        return missing(c);
     }
     int number(const char* name)
     {
-        const Attribute& a = group_.attribute(name);
-        const QString t = text(name);
-        if (const auto v = common::parseInt(t)) return *v;
-        if (a.required() && mode_ == Mode::Strict && failed_.isEmpty()) failed_ = QString::fromLatin1(name);
+        const int c = g_.columns[name];
+        const Attribute& a = attribute(c);
+        const pugi::xml_attribute x = cells_[c];
+        if (x) {
+            if (const auto v = attrInt(x)) return *v;
+        } else if (const auto v = common::parseInt(missing(c))) {
+            return *v;
+        }
+        fail(a, name);
         return common::strToIntDef(a.absent.value_or(k0), 0);
+    }
+    // No default: none when missing or not a number.
+    std::optional<int64_t> number64(const char* name)
+    {
+        const int c = g_.columns[name];
+        if (const pugi::xml_attribute a = cells_[c]) return attrInt64(a);
+        return common::parseInt64(missing(c));
     }
     // A flag that defaults to true is cleared only by "0", one that defaults to false set only by "1".
     bool boolean(const char* name)
     {
-        const bool byDefault = group_.attribute(name).absent == k1;
-        const QString t = text(name);
+        const int c = g_.columns[name];
+        const bool byDefault = attribute(c).absent == k1;
+        if (const pugi::xml_attribute a = cells_[c]) return byDefault ? std::strcmp(a.value(), "0") != 0 : std::strcmp(a.value(), "1") == 0;
+        const QString t = missing(c);
         return byDefault ? t != k0 : t == k1;
     }
     void snmp(const char* const (&names)[7], SnmpEntry& e)
     {
-        if (!group_.attribute(names[0]).inFile(product_)) return;
+        if (!inFile(names[0])) return;
         e = {text(names[0]), boolean(names[1]), boolean(names[2]), number(names[3]), text(names[4]), text(names[5]), text(names[6])};
     }
-    bool inFile(const char* name) const { return group_.attribute(name).inFile(product_); }
+    bool inFile(const char* name) const { return g_.inFile[size_t(g_.columns[name])]; }
+    // An attribute beyond the group's (a node's ID).
+    pugi::xml_attribute extra(const char* name) const { return cells_[g_.columns[name]]; }
     const QString& failed() const { return failed_; }
 
 private:
-    pugi::xml_node row_;
-    const Group& group_;
-    int product_;
+    const Attribute& attribute(int column) const { return g_.group.attributes[size_t(column)]; }
+    // The text a missing attribute takes; a required one is the failure, unless one came first.
+    QString missing(int column)
+    {
+        const Attribute& a = attribute(column);
+        fail(a, a.name);
+        return a.absent.value_or(QString());
+    }
+    void fail(const Attribute& a, const char* name)
+    {
+        if (a.required() && mode_ == Mode::Strict && failed_.isEmpty()) failed_ = QString::fromLatin1(name);
+    }
+
+    const GroupReading& g_;
+    Cells cells_;
     Mode mode_;
     QString failed_;
 };
@@ -119,7 +159,7 @@ Variable readVariable(Reader& r)
     v.dimension = r.number(Dim);
     v.unita = r.number(Unit);
     v.scale = r.boolean(Scale);
-    v.storageNumber = uint32_t(common::parseInt64(r.text(StoNumber)).value_or(0));
+    v.storageNumber = uint32_t(r.number64(StoNumber).value_or(0));
     v.tariff = r.number(Tariff);
     v.vife = r.number(VIFE);
     v.bcdToInt = r.boolean(BCDtoINT);
@@ -135,7 +175,7 @@ Variable readVariable(Reader& r)
     return v;
 }
 
-Node readNode(pugi::xml_node row, Reader& r)
+Node readNode(Reader& r)
 {
     Node n;
     n.enable = r.boolean(Enable_Node);
@@ -149,7 +189,7 @@ Node readNode(pugi::xml_node row, Reader& r)
     n.idType = r.number(Node_ID_Type);
     n.varListType = r.number(Var_List_Type);
     n.cutAfter = r.number(Cut_After);
-    const auto id = common::parseInt(common::attr(row, ID));
+    const auto id = attrInt(r.extra(ID));
     if (id && n.idType == 0) {
         n.idPrimary = *id;
         n.idSecondary = 1;
@@ -200,12 +240,13 @@ LoadResult read(const pugi::xml_document& doc, int productIndex, Mode mode)
 {
     LoadResult result;
     const Schema& s = schema();
+    const GroupReading nodes(s.groups[kNodes], productIndex, {ID}), variables(s.groups[kVariables], productIndex);
     int nodeNumber = 0;
     for (pugi::xml_node row = tables::root(doc).first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element) continue;
         ++nodeNumber;
-        Reader r(row, s.groups[kNodes], productIndex, mode);
-        Node node = readNode(row, r);
+        Reader r(row, nodes, mode);
+        Node node = readNode(r);
         if (!r.failed().isEmpty()) {
             result.error = failure("Nodo", nodeNumber, r.failed());
             return result;
@@ -214,7 +255,7 @@ LoadResult read(const pugi::xml_document& doc, int productIndex, Mode mode)
         for (pugi::xml_node vrow = row.first_child(); vrow; vrow = vrow.next_sibling()) {
             if (vrow.type() != pugi::node_element) continue;
             ++varNumber;
-            Reader vr(vrow, s.groups[kVariables], productIndex, mode);
+            Reader vr(vrow, variables, mode);
             Variable v = readVariable(vr);
             if (!vr.failed().isEmpty()) {
                 result.network.nodes.push_back(std::move(node));
@@ -228,48 +269,8 @@ LoadResult read(const pugi::xml_document& doc, int productIndex, Mode mode)
     return result;
 }
 
-namespace {
-std::vector<const char*> names(int group, std::initializer_list<const char*> extra = {})
-{
-    std::vector<const char*> out;
-    for (const Attribute& a : schema().groups[size_t(group)].attributes) out.push_back(a.name);
-    out.insert(out.end(), extra);
-    return out;
-}
-
-std::vector<RawRow> rawRows(pugi::xml_node parent, const std::vector<const char*>& names)
-{
-    std::vector<RawRow> rows;
-    for (pugi::xml_node row = parent.first_child(); row; row = row.next_sibling())
-        if (row.type() == pugi::node_element) rows.emplace_back(row, names);
-    return rows;
-}
-} // namespace
-
-RawRow::RawRow(pugi::xml_node row, const std::vector<const char*>& names) : names_(&names), at_(names.size())
-{
-    std::vector<bool> found(names.size());
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-        const char* an = a.name();
-        for (size_t i = 0; i < names.size(); ++i)
-            if (!found[i] && an[0] == names[i][0] && std::strcmp(an, names[i]) == 0) {
-                at_[i] = a;
-                found[i] = true;
-                break;
-            }
-    }
-}
-
-pugi::xml_attribute RawRow::operator[](const char* name) const
-{
-    for (size_t i = 0; i < names_->size(); ++i)
-        if ((*names_)[i] == name) return at_[i];
-    for (size_t i = 0; i < names_->size(); ++i)
-        if (std::strcmp((*names_)[i], name) == 0) return at_[i];
-    throw std::out_of_range(std::string("M_Bus.xml has no attribute ") + name);
-}
-
 RawFile::RawFile(const QString& path)
+    : nodeColumns_(schema().groups[kNodes], {ID}), variableColumns_(schema().groups[kVariables])
 {
     const common::XmlLoadResult r = tables::load(path, doc_);
     if (r.status == common::XmlLoad::Missing) return;
@@ -278,10 +279,34 @@ RawFile::RawFile(const QString& path)
         return;
     }
     exists_ = true;
-    static const std::vector<const char*> nodeNames = names(kNodes, {ID});
-    static const std::vector<const char*> varNames = names(kVariables);
-    for (pugi::xml_node row = tables::root(doc_).first_child(); row; row = row.next_sibling())
-        if (row.type() == pugi::node_element) nodes_.push_back({RawRow(row, nodeNames), rawRows(row, varNames)});
+    // The cells first, every row's after the last's; then the rows over them, which no longer move.
+    Cells cells;
+    const auto take = [&](pugi::xml_node row, const Columns& columns) {
+        cells.read(row, columns);
+        const size_t first = cells_.size();
+        for (int c = 0; c < columns.size(); ++c) cells_.push_back(cells[c]);
+        return first;
+    };
+    struct Placed {
+        size_t node, firstVariable, variables;
+    };
+    std::vector<Placed> placed;
+    std::vector<size_t> variableCells;
+    for (pugi::xml_node row = tables::root(doc_).first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element) continue;
+        Placed p{take(row, nodeColumns_), variableCells.size(), 0};
+        for (pugi::xml_node v = row.first_child(); v; v = v.next_sibling())
+            if (v.type() == pugi::node_element) {
+                variableCells.push_back(take(v, variableColumns_));
+                ++p.variables;
+            }
+        placed.push_back(p);
+    }
+    variables_.reserve(variableCells.size());
+    for (const size_t first : variableCells) variables_.emplace_back(variableColumns_, cells_, first);
+    nodes_.reserve(placed.size());
+    for (const Placed& p : placed)
+        nodes_.push_back({RawRow(nodeColumns_, cells_, p.node), std::span<const RawRow>(variables_).subspan(p.firstVariable, p.variables)});
 }
 
 LoadResult load(const QString& path, int productIndex, Mode mode)

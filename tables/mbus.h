@@ -3,10 +3,12 @@
 // record under it; every value an attribute. One model for the editor, the byte counts and the scan
 // writer; the image compiler reads the raw rows below with its own leniency.
 #include "tables/schema.h"
+#include "tables/table_file.h"
 
 #include <pugixml.hpp>
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tables::mbus {
@@ -167,28 +169,35 @@ int bytesUsed(const Network& network, int productIndex);
 const Schema& schema();
 
 // A row as the file spells it, for a reader with leniency of its own (the image compiler): its
-// group's attributes (and a node's ID) picked in one pass, the first of a repeated name counting, as a
-// lookup by name does.
+// group's attributes (and a node's ID) found in one pass over the row, the first of a repeated name
+// counting, as a lookup by name does.
 class RawRow {
 public:
-    RawRow(pugi::xml_node row, const std::vector<const char*>& names);
-    // Empty when the row has none; `name` is one of the schema's.
-    pugi::xml_attribute operator[](const char* name) const;
+    RawRow(const Columns& columns, const std::vector<pugi::xml_attribute>& cells, size_t first)
+        : columns_(&columns), cells_(&cells), first_(first)
+    {
+    }
+    // Empty when the row has none; `name` is one of the schema's (std::out_of_range for another).
+    pugi::xml_attribute operator[](const char* name) const { return (*cells_)[first_ + size_t((*columns_)[name])]; }
 
 private:
-    const std::vector<const char*>* names_;
-    std::vector<pugi::xml_attribute> at_;
+    const Columns* columns_;
+    const std::vector<pugi::xml_attribute>* cells_;
+    size_t first_;
 };
 
 struct RawNode {
     RawRow attributes;
-    std::vector<RawRow> variables;  // every element under the node, in file order
+    std::span<const RawRow> variables;  // every element under the node, in file order
 };
 
 // M_Bus.xml unread: every element under the root is a node, every element under a node a variable.
+// The rows refer to the file: it stays where it was made.
 class RawFile {
 public:
     explicit RawFile(const QString& path);
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
     bool exists() const { return exists_; }
     const QString& error() const { return error_; }  // "<path>: <why>" for a file that is not XML
     const std::vector<RawNode>& nodes() const { return nodes_; }
@@ -197,6 +206,9 @@ private:
     pugi::xml_document doc_;
     bool exists_ = false;
     QString error_;
+    Columns nodeColumns_, variableColumns_;
+    std::vector<pugi::xml_attribute> cells_;  // every row's, one after the other
+    std::vector<RawRow> variables_;
     std::vector<RawNode> nodes_;
 };
 

@@ -125,6 +125,7 @@ void Row::fail(const char* name, const char* what) const
 StrictFile::StrictFile(const Schema& schema, const shell::ProjectFiles& files, Raise raise)
     : schema_(schema), raise_(raise)
 {
+    for (const Group& g : schema.groups) columns_.emplace_back(g);
     const QString& path = files.*schema.path;
     fileName_ = QFileInfo(path).fileName();
     const common::XmlLoadResult r = load(path, doc_);

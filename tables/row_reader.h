@@ -16,10 +16,12 @@ using Raise = void (*)(const QString& message);
 std::optional<int32_t> attrInt(pugi::xml_attribute a);
 std::optional<int64_t> attrInt64(pugi::xml_attribute a);
 
+// A row read by column: its attributes found in one pass, each asked by the schema's name.
 class Row {
 public:
-    Row(pugi::xml_node node, const QString& fileName, const Group& group, int number, Raise raise)
-        : node_(node), cursor_(node), fileName_(fileName), group_(group), number_(number), raise_(raise)
+    Row(pugi::xml_node node, const Columns& columns, const QString& fileName, const Group& group, int number, Raise raise)
+        : node_(node), cells_(node, columns), columns_(columns), fileName_(fileName), group_(group), number_(number),
+          raise_(raise)
     {
     }
 
@@ -30,8 +32,8 @@ public:
     void require(const char* name) const;
     QString text(const char* name) const;  // empty when missing
     // An optional number: none when the attribute is missing or not a number.
-    std::optional<int32_t> number(const char* name) const { return attrInt(node_.attribute(name)); }
-    std::optional<int64_t> number64(const char* name) const { return attrInt64(node_.attribute(name)); }
+    std::optional<int32_t> number(const char* name) const { return attrInt(attribute(name)); }
+    std::optional<int64_t> number64(const char* name) const { return attrInt64(attribute(name)); }
     bool has(const char* name) const { return bool(attribute(name)); }
     bool equals(const char* name, const char* value) const;  // exact comparison; missing is false
     // The text compared with an upper-case word after upper-casing a to z (and trimming, for a choice);
@@ -45,10 +47,15 @@ public:
 
 private:
     [[noreturn]] void fail(const char* name, const char* what) const;
-    // Readers mostly ask in file order, so the cursor finds most attributes at its first try.
-    pugi::xml_attribute attribute(const char* name) const { return cursor_.find(name); }
+    // An attribute outside the schema (an older form's) is looked up by its name.
+    pugi::xml_attribute attribute(const char* name) const
+    {
+        const int c = columns_.indexOf(name);
+        return c >= 0 ? cells_[c] : node_.attribute(name);
+    }
     pugi::xml_node node_;
-    mutable AttributeCursor cursor_;
+    Cells cells_;
+    const Columns& columns_;
     const QString& fileName_;
     const Group& group_;
     int number_;
@@ -72,11 +79,12 @@ public:
     pugi::xml_node groupOrNone(int g) const { return holder(root(), schema_.groups[size_t(g)]); }
     Row row(int g, pugi::xml_node node, int number) const
     {
-        return {node, fileName_, schema_.groups[size_t(g)], number, raise_};
+        return {node, columns_[size_t(g)], fileName_, schema_.groups[size_t(g)], number, raise_};
     }
 
 private:
     const Schema& schema_;
+    std::vector<Columns> columns_;  // one per group
     Raise raise_;
     QString fileName_;
     pugi::xml_document doc_;

@@ -1,6 +1,9 @@
 #include "tables/table_file.h"
 
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace tables {
 
@@ -28,16 +31,62 @@ std::vector<pugi::xml_node> elements(pugi::xml_node parent)
     return out;
 }
 
-pugi::xml_attribute AttributeCursor::find(const char* name)
+namespace {
+size_t slotOf(const char* name, size_t count) { return (reinterpret_cast<uintptr_t>(name) >> 3) % count; }
+} // namespace
+
+Columns::Columns(const Group& group, std::initializer_list<const char*> extra)
 {
-    if (next_ && std::strcmp(next_.name(), name) == 0) {
-        const pugi::xml_attribute a = next_;
-        next_ = next_.next_attribute();
-        return a;
+    for (const Attribute& a : group.attributes) names_.push_back(a.name);
+    names_.insert(names_.end(), extra);
+    if (names_.size() > size_t(kMost)) throw std::length_error("a table group with more columns than rows are read with");
+    for (int c = 0; c < size(); ++c)
+        for (size_t i = slotOf(names_[size_t(c)], byAddress_.size());; i = (i + 1) % byAddress_.size())
+            if (!byAddress_[i].name || byAddress_[i].name == names_[size_t(c)]) {
+                if (!byAddress_[i].name) byAddress_[i] = {names_[size_t(c)], c};
+                break;
+            }
+}
+
+int Columns::indexOf(const char* name) const
+{
+    for (size_t i = slotOf(name, byAddress_.size()); byAddress_[i].name; i = (i + 1) % byAddress_.size())
+        if (byAddress_[i].name == name) return byAddress_[i].column;
+    for (int c = 0; c < size(); ++c)
+        if (std::strcmp(names_[size_t(c)], name) == 0) return c;
+    return -1;
+}
+
+int Columns::operator[](const char* name) const
+{
+    const int c = indexOf(name);
+    if (c < 0) throw std::out_of_range(std::string("no column ") + name);
+    return c;
+}
+
+int Columns::find(const char* attributeName, int from) const
+{
+    const int n = size();
+    for (int k = 0; k < n; ++k) {
+        const int c = (from + k) % n;
+        const char* name = names_[size_t(c)];
+        if (name[0] == attributeName[0] && std::strcmp(name, attributeName) == 0) return c;
     }
-    const pugi::xml_attribute a = row_.attribute(name);
-    if (a) next_ = a.next_attribute();
-    return a;
+    return -1;
+}
+
+void Cells::read(pugi::xml_node row, const Columns& columns)
+{
+    at_.fill({});
+    const int n = columns.size();
+    if (n == 0) return;
+    int next = 0;
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        const int c = columns.find(a.name(), next);
+        if (c < 0) continue;
+        if (!at_[size_t(c)]) at_[size_t(c)] = a;
+        next = (c + 1) % n;
+    }
 }
 
 pugi::xml_node newDocument(const Schema& schema, int productIndex, pugi::xml_document& doc)

@@ -5,6 +5,8 @@
 #include "common/xml.h"
 #include "tables/schema.h"
 
+#include <array>
+#include <initializer_list>
 #include <pugixml.hpp>
 #include <vector>
 
@@ -22,16 +24,47 @@ int rowCount(pugi::xml_node holder);
 // The element children of `parent` in file order (rows taken by position, whatever their name).
 std::vector<pugi::xml_node> elements(pugi::xml_node parent);
 
-// Looks up a row's attributes by name. Files are written in schema order, so the attribute after
-// the previous match is tried first.
-class AttributeCursor {
+// A group's attribute names as the columns its rows are read by, made once per file: a row's
+// attributes are then found in one pass over the row (`Cells`) and read by column.
+class Columns {
 public:
-    explicit AttributeCursor(pugi::xml_node row) : row_(row), next_(row.first_attribute()) {}
-    pugi::xml_attribute find(const char* name);
+    static constexpr int kMost = 48;
+
+    // The group's attributes in schema order (column i is attributes[i]), then `extra` names a reader
+    // takes besides them. Throws std::length_error past kMost columns.
+    explicit Columns(const Group& group, std::initializer_list<const char*> extra = {});
+    int size() const { return int(names_.size()); }
+    const char* name(int column) const { return names_[size_t(column)]; }
+    // The column of a name: the schema's constant (found by its address) or the same text; throws
+    // std::out_of_range for a name that is none of the columns.
+    int operator[](const char* name) const;
+    // The same, -1 for a name that is none of the columns.
+    int indexOf(const char* name) const;
+    // The column of an attribute as a row spells it, tried at `from` first (files are written in
+    // schema order); -1 for a name that is none of the columns.
+    int find(const char* attributeName, int from) const;
 
 private:
-    pugi::xml_node row_;
-    pugi::xml_attribute next_;
+    std::vector<const char*> names_;
+    // The columns by the address of the name constant, for operator[].
+    struct Slot {
+        const char* name = nullptr;
+        int column = -1;
+    };
+    std::array<Slot, 128> byAddress_{};
+};
+
+// One row's attributes by column; a column the row lacks is a null attribute. A name repeated in a
+// row counts once, its first, as a look-up by name finds it.
+class Cells {
+public:
+    Cells() = default;
+    Cells(pugi::xml_node row, const Columns& columns) { read(row, columns); }
+    void read(pugi::xml_node row, const Columns& columns);
+    pugi::xml_attribute operator[](int column) const { return at_[size_t(column)]; }
+
+private:
+    std::array<pugi::xml_attribute, Columns::kMost> at_{};
 };
 
 // A new document: the root, then the product's version comment. Returns the root.

@@ -1,5 +1,7 @@
 // The decoder on the real meters' frames against the floor of reading their bytes and walking their
-// records' lengths; and the CPU a primary scan costs the scanning side against mbussim.
+// records' lengths, and with every record's texts against walking them and formatting each plainly;
+// and the CPU a primary scan costs the scanning side against mbussim.
+#include "bench/support/cpu_time.h"
 #include "mbus/record_decoder.h"
 #include "mbus/scan_engine.h"
 #include "platform/udp_transport.h"
@@ -10,6 +12,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <ctime>
 
 namespace {
@@ -24,12 +27,12 @@ std::vector<std::vector<uint8_t>> testFrames()
     return frames;
 }
 
-// Every byte read once, and each record's length found from its DIF, DIFEs, VIF, VIFEs and LVAR.
-int walkRecords(const std::vector<uint8_t>& f, uint32_t& sum)
+// Each record's length found from its DIF, DIFEs, VIF, VIFEs and LVAR; `record(dif, vif, data, n)`
+// for each, `data` its first data byte's index.
+template <class Record>
+void walk(const std::vector<uint8_t>& f, Record record)
 {
     static constexpr uint8_t kLength[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, 0, 6, 0};
-    for (uint8_t b : f) sum += b;
-    int records = 0;
     size_t pos = 19;
     const size_t end = f.size() >= 2 ? f.size() - 2 : 0;
     while (pos < end) {
@@ -48,9 +51,17 @@ int walkRecords(const std::vector<uint8_t>& f, uint32_t& sum)
             const uint8_t lvar = f[pos++];
             n = lvar <= 0xBF ? lvar : lvar <= 0xEF ? size_t(lvar & 0x0F) : size_t(lvar - 0xF0);
         }
+        record(dif, vif, pos, n);
         pos += n;
-        ++records;
     }
+}
+
+// Every byte read once, and the records walked.
+int walkRecords(const std::vector<uint8_t>& f, uint32_t& sum)
+{
+    for (uint8_t b : f) sum += b;
+    int records = 0;
+    walk(f, [&](uint8_t, uint8_t, size_t, size_t) { ++records; });
     return records;
 }
 
@@ -87,6 +98,86 @@ void BM_DecodeTestFrames(benchmark::State& s)
     s.counters["records"] = double(records);
 }
 BENCHMARK(BM_DecodeTestFrames)->Unit(benchmark::kMicrosecond);
+
+// Every record's texts as the scan window and the result writer take them: the value, the
+// description of the quantity and the function.
+size_t decodeWithTexts(const std::vector<std::vector<uint8_t>>& frames)
+{
+    size_t characters = 0;
+    for (const auto& f : frames) {
+        bool complete;
+        const mbus::TSlave_MBus slave = mbus::Decode_Wired_Frame(f, complete);
+        for (const mbus::TVariable_MBus& v : slave.List_Var)
+            characters += size_t(v.ValueStr().size() + v.Desc_Type_Data().size() + v.FunctionFieldStr().size());
+    }
+    return characters;
+}
+
+// The floor of that: the records walked as above, and for each its value made plainly in the form
+// the decoder's value texts take (the data bytes as an integer, BCD where the DIF says so, scaled by
+// a power of ten from the VIF's low bits, written by std::to_chars as printf's %.15g), a description
+// taken from a table by its VIF and a function text by its DIF.
+struct PlainTexts {
+    QString units[128], functions[4];
+    PlainTexts()
+    {
+        for (int i = 0; i < 128; ++i) units[i] = QStringLiteral("Unit %1").arg(i);
+        for (int i = 0; i < 4; ++i) functions[i] = QStringLiteral("Function %1").arg(i);
+    }
+};
+
+size_t walkAndFormat(const std::vector<std::vector<uint8_t>>& frames, const PlainTexts& texts)
+{
+    static constexpr double kScale[8] = {1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4};
+    size_t characters = 0;
+    for (const auto& f : frames) {
+        const size_t end = f.size() >= 2 ? f.size() - 2 : 0;
+        walk(f, [&](uint8_t dif, uint8_t vif, size_t pos, size_t n) {
+            const uint8_t field = dif & 0x0F;
+            const bool bcd = (field >= 9 && field <= 12) || field == 14;
+            int64_t value = 0;
+            for (size_t i = std::min(n, size_t(8)); i-- > 0;)
+                if (pos + i < end) value = bcd ? value * 100 + (f[pos + i] >> 4) * 10 + (f[pos + i] & 0x0F) : value << 8 | f[pos + i];
+            char digits[32];
+            const auto r = std::to_chars(digits, digits + sizeof digits, double(value) * kScale[vif & 7],
+                                         std::chars_format::general, 15);
+            const QString valueText = QString::fromLatin1(digits, r.ptr - digits);
+            const QString unit = texts.units[vif & 0x7F];
+            const QString function = texts.functions[(dif >> 4) & 3];
+            characters += size_t(valueText.size() + unit.size() + function.size());
+        });
+    }
+    return characters;
+}
+
+void BM_DecodeTestFramesWithTexts(benchmark::State& s)
+{
+    const auto frames = testFrames();
+    if (frames.empty()) return s.SkipWithError("the test frames are not there");
+    for (auto _ : s) benchmark::DoNotOptimize(decodeWithTexts(frames));
+}
+BENCHMARK(BM_DecodeTestFramesWithTexts)->Unit(benchmark::kMicrosecond);
+
+void BM_WalkAndFormatTestFrames(benchmark::State& s)
+{
+    const auto frames = testFrames();
+    if (frames.empty()) return s.SkipWithError("the test frames are not there");
+    const PlainTexts texts;
+    for (auto _ : s) benchmark::DoNotOptimize(walkAndFormat(frames, texts));
+}
+BENCHMARK(BM_WalkAndFormatTestFrames)->Unit(benchmark::kMicrosecond);
+
+// Both, one after the other in every iteration: the ratio of their CPU times is the figure that must
+// stay at 1.1 or below.
+void BM_TextsOverPlainFormatting(benchmark::State& s)
+{
+    const auto frames = testFrames();
+    if (frames.empty()) return s.SkipWithError("the test frames are not there");
+    const PlainTexts texts;
+    s.counters["ratio"] = bench_support::cpuRatio(
+        s, [&] { benchmark::DoNotOptimize(decodeWithTexts(frames)); }, [&] { benchmark::DoNotOptimize(walkAndFormat(frames, texts)); });
+}
+BENCHMARK(BM_TextsOverPlainFormatting)->Unit(benchmark::kMicrosecond);
 
 double cpuSeconds()
 {

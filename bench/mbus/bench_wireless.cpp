@@ -1,10 +1,12 @@
 // The wireless listener's hot path: 10,000 mode-5 telegrams of 10 keyed meters decrypted and
 // decoded, against decrypting the same bytes with OpenSSL's AES-CBC alone (the cipher fetched once,
-// one context reused, key and IV set per telegram).
+// one context keyed once with its padding off, the IV set per telegram).
+#include "bench/support/cpu_time.h"
 #include "mbus/wireless_telegram.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+
 
 namespace {
 
@@ -71,24 +73,56 @@ std::span<const uint8_t> bytes(const QByteArray& b)
     return {reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())};
 }
 
-void BM_DecryptOnly(benchmark::State& s)
-{
-    const Traffic& t = traffic();
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
-    uint8_t out[kEncrypted];
-    for (auto _ : s) {
+// The floor: OpenSSL's AES-CBC keyed once, the IV set per telegram.
+class PlainCbc {
+public:
+    PlainCbc()
+    {
+        EVP_DecryptInit_ex(ctx_, cipher_, nullptr, kKey, nullptr);
+        EVP_CIPHER_CTX_set_padding(ctx_, 0);
+    }
+    ~PlainCbc()
+    {
+        EVP_CIPHER_CTX_free(ctx_);
+        EVP_CIPHER_free(cipher_);
+    }
+    void run(const Traffic& t)
+    {
         for (const QByteArray& m : t.telegrams) {
             const auto iv = ivOf(m);
             int n = 0;
-            EVP_DecryptInit_ex(ctx, cipher, nullptr, kKey, iv.data());
-            EVP_CIPHER_CTX_set_padding(ctx, 0);
-            EVP_DecryptUpdate(ctx, out, &n, bytes(m).data() + kEncryptedAt, kEncrypted);
-            benchmark::DoNotOptimize(out);
+            EVP_DecryptInit_ex(ctx_, nullptr, nullptr, nullptr, iv.data());
+            EVP_DecryptUpdate(ctx_, out_, &n, bytes(m).data() + kEncryptedAt, kEncrypted);
+            benchmark::DoNotOptimize(out_);
         }
     }
-    EVP_CIPHER_CTX_free(ctx);
-    EVP_CIPHER_free(cipher);
+
+private:
+    EVP_CIPHER_CTX* ctx_ = EVP_CIPHER_CTX_new();
+    EVP_CIPHER* cipher_ = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
+    uint8_t out_[kEncrypted];
+};
+
+// The listener's path: each telegram's meter found, decrypted and its records decoded.
+struct Listener {
+    explicit Listener(const Traffic& t) : meters(t.meters) {}
+    void run(const Traffic& t)
+    {
+        for (const QByteArray& m : t.telegrams)
+            benchmark::DoNotOptimize(mbus::Decode_Wireless_Frame(meters, bytes(m), mbus::RadioModule::Telit, aes, now));
+    }
+    bool decoded() const { return !meters[0].Cripted && meters[0].List_Var.size() == 24; }
+
+    std::vector<mbus::TSlave_wMBus> meters;
+    crypto::CbcDecryptor aes;
+    const QDateTime now = QDateTime::currentDateTime();
+};
+
+void BM_DecryptOnly(benchmark::State& s)
+{
+    const Traffic& t = traffic();
+    PlainCbc floor;
+    for (auto _ : s) floor.run(t);
     s.SetItemsProcessed(s.iterations() * kTelegrams);
 }
 BENCHMARK(BM_DecryptOnly)->Unit(benchmark::kMillisecond);
@@ -96,17 +130,24 @@ BENCHMARK(BM_DecryptOnly)->Unit(benchmark::kMillisecond);
 void BM_DecryptAndDecode(benchmark::State& s)
 {
     const Traffic& t = traffic();
-    std::vector<mbus::TSlave_wMBus> meters = t.meters;
-    crypto::CbcDecryptor aes;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (auto _ : s) {
-        for (const QByteArray& m : t.telegrams)
-            benchmark::DoNotOptimize(mbus::Decode_Wireless_Frame(meters, bytes(m), mbus::RadioModule::Telit, aes, now));
-    }
-    if (meters[0].Cripted || meters[0].List_Var.size() != 24) s.SkipWithError("telegrams not decoded");
+    Listener path(t);
+    for (auto _ : s) path.run(t);
+    if (!path.decoded()) s.SkipWithError("telegrams not decoded");
     s.SetItemsProcessed(s.iterations() * kTelegrams);
 }
 BENCHMARK(BM_DecryptAndDecode)->Unit(benchmark::kMillisecond);
+
+// Both, one after the other in every iteration: the ratio of their CPU times is the figure that must
+// stay at 1.3 or below.
+void BM_PathOverCbc(benchmark::State& s)
+{
+    const Traffic& t = traffic();
+    PlainCbc floor;
+    Listener path(t);
+    s.counters["ratio"] = bench_support::cpuRatio(s, [&] { path.run(t); }, [&] { floor.run(t); });
+    if (!path.decoded()) s.SkipWithError("telegrams not decoded");
+}
+BENCHMARK(BM_PathOverCbc)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

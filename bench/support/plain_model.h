@@ -35,6 +35,21 @@ public:
         }
         endResetModel();
     }
+    // The same from rows gathered elsewhere, every attribute in the row's order.
+    void fillRows(const std::vector<pugi::xml_node>& rows)
+    {
+        beginResetModel();
+        int r = 0;
+        for (pugi::xml_node row : rows) {
+            int c = 1;
+            for (pugi::xml_attribute a : row.attributes()) {
+                if (c == columns_) break;
+                cells_[size_t(r * columns_ + c++)] = QString::fromUtf8(a.value());
+            }
+            if (++r == rows_) break;
+        }
+        endResetModel();
+    }
 
 private:
     int rows_, columns_;

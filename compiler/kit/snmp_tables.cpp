@@ -39,14 +39,24 @@ void putText(std::span<uint8_t> rec, size_t off, pugi::xml_node row, const char*
 }
 
 
-void putRecord(std::span<uint8_t> rec, pugi::xml_node row, bool read, int product)
+// What the product's records carry, asked once per build.
+struct RecordFacts {
+    bool onCommand;   // On_Command goes into the flags
+    bool conversion;  // byte 6 holds the conversion code
+    explicit RecordFacts(int product)
+        : onCommand(!shell::ignoresOnCommand(product)), conversion(shell::hasSnmpConversion(product))
+    {
+    }
+};
+
+void putRecord(std::span<uint8_t> rec, pugi::xml_node row, bool read, const RecordFacts& facts)
 {
     putText(rec, 12, row, st::Community_Name);
     putText(rec, 28, row, st::Description);
     uint8_t flags = upperIs(row, st::Type, "INT") ? IsInt : 0;
     if (read) {
         if (upperIs(row, st::On_Change, "Y")) flags |= OnChange;
-        if (!shell::ignoresOnCommand(product) && upperIs(row, st::On_Command, "Y")) flags |= OnCommand;
+        if (facts.onCommand && upperIs(row, st::On_Command, "Y")) flags |= OnCommand;
         if (upperIs(row, st::On_Timer, "Y")) flags |= OnTimer;
         common::putU32(rec, 8, number(row, st::Time, 0, 0));
         common::putU32(rec, 44, snmpIpAddress(QString::fromUtf8(row.attribute(st::IP_Address).value())));
@@ -56,21 +66,21 @@ void putRecord(std::span<uint8_t> rec, pugi::xml_node row, bool read, int produc
     uint32_t bits = number(row, st::NumBits, 0, 1);
     if (!(flags & IsInt)) bits *= 8;  // the editor counts bytes for strings
     common::putU16(rec, 4, bits & 0xFFFF);
-    if (shell::hasSnmpConversion(product)) {
+    if (facts.conversion) {
         const QString text = common::upperAZ(common::trim(QString::fromUtf8(row.attribute(st::Conversion).value())));
         common::putU8(rec, 6, SNMP_Conversion_Code(text));
     }
     common::putU8(rec, 7, flags);
 }
 
-uint32_t readGroup(const tables::StrictFile& file, int g, std::span<uint8_t> table, int product)
+uint32_t readGroup(const tables::StrictFile& file, int g, std::span<uint8_t> table, const RecordFacts& facts)
 {
     QByteArray records;
     RecordTable out(records, kSnmpRecordSize, kSnmpRecords, file.fileName(),
                     QString::fromLatin1(st::schema().groups[size_t(g)].element) + QStringLiteral(" rows"));
     for (pugi::xml_node row : file.groupOrNone(g).children()) {
         if (row.type() != pugi::node_element || !upperIs(row, st::Enable, "Y")) continue;
-        putRecord(out.next(), row, g == st::kRead, product);
+        putRecord(out.next(), row, g == st::kRead, facts);
     }
     std::memcpy(table.data(), records.constData(), size_t(records.size()));
     return out.count();
@@ -105,9 +115,10 @@ SnmpCounts readSnmpTables(BuildContext& c)
     const auto table = [&](size_t n) {
         return std::span(reinterpret_cast<uint8_t*>(image.data()) + n * kSnmpTableSize, kSnmpTableSize);
     };
+    const RecordFacts facts(c.product);
     SnmpCounts counts;
-    counts.read = readGroup(file, st::kRead, table(0), c.product);
-    if (st::hasWriteRows(c.product)) counts.write = readGroup(file, st::kWrite, table(1), c.product);
+    counts.read = readGroup(file, st::kRead, table(0), facts);
+    if (st::hasWriteRows(c.product)) counts.write = readGroup(file, st::kWrite, table(1), facts);
     return counts;
 }
 

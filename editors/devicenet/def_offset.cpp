@@ -37,11 +37,12 @@ QString requiredText(const tables::Row& row, const char* name)
 }
 
 // Fills the entries the file has, by position, up to the slave's count.
-void loadBytes(pugi::xml_node group, const QString& fileName, int g, QStringList& offsets, QStringList& mnemonics)
+void loadBytes(pugi::xml_node group, const QString& fileName, int g, const tables::Columns& columns, QStringList& offsets,
+               QStringList& mnemonics)
 {
     const std::vector<pugi::xml_node> rows = elements(group);
     for (qsizetype j = 0; j < offsets.size() && j < qsizetype(rows.size()); ++j) {
-        const tables::Row row(rows[size_t(j)], fileName, off::schema().groups[size_t(g)], int(j) + 1, nullptr);
+        const tables::Row row(rows[size_t(j)], columns, fileName, off::schema().groups[size_t(g)], int(j) + 1, nullptr);
         offsets[j] = requiredText(row, off::Offset);
         mnemonics[j] = requiredText(row, off::Mnemonic);
     }
@@ -98,9 +99,10 @@ void DefOffset::Load_Slave_DN()
     if (!loadFile(path, doc)) return;
     const QString fileName = QFileInfo(path).fileName();
     const tables::Group& group = net::schema().groups[net::kSlaves];
+    const tables::Columns columns(group);
     int number = 0;
     for (pugi::xml_node n : elements(tables::root(doc))) {
-        const tables::Row row(n, fileName, group, ++number, nullptr);
+        const tables::Row row(n, columns, fileName, group, ++number, nullptr);
         TSlave_DN s{.ID_Text = requiredText(row, net::ID), .NB_IN = requiredText(row, net::NB_IN),
                     .NB_OUT = requiredText(row, net::NB_OUT), .Mnemonic = requiredText(row, net::Mnemonic)};
         s.ID = uint8_t(row.required(net::ID));
@@ -123,10 +125,12 @@ void DefOffset::Load_Offset_Slave_DN()
     const QString fileName = QFileInfo(path).fileName();
     const std::vector<pugi::xml_node> nodes = elements(tables::root(doc));
     const auto& groups = off::schema().groups;
+    const tables::Columns in(groups[off::kByteIn]), out(groups[off::kByteOut]);
     for (size_t i = 0; i < nodes.size() && i < List_Slaves_DN.size(); ++i) {
         TSlave_DN& s = List_Slaves_DN[i];
-        loadBytes(tables::holder(nodes[i], groups[off::kByteIn]), fileName, off::kByteIn, s.SL_ByteIN, s.SL_ByteIN_M);
-        loadBytes(tables::holder(nodes[i], groups[off::kByteOut]), fileName, off::kByteOut, s.SL_ByteOUT, s.SL_ByteOUT_M);
+        loadBytes(tables::holder(nodes[i], groups[off::kByteIn]), fileName, off::kByteIn, in, s.SL_ByteIN, s.SL_ByteIN_M);
+        loadBytes(tables::holder(nodes[i], groups[off::kByteOut]), fileName, off::kByteOut, out, s.SL_ByteOUT,
+                  s.SL_ByteOUT_M);
     }
 }
 

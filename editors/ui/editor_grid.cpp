@@ -89,7 +89,8 @@ EditorGrid::EditorGrid(TableModel& model, const shell::AppState& state, QWidget*
 
 void EditorGrid::applyHidden()
 {
-    for (int c = 0; c < model_.columns(); ++c) setColumnHidden(c, model_.isHidden(c));
+    for (int c = 0; c < model_.columns(); ++c)
+        if (isColumnHidden(c) != model_.isHidden(c)) setColumnHidden(c, model_.isHidden(c));
 }
 
 int EditorGrid::selectedRow() const

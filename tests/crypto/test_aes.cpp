@@ -76,6 +76,28 @@ TEST(Cbc, CountAndPosition)
     EXPECT_EQ(tail, hex("ae2d8a571e03ac9c9eb76fac45af8e51"));
 }
 
+// One decryptor for every message: keys changing and coming back, each message's own IV, in place.
+TEST(Cbc, OneDecryptorAcrossKeysAndIvs)
+{
+    CbcDecryptor d;
+    const Key other = keyOf("000102030405060708090a0b0c0d0e0f");
+    Block secondIv{};
+    std::copy(kCipher.begin(), kCipher.begin() + 16, secondIv.begin());
+    const std::vector<uint8_t> expected(kMessage.begin(), kMessage.begin() + 32);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<uint8_t> out(32);
+        d.decrypt(kKey, kIv, kCipher, out);
+        EXPECT_EQ(out, expected) << round;
+        d.decrypt(kKey, secondIv, std::span(kCipher).subspan(16), std::span(out).first(16));
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 16), hex("ae2d8a571e03ac9c9eb76fac45af8e51")) << round;
+        d.decrypt(other, kIv, kCipher, out);
+        EXPECT_NE(out, expected) << round;
+        std::vector<uint8_t> inPlace = kCipher;
+        d.decrypt(kKey, kIv, inPlace, inPlace);
+        EXPECT_EQ(inPlace, expected) << round;
+    }
+}
+
 TEST(Cbc, SizesThatAreNoBlocks)
 {
     std::vector<uint8_t> out;

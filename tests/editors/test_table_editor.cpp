@@ -84,6 +84,31 @@ TEST(TableEditor, ShowWithoutFileGivesPreparedRows)
     EXPECT_FALSE(e.t().isHidden(Value));
 }
 
+// Rows the file does not fill read the initial texts; a row written, cleared or reset keeps what it was
+// given, and showing again gives every row its initial texts back. Before a show every cell is empty.
+TEST(TableEditor, RowsTakeTheirInitialTextsAtEveryShow)
+{
+    Editor e;
+    EXPECT_EQ(e.t().cell(2, Enable), "");
+    e.t().setCell(1, Key, "before");
+    EXPECT_EQ(e.t().cell(1, Enable), "");
+    e.editor.show();
+    e.t().setCell(2, Key, "k");
+    e.t().clearRow(3);
+    e.t().setCell(4, Enable, "N");
+    e.t().resetRow(4);
+    EXPECT_EQ(e.t().cell(1, Key), "");
+    EXPECT_EQ(e.t().cell(2, Enable), "Y");
+    EXPECT_EQ(e.t().cell(2, Key), "k");
+    EXPECT_EQ(e.t().cell(3, Enable), "");
+    EXPECT_EQ(e.t().cell(4, Enable), "Y");
+    e.editor.show();
+    for (int r = 1; r <= 4; ++r) {
+        EXPECT_EQ(e.t().cell(r, Enable), "Y") << r;
+        EXPECT_EQ(e.t().cell(r, Key), "") << r;
+    }
+}
+
 TEST(TableEditor, SavesRootCommentAndRowsExactlyAsTyped)
 {
     Editor e;

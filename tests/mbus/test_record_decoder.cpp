@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <cmath>
+#include <cstring>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -114,6 +118,76 @@ TEST(RecordDecoder, FieldsOfTheRecordHeader)
     EXPECT_EQ(Trova_Man(0x2C2D), "KAM");
     EXPECT_EQ(Trova_Man(0), "???");
     EXPECT_EQ(BCD_To_Int64(std::vector<uint8_t>{0x34, 0x12}, 2), 1234);
+}
+
+// Value texts are made without QLocale's formatting, which must not show: the same text as QLocale's
+// 'g' with 15 digits for the values records give (integers scaled by powers of ten, 32-bit reals)
+// and for any double, ties at the 16th digit (rounded away from zero) and carries into a new digit.
+std::vector<double> valueSamples()
+{
+    std::vector<double> v = {0.0, -0.0, 1e15, -1e15, 999999999999999.0, 1e16, 0.0001, 0.00001, 9.999999999999995,
+                             99999999999999.95, 0.00099999999999999995, 751866380855.8125, -32074580031.40625,
+                             1234567890123455.0, 5e-324, -1.7976931348623157e308, 123456.789, 1.5e-7, -2.5e20};
+    std::mt19937_64 random(7);
+    for (int e = -24; e <= 24; ++e) {
+        const long double scale = std::pow(10.0L, e);
+        for (int64_t i : {int64_t(1), int64_t(-7), int64_t(31), int64_t(99999), int64_t(4294967295), INT64_MAX, INT64_MIN})
+            v.push_back(double(i * scale));
+        for (int k = 0; k < 1000; ++k) v.push_back(double((int64_t(random()) >> (random() % 64)) * scale));
+    }
+    for (int k = 0; k < 20000; ++k) {
+        const uint32_t bits = uint32_t(random());
+        float f;
+        std::memcpy(&f, &bits, 4);
+        if (std::isfinite(f)) v.push_back(f);
+        const uint64_t wide = random();
+        double d;
+        std::memcpy(&d, &wide, 8);
+        if (std::isfinite(d)) v.push_back(d);
+        // Dyadic fractions: many are ties.
+        v.push_back(std::ldexp(double(int64_t(random() >> 10)), -int(random() % 12)));
+    }
+    return v;
+}
+
+// Scaled integers as records give them, with the decimal they were made from.
+std::vector<std::pair<double, Decimal>> scaledSamples()
+{
+    std::vector<std::pair<double, Decimal>> v;
+    std::mt19937_64 random(11);
+    for (int e = -24; e <= 24; ++e)
+        for (int k = 0; k < 2000; ++k) {
+            const int64_t digits = k < 20 ? int64_t(k) - 10 : int64_t(random()) >> (random() % 64);
+            v.push_back({double(digits * std::pow(10.0L, e - 3) * 1000.0L), Decimal{digits, e}});
+        }
+    return v;
+}
+
+void expectLocaleTexts(const char* locale)
+{
+    QLocale written{QLocale().name()};
+    written.setNumberOptions(QLocale::OmitGroupSeparator);
+    int wrong = 0;
+    const auto expect = [&](double value, const Decimal* decimal) {
+        const QString want = written.toString(value, 'g', 15);
+        const QString got = valueText(value, decimal);
+        if (got != want && ++wrong <= 5) ADD_FAILURE() << locale << ": " << want.toStdString() << " made as " << got.toStdString();
+    };
+    for (const double value : valueSamples()) expect(value, nullptr);
+    for (const auto& [value, decimal] : scaledSamples()) expect(value, &decimal);
+    EXPECT_EQ(wrong, 0) << locale;
+}
+
+TEST(RecordDecoder, ValueTextsAreTheLocalesOwn)
+{
+    expectLocaleTexts("the default locale");
+    // Each thread takes the locale once: a new thread for each other default.
+    for (const char* name : {"de_DE", "en_US", "ar_EG", "fr_CH"}) {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        std::thread([name] { expectLocaleTexts(name); }).join();
+        QLocale::setDefault(before);
+    }
 }
 
 TEST(RecordDecoder, PlainTextUnitWithoutDataHasAnEmptyValue)
