@@ -1,5 +1,6 @@
 #include "tables/table_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -77,8 +78,8 @@ int Columns::find(const char* attributeName, int from) const
 
 void Cells::read(pugi::xml_node row, const Columns& columns)
 {
-    at_.fill({});
     const int n = columns.size();
+    std::fill_n(at_.begin(), n, pugi::xml_attribute());
     if (n == 0) return;
     int next = 0;
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
