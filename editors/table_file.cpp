@@ -85,6 +85,12 @@ LoadResult loadTablesFromDocument(const FileSpec& desc, const std::vector<TableM
 LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tables, const QString& path)
 {
     pugi::xml_document doc;
+    return loadTables(desc, tables, path, doc);
+}
+
+LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tables, const QString& path,
+                      pugi::xml_document& doc)
+{
     const common::XmlLoadResult r = tables::load(path, doc);
     if (r.status == common::XmlLoad::Missing) return {};
     if (!r) return {false, QStringLiteral("Cannot read %1: %2").arg(path, r.message)};

@@ -67,26 +67,28 @@ int Columns::operator[](const char* name) const
 
 int Columns::find(const char* attributeName, int from) const
 {
-    const int n = size();
-    for (int k = 0; k < n; ++k) {
-        const int c = (from + k) % n;
+    const auto same = [&](int c) {
         const char* name = names_[size_t(c)];
-        if (name[0] == attributeName[0] && std::strcmp(name, attributeName) == 0) return c;
-    }
+        return name[0] == attributeName[0] && std::strcmp(name, attributeName) == 0;
+    };
+    for (int c = from; c < size(); ++c)
+        if (same(c)) return c;
+    for (int c = 0; c < from; ++c)
+        if (same(c)) return c;
     return -1;
 }
 
 void Cells::read(pugi::xml_node row, const Columns& columns)
 {
     const int n = columns.size();
-    std::fill_n(at_.begin(), n, pugi::xml_attribute());
+    std::fill_n(at_.begin(), n, nullptr);
     if (n == 0) return;
     int next = 0;
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
         const int c = columns.find(a.name(), next);
         if (c < 0) continue;
-        if (!at_[size_t(c)]) at_[size_t(c)] = a;
-        next = (c + 1) % n;
+        if (!at_[size_t(c)]) at_[size_t(c)] = a.internal_object();
+        next = c + 1 == n ? 0 : c + 1;
     }
 }
 

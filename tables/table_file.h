@@ -61,10 +61,11 @@ public:
     Cells() = default;
     Cells(pugi::xml_node row, const Columns& columns) { read(row, columns); }
     void read(pugi::xml_node row, const Columns& columns);
-    pugi::xml_attribute operator[](int column) const { return at_[size_t(column)]; }
+    pugi::xml_attribute operator[](int column) const { return pugi::xml_attribute(at_[size_t(column)]); }
 
 private:
-    std::array<pugi::xml_attribute, Columns::kMost> at_{};
+    // Only the columns read are set: a row's cells are made for every row read.
+    std::array<pugi::xml_attribute_struct*, Columns::kMost> at_;
 };
 
 // A new document: the root, then the product's version comment. Returns the root.
