@@ -60,8 +60,10 @@ class Cells {
 public:
     Cells() = default;
     Cells(pugi::xml_node row, const Columns& columns) { read(row, columns); }
-    void read(pugi::xml_node row, const Columns& columns);
+    void read(pugi::xml_node row, const Columns& columns) { read(row, columns, at_.data()); }
     pugi::xml_attribute operator[](int column) const { return pugi::xml_attribute(at_[size_t(column)]); }
+    // The same into `cells`, room for the columns: a reader keeping many rows' cells in one store.
+    static void read(pugi::xml_node row, const Columns& columns, pugi::xml_attribute_struct** cells);
 
 private:
     // Only the columns read are set: a row's cells are made for every row read.
