@@ -1,11 +1,14 @@
 #include "common/file.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -16,6 +19,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace common {
@@ -263,16 +268,81 @@ void clearStaleTemporaries(const QString& path)
     }
 }
 
-void settleFilesInPlace(const QString& folder)
+namespace {
+// What a folder's own status says of its entries: any entry made or removed changes its times, and a
+// staging folder its link count too.
+struct FolderStamp {
+    uint64_t device = 0, inode = 0, links = 0;
+    int64_t modified = 0, changed = 0;  // nanoseconds since the epoch
+    bool operator==(const FolderStamp&) const = default;
+};
+
+std::optional<FolderStamp> stampOf(const QByteArray& folder)
 {
-    // Every reader comes here first: with nothing staged this reads the names and opens nothing else.
+    struct statx st {};
+    constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_MTIME | STATX_CTIME;
+    if (::statx(AT_FDCWD, folder.constData(), 0, kWanted, &st) != 0 || (st.stx_mask & kWanted) != kWanted ||
+        !S_ISDIR(st.stx_mode))
+        return std::nullopt;
+    const auto ns = [](const statx_timestamp& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FolderStamp{uint64_t(st.stx_dev_major) << 32 | st.stx_dev_minor, st.stx_ino, st.stx_nlink, ns(st.stx_mtime),
+                       ns(st.stx_ctime)};
+}
+
+// Folders found without a staging entry, by the stamp they had when their names were read. A folder
+// counts only on a file system that stamps its own changes finely, and only once its last change is
+// older than the quiet time: a change after the reading then stamps it anew.
+constexpr std::chrono::nanoseconds kQuiet = std::chrono::seconds(2);
+std::mutex settledMutex;
+QHash<QString, FolderStamp> settled;
+
+bool finelyStamped(const QByteArray& folder)
+{
+    struct statfs fs {};
+    if (::statfs(folder.constData(), &fs) != 0) return false;
+    constexpr long kExt4 = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E, kTmpfs = 0x01021994, kF2fs = 0xF2F52010;
+    return fs.f_type == kExt4 || fs.f_type == kXfs || fs.f_type == long(kBtrfs) || fs.f_type == kTmpfs ||
+           fs.f_type == long(kF2fs);
+}
+
+int64_t nowNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+} // namespace
+
+void settleFilesInPlace(const QString& folder) { settleFilesInPlace(folder, kQuiet); }
+
+void settleFilesInPlace(const QString& folder, std::chrono::nanoseconds quiet)
+{
+    // Every reader comes here first: with nothing staged this reads the folder's status, or its names
+    // where it changed since they were last read with nothing staged, and opens nothing else.
     const QString target = QDir::cleanPath(folder);
+    const QByteArray native = nativePath(target);
+    const std::optional<FolderStamp> stamp = stampOf(native);
+    if (!stamp) return;
+    {
+        const std::lock_guard lock(settledMutex);
+        const auto it = settled.constFind(target);
+        if (it != settled.constEnd() && *it == *stamp) return;
+    }
+    const int64_t readAt = nowNs();
     QStringList left;
-    if (DIR* dir = ::opendir(nativePath(target).constData())) {
+    if (DIR* dir = ::opendir(native.constData())) {
         const QByteArray head = kStagingHead.toLatin1();
         while (const dirent* e = ::readdir(dir))
             if (std::strncmp(e->d_name, head.constData(), size_t(head.size())) == 0) left << QFile::decodeName(e->d_name);
         ::closedir(dir);
+    }
+    {
+        const std::lock_guard lock(settledMutex);
+        const int64_t before = readAt - int64_t(quiet.count());
+        if (left.isEmpty() && stamp->modified <= before && stamp->changed <= before && finelyStamped(native))
+            settled.insert(target, *stamp);
+        else
+            settled.remove(target);
     }
     for (const QString& entry : left) {
         if (!hasRandomMiddle(entry, kStagingHead, {})) continue;

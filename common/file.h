@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -38,7 +39,10 @@ enum class InPlaceStage { Staged, Committed, Placed };
 bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error = nullptr,
                          const std::function<void(InPlaceStage)>& stage = {});
 // Finishes or clears what killed replaceFilesInPlace calls left in `folder`: nothing but its own staging
-// folders is ever removed.
+// folders is ever removed. A folder whose names were read with nothing staged is not read again until
+// its status changes (a local file system's, once unchanged for two seconds).
 void settleFilesInPlace(const QString& folder);
+// The same with another quiet time before an unchanged status is trusted; for tests.
+void settleFilesInPlace(const QString& folder, std::chrono::nanoseconds quiet);
 
 } // namespace common

@@ -99,6 +99,9 @@ XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc)
         } else {
             ::close(fd);
         }
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        // Nothing at the path, as the status below would find.
+        return {XmlLoad::Missing, QStringLiteral("file not found")};
     }
     // pugixml reads the file itself, sparing a copy of every project file on each load.
     return loadWith(path, doc, [](const char* native, pugi::xml_document& d) { return d.load_file(native, kParseFlags); });

@@ -263,6 +263,7 @@ std::vector<Node> readNodes(const NetworkFile& f, const Mode& m)
         ++nodeNumber;
         if (!considered(n.attributes)) continue;
         Node node = readNode(n.attributes);
+        node.vars.reserve(n.variables.size());
         int varNumber = 0;
         for (const VarAttrs& va : n.variables) {
             ++varNumber;
@@ -303,6 +304,7 @@ void assignOffsets(std::vector<Node>& nodes, const Mode& m, uint8_t workingMode,
 class Writer {
 public:
     explicit Writer(uint32_t at) : at_(at) {}
+    void reserve(size_t bytes) { buf_.reserve(bytes); }
     void u8(uint32_t v) { buf_.push_back(uint8_t(v)); }
     void u16(uint32_t v) { u8(v); u8(v >> 8); }
     void u32(uint32_t v) { u16(v); u16(v >> 16); }
@@ -345,10 +347,12 @@ void encode(QByteArray& out, const std::vector<Node>& nodes, const Settings& s, 
     w.u32(0);  // the trailer's address, once known
     uint32_t a = start + 8 + uint32_t(kNodeRecord * nodes.size());
     std::vector<uint32_t> firstVar;
+    firstVar.reserve(nodes.size());
     for (const Node& n : nodes) {
         firstVar.push_back(a);
         a += varRecord * uint32_t(n.vars.size());
     }
+    w.reserve(a - start + 64);  // the records, then the units' texts and the trailer
     for (size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
         w.u8(n.idType);

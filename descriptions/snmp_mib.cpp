@@ -2,6 +2,7 @@
 
 #include "common/file.h"
 #include "common/text.h"
+#include "tables/row_reader.h"
 #include "tables/snmp_trap.h"
 #include "tables/table_file.h"
 
@@ -31,18 +32,18 @@ const char* const kFixedNames[] = {
     "internet", "private", "zeroDotZero",
 };
 
-bool enabled(pugi::xml_node row)
+// Each row's attributes found in one pass over it.
+std::vector<MibObject> objectsOf(pugi::xml_node holder, const tables::Group& group)
 {
-    return common::upperAZ(QString::fromUtf8(row.attribute(st::Enable).value())) == QLatin1String("Y");
-}
-
-std::vector<MibObject> objectsOf(pugi::xml_node holder)
-{
+    const tables::Columns columns(group);
+    const int enable = columns[st::Enable], description = columns[st::Description], type = columns[st::Type];
+    tables::Cells cells;
     std::vector<MibObject> out;
     for (pugi::xml_node row : holder.children()) {
-        if (row.type() != pugi::node_element || !enabled(row)) continue;
-        out.push_back({QString::fromUtf8(row.attribute(st::Description).value()),
-                       common::upperAZ(QString::fromUtf8(row.attribute(st::Type).value())) == QLatin1String("INT")});
+        if (row.type() != pugi::node_element) continue;
+        cells.read(row, columns);
+        if (!tables::upperIs(cells[enable], "Y")) continue;
+        out.push_back({QString::fromUtf8(cells[description].value()), tables::upperIs(cells[type], "INT")});
     }
     return out;
 }
@@ -216,8 +217,9 @@ MibObjects Load_MIB_Objects(int productIndex, const shell::ProjectFiles& files)
     if (r.status == common::XmlLoad::Missing) return objects;
     if (!r) throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, r.message).toStdString());
     const pugi::xml_node root = tables::root(doc);
-    objects.read = objectsOf(tables::holder(root, st::schema().groups[st::kRead]));
-    if (st::hasWriteRows(productIndex)) objects.write = objectsOf(tables::holder(root, st::schema().groups[st::kWrite]));
+    const auto& groups = st::schema().groups;
+    objects.read = objectsOf(tables::holder(root, groups[st::kRead]), groups[st::kRead]);
+    if (st::hasWriteRows(productIndex)) objects.write = objectsOf(tables::holder(root, groups[st::kWrite]), groups[st::kWrite]);
     return objects;
 }
 

@@ -58,8 +58,9 @@ void TableEditor::show()
         const BulkScope bulk(tables);
         prepare();
         beforeLoad();
-        load_ = loadTables(desc_, tables, path());
-        afterLoad();
+        pugi::xml_document doc;
+        load_ = loadTables(desc_, tables, path(), doc);
+        afterLoad(doc);
     }
     if (!load_.error.isEmpty()) state_.ui.error(load_.error);
 }

@@ -55,8 +55,9 @@ public:
 protected:
     // Between the preparation and the load: byte budgets, list items, hidden columns.
     virtual void beforeLoad() {}
-    // After the load, before the grids are shown: cells an older form of the file gives.
-    virtual void afterLoad() {}
+    // After the load, before the grids are shown: cells an older form of the file gives, from the
+    // file's document (empty when the file is missing or could not be read).
+    virtual void afterLoad(const pugi::xml_document& file) { (void)file; }
     // A rule over all tables together, run when every row passes; its message is shown alone.
     virtual std::optional<QString> checkAll() const { return std::nullopt; }
 

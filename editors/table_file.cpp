@@ -17,11 +17,12 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
     const tables::Group& group = table.group();
     const std::vector<TableModel::FileColumn>& columns = table.fileColumns();
     tables::Cells cells;
-    // A column mostly repeats the text of the row above (flags, types, sizes): that text is shared
-    // rather than converted and allocated again. The bytes stay in the document while it loads.
+    // A column mostly repeats the text of the row above (flags, types, sizes): that cell's text is
+    // shared rather than converted and allocated again. The bytes stay in the document while it loads,
+    // the cells above in the table.
     struct Previous {
         const char* bytes = nullptr;
-        QString text;
+        const QString* text = nullptr;
     };
     std::vector<Previous> previous(columns.size());
     int row = 0;
@@ -35,19 +36,23 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
             return true;
         }
         cells.read(node, table.fileCells());
+        QString* texts = table.rowForLoad(row);
         for (size_t i = 0; i < columns.size(); ++i) {
             const int c = columns[i].column;
-            const tables::Attribute& attribute = table.attribute(c);
             const pugi::xml_attribute a = cells[columns[i].cell];
             if (a) {
                 Previous& p = previous[i];
-                if (!p.bytes || std::strcmp(p.bytes, a.value()) != 0) {
-                    p.bytes = a.value();
-                    p.text = QString::fromUtf8(p.bytes);
+                if (p.bytes && std::strcmp(p.bytes, a.value()) == 0) {
+                    texts[c] = *p.text;
+                } else {
+                    texts[c] = QString::fromUtf8(a.value());
+                    p = {a.value(), &texts[c]};
                 }
-                table.setCellQuiet(row, c, p.text);
-            } else if (attribute.absent) {
-                table.setCellQuiet(row, c, *attribute.absent);
+                continue;
+            }
+            const tables::Attribute& attribute = table.attribute(c);
+            if (attribute.absent) {
+                texts[c] = *attribute.absent;
             } else {
                 table.resetRow(row);
                 result.complete = false;
@@ -80,6 +85,12 @@ LoadResult loadTablesFromDocument(const FileSpec& desc, const std::vector<TableM
 LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tables, const QString& path)
 {
     pugi::xml_document doc;
+    return loadTables(desc, tables, path, doc);
+}
+
+LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tables, const QString& path,
+                      pugi::xml_document& doc)
+{
     const common::XmlLoadResult r = tables::load(path, doc);
     if (r.status == common::XmlLoad::Missing) return {};
     if (!r) return {false, QStringLiteral("Cannot read %1: %2").arg(path, r.message)};

@@ -37,6 +37,7 @@ TableModel::TableModel(const tables::Group& group, const TableSpec& desc, const 
         hidden_[size_t(c)] = notInFile || col.hiddenFor.contains(productIndex);
         items_[size_t(c)] = col.items;
         if (col.kind != CellKind::RowNumber && !notInFile) fileColumns_.push_back({c, fileCells_[attributes_[size_t(c)]->name]});
+        else notInFileColumns_.push_back(c);
     }
     setRowCount(group.rows.fixed);
 }
@@ -51,6 +52,17 @@ const QString& TableModel::cell(int row, int column) const
 const QString& TableModel::fresh(int column) const
 {
     return initialTexts_ && column > 0 ? desc_.columns[size_t(column)].initial : kNone;
+}
+
+QString* TableModel::rowForLoad(int row)
+{
+    if (cells_.empty()) cells_.resize(size_t(rows_) * size_t(columns_));
+    QString* cells = &cells_[size_t(row - 1) * size_t(columns_)];
+    if (!own_[size_t(row - 1)]) {
+        for (const int c : notInFileColumns_) cells[c] = fresh(c);
+        own_[size_t(row - 1)] = true;
+    }
+    return cells;
 }
 
 void TableModel::own(int row)

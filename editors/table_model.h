@@ -61,6 +61,9 @@ public:
     };
     const tables::Columns& fileCells() const { return fileCells_; }
     const std::vector<FileColumn>& fileColumns() const { return fileColumns_; }
+    // For a loader about to write the file's columns of `row` (views not told, as setCellQuiet): the
+    // row's cells by column, the others as they read now.
+    QString* rowForLoad(int row);
     bool isHidden(int column) const { return hidden_[size_t(column)]; }
     void setHidden(int column, bool hidden);
 
@@ -113,6 +116,7 @@ private:
     std::vector<QStringList> items_;
     tables::Columns fileCells_;
     std::vector<FileColumn> fileColumns_;
+    std::vector<int> notInFileColumns_;  // column 0 and the columns the file lacks
 };
 
 // A bulk over several tables, ended when the scope is left, whatever is thrown inside it.

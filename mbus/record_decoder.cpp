@@ -188,8 +188,9 @@ bool Decode_Data_Records(RecordList& list, int last, std::span<const uint8_t> da
     const size_t end = std::min(data.size(), sizeof(TelegramBytes::bytes));
     const size_t stop = last < 0 ? 0 : std::min(end, size_t(last) + 1);  // a record starts before it
     const uint8_t* b = data.data();
-    // Room for records of four bytes, the usual least; more make the list grow.
-    list.reserve(list.size() + end / 4 + 1);
+    // Room for records of six bytes, about what a meter's take; more make the list grow (a record keeps
+    // its decoded texts, so room for the shortest records would cost more than growing now and then).
+    list.reserve(list.size() + end / 6 + 1);
     const uint8_t* held = nullptr;
     const uint32_t received = uint32_t(std::time(nullptr));
     while (pos < stop) {

@@ -632,9 +632,33 @@ QString integerText(int64_t n)
 
 } // namespace
 
+namespace {
+const Numbers& numbers()
+{
+    static thread_local const Numbers n;
+    return n;
+}
+
+// digits × 10^exponent for an exponent of zero or more, when it is below 2^53.
+std::optional<int64_t> wholeValue(const Decimal& d)
+{
+    int64_t v = d.digits;
+    for (int e = 0; e < d.exponent; ++e)
+        if (__builtin_mul_overflow(v, int64_t(10), &v)) return std::nullopt;
+    constexpr int64_t kExact = int64_t(1) << 53;
+    return v > -kExact && v < kExact ? std::optional<int64_t>(v) : std::nullopt;
+}
+
+QString wholeValueText(int64_t v, const Decimal& d)
+{
+    if (v > -1000000000000000 && v < 1000000000000000 && numbers().asciiDigits) return integerText(v);
+    return valueText(double(v), &d);
+}
+} // namespace
+
 QString valueText(double value, const Decimal* decimal)
 {
-    static thread_local const Numbers numbers;
+    const Numbers& numbers = mbus::numbers();
     // An integral value below 10^15 is its plain digits ('g' with 15 digits shows no exponent or
     // decimals for it) where the locale writes ASCII digits and "-".
     if (std::abs(value) < 1e15 && double(int64_t(value)) == value && !(value == 0 && std::signbit(value)) && numbers.asciiDigits)
@@ -697,8 +721,10 @@ VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataFiel
     const bool real = dataField == 5;
     const int64_t integer = real ? 0 : rawInteger(dataField, lvar, data);
     long double value = (real ? (long double)realValue(data) : (long double)integer) * powerOfTen(exponent);
-    // Every factor below is a power of ten: the value is the raw number scaled by them.
+    // Every factor below is a power of ten: the value is the raw number scaled by them. While none of
+    // them is below one, the value is a whole number.
     Decimal decimal{integer, exponent};
+    bool whole = !real && exponent >= 0;
     for (size_t i = combinableFrom; i < vifes.size() && i < kMaxVifes; ++i) {
         const uint8_t v = vifes[i] & 0x7F;
         if (v == 0x7C) {
@@ -718,12 +744,14 @@ VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataFiel
             description += QStringLiteral(" - Moltiplicative Correction Factor: 10^(%1)").arg(e);
             value *= powerOfTen(e);
             decimal.exponent += e;
+            whole = whole && e >= 0;
             vifeCode = 103;
         } else if (v >= 0x78 && v <= 0x7B) {
             const int e = (v & 3) - 3;
             description += QStringLiteral(" - Additive Correction Constant: 10^(%1) * Unit of VIF").arg(e);
             value *= powerOfTen(e);
             decimal.exponent += e;
+            whole = whole && e >= 0;
             vifeCode = 104;
         } else if (const Combinable* c = combinableOf(v)) {
             const size_t k = size_t(v - c->lo);
@@ -739,8 +767,11 @@ VifInfo Decode_VIF(uint8_t vif, std::span<const uint8_t> vifes, uint8_t dataFiel
         }
         if (typeVife == 0 && vifeCode != kNone) typeVife = vifeCode;
     }
-    const double scaled = double(value);
-    if (!plainText && valueText.isEmpty()) valueText = mbus::valueText(scaled, &decimal);
+    // A whole value within a double's integers is the same made in integers, and its text needs no
+    // look at the double.
+    const std::optional<int64_t> exact = whole ? wholeValue(decimal) : std::nullopt;
+    const double scaled = exact ? double(*exact) : double(value);
+    if (!plainText && valueText.isEmpty()) valueText = exact ? wholeValueText(*exact, decimal) : mbus::valueText(scaled, &decimal);
     return {typeData, typeVife, std::move(description), scaled, std::move(valueText)};
 }
 

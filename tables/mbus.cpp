@@ -71,11 +71,15 @@ QString num(int64_t v) { return QString::number(v); }
 struct GroupReading {
     GroupReading(const Group& g, int product, std::initializer_list<const char*> extra = {}) : group(g), columns(g, extra)
     {
-        for (const Attribute& a : g.attributes) inFile.push_back(a.inFile(product));
+        for (const Attribute& a : g.attributes) {
+            inFile.push_back(a.inFile(product));
+            absentNumber.push_back(common::parseInt(a.absent.value_or(QString())));
+        }
     }
     const Group& group;
     Columns columns;
     std::vector<bool> inFile;
+    std::vector<std::optional<int32_t>> absentNumber;  // the number a missing attribute's text is, if any
 };
 
 // Reads one row's attributes with the schema's defaults; the first required one that fails is kept.
@@ -97,8 +101,9 @@ public:
         const pugi::xml_attribute x = cells_[c];
         if (x) {
             if (const auto v = attrInt(x)) return *v;
-        } else if (const auto v = common::parseInt(missing(c))) {
-            return *v;
+        } else {
+            fail(a, name);
+            if (const std::optional<int32_t> v = g_.absentNumber[size_t(c)]) return *v;
         }
         fail(a, name);
         return common::strToIntDef(a.absent.value_or(k0), 0);
@@ -280,11 +285,10 @@ RawFile::RawFile(const QString& path)
     }
     exists_ = true;
     // The cells first, every row's after the last's; then the rows over them, which no longer move.
-    Cells cells;
     const auto take = [&](pugi::xml_node row, const Columns& columns) {
-        cells.read(row, columns);
         const size_t first = cells_.size();
-        for (int c = 0; c < columns.size(); ++c) cells_.push_back(cells[c]);
+        cells_.resize(first + size_t(columns.size()));
+        Cells::read(row, columns, cells_.data() + first);
         return first;
     };
     struct Placed {
@@ -292,6 +296,16 @@ RawFile::RawFile(const QString& path)
     };
     std::vector<Placed> placed;
     std::vector<size_t> variableCells;
+    size_t rows = 0, cells = 0;
+    for (pugi::xml_node row = tables::root(doc_).first_child(); row; row = row.next_sibling())
+        if (row.type() == pugi::node_element) {
+            ++rows;
+            cells += size_t(nodeColumns_.size());
+            for (pugi::xml_node v = row.first_child(); v; v = v.next_sibling())
+                if (v.type() == pugi::node_element) cells += size_t(variableColumns_.size());
+        }
+    cells_.reserve(cells);
+    placed.reserve(rows);
     for (pugi::xml_node row = tables::root(doc_).first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element) continue;
         Placed p{take(row, nodeColumns_), variableCells.size(), 0};

@@ -173,16 +173,19 @@ const Schema& schema();
 // counting, as a lookup by name does.
 class RawRow {
 public:
-    RawRow(const Columns& columns, const std::vector<pugi::xml_attribute>& cells, size_t first)
+    RawRow(const Columns& columns, const std::vector<pugi::xml_attribute_struct*>& cells, size_t first)
         : columns_(&columns), cells_(&cells), first_(first)
     {
     }
     // Empty when the row has none; `name` is one of the schema's (std::out_of_range for another).
-    pugi::xml_attribute operator[](const char* name) const { return (*cells_)[first_ + size_t((*columns_)[name])]; }
+    pugi::xml_attribute operator[](const char* name) const
+    {
+        return pugi::xml_attribute((*cells_)[first_ + size_t((*columns_)[name])]);
+    }
 
 private:
     const Columns* columns_;
-    const std::vector<pugi::xml_attribute>* cells_;
+    const std::vector<pugi::xml_attribute_struct*>* cells_;
     size_t first_;
 };
 
@@ -207,7 +210,7 @@ private:
     bool exists_ = false;
     QString error_;
     Columns nodeColumns_, variableColumns_;
-    std::vector<pugi::xml_attribute> cells_;  // every row's, one after the other
+    std::vector<pugi::xml_attribute_struct*> cells_;  // every row's, one after the other
     std::vector<RawRow> variables_;
     std::vector<RawNode> nodes_;
 };

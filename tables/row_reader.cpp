@@ -61,9 +61,15 @@ auto parseAttr(pugi::xml_attribute a, Parse parse) -> decltype(parse(QStringView
 }
 } // namespace
 
-std::optional<int32_t> attrInt(pugi::xml_attribute a) { return parseAttr(a, [](QStringView t) { return common::parseInt(t); }); }
+std::optional<int32_t> attrIntRules(pugi::xml_attribute a)
+{
+    return parseAttr(a, [](QStringView t) { return common::parseInt(t); });
+}
 
-std::optional<int64_t> attrInt64(pugi::xml_attribute a) { return parseAttr(a, [](QStringView t) { return common::parseInt64(t); }); }
+std::optional<int64_t> attrInt64Rules(pugi::xml_attribute a)
+{
+    return parseAttr(a, [](QStringView t) { return common::parseInt64(t); });
+}
 
 namespace {
 template <class Parse>
@@ -96,11 +102,9 @@ bool Row::equals(const char* name, const char* value) const
     return a && std::strcmp(a.value(), value) == 0;
 }
 
-bool Row::upperIs(const char* name, const char* word) const
-{
-    const pugi::xml_attribute a = attribute(name);
-    return a && sameUpper(a.value(), word);
-}
+bool upperIs(pugi::xml_attribute a, const char* word) { return a && sameUpper(a.value(), word); }
+
+bool Row::upperIs(const char* name, const char* word) const { return tables::upperIs(attribute(name), word); }
 
 bool Row::choiceIs(const char* name, const char* word) const
 {
@@ -125,6 +129,7 @@ void Row::fail(const char* name, const char* what) const
 StrictFile::StrictFile(const Schema& schema, const shell::ProjectFiles& files, Raise raise)
     : schema_(schema), raise_(raise)
 {
+    columns_.reserve(schema.groups.size());
     for (const Group& g : schema.groups) columns_.emplace_back(g);
     const QString& path = files.*schema.path;
     fileName_ = QFileInfo(path).fileName();

@@ -13,8 +13,26 @@ namespace tables {
 using Raise = void (*)(const QString& message);
 
 // The project files' integer conversion on attribute text, without building a QString per cell.
-std::optional<int32_t> attrInt(pugi::xml_attribute a);
-std::optional<int64_t> attrInt64(pugi::xml_attribute a);
+std::optional<int32_t> attrIntRules(pugi::xml_attribute a);
+std::optional<int64_t> attrInt64Rules(pugi::xml_attribute a);
+
+// The attribute's text compared with an upper-case word after upper-casing a to z, every other byte
+// as it is; a missing attribute matches nothing.
+bool upperIs(pugi::xml_attribute a, const char* word);
+
+// A single digit, the commonest cell, read here; any other text by the conversion's rules.
+inline std::optional<int32_t> attrInt(pugi::xml_attribute a)
+{
+    const char* v = a ? a.value() : nullptr;
+    if (v && v[0] >= '0' && v[0] <= '9' && v[1] == '\0') return v[0] - '0';
+    return attrIntRules(a);
+}
+inline std::optional<int64_t> attrInt64(pugi::xml_attribute a)
+{
+    const char* v = a ? a.value() : nullptr;
+    if (v && v[0] >= '0' && v[0] <= '9' && v[1] == '\0') return v[0] - '0';
+    return attrInt64Rules(a);
+}
 
 // A row read by column: its attributes found in one pass, each asked by the schema's name.
 class Row {

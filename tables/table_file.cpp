@@ -1,5 +1,6 @@
 #include "tables/table_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -32,7 +33,11 @@ std::vector<pugi::xml_node> elements(pugi::xml_node parent)
 }
 
 namespace {
-size_t slotOf(const char* name, size_t count) { return (reinterpret_cast<uintptr_t>(name) >> 3) % count; }
+// The names' texts lie a few bytes apart: their addresses are mixed before they pick a slot.
+size_t slotOf(const char* name, size_t count)
+{
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15u) >> 32) % count;
+}
 } // namespace
 
 Columns::Columns(const Group& group, std::initializer_list<const char*> extra)
@@ -66,26 +71,34 @@ int Columns::operator[](const char* name) const
 
 int Columns::find(const char* attributeName, int from) const
 {
-    const int n = size();
-    for (int k = 0; k < n; ++k) {
-        const int c = (from + k) % n;
+    // Names are short: compared here rather than by a call per name.
+    const auto same = [&](int c) {
         const char* name = names_[size_t(c)];
-        if (name[0] == attributeName[0] && std::strcmp(name, attributeName) == 0) return c;
-    }
+        const char* other = attributeName;
+        while (*name && *name == *other) {
+            ++name;
+            ++other;
+        }
+        return *name == *other;
+    };
+    for (int c = from; c < size(); ++c)
+        if (same(c)) return c;
+    for (int c = 0; c < from; ++c)
+        if (same(c)) return c;
     return -1;
 }
 
-void Cells::read(pugi::xml_node row, const Columns& columns)
+void Cells::read(pugi::xml_node row, const Columns& columns, pugi::xml_attribute_struct** cells)
 {
-    at_.fill({});
     const int n = columns.size();
+    std::fill_n(cells, n, nullptr);
     if (n == 0) return;
     int next = 0;
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
         const int c = columns.find(a.name(), next);
         if (c < 0) continue;
-        if (!at_[size_t(c)]) at_[size_t(c)] = a;
-        next = (c + 1) % n;
+        if (!cells[c]) cells[c] = a.internal_object();
+        next = c + 1 == n ? 0 : c + 1;
     }
 }
 

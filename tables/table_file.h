@@ -60,11 +60,14 @@ class Cells {
 public:
     Cells() = default;
     Cells(pugi::xml_node row, const Columns& columns) { read(row, columns); }
-    void read(pugi::xml_node row, const Columns& columns);
-    pugi::xml_attribute operator[](int column) const { return at_[size_t(column)]; }
+    void read(pugi::xml_node row, const Columns& columns) { read(row, columns, at_.data()); }
+    pugi::xml_attribute operator[](int column) const { return pugi::xml_attribute(at_[size_t(column)]); }
+    // The same into `cells`, room for the columns: a reader keeping many rows' cells in one store.
+    static void read(pugi::xml_node row, const Columns& columns, pugi::xml_attribute_struct** cells);
 
 private:
-    std::array<pugi::xml_attribute, Columns::kMost> at_{};
+    // Only the columns read are set: a row's cells are made for every row read.
+    std::array<pugi::xml_attribute_struct*, Columns::kMost> at_;
 };
 
 // A new document: the root, then the product's version comment. Returns the root.

@@ -69,7 +69,7 @@ BENCHMARK(BM_CompileLargestCan)->Unit(benchmark::kMicrosecond);
 
 // Built in memory as well: what the compiler adds to parsing.
 [[maybe_unused]] const bool compileFigures = bench_support::registerCompileFigures(
-    project, {nullptr, "BM_ParseCanFilesAndWriteTheSameBytes", "BM_BuildLargestCanInMemory", "BM_ParseCanFiles"});
+    project, {nullptr, "BM_ParseCanFilesAndWriteTheSameBytes", "BM_BuildLargestCanInMemory", "BM_ParseCanFiles", "BM_CompileOverFloorCpu/can"});
 
 // A full send table of 500 rows.
 bench_support::BenchProject& table()

@@ -101,6 +101,6 @@ BENCHMARK(BM_SdoServerEditorShow)->Unit(benchmark::kMicrosecond);
 // Built in memory as well: what the compiler adds to parsing.
 [[maybe_unused]] const bool compileFigures = bench_support::registerCompileFigures(
     project, {"BM_CompileLargestCanopen", "BM_ParseCanopenFilesAndWriteTheSameBytes", "BM_BuildCanopenInMemory",
-              "BM_ParseCanopenFiles"});
+              "BM_ParseCanopenFiles", "BM_CompileOverFloorCpu/canopen"});
 
 } // namespace

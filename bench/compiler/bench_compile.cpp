@@ -86,10 +86,10 @@ LargestProject& tcpProject()
 
 [[maybe_unused]] const bool serialFigures = bench_support::registerCompileFigures(
     project, {"BM_CompileLargest/modbus_master", "BM_ParseBothFilesAndWriteTheSameBytes/modbus_master", "BM_BuildInMemory",
-              "BM_ParseBothFiles"});
+              "BM_ParseBothFiles", "BM_CompileOverFloorCpu/modbus_master"});
 [[maybe_unused]] const bool tcpFigures = bench_support::registerCompileFigures(
     tcpProject, {"BM_CompileLargest/modbus_tcp_master", "BM_ParseBothFilesAndWriteTheSameBytes/modbus_tcp_master", nullptr,
-                 nullptr});
+                 nullptr, "BM_CompileOverFloorCpu/modbus_tcp_master"});
 
 // Product 6 with 62 transport rows in each table.
 struct LargestPgnProject : bench_support::CompileProject {
@@ -126,7 +126,8 @@ LargestPgnProject& pgnProject()
 }
 
 [[maybe_unused]] const bool pgnFigures = bench_support::registerCompileFigures(
-    pgnProject, {"BM_CompileLargestJ1939", "BM_ParsePgnFilesAndWriteTheSameBytes", "BM_BuildLargestJ1939InMemory", nullptr});
+    pgnProject, {"BM_CompileLargestJ1939", "BM_ParsePgnFilesAndWriteTheSameBytes", "BM_BuildLargestJ1939InMemory", nullptr,
+                 "BM_CompileOverFloorCpu/j1939"});
 
 } // namespace
 

@@ -80,6 +80,6 @@ BENCHMARK(BM_PlainModelLoad)->Unit(benchmark::kMicrosecond);
 // Built in memory as well: what the compiler adds to parsing (the bank set's synced write is shared
 // by every family).
 [[maybe_unused]] const bool compileFigures = bench_support::registerCompileFigures(
-    project, {"BM_CompileLargestDeviceNet", "BM_ParseAndWriteTheSameBytes", "BM_BuildInMemory", "BM_ParseTheThreeFiles"});
+    project, {"BM_CompileLargestDeviceNet", "BM_ParseAndWriteTheSameBytes", "BM_BuildInMemory", "BM_ParseTheThreeFiles", "BM_CompileOverFloorCpu/devicenet"});
 
 } // namespace

@@ -37,8 +37,11 @@
 
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -205,10 +208,32 @@ const std::vector<EditorCase>& cases()
     return all;
 }
 
+// A case's project, its files written. Projects are opened some time after their files were saved:
+// every project is made before the first figure, which waits until their folders are two seconds old
+// (a window's show reads a folder's names again only while it changes).
+struct CaseProject {
+    CaseProject(const EditorCase& c, int rows) : project(c.product)
+    {
+        for (const FileOf& f : c.files)
+            common::writeFileAtomic(project.state.files.*(f.schema().path), fileText(f, c.product, rows));
+    }
+    testing_support::TempProject project;
+};
+
+CaseProject& projectOf(const EditorCase& c, int rows)
+{
+    static std::map<std::pair<const EditorCase*, int>, std::unique_ptr<CaseProject>> projects;
+    if (projects.empty()) {
+        for (const EditorCase& each : cases())
+            for (const int n : {10, each.largest}) projects[{&each, n}] = std::make_unique<CaseProject>(each, n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    }
+    return *projects.at({&c, rows});
+}
+
 void formShowOverPlainLoad(benchmark::State& state, const EditorCase& c, int rows)
 {
-    testing_support::TempProject project(c.product);
-    for (const FileOf& f : c.files) common::writeFileAtomic(project.state.files.*(f.schema().path), fileText(f, c.product, rows));
+    testing_support::TempProject& project = projectOf(c, rows).project;
     const std::unique_ptr<QDialog> window = c.make(project.state);
     PlainLoad plain(c, project.state.files, rows);
     window->show();

@@ -1,5 +1,6 @@
 // The SNMP object editor opened on a full 256 + 256-row file against pugixml into a plain table model,
 // and the MIB of 512 rows against a plain write of the same bytes.
+#include "bench/support/cpu_time.h"
 #include "bench/support/plain_model.h"
 #include "common/file.h"
 #include "descriptions/snmp_mib.h"
@@ -94,5 +95,28 @@ void BM_PlainWriteOfTheSameBytes(benchmark::State& st)
     for (auto _ : st) common::writeFileAtomic(path, text);
 }
 BENCHMARK(BM_PlainWriteOfTheSameBytes)->Unit(benchmark::kMicrosecond);
+
+// The MIB step whole (its objects read from SNMP_Trap.xml, the file written) against parsing the same
+// file and writing the same bytes, one after the other in every iteration: the ratio of their CPU
+// times is the figure that must stay at 1.3 or below.
+void BM_MibOverFloorCpu(benchmark::State& st)
+{
+    const QString path = fixture().dir.filePath(QStringLiteral("gateway.mib"));
+    const QString plain = fixture().dir.filePath(QStringLiteral("plain.mib"));
+    const QByteArray text = descriptions::mibText(fullObjects(), descriptions::mibIdentity());
+    const QString trap = fixture().state.files.FileName_SNMP_Trap;
+    st.counters["ratio"] = bench_support::cpuRatio(
+        st,
+        [&] {
+            descriptions::Write_MIB_File(path, descriptions::Load_MIB_Objects(30, fixture().state.files),
+                                         descriptions::mibIdentity());
+        },
+        [&] {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(bench_support::parseFile(trap, doc));
+            common::writeFileAtomic(plain, text);
+        });
+}
+BENCHMARK(BM_MibOverFloorCpu)->Unit(benchmark::kMicrosecond);
 
 } // namespace

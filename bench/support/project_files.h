@@ -2,6 +2,7 @@
 // What the compile benchmarks share: a project whose files they write, and the floor of a build (the
 // files parsed as the readers parse them, as many bytes written into as many files, replaced as one
 // set as every build must write its bank files).
+#include "bench/support/cpu_time.h"
 #include "common/file.h"
 #include "compiler/build.h"
 #include "shell/app_state.h"
@@ -77,6 +78,9 @@ struct CompileFigures {
     const char* parseAndWrite;
     const char* build;
     const char* parse;
+    // Both of the first two one after the other in every iteration: the ratio of their CPU times is
+    // the figure that must stay at 1.3 or below.
+    const char* compileOverFloor = nullptr;
 };
 
 // Registers the figures of the project `of` makes on first use; true, for a static to hold.
@@ -104,6 +108,15 @@ bool registerCompileFigures(Project& (*of)(), CompileFigures names)
     add(names.parse, [of](benchmark::State& s) {
         const CompileProject& p = of();
         for (auto _ : s) parseFiles(p.paths);
+    });
+    add(names.compileOverFloor, [of](benchmark::State& s) {
+        const CompileProject& p = of();
+        s.counters["ratio"] = cpuRatio(
+            s, [&] { compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state)); },
+            [&] {
+                parseFiles(p.paths);
+                writeSameBytes(p.floor(), p.sizes);
+            });
     });
     return true;
 }

@@ -18,11 +18,7 @@ constexpr uint32_t kSecondBase = 0x80000;
 
 enum Flag : uint8_t { OnChange = 1, OnCommand = 2, OnTimer = 4, IsInt = 8 };
 
-bool upperIs(pugi::xml_node row, const char* name, const char* word)
-{
-    const pugi::xml_attribute a = row.attribute(name);
-    return a && common::upperAZ(QString::fromUtf8(a.value())) == QLatin1String(word);
-}
+bool upperIs(pugi::xml_node row, const char* name, const char* word) { return tables::upperIs(row.attribute(name), word); }
 
 uint32_t number(pugi::xml_node row, const char* name, uint32_t missing, uint32_t invalid)
 {

@@ -36,15 +36,25 @@ QString requiredText(const tables::Row& row, const char* name)
     return row.text(name);
 }
 
-// Fills the entries the file has, by position, up to the slave's count.
+// Fills the entries the file has, by position, up to the slave's count. A row lacking one of its two
+// attributes stops the load with the row's message, the entries before it kept.
 void loadBytes(pugi::xml_node group, const QString& fileName, int g, const tables::Columns& columns, QStringList& offsets,
                QStringList& mnemonics)
 {
-    const std::vector<pugi::xml_node> rows = elements(group);
-    for (qsizetype j = 0; j < offsets.size() && j < qsizetype(rows.size()); ++j) {
-        const tables::Row row(rows[size_t(j)], columns, fileName, off::schema().groups[size_t(g)], int(j) + 1, nullptr);
-        offsets[j] = requiredText(row, off::Offset);
-        mnemonics[j] = requiredText(row, off::Mnemonic);
+    const int offset = columns[off::Offset], mnemonic = columns[off::Mnemonic];
+    tables::Cells cells;
+    qsizetype j = 0;
+    for (pugi::xml_node node = group.first_child(); node && j < offsets.size(); node = node.next_sibling()) {
+        if (node.type() != pugi::node_element) continue;
+        cells.read(node, columns);
+        const auto stop = [&](const char* name) {
+            tables::Row(node, columns, fileName, off::schema().groups[size_t(g)], int(j) + 1, nullptr).require(name);
+        };
+        if (!cells[offset]) stop(off::Offset);
+        offsets[j] = QString::fromUtf8(cells[offset].value());
+        if (!cells[mnemonic]) stop(off::Mnemonic);
+        mnemonics[j] = QString::fromUtf8(cells[mnemonic].value());
+        ++j;
     }
 }
 

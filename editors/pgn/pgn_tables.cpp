@@ -247,11 +247,9 @@ void PgnEditor::beforeLoad()
 
 // The J1939 send file: an empty Num Byte opens as 8, and an older row's T_Type opens as the three
 // sending flags it stands for (saved as those flags).
-void PgnEditor::afterLoad()
+void PgnEditor::afterLoad(const pugi::xml_document& doc)
 {
     if (kind_ != PgnTable::J1939Send) return;
-    pugi::xml_document doc;
-    if (!tables::load(path(), doc)) return;
     const tables::Group& group = desc().schema->groups[pf::kRows];
     TableModel& grid = table(0);
     int row = 0;

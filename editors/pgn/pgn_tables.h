@@ -44,7 +44,7 @@ public:
 
 protected:
     void beforeLoad() override;
-    void afterLoad() override;
+    void afterLoad(const pugi::xml_document& file) override;
 
 private:
     PgnTable kind_;

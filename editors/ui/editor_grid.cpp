@@ -89,8 +89,10 @@ EditorGrid::EditorGrid(TableModel& model, const shell::AppState& state, QWidget*
 
 void EditorGrid::applyHidden()
 {
+    // A reset shows every column again, and a column the model shows again is shown as it says so
+    // (columnHiddenChanged): only the hidden ones are set.
     for (int c = 0; c < model_.columns(); ++c)
-        if (isColumnHidden(c) != model_.isHidden(c)) setColumnHidden(c, model_.isHidden(c));
+        if (model_.isHidden(c)) setColumnHidden(c, true);
 }
 
 int EditorGrid::selectedRow() const

@@ -68,6 +68,20 @@ TEST_F(FilesInPlace, SomethingInTheWayOfOneFileChangesNone)
     EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
 }
 
+// A folder read with nothing staged is read again once anything is made in it: a write another
+// program was killed in is settled however soon it follows.
+TEST_F(FilesInPlace, AWriteKilledAfterAnEmptyReadingIsSettled)
+{
+    for (int round = 0; round < 2; ++round) {
+        common::settleFilesInPlace(dir.path(), std::chrono::nanoseconds(0));
+        killedAt(dir.path(), common::InPlaceStage::Committed);
+        common::settleFilesInPlace(dir.path(), std::chrono::nanoseconds(0));
+        EXPECT_EQ(contents(a), "new a") << round;
+        EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"})) << round;
+        ASSERT_TRUE(common::writeFileAtomic(a, "old a"));
+    }
+}
+
 // Another program's write in progress holds its staging folder: a reader settling meanwhile leaves it
 // alone, and the write ends as if nobody had looked.
 TEST_F(FilesInPlace, ALiveWriteIsNotSettled)

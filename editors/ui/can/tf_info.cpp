@@ -107,8 +107,12 @@ void InfoDialog::FormShow()
         shown_ = -1;
         const std::optional<QString> error = map_.load();
         const QSignalBlocker block(ListBox1);
-        ListBox1->clear();
-        ListBox1->addItems(map_.cobIds);
+        // The same frames as at the last show: the list stays, and with it its laid-out items.
+        if (listed_ != map_.cobIds) {
+            ListBox1->clear();
+            ListBox1->addItems(map_.cobIds);
+            listed_ = map_.cobIds;
+        }
         if (error) state_.ui.error(*error);
         if (map_.Data_arr.empty()) {
             for (QWidget* p : Panel) p->setEnabled(false);

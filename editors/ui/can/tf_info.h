@@ -4,6 +4,7 @@
 #include "editors/can/byte_map.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <array>
 
 class QLabel;
@@ -57,6 +58,7 @@ private:
 
     ByteMap map_;
     int shown_ = -1;  // the frame the fields belong to
+    QStringList listed_;  // the texts ListBox1 holds
 };
 
 class TF_Rec_Info : public InfoDialog {

@@ -384,16 +384,21 @@ void TFMeter_Bus::buildTree()
 {
     const QSignalBlocker block(TW);
     TW->clear();
-    auto* root = new QTreeWidgetItem(TW, {QStringLiteral("M-Bus Network")});
-    for (size_t i = 0; i < editor_.network().nodes.size(); ++i) appendNodeItem(i);
+    // Made whole before it joins the tree: the tree then takes it as one insertion, not one per item.
+    auto* root = new QTreeWidgetItem({QStringLiteral("M-Bus Network")});
+    for (size_t i = 0; i < editor_.network().nodes.size(); ++i) root->addChild(nodeItemOf(i));
+    TW->addTopLevelItem(root);
     root->setExpanded(true);
 }
 
-void TFMeter_Bus::appendNodeItem(size_t node)
+QTreeWidgetItem* TFMeter_Bus::nodeItemOf(size_t node) const
 {
-    auto* item = new QTreeWidgetItem(TW->topLevelItem(0), {editor_.nodeText(node)});
+    auto* item = new QTreeWidgetItem({editor_.nodeText(node)});
     for (const Variable& v : editor_.network().nodes[node].vars) new QTreeWidgetItem(item, {MeterBus::varText(v)});
+    return item;
 }
+
+void TFMeter_Bus::appendNodeItem(size_t node) { TW->topLevelItem(0)->addChild(nodeItemOf(node)); }
 
 QTreeWidgetItem* TFMeter_Bus::nodeItem(int node) const { return TW->topLevelItem(0)->child(node); }
 

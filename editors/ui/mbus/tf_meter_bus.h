@@ -152,6 +152,8 @@ private:
     void buildTree();
     void appendNodeItem(size_t node);
     QTreeWidgetItem* nodeItem(int node) const;
+    // A node's item with its variables', in no tree yet.
+    QTreeWidgetItem* nodeItemOf(size_t node) const;
     void afterChange();
     void Aggiorna_Label();
     void resetVariablePage();
