@@ -118,7 +118,7 @@ void DefOffset::Load_Slave_DN()
         s.ID = uint8_t(row.required(net::ID));
         s.ByteIN = uint16_t(row.required(net::NB_IN));
         s.ByteOUT = uint16_t(row.required(net::NB_OUT));
-        const QString none = QString::fromLatin1(off::None);
+        const QString none = QStringLiteral("None");
         s.SL_ByteIN = QStringList(s.ByteIN, none);
         s.SL_ByteIN_M = QStringList(s.ByteIN, QString());
         s.SL_ByteOUT = QStringList(s.ByteOUT, none);

@@ -79,12 +79,30 @@ EditorGrid::EditorGrid(TableModel& model, const shell::AppState& state, QWidget*
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
+    horizontalHeader()->installEventFilter(this);
+    pinMinimumSectionSize();
     applyHidden();
     connect(&model_, &TableModel::columnHiddenChanged, this, [this](int c, bool h) { setColumnHidden(c, h); });
     connect(&model_, &QAbstractItemModel::modelReset, this, &EditorGrid::applyHidden);
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int c) {
         Grid_DblClick_AutoSize(*this, 0, c, state_.Opt_Double_Click_Auto_Size);
     });
+}
+
+bool EditorGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == horizontalHeader() && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        pinMinimumSectionSize();
+    return QTableView::eventFilter(watched, event);
+}
+
+void EditorGrid::pinMinimumSectionSize()
+{
+    // Left to itself the header works this out from its font for every section each time it lays
+    // out a stretched section: the same value, kept until the font or the style changes.
+    QHeaderView* header = horizontalHeader();
+    header->setMinimumSectionSize(-1);
+    header->setMinimumSectionSize(header->minimumSectionSize());
 }
 
 void EditorGrid::applyHidden()
@@ -105,8 +123,10 @@ void EditorGrid::selectCell(int row, int column)
 {
     const QModelIndex i = model_.index(row - 1, column);
     if (!i.isValid()) return;
+    // A shown view scrolls to a cell that becomes current itself.
+    const bool scrolls = hasAutoScroll() && isVisible() && i != currentIndex();
     setCurrentIndex(i);
-    scrollTo(i);
+    if (!scrolls) scrollTo(i);
 }
 
 void EditorGrid::commitEdit()

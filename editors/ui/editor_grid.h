@@ -37,9 +37,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyHidden();
+    void pinMinimumSectionSize();
 
     TableModel& model_;
     const shell::AppState& state_;

@@ -3,6 +3,7 @@
 
 #include "tests/editors/editor_fixture.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -87,6 +88,26 @@ TEST(TFSNMP_Trap_Access, TabKeptFromOneOpeningToTheNextAndMnemonicFillsTheGrid)
     const int last = g->columnViewportPosition(W_Mnemonic) + g->columnWidth(W_Mnemonic);
     EXPECT_EQ(last, g->viewport()->width());
     EXPECT_GT(g->columnWidth(W_Mnemonic), g->columnWidth(W_Description));
+}
+
+// The least width the stretched layout leaves a column is the one the header's font gives, after a
+// change of the font too.
+TEST(TFSNMP_Trap_Access, LeastColumnWidthFollowsTheHeaderFont)
+{
+    Window win;
+    QHeaderView* h = win.w.ACG_SNMP_Read->horizontalHeader();
+    const auto fromFont = [&](const QFont& font) {
+        QHeaderView plain(Qt::Horizontal, h->parentWidget());
+        plain.setFont(font);
+        return plain.minimumSectionSize();
+    };
+    const int before = h->minimumSectionSize();
+    EXPECT_EQ(before, fromFont(h->font()));
+    QFont big = h->font();
+    big.setPointSize(big.pointSize() * 4);
+    h->setFont(big);
+    EXPECT_EQ(h->minimumSectionSize(), fromFont(big));
+    EXPECT_GT(h->minimumSectionSize(), before);
 }
 
 TEST(TFSNMP_Trap_Access, Product21HasNoWriteTab)
