@@ -289,12 +289,15 @@ std::optional<FolderStamp> stampOf(const QByteArray& folder)
                        ns(st.stx_ctime)};
 }
 
-// Folders found without a staging entry, by the stamp they had when their names were read. A folder
-// counts only on a file system that stamps its own changes finely, and only once its last change is
-// older than the quiet time: a change after the reading then stamps it anew.
-constexpr std::chrono::nanoseconds kQuiet = std::chrono::seconds(2);
+// Folders found without a staging entry, by the stamp they had when their names were read, with those
+// names. A folder counts only on a file system that stamps its own changes finely, and only once its
+// last change is older than the quiet time: a change after the reading then stamps it anew.
+struct Settled {
+    FolderStamp stamp;
+    std::shared_ptr<const QSet<QString>> names;
+};
 std::mutex settledMutex;
-QHash<QString, FolderStamp> settled;
+QHash<QString, Settled> settled;
 
 bool finelyStamped(const QByteArray& folder)
 {
@@ -313,37 +316,52 @@ int64_t nowNs()
 }
 } // namespace
 
-void settleFilesInPlace(const QString& folder) { settleFilesInPlace(folder, kQuiet); }
+bool FolderNames::mayHold(const QString& path) const
+{
+    if (!names_ || path.size() <= folder_.size() + 1 || !path.startsWith(folder_) || path[folder_.size()] != u'/')
+        return true;
+    const QStringView name = QStringView(path).mid(folder_.size() + 1);
+    return name.contains(u'/') || names_->contains(name.toString());
+}
 
-void settleFilesInPlace(const QString& folder, std::chrono::nanoseconds quiet)
+FolderNames settleFilesInPlace(const QString& folder) { return settleFilesInPlace(folder, kSettleQuiet); }
+
+FolderNames settleFilesInPlace(const QString& folder, std::chrono::nanoseconds quiet)
 {
     // Every reader comes here first: with nothing staged this reads the folder's status, or its names
     // where it changed since they were last read with nothing staged, and opens nothing else.
     const QString target = QDir::cleanPath(folder);
     const QByteArray native = nativePath(target);
     const std::optional<FolderStamp> stamp = stampOf(native);
-    if (!stamp) return;
+    if (!stamp) return {};
     {
         const std::lock_guard lock(settledMutex);
         const auto it = settled.constFind(target);
-        if (it != settled.constEnd() && *it == *stamp) return;
+        if (it != settled.constEnd() && it->stamp == *stamp) return {folder, it->names};
     }
     const int64_t readAt = nowNs();
     QStringList left;
-    if (DIR* dir = ::opendir(native.constData())) {
+    auto names = std::make_shared<QSet<QString>>();
+    DIR* dir = ::opendir(native.constData());
+    if (dir) {
         const QByteArray head = kStagingHead.toLatin1();
-        while (const dirent* e = ::readdir(dir))
-            if (std::strncmp(e->d_name, head.constData(), size_t(head.size())) == 0) left << QFile::decodeName(e->d_name);
+        while (const dirent* e = ::readdir(dir)) {
+            const QString name = QFile::decodeName(e->d_name);
+            if (std::strncmp(e->d_name, head.constData(), size_t(head.size())) == 0) left << name;
+            names->insert(name);
+        }
         ::closedir(dir);
     }
     {
         const std::lock_guard lock(settledMutex);
         const int64_t before = readAt - int64_t(quiet.count());
-        if (left.isEmpty() && stamp->modified <= before && stamp->changed <= before && finelyStamped(native))
-            settled.insert(target, *stamp);
+        if (dir && left.isEmpty() && stamp->modified <= before && stamp->changed <= before && finelyStamped(native))
+            settled.insert(target, {*stamp, names});
         else
             settled.remove(target);
     }
+    if (!dir) return {};
+    if (left.isEmpty()) return {folder, std::move(names)};
     for (const QString& entry : left) {
         if (!hasRandomMiddle(entry, kStagingHead, {})) continue;
         const QString staging = target + u'/' + entry;
@@ -353,6 +371,7 @@ void settleFilesInPlace(const QString& folder, std::chrono::nanoseconds quiet)
         placeLeftFiles(target, staging);
         QDir(staging).removeRecursively();
     }
+    return {};
 }
 
 bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error,

@@ -1,8 +1,10 @@
 #pragma once
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace common {
@@ -38,11 +40,34 @@ enum class InPlaceStage { Staged, Committed, Placed };
 // the commit nothing changes and `error` says why.
 bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error = nullptr,
                          const std::function<void(InPlaceStage)>& stage = {});
+// The names in a folder as a settle left it: known when it was read with nothing staged just then, or
+// has not changed since it was. They stand for the readings right after that settle only.
+class FolderNames {
+public:
+    FolderNames() = default;
+    FolderNames(QString folder, std::shared_ptr<const QSet<QString>> names)
+        : folder_(std::move(folder)), names_(std::move(names))
+    {
+    }
+    bool known() const { return bool(names_); }
+    // Whether `path` may name an entry: false only for a path right inside the folder (as the settle was
+    // given it) whose name the known names lack.
+    bool mayHold(const QString& path) const;
+
+private:
+    QString folder_;
+    std::shared_ptr<const QSet<QString>> names_;
+};
+
+// How long a folder's status must have stood unchanged before a settle trusts the names it read.
+inline constexpr std::chrono::nanoseconds kSettleQuiet = std::chrono::seconds(2);
+
 // Finishes or clears what killed replaceFilesInPlace calls left in `folder`: nothing but its own staging
 // folders is ever removed. A folder whose names were read with nothing staged is not read again until
-// its status changes (a local file system's, once unchanged for two seconds).
-void settleFilesInPlace(const QString& folder);
+// its status changes (a local file system's, once unchanged for two seconds). Returns the folder's
+// names where nothing was staged (unknown after a settle that placed or cleared anything).
+FolderNames settleFilesInPlace(const QString& folder);
 // The same with another quiet time before an unchanged status is trusted; for tests.
-void settleFilesInPlace(const QString& folder, std::chrono::nanoseconds quiet);
+FolderNames settleFilesInPlace(const QString& folder, std::chrono::nanoseconds quiet);
 
 } // namespace common

@@ -17,6 +17,8 @@ constexpr unsigned kParseFlags =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi |
     pugi::parse_ws_pcdata_single;  // a value made of blanks is a value, not nothing
 constexpr unsigned kFormatFlags = pugi::format_raw | pugi::format_no_declaration;
+
+XmlLoadResult missingFile() { return {XmlLoad::Missing, QStringLiteral("file not found")}; }
 } // namespace
 
 XmlLoadResult loadXmlText(const QByteArray& text, pugi::xml_document& doc)
@@ -70,7 +72,7 @@ XmlLoadResult loadWith(const QString& path, pugi::xml_document& doc,
 {
     doc.reset();
     QFile f(path);
-    if (!f.exists()) return {XmlLoad::Missing, QStringLiteral("file not found")};
+    if (!f.exists()) return missingFile();
     if (!isRegularFile(path)) return {XmlLoad::Unreadable, QStringLiteral("not a regular file")};
     const pugi::xml_parse_result r = load(QFile::encodeName(path).constData(), doc);
     if (r.status == pugi::status_file_not_found || r.status == pugi::status_io_error) {
@@ -101,10 +103,17 @@ XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc)
         }
     } else if (errno == ENOENT || errno == ENOTDIR) {
         // Nothing at the path, as the status below would find.
-        return {XmlLoad::Missing, QStringLiteral("file not found")};
+        return missingFile();
     }
     // pugixml reads the file itself, sparing a copy of every project file on each load.
     return loadWith(path, doc, [](const char* native, pugi::xml_document& d) { return d.load_file(native, kParseFlags); });
+}
+
+XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc, const FolderNames& folder)
+{
+    if (folder.mayHold(path)) return loadXmlFile(path, doc);
+    doc.reset();
+    return missingFile();
 }
 
 XmlLoadResult loadSecretXmlFile(const QString& path, pugi::xml_document& doc)

@@ -1,7 +1,6 @@
 #include "editors/table_editor.h"
 
-#include "settings/pargen_file.h"
-
+#include <QScopeGuard>
 #include <algorithm>
 #include <stdexcept>
 
@@ -32,15 +31,18 @@ TableEditor::TableEditor(const FileSpec& desc, shell::AppState& state) : desc_(d
 
 TableEditor::~TableEditor() = default;
 
+settings::ParGenReading TableEditor::parGen() const
+{
+    return shown_ ? *shown_ : settings::ParGenReading(state_.files.FileName_ParGen);
+}
+
 void TableEditor::prepare()
 {
-    std::optional<settings::ParGenFile> parGen;
+    const settings::ParGenReading parGen = this->parGen();
     for (auto& t : tables_) {
         const tables::RowCount& rows = t->group().rows;
-        if (rows.parGenKey) {
-            if (!parGen) parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
-            t->setRowCount(std::clamp(parGen->integer(rows.parGenKey, rows.parGenDefault), 0, kMaxRows));
-        }
+        if (rows.parGenKey)
+            t->setRowCount(std::clamp(parGen.file().integer(rows.parGenKey, rows.parGenDefault), 0, kMaxRows));
         t->prepare();
     }
     std::fill(copied_.begin(), copied_.end(), false);
@@ -49,8 +51,9 @@ void TableEditor::prepare()
 
 void TableEditor::show()
 {
-    // The limits in ParGen.xml are read from a whole set.
-    shell::settleProject(state_.Project_Path);
+    // The limits in ParGen.xml are read from a whole set, once for the whole show.
+    shown_.emplace(state_.files.FileName_ParGen, shell::settleProject(state_.Project_Path));
+    const auto shown = qScopeGuard([this] { shown_.reset(); });
     std::vector<TableModel*> tables;
     for (auto& t : tables_) tables.push_back(t.get());
     {

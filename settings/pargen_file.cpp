@@ -11,6 +11,13 @@ ParGenFile ParGenFile::load(const QString& path)
     return f;
 }
 
+ParGenFile ParGenFile::load(const QString& path, const common::FolderNames& folder)
+{
+    ParGenFile f;
+    f.result = common::loadXmlFile(path, *f.doc_, folder);
+    return f;
+}
+
 std::optional<QString> ParGenFile::text(const char* key) const
 {
     if (!ok()) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // Lenient reading of ParGen.xml: every key on its own, a missing element or a text that does not
 // convert gives the caller's default. Only a file that cannot be parsed is an error.
+#include "common/file.h"
 #include "common/xml.h"
 #include "settings/pargen_keys.h"
 
@@ -14,6 +15,8 @@ class ParGenFile {
 public:
     // Missing file: status Missing and every key absent. Malformed: status Malformed.
     static ParGenFile load(const QString& path);
+    // The same, not looked for where the names of its folder, from the settle just before, lack it.
+    static ParGenFile load(const QString& path, const common::FolderNames& folder);
 
     common::XmlLoadResult result;
     bool exists() const { return result.status != common::XmlLoad::Missing; }
@@ -35,6 +38,29 @@ public:
 
 private:
     std::shared_ptr<pugi::xml_document> doc_ = std::make_shared<pugi::xml_document>();
+};
+
+// ParGen.xml read at its first use and kept from then on: the readings of one step (a window's show)
+// share one read of the file, and a step that needs none reads nothing. Copies share the reading.
+class ParGenReading {
+public:
+    explicit ParGenReading(QString path, common::FolderNames folder = {})
+        : reading_(std::make_shared<Reading>(Reading{std::move(path), std::move(folder), {}}))
+    {
+    }
+    const ParGenFile& file() const
+    {
+        if (!reading_->file) reading_->file = ParGenFile::load(reading_->path, reading_->folder);
+        return *reading_->file;
+    }
+
+private:
+    struct Reading {
+        QString path;
+        common::FolderNames folder;
+        std::optional<ParGenFile> file;
+    };
+    std::shared_ptr<Reading> reading_;
 };
 
 } // namespace settings

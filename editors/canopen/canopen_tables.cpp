@@ -203,7 +203,7 @@ BudgetEditor::BudgetEditor(const FileSpec& desc, Budgets budgets, shell::AppStat
 
 void BudgetEditor::beforeLoad()
 {
-    const auto parGen = settings::ParGenFile::load(state().files.FileName_ParGen);
+    const settings::ParGenFile& parGen = this->parGen().file();
     // The budgets of a broken file are unknown: the tables stay prepared and empty.
     if (parGen.failed())
         throw std::runtime_error(QStringLiteral("%1 cannot be read").arg(state().files.FileName_ParGen).toStdString());

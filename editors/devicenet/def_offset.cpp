@@ -82,11 +82,11 @@ QStringList DefOffset::offsetItems(int max)
 
 bool DefOffset::load()
 {
-    shell::settleProject(state_.Project_Path);
+    const common::FolderNames names = shell::settleProject(state_.Project_Path);
     complete_ = false;
     List_Slaves_DN.clear();
     MAX_BYTE_IN = MAX_BYTE_OUT = kDefaultMaxBytes;
-    const auto parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
+    const auto parGen = settings::ParGenFile::load(state_.files.FileName_ParGen, names);
     if (parGen.exists() && !parGen.failed()) {
         MAX_BYTE_IN = parGen.integer(settings::pargen::devicenet_master::NB_IN);
         MAX_BYTE_OUT = parGen.integer(settings::pargen::devicenet_master::NB_OUT);

@@ -67,21 +67,20 @@ std::vector<CheckSpec> pollChecks(int slaveColumn, int maxErrorColumn, const Pol
     };
 }
 
-ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const QString& parGenPath)
+ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const settings::ParGenReading& parGen)
 {
     for (const BudgetRow& row : rows) {
         if (!row.products.contains(productIndex)) continue;
-        const auto parGen = settings::ParGenFile::load(parGenPath);
-        return {parGen.integer(row.readKey), parGen.integer(row.writeKey)};
+        return {parGen.file().integer(row.readKey), parGen.file().integer(row.writeKey)};
     }
     return {kFixedBudget, kFixedBudget};
 }
 
-int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const QString& parGenPath)
+int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const settings::ParGenReading& parGen)
 {
     if (!hasFormat(productIndex)) return 0;
     if (shell::snmpMapType(productIndex) != shell::SnmpMapType::Chosen) return 1;
-    return snmp::snmpMapTypeOf(parGenPath);
+    return snmp::snmpMapTypeOf(parGen);
 }
 
 void PollEditor::setBudgets(const ByteBudgets& b, int readPositionColumn, int writePositionColumn)
@@ -89,7 +88,7 @@ void PollEditor::setBudgets(const ByteBudgets& b, int readPositionColumn, int wr
     env.vars[kNByteIn] = b.NByte_IN;
     env.vars[kNByteOut] = b.NByte_OUT;
     const auto refresh = [this](int t, int column, int budget) {
-        if (table(t).items(column).size() != std::min(budget, columns::kMaxPositionItems))
+        if (table(t).items(column).size() != std::clamp(budget, 0, columns::kMaxPositionItems))
             table(t).setItems(column, columns::positions(budget));
     };
     refresh(0, readPositionColumn, b.NByte_IN);  // the read table is the first, the write table the second

@@ -25,7 +25,7 @@ struct BudgetRow {
 };
 inline constexpr int kFixedBudget = 1024;
 // The first row holding the product gives its budgets; any other product has kFixedBudget for each.
-ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const QString& parGenPath);
+ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const settings::ParGenReading& parGen);
 
 // Names of the limits in CheckEnv.
 inline constexpr const char* kNByteIn = "NByte_IN";
@@ -65,7 +65,7 @@ std::vector<CheckSpec> pollChecks(int slaveColumn, int maxErrorColumn, const Pol
 
 // 1 when the SNMP map is used without a per-poll format (the Format SNMP columns hidden and not
 // checked), else 0; `hasFormat` tells the products whose polls carry a format.
-int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const QString& parGenPath);
+int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const settings::ParGenReading& parGen);
 
 // What both poll editors are: a read and a write table, their byte budgets and map type in `env`,
 // and the window width their shown columns give.

@@ -99,9 +99,9 @@ bool hasSnmpFormat(int productIndex)
     return sa::schema().groups[sa::kRead].attribute(sa::Format_SNMP).inFile(productIndex);
 }
 
-ByteBudgets byteBudgets(int productIndex, const QString& parGenPath)
+ByteBudgets byteBudgets(int productIndex, const settings::ParGenReading& parGen)
 {
-    return budgetsFrom(kBudgetsFromParGen, productIndex, parGenPath);
+    return budgetsFrom(kBudgetsFromParGen, productIndex, parGen);
 }
 
 SetAccessEditor::SetAccessEditor(shell::AppState& state) : PollEditor(setAccessFile(), state)
@@ -111,7 +111,7 @@ SetAccessEditor::SetAccessEditor(shell::AppState& state) : PollEditor(setAccessF
 
 void SetAccessEditor::Hide_Columns()
 {
-    const int map = selectTypeMap(hasSnmpFormat, env.productIndex, state().files.FileName_ParGen);
+    const int map = selectTypeMap(hasSnmpFormat, env.productIndex, parGen());
     env.vars[kSelectTypeMap] = map;
     const bool snmp = hasSnmpFormat(env.productIndex);
     const bool hideFormat = !snmp || map == 1;
@@ -124,7 +124,7 @@ void SetAccessEditor::Hide_Columns()
 void SetAccessEditor::beforeLoad()
 {
     if (hasSnmpFormat(env.productIndex)) Hide_Columns();
-    const ByteBudgets b = byteBudgets(env.productIndex, state().files.FileName_ParGen);
+    const ByteBudgets b = byteBudgets(env.productIndex, parGen());
     setBudgets(b, R_Position, W_Position);
 }
 

@@ -124,7 +124,7 @@ TcpSetAccessEditor::TcpSetAccessEditor(shell::AppState& state) : PollEditor(tcpS
 void TcpSetAccessEditor::Hide_Columns()
 {
     const bool snmp = hasTcpSnmpFormat(env.productIndex);
-    const int map = selectTypeMap(hasTcpSnmpFormat, env.productIndex, state().files.FileName_ParGen);
+    const int map = selectTypeMap(hasTcpSnmpFormat, env.productIndex, parGen());
     env.vars[kSelectTypeMap] = map;
     const bool hideFormat = !snmp || map == 1;
     clientWidth_ = !snmp ? 1010 : hideFormat ? 980 : 1120;
@@ -135,7 +135,7 @@ void TcpSetAccessEditor::Hide_Columns()
 void TcpSetAccessEditor::beforeLoad()
 {
     Hide_Columns();
-    const ByteBudgets b = budgetsFrom(kBudgetsFromParGen, env.productIndex, state().files.FileName_ParGen);
+    const ByteBudgets b = budgetsFrom(kBudgetsFromParGen, env.productIndex, parGen());
     setBudgets(b, TR_Position, TW_Position);
 }
 

@@ -177,11 +177,11 @@ const FileSpec& snmpTrapFile()
     return desc;
 }
 
-int snmpMapTypeOf(const QString& parGenPath)
+int snmpMapTypeOf(const settings::ParGenReading& parGen)
 {
-    const auto parGen = settings::ParGenFile::load(parGenPath);
-    if (!parGen.exists() || parGen.failed()) return 1;
-    return parGen.integer(settings::pargen::snmp::MAP_TYPE);
+    const settings::ParGenFile& file = parGen.file();
+    if (!file.exists() || file.failed()) return 1;
+    return file.integer(settings::pargen::snmp::MAP_TYPE);
 }
 
 SnmpLayout snmpLayout(int productIndex, int mapType)
@@ -197,7 +197,7 @@ SnmpTrapEditor::SnmpTrapEditor(shell::AppState& state) : TableEditor(snmpTrapFil
 
 void SnmpTrapEditor::Hide_Columns()
 {
-    const int mapType = conversionByMapType(env.productIndex) ? snmpMapTypeOf(state().files.FileName_ParGen) : 1;
+    const int mapType = conversionByMapType(env.productIndex) ? snmpMapTypeOf(parGen()) : 1;
     layout_ = snmpLayout(env.productIndex, mapType);
     env.vars[kShowConversion] = layout_.conversion ? 1 : 0;
     table(kReadTable).setHidden(R_On_Command, !layout_.onCommand);

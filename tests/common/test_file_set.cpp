@@ -1,8 +1,11 @@
 #include "common/file.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -30,6 +33,21 @@ void killedAt(const QString& folder, common::InPlaceStage at)
                                                  if (s == at) throw Killed();
                                              }),
                  Killed);
+}
+
+// File times come from a coarse clock: waits (a second at most) until a change made now stamps `folder`
+// with another time than it has.
+void untilAChangeStampsAnew(const QString& folder)
+{
+    const auto stamped = std::filesystem::last_write_time(folder.toStdString());
+    const QFileInfo info(folder);
+    const QString probe = info.dir().filePath(QStringLiteral("probe-") + info.fileName());
+    QElapsedTimer t;
+    t.start();
+    do {
+        ASSERT_TRUE(common::writeFileAtomic(probe, "probe"));
+    } while (std::filesystem::last_write_time(probe.toStdString()) == stamped && t.elapsed() < 1000);
+    QFile::remove(probe);
 }
 
 class FilesInPlace : public ::testing::Test {
@@ -80,6 +98,31 @@ TEST_F(FilesInPlace, AWriteKilledAfterAnEmptyReadingIsSettled)
         EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"})) << round;
         ASSERT_TRUE(common::writeFileAtomic(a, "old a"));
     }
+}
+
+// The names a settle hands on are the folder's as it stands, also where they come from a reading
+// before and the folder has since gained or lost a file; after a settle that placed files they are not
+// known.
+TEST_F(FilesInPlace, TheNamesHandedOnFollowTheFolder)
+{
+    const auto settle = [&] { return common::settleFilesInPlace(dir.path(), std::chrono::nanoseconds(0)); };
+    const QString c = dir.filePath("c.xml");
+    EXPECT_TRUE(settle().known());
+    const common::FolderNames kept = settle();
+    EXPECT_TRUE(kept.known());
+    EXPECT_TRUE(kept.mayHold(a));
+    EXPECT_FALSE(kept.mayHold(c));
+    EXPECT_TRUE(kept.mayHold(dir.filePath("sub/c.xml")));  // not right inside: not known
+    EXPECT_TRUE(kept.mayHold(dir.path() + "x/c.xml"));
+    untilAChangeStampsAnew(dir.path());
+    ASSERT_TRUE(common::writeFileAtomic(c, "c"));
+    EXPECT_TRUE(settle().mayHold(c));
+    untilAChangeStampsAnew(dir.path());
+    ASSERT_TRUE(QFile::remove(a));
+    EXPECT_FALSE(settle().mayHold(a));
+    killedAt(dir.path(), common::InPlaceStage::Committed);
+    EXPECT_FALSE(settle().known());
+    EXPECT_TRUE(settle().mayHold(a));
 }
 
 // Another program's write in progress holds its staging folder: a reader settling meanwhile leaves it

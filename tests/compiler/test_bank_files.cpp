@@ -2,6 +2,7 @@
 #include "compiler/build.h"
 #include "tests/compiler/project_fixture.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -72,4 +73,25 @@ TEST(BankFiles, ABuildKilledAtAnyStepKeepsOneSetAndEverythingElse)
         EXPECT_EQ(entries(bin), (QStringList{"bank.bin", "bank1.bin", "bank2.bin", "keep", "notes.txt"}));
         EXPECT_EQ(entries(project), (QStringList{"ModbusM_SetAccess.xml", "ParGen.xml", "bin", "bin.aside", "bin.new"}));
     }
+}
+
+// A project read while it had no bin folder: the bin folder a build then makes, and the set a kill left
+// staged in it, are settled all the same.
+TEST(BankFiles, ABinFolderMadeAfterTheProjectWasReadIsSettled)
+{
+    ProjectFixture p;
+    const QString project = p.state.Project_Path;
+    p.write("ParGen.xml", parGen("<PROFINET_IP4>9</PROFINET_IP4>"));
+    p.write("ModbusM_SetAccess.xml", kOnePoll);
+    const auto settle = [&] { return shell::settleProject(project, std::chrono::nanoseconds(0)); };
+    EXPECT_FALSE(settle().mayHold(project + "/bin"));
+    EXPECT_FALSE(settle().mayHold(project + "/bin"));  // the names kept from the reading before
+    const Banks banks = Build_Banks(p.state);
+    EXPECT_THROW(Write_Banks(project, banks, [&](common::InPlaceStage s) {
+                     if (s == common::InPlaceStage::Committed) throw Killed();
+                 }),
+                 Killed);
+    EXPECT_TRUE(settle().mayHold(project + "/bin"));
+    for (const BankFile& f : banks.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
+    EXPECT_EQ(entries(project + "/bin"), (QStringList{"bank.bin", "bank1.bin", "bank2.bin"}));
 }
