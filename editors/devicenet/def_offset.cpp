@@ -10,6 +10,8 @@
 #include "tables/table_file.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <array>
 #include <map>
 #include <stdexcept>
 
@@ -36,26 +38,69 @@ QString requiredText(const tables::Row& row, const char* name)
     return row.text(name);
 }
 
-// Fills the entries the file has, by position, up to the slave's count. A row lacking one of its two
-// attributes stops the load with the row's message, the entries before it kept.
-void loadBytes(pugi::xml_node group, const QString& fileName, int g, const tables::Columns& columns, QStringList& offsets,
-               QStringList& mnemonics)
+// What the offsets file gave of a slave's four lists (in, in mnemonics, out, out mnemonics): how many
+// entries from the first on.
+using Given = std::array<qsizetype, 4>;
+
+// off::None as a literal: the copies filling the lists share it without counting, and an entry that is
+// this very text is told by where its characters lie.
+const QString& noneText()
+{
+    static const QString none = QStringLiteral("None");
+    return none;
+}
+
+// Writes the entry over the one of the load before, whose string goes just as the new one comes.
+void put(QStringList& list, qsizetype at, QString text)
+{
+    if (at < list.size())
+        list[at] = std::move(text);
+    else
+        list.append(std::move(text));
+}
+
+// The list made `count` entries long, those from `from` on `text` (a literal or null): an entry that
+// is already that very text is only read.
+void fillFrom(QStringList& list, qsizetype from, qsizetype count, const QString& text)
+{
+    list.resize(std::min(list.size(), count));
+    QString* entries = list.data();
+    for (qsizetype j = from; j < list.size(); ++j)
+        if (entries[j].constData() != text.constData()) entries[j] = text;
+    list.resize(count, text);
+}
+
+// Writes the entries the file has, by position, up to the slave's count, counting them in `offsets`
+// and `mnemonics` given. A row lacking one of its two attributes stops the load with the row's message,
+// the entries before it kept.
+void loadBytes(pugi::xml_node group, const QString& fileName, int g, const tables::Columns& columns, qsizetype count,
+               QStringList& offsets, qsizetype& offsetsGiven, QStringList& mnemonics, qsizetype& mnemonicsGiven)
 {
     const int offset = columns[off::Offset], mnemonic = columns[off::Mnemonic];
     tables::Cells cells;
     qsizetype j = 0;
-    for (pugi::xml_node node = group.first_child(); node && j < offsets.size(); node = node.next_sibling()) {
+    for (pugi::xml_node node = group.first_child(); node && j < count; node = node.next_sibling()) {
         if (node.type() != pugi::node_element) continue;
         cells.read(node, columns);
         const auto stop = [&](const char* name) {
             tables::Row(node, columns, fileName, off::schema().groups[size_t(g)], int(j) + 1, nullptr).require(name);
         };
         if (!cells[offset]) stop(off::Offset);
-        offsets[j] = QString::fromUtf8(cells[offset].value());
+        put(offsets, j, QString::fromUtf8(cells[offset].value()));
+        offsetsGiven = j + 1;
         if (!cells[mnemonic]) stop(off::Mnemonic);
-        mnemonics[j] = QString::fromUtf8(cells[mnemonic].value());
-        ++j;
+        put(mnemonics, j, QString::fromUtf8(cells[mnemonic].value()));
+        mnemonicsGiven = ++j;
     }
+}
+
+// The entries the offsets file did not give: "None", no mnemonic.
+void fillRest(TSlave_DN& s, const Given& given)
+{
+    fillFrom(s.SL_ByteIN, given[0], s.ByteIN, noneText());
+    fillFrom(s.SL_ByteIN_M, given[1], s.ByteIN, QString());
+    fillFrom(s.SL_ByteOUT, given[2], s.ByteOUT, noneText());
+    fillFrom(s.SL_ByteOUT_M, given[3], s.ByteOUT, QString());
 }
 
 void saveBytes(pugi::xml_node slave, int g, const QStringList& offsets, const QStringList& mnemonics)
@@ -84,18 +129,25 @@ bool DefOffset::load()
 {
     const common::FolderNames names = shell::settleProject(state_.Project_Path);
     complete_ = false;
-    List_Slaves_DN.clear();
     MAX_BYTE_IN = MAX_BYTE_OUT = kDefaultMaxBytes;
     const auto parGen = settings::ParGenFile::load(state_.files.FileName_ParGen, names);
     if (parGen.exists() && !parGen.failed()) {
         MAX_BYTE_IN = parGen.integer(settings::pargen::devicenet_master::NB_IN);
         MAX_BYTE_OUT = parGen.integer(settings::pargen::devicenet_master::NB_OUT);
     }
+    std::optional<QString> stopped;
+    std::vector<Given> given;
     try {
         Load_Slave_DN();
-        Load_Offset_Slave_DN();
+        given.resize(List_Slaves_DN.size());
+        Load_Offset_Slave_DN(given);
     } catch (const std::runtime_error& e) {
-        state_.ui.error(QString::fromStdString(e.what()));
+        stopped = QString::fromStdString(e.what());
+    }
+    given.resize(List_Slaves_DN.size());
+    for (size_t i = 0; i < List_Slaves_DN.size(); ++i) fillRest(List_Slaves_DN[i], given[i]);
+    if (stopped) {
+        state_.ui.error(*stopped);
         return false;
     }
     complete_ = true;
@@ -104,30 +156,32 @@ bool DefOffset::load()
 
 void DefOffset::Load_Slave_DN()
 {
+    // The slaves of the load before are written over, their lists left for the offsets to replace;
+    // those not read again, and one whose row stops the load, go.
+    size_t read = 0;
+    const auto keepRead = qScopeGuard([&] { List_Slaves_DN.resize(read); });
     pugi::xml_document doc;
     const QString& path = state_.files.FileName_DNETM_Net;
     if (!loadFile(path, doc)) return;
     const QString fileName = QFileInfo(path).fileName();
     const tables::Group& group = net::schema().groups[net::kSlaves];
     const tables::Columns columns(group);
-    int number = 0;
     for (pugi::xml_node n : elements(tables::root(doc))) {
-        const tables::Row row(n, columns, fileName, group, ++number, nullptr);
-        TSlave_DN s{.ID_Text = requiredText(row, net::ID), .NB_IN = requiredText(row, net::NB_IN),
-                    .NB_OUT = requiredText(row, net::NB_OUT), .Mnemonic = requiredText(row, net::Mnemonic)};
+        const tables::Row row(n, columns, fileName, group, int(read) + 1, nullptr);
+        if (read == List_Slaves_DN.size()) List_Slaves_DN.emplace_back();
+        TSlave_DN& s = List_Slaves_DN[read];
+        s.ID_Text = requiredText(row, net::ID);
+        s.NB_IN = requiredText(row, net::NB_IN);
+        s.NB_OUT = requiredText(row, net::NB_OUT);
+        s.Mnemonic = requiredText(row, net::Mnemonic);
         s.ID = uint8_t(row.required(net::ID));
         s.ByteIN = uint16_t(row.required(net::NB_IN));
         s.ByteOUT = uint16_t(row.required(net::NB_OUT));
-        const QString none = QStringLiteral("None");
-        s.SL_ByteIN = QStringList(s.ByteIN, none);
-        s.SL_ByteIN_M = QStringList(s.ByteIN, QString());
-        s.SL_ByteOUT = QStringList(s.ByteOUT, none);
-        s.SL_ByteOUT_M = QStringList(s.ByteOUT, QString());
-        List_Slaves_DN.push_back(std::move(s));
+        ++read;
     }
 }
 
-void DefOffset::Load_Offset_Slave_DN()
+void DefOffset::Load_Offset_Slave_DN(std::vector<std::array<qsizetype, 4>>& given)
 {
     pugi::xml_document doc;
     const QString& path = state_.files.FileName_DNETM_DefOff;
@@ -138,9 +192,11 @@ void DefOffset::Load_Offset_Slave_DN()
     const tables::Columns in(groups[off::kByteIn]), out(groups[off::kByteOut]);
     for (size_t i = 0; i < nodes.size() && i < List_Slaves_DN.size(); ++i) {
         TSlave_DN& s = List_Slaves_DN[i];
-        loadBytes(tables::holder(nodes[i], groups[off::kByteIn]), fileName, off::kByteIn, in, s.SL_ByteIN, s.SL_ByteIN_M);
-        loadBytes(tables::holder(nodes[i], groups[off::kByteOut]), fileName, off::kByteOut, out, s.SL_ByteOUT,
-                  s.SL_ByteOUT_M);
+        Given& g = given[i];
+        loadBytes(tables::holder(nodes[i], groups[off::kByteIn]), fileName, off::kByteIn, in, s.ByteIN, s.SL_ByteIN, g[0],
+                  s.SL_ByteIN_M, g[1]);
+        loadBytes(tables::holder(nodes[i], groups[off::kByteOut]), fileName, off::kByteOut, out, s.ByteOUT, s.SL_ByteOUT,
+                  g[2], s.SL_ByteOUT_M, g[3]);
     }
 }
 

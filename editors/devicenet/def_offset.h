@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -58,7 +59,9 @@ public:
 private:
     // Both throw std::runtime_error with the message of what stopped them.
     void Load_Slave_DN();
-    void Load_Offset_Slave_DN();
+    // Writes the offsets over the slaves' lists from the first entry on, counting in `given` (one per
+    // slave: in, in mnemonics, out, out mnemonics) what each list took; the rest is the caller's.
+    void Load_Offset_Slave_DN(std::vector<std::array<qsizetype, 4>>& given);
     shell::AppState& state_;
     bool complete_ = true;
 };

@@ -166,6 +166,44 @@ TEST(DefOffset, AnOffsetRowWithoutItsAttributeStopsTheLoad)
     EXPECT_EQ(s.SL_ByteOUT, QStringList{"None"});
 }
 
+// Each load gives the lists what its files hold and nothing of the load before, edits included: fewer
+// slaves and bytes, a load stopped by a row, a missing offsets file.
+TEST(DefOffset, ALoadKeepsNothingOfTheOneBefore)
+{
+    Offsets p;
+    const QString& net = p.state.files.FileName_DNETM_Net;
+    const QString& offsets = p.state.files.FileName_DNETM_DefOff;
+    p.write(net, "<DNET_Net>" + netRow("1", "3", "2") + netRow("2", "1", "1") + "</DNET_Net>");
+    p.write(offsets, "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\" Mnemonic=\"a\"/><row Offset=\"2\" Mnemonic=\"b\"/>"
+                     "<row Offset=\"3\" Mnemonic=\"c\"/></ByteIN><ByteOUT><row Offset=\"4\" Mnemonic=\"d\"/></ByteOUT></Nodo_DNET>"
+                     "<Nodo_DNET><ByteIN><row Offset=\"5\" Mnemonic=\"e\"/></ByteIN></Nodo_DNET></Define_Offset>");
+    ASSERT_TRUE(p.model.load());
+    p.model.List_Slaves_DN[0].SL_ByteIN[1] = "9";  // as the window keeps an edit
+    p.model.List_Slaves_DN[0].SL_ByteOUT_M[1] = "edited";
+    const auto expectBytes = [&](const QStringList& in, const QStringList& inM, const QStringList& out, const QStringList& outM) {
+        ASSERT_EQ(p.model.List_Slaves_DN.size(), 1u);
+        const TSlave_DN& s = p.model.List_Slaves_DN[0];
+        EXPECT_EQ(s.SL_ByteIN, in);
+        EXPECT_EQ(s.SL_ByteIN_M, inM);
+        EXPECT_EQ(s.SL_ByteOUT, out);
+        EXPECT_EQ(s.SL_ByteOUT_M, outM);
+    };
+
+    p.write(net, "<DNET_Net>" + netRow("1", "2", "3") + "</DNET_Net>");
+    p.write(offsets, "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"7\" Mnemonic=\"i\"/></ByteIN></Nodo_DNET></Define_Offset>");
+    ASSERT_TRUE(p.model.load());
+    expectBytes({"7", "None"}, {"i", ""}, {"None", "None", "None"}, {"", "", ""});
+
+    p.write(offsets, "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"8\" Mnemonic=\"j\"/><row Offset=\"6\"/></ByteIN>"
+                     "<ByteOUT><row Offset=\"4\" Mnemonic=\"d\"/></ByteOUT></Nodo_DNET></Define_Offset>");
+    EXPECT_FALSE(p.model.load());
+    expectBytes({"8", "6"}, {"j", ""}, {"None", "None", "None"}, {"", "", ""});
+
+    ASSERT_TRUE(QFile::remove(offsets));
+    ASSERT_TRUE(p.model.load());
+    expectBytes({"None", "None"}, {"", ""}, {"None", "None", "None"}, {"", "", ""});
+}
+
 TEST(DefOffset, SharedInputOffsetsPass)
 {
     Offsets p;

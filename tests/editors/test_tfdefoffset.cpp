@@ -35,6 +35,29 @@ TEST(TFDefOffset, CaptionsAndFirstSlaveShown)
     EXPECT_EQ(win.w.ACG_ByteOUT->item(0, 1)->text(), "None");
 }
 
+// A show again fills the grids from the files as they are then: other slaves, texts and byte counts.
+TEST(TFDefOffset, AShowAgainShowsTheFilesAsTheyAreThen)
+{
+    Window win;
+    win.setOut(0, "4");
+    win.write(win.state.files.FileName_DNETM_Net, "<DNET_Net><row ID=\"7\" NB_IN=\"2\" NB_OUT=\"0\" Mnemonic=\"c\"/></DNET_Net>");
+    win.write(win.state.files.FileName_DNETM_DefOff,
+              "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"9\" Mnemonic=\"x\"/></ByteIN></Nodo_DNET></Define_Offset>");
+    win.w.FormShow();
+    ASSERT_EQ(win.w.ACG_DN_Slaves->rowCount(), 1);
+    EXPECT_EQ(win.w.ACG_DN_Slaves->item(0, 0)->text(), "7");
+    EXPECT_EQ(win.w.ACG_DN_Slaves->item(0, 1)->text(), "2");
+    EXPECT_EQ(win.w.ACG_DN_Slaves->item(0, 3)->text(), "c");
+    ASSERT_EQ(win.w.ACG_ByteIN->rowCount(), 2);
+    EXPECT_EQ(win.w.ACG_ByteIN->item(0, 1)->text(), "9");
+    EXPECT_EQ(win.w.ACG_ByteIN->item(0, 2)->text(), "x");
+    EXPECT_EQ(win.w.ACG_ByteIN->item(1, 1)->text(), "None");
+    EXPECT_EQ(win.w.ACG_ByteIN->item(1, 2)->text(), "");
+    EXPECT_EQ(win.w.ACG_ByteOUT->rowCount(), 0);
+    EXPECT_FALSE(win.w.ACG_DN_Slaves->item(0, 0)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(win.w.ACG_ByteIN->item(1, 1)->flags() & Qt::ItemIsEditable);
+}
+
 TEST(TFDefOffset, EditsSurviveSwitchingAndOkSaves)
 {
     Window win;

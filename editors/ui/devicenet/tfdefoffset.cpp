@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -49,11 +50,30 @@ QTableWidget* grid(QWidget* parent, const char* name, int columns)
     return g;
 }
 
+// A cell's item is made once and then only given its text: a text it holds already changes nothing.
 void setCell(QTableWidget* g, int row, int column, const QString& text, bool editable)
 {
+    if (QTableWidgetItem* item = g->item(row, column)) {
+        item->setText(text);
+        return;
+    }
     auto* item = new QTableWidgetItem(text);
     if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     g->setItem(row, column, item);
+}
+
+// Gives the grid `rows` rows and fills their cells, its views told once of them all rather than of
+// each cell on its own.
+template <class Fill>
+void fillGrid(QTableWidget* g, int rows, Fill fill)
+{
+    g->setRowCount(rows);
+    QAbstractItemModel* model = g->model();
+    {
+        const QSignalBlocker quiet(model);
+        for (int r = 0; r < rows; ++r) fill(r);
+    }
+    if (rows > 0) emit model->dataChanged(model->index(0, 0), model->index(rows - 1, g->columnCount() - 1));
 }
 
 QString cell(const QTableWidget* g, int row, int column)
@@ -64,12 +84,11 @@ QString cell(const QTableWidget* g, int row, int column)
 
 void showBytes(QTableWidget* g, const QStringList& offsets, const QStringList& mnemonics)
 {
-    g->setRowCount(int(offsets.size()));
-    for (int j = 0; j < offsets.size(); ++j) {
+    fillGrid(g, int(offsets.size()), [&](int j) {
         setCell(g, j, 0, QString::number(j), false);
         setCell(g, j, 1, offsets[j], true);
         setCell(g, j, 2, mnemonics[j], true);
-    }
+    });
 }
 
 void keepBytes(const QTableWidget* g, QStringList& offsets, QStringList& mnemonics)
@@ -164,12 +183,11 @@ void TFDefOffset::FormShow()
     const bool whole = model_.load();
     Slave_Before_Select = -1;
     const auto& slaves = model_.List_Slaves_DN;
-    ACG_DN_Slaves->setRowCount(int(slaves.size()));
-    for (int i = 0; i < int(slaves.size()); ++i) {
+    fillGrid(ACG_DN_Slaves, int(slaves.size()), [&](int i) {
         const TSlave_DN& s = slaves[size_t(i)];
         int c = 0;
         for (const QString& text : {s.ID_Text, s.NB_IN, s.NB_OUT, s.Mnemonic}) setCell(ACG_DN_Slaves, i, c++, text, false);
-    }
+    });
     // A load that stopped ends the show: no slave is selected.
     if (!whole || slaves.empty())
         Update_Slave_DN();
