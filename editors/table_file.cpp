@@ -41,12 +41,13 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
             const int c = columns[i].column;
             const pugi::xml_attribute a = cells[columns[i].cell];
             if (a) {
+                const char* bytes = a.value();
                 Previous& p = previous[i];
-                if (p.bytes && std::strcmp(p.bytes, a.value()) == 0) {
+                if (p.bytes && std::strcmp(p.bytes, bytes) == 0) {
                     texts[c] = *p.text;
                 } else {
-                    texts[c] = QString::fromUtf8(a.value());
-                    p = {a.value(), &texts[c]};
+                    texts[c] = QString::fromUtf8(bytes);
+                    p = {bytes, &texts[c]};
                 }
                 continue;
             }

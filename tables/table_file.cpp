@@ -71,16 +71,7 @@ int Columns::operator[](const char* name) const
 
 int Columns::find(const char* attributeName, int from) const
 {
-    // Names are short: compared here rather than by a call per name.
-    const auto same = [&](int c) {
-        const char* name = names_[size_t(c)];
-        const char* other = attributeName;
-        while (*name && *name == *other) {
-            ++name;
-            ++other;
-        }
-        return *name == *other;
-    };
+    const auto same = [&](int c) { return std::strcmp(names_[size_t(c)], attributeName) == 0; };
     for (int c = from; c < size(); ++c)
         if (same(c)) return c;
     for (int c = 0; c < from; ++c)

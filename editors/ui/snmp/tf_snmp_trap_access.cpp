@@ -46,7 +46,9 @@ void TFSNMP_Trap_Access::Set_Lang() { EditorDialog::Set_Lang(); }
 void TFSNMP_Trap_Access::Hide_Columns()
 {
     editor().Hide_Columns();
-    PageControl1->setTabVisible(kWriteTable, editor().layout().writeTab);
+    // Setting a tab as it is lays the tab bar out anew all the same.
+    const bool writeTab = editor().layout().writeTab;
+    if (PageControl1->isTabVisible(kWriteTable) != writeTab) PageControl1->setTabVisible(kWriteTable, writeTab);
 }
 
 void TFSNMP_Trap_Access::FormShow()
