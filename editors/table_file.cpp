@@ -43,7 +43,7 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
             if (a) {
                 const char* bytes = a.value();
                 Previous& p = previous[i];
-                if (p.bytes && std::strcmp(p.bytes, bytes) == 0) {
+                if (p.bytes && *p.bytes == *bytes && std::strcmp(p.bytes, bytes) == 0) {
                     texts[c] = *p.text;
                 } else {
                     texts[c] = QString::fromUtf8(bytes);
