@@ -4,7 +4,6 @@
 #include "tables/table_file.h"
 
 #include <QFileInfo>
-#include <cstring>
 
 namespace editors {
 
@@ -43,7 +42,7 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
             if (a) {
                 const char* bytes = a.value();
                 Previous& p = previous[i];
-                if (p.bytes && *p.bytes == *bytes && std::strcmp(p.bytes, bytes) == 0) {
+                if (p.bytes && tables::sameText(p.bytes, bytes)) {
                     texts[c] = *p.text;
                 } else {
                     texts[c] = QString::fromUtf8(bytes);

@@ -71,7 +71,7 @@ int Columns::operator[](const char* name) const
 
 int Columns::find(const char* attributeName, int from) const
 {
-    const auto same = [&](int c) { return std::strcmp(names_[size_t(c)], attributeName) == 0; };
+    const auto same = [&](int c) { return sameText(names_[size_t(c)], attributeName); };
     for (int c = from; c < size(); ++c)
         if (same(c)) return c;
     for (int c = 0; c < from; ++c)

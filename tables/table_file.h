@@ -24,6 +24,17 @@ int rowCount(pugi::xml_node holder);
 // The element children of `parent` in file order (rows taken by position, whatever their name).
 std::vector<pugi::xml_node> elements(pugi::xml_node parent);
 
+// Whether two texts of a file (names, cell values) are the same. They are short: compared here, one
+// character after the other, rather than by a call of the C library's, whose set-up costs more.
+inline bool sameText(const char* a, const char* b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 // A group's attribute names as the columns its rows are read by, made once per file: a row's
 // attributes are then found in one pass over the row (`Cells`) and read by column.
 class Columns {
