@@ -10,11 +10,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <memory_resource>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace descriptions {
 
@@ -32,13 +31,14 @@ const char* const kFixedNames[] = {
     "internet", "private", "zeroDotZero",
 };
 
-// Each row's attributes found in one pass over it.
+// The three attributes read, found in one pass over each row that stops once it has them.
 std::vector<MibObject> objectsOf(pugi::xml_node holder, const tables::Group& group)
 {
-    const tables::Columns columns(group);
+    const tables::Columns columns = tables::Columns::of(group, {st::Enable, st::Description, st::Type});
     const int enable = columns[st::Enable], description = columns[st::Description], type = columns[st::Type];
     tables::Cells cells;
     std::vector<MibObject> out;
+    out.reserve(size_t(tables::rowCount(holder)));
     for (pugi::xml_node row : holder.children()) {
         if (row.type() != pugi::node_element) continue;
         cells.read(row, columns);
@@ -60,65 +60,128 @@ struct Number {
     size_t size;
 };
 
+// A name as the module spells it: at most kNameWidth characters, kept without an allocation.
+struct Name {
+    char text[kNameWidth];
+    size_t size = 0;
+    operator std::string_view() const { return {text, size}; }
+    // Appends what of `s` fits.
+    void append(std::string_view s)
+    {
+        const size_t n = std::min(s.size(), kNameWidth - size);
+        std::memcpy(text + size, s.data(), n);
+        size += n;
+    }
+};
+
 // Gives each row a valid identifier that no other name of the module takes (compared without case,
 // as the tools do): the description when it already is one, else its letters and digits starting with a
-// lower-case letter, else the numbered default. Keys live in one arena: no allocation per name.
+// lower-case letter, else the numbered default. The names taken lie lower-cased one after the other in
+// one buffer, found through an open-addressed table: no allocation per name.
 class Names {
 public:
-    explicit Names(size_t rows) : arena_(4096 + rows * 96), taken_(&arena_)
+    explicit Names(size_t rows)
     {
-        taken_.reserve(64 + rows * 2);
+        // Every name the module can take: the fixed ones, the data blocks, a notification per read row, the rows.
+        const size_t most = std::size(kFixedNames) + 16 + 2 * rows;
+        size_t capacity = 64;
+        while (capacity < 2 * most) capacity *= 2;
+        slots_.resize(capacity);
+        keys_.reserve(512 + rows * 16);
         for (const char* n : kFixedNames) insert(n);
         for (int k = 1; k <= 8; ++k) {
-            insert(join("bufferinblk", Number(uint64_t(k))));
-            insert(join("bufferoutblk", Number(uint64_t(k))));
+            const Number n{uint64_t(k)};
+            insert(joined("bufferinblk", n));
+            insert(joined("bufferoutblk", n));
         }
     }
     // Notification names are fixed: reserve them before any row is named.
     void reserve(std::string_view name) { insert(name); }
 
-    // The row's name; it lives in the arena, as long as this object.
-    std::pmr::string take(QStringView description, std::string_view fallback)
+    Name take(QStringView description, std::string_view fallback)
     {
-        std::pmr::string base(&arena_);
-        base.reserve(size_t(description.size()) + fallback.size());
+        Name base;
+        bool first = true;
         for (QChar q : description) {
-            const char16_t c = q.unicode();
-            if (isLower(c) || isUpper(c) || isDigit(c)) base += char(c);
+            char16_t c = q.unicode();
+            if (!isLower(c) && !isUpper(c) && !isDigit(c)) continue;
+            if (first) {
+                first = false;
+                if (isUpper(c)) c = char16_t(c - u'A' + u'a');
+                else if (isDigit(c)) base.append(fallback);
+            }
+            if (base.size == kNameWidth) break;
+            base.text[base.size++] = char(c);
         }
-        if (!base.empty() && isUpper(base[0])) base[0] = char(base[0] - 'A' + 'a');
-        if (!base.empty() && isDigit(base[0])) base.insert(0, fallback);
-        if (base.empty()) base = fallback;
-        if (base.size() > kNameWidth) base.resize(kNameWidth);
+        if (base.size == 0) base.append(fallback);
         if (insert(base)) return base;
         for (uint64_t k = 2;; ++k) {
             const Number suffix(k);
-            const std::string_view n = suffix;
-            std::pmr::string name = join(std::string_view(base).substr(0, kNameWidth - n.size()), n);
+            Name name = base;
+            name.size = std::min(name.size, kNameWidth - std::string_view(suffix).size());
+            name.append(suffix);
             if (insert(name)) return name;
         }
     }
 
-    // Two parts in one string of the arena.
-    std::pmr::string join(std::string_view a, std::string_view b)
+    static Name joined(std::string_view a, std::string_view b)
     {
-        std::pmr::string s(&arena_);
-        s.reserve(a.size() + b.size());
-        s.append(a).append(b);
-        return s;
+        Name n;
+        n.append(a);
+        n.append(b);
+        return n;
     }
 
 private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t at = 0;
+        uint32_t size = 0;  // 0: free (no name is empty)
+    };
+
     // False when the name, without case, is taken already.
     bool insert(std::string_view name)
     {
-        std::pmr::string key(name, &arena_);
-        for (char& c : key)
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        return taken_.insert(std::move(key)).second;
+        // The lower-cased key goes after the others; it stays only when it is new.
+        const size_t at = keys_.size();
+        keys_.resize(at + name.size());
+        char* key = keys_.data() + at;
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+            key[i] = c;
+            hash = (hash ^ uint8_t(c)) * 16777619u;
+        }
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.size == 0) {
+                s = {hash, uint32_t(at), uint32_t(name.size())};
+                ++count_;
+                return true;
+            }
+            if (s.hash == hash && s.size == name.size() && std::memcmp(keys_.data() + s.at, key, name.size()) == 0) {
+                keys_.resize(at);
+                return false;
+            }
+        }
     }
-    std::pmr::monotonic_buffer_resource arena_;
-    std::pmr::unordered_set<std::pmr::string> taken_;
+    void grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.size == 0) continue;
+            size_t i = s.hash & mask;
+            while (slots_[i].size != 0) i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::string keys_;
+    size_t count_ = 0;
 };
 
 // The module's text, built in one buffer written through a pointer (QByteArray::append costs a
@@ -133,20 +196,31 @@ public:
         (add(parts), ...);
         add("\r\n");
     }
+    // A literal's length is known here: its copy is a few moves, not a call.
+    template <size_t N>
+    void add(const char (&p)[N])
+    {
+        room(N - 1);
+        std::memcpy(data_ + used_, p, N - 1);
+        used_ += qsizetype(N - 1);
+    }
     void add(std::string_view p)
     {
         // An empty view may carry no pointer at all, and memcpy takes none.
         if (p.empty()) return;
-        if (used_ + qsizetype(p.size()) > out_.size()) grow(used_ + qsizetype(p.size()));
+        room(p.size());
         std::memcpy(data_ + used_, p.data(), p.size());
         used_ += qsizetype(p.size());
     }
-    void add(const char* p) { add(std::string_view(p)); }
-    void add(char c) { add(std::string_view(&c, 1)); }
+    void add(char c)
+    {
+        room(1);
+        data_[used_++] = c;
+    }
     // A description string holds no double quote; other characters outside printable ASCII become "?".
     void quotedBody(QStringView text)
     {
-        if (used_ + text.size() > out_.size()) grow(used_ + text.size());
+        room(size_t(text.size()));
         for (QChar q : text) {
             const char16_t c = q.unicode();
             if (c == u'"') continue;
@@ -166,6 +240,10 @@ public:
     }
 
 private:
+    void room(size_t n)
+    {
+        if (used_ + qsizetype(n) > out_.size()) grow(used_ + qsizetype(n));
+    }
     void grow(qsizetype atLeast)
     {
         out_.resize(std::max(atLeast, 2 * out_.size()));
@@ -177,7 +255,7 @@ private:
 };
 
 struct Named {
-    std::pmr::string name;  // in the arena of Names
+    Name name;
     const MibObject* object;
     int number;
 };
@@ -197,7 +275,7 @@ std::vector<Named> nameAll(const std::vector<MibObject>& objects, std::string_vi
     return out;
 }
 
-const char* syntax(const MibObject& o) { return o.isInt ? "INTEGER" : "OCTET STRING"; }
+std::string_view syntax(const MibObject& o) { return o.isInt ? "INTEGER" : "OCTET STRING"; }
 } // namespace
 
 MibIdentity mibIdentity()
@@ -227,7 +305,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
 {
     const size_t rows = objects.read.size() + objects.write.size();
     Names names(rows);
-    for (size_t n = 1; n <= objects.read.size(); ++n) names.reserve(names.join("trapval", Number(n)));
+    for (size_t n = 1; n <= objects.read.size(); ++n) names.reserve(Names::joined("trapval", Number(n)));
     const std::vector<Named> reads = nameAll(objects.read, "bufferinval", names);
     const std::vector<Named> writes = nameAll(objects.write, "bufferoutval", names);
 
@@ -274,7 +352,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
     t.line("hellostring OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS read-only  STATUS current  DESCRIPTION \"\" ::= { data 1}");
     t.line("countin  OBJECT-TYPE SYNTAX INTEGER       MAX-ACCESS read-only  STATUS current  DESCRIPTION \"\" ::= { data 2}");
     t.line("countout  OBJECT-TYPE SYNTAX INTEGER       MAX-ACCESS read-write STATUS current  DESCRIPTION \"\" ::= { data 3}");
-    const auto buffers = [&](std::string_view node, int arc, const char* access, const std::vector<Named>& rows) {
+    const auto buffers = [&](std::string_view node, int arc, std::string_view access, const std::vector<Named>& rows) {
         t.line(node, " OBJECT IDENTIFIER::= { data ", Number(uint64_t(arc)), " }");
         for (int k = 1; k <= 8; ++k) {
             const Number n(static_cast<uint64_t>(k));

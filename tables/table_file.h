@@ -33,6 +33,11 @@ public:
     // The group's attributes in schema order (column i is attributes[i]), then `extra` names a reader
     // takes besides them. Throws std::length_error past kMost columns.
     explicit Columns(const Group& group, std::initializer_list<const char*> extra = {});
+    // Only `names`, the few of the group's attributes a reader takes from a wide row, in that order
+    // (column i is names[i]): `Cells` then stops at a row's attribute once it found them all. Throws
+    // std::out_of_range for a name that is none of the group's attributes, std::invalid_argument for a
+    // name given twice.
+    static Columns of(const Group& group, std::initializer_list<const char*> names);
     int size() const { return int(names_.size()); }
     const char* name(int column) const { return names_[size_t(column)]; }
     // The column of a name: the schema's constant (found by its address) or the same text; throws
@@ -45,6 +50,9 @@ public:
     int find(const char* attributeName, int from) const;
 
 private:
+    Columns() = default;
+    // Fills byAddress_ from names_.
+    void index();
     std::vector<const char*> names_;
     // The columns by the address of the name constant, for operator[].
     struct Slot {
@@ -55,7 +63,8 @@ private:
 };
 
 // One row's attributes by column; a column the row lacks is a null attribute. A name repeated in a
-// row counts once, its first, as a look-up by name finds it.
+// row counts once, its first, as a look-up by name finds it: the rest of a row is not looked at once
+// every column is found.
 class Cells {
 public:
     Cells() = default;
