@@ -59,6 +59,7 @@ Columns Columns::of(const Group& group, std::initializer_list<const char*> names
             throw std::invalid_argument(std::string("attribute named twice: ") + name);
         columns.names_.push_back(it->name);
     }
+    columns.few_ = true;
     columns.index();
     return columns;
 }
@@ -112,6 +113,11 @@ int Columns::find(const char* attributeName, int from) const
 void Cells::read(pugi::xml_node row, const Columns& columns, pugi::xml_attribute_struct** cells)
 {
     const int n = columns.size();
+    if (columns.fewNames()) {
+        // A look-up by name finds the first of a repeated name too.
+        for (int c = 0; c < n; ++c) cells[c] = row.attribute(columns.name(c)).internal_object();
+        return;
+    }
     std::fill_n(cells, n, nullptr);
     if (n == 0) return;
     int next = 0, found = 0;

@@ -34,10 +34,12 @@ public:
     // takes besides them. Throws std::length_error past kMost columns.
     explicit Columns(const Group& group, std::initializer_list<const char*> extra = {});
     // Only `names`, the few of the group's attributes a reader takes from a wide row, in that order
-    // (column i is names[i]): `Cells` then stops at a row's attribute once it found them all. Throws
-    // std::out_of_range for a name that is none of the group's attributes, std::invalid_argument for a
-    // name given twice.
+    // (column i is names[i]): `Cells` then looks each up in the row by itself, which costs less than
+    // passing over every attribute of it. Throws std::out_of_range for a name that is none of the
+    // group's attributes, std::invalid_argument for a name given twice.
     static Columns of(const Group& group, std::initializer_list<const char*> names);
+    // Made by `of`.
+    bool fewNames() const { return few_; }
     int size() const { return int(names_.size()); }
     const char* name(int column) const { return names_[size_t(column)]; }
     // The column of a name: the schema's constant (found by its address) or the same text; throws
@@ -54,6 +56,7 @@ private:
     // Fills byAddress_ from names_.
     void index();
     std::vector<const char*> names_;
+    bool few_ = false;
     // The columns by the address of the name constant, for operator[].
     struct Slot {
         const char* name = nullptr;
