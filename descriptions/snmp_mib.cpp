@@ -43,7 +43,7 @@ std::vector<MibObject> objectsOf(pugi::xml_node holder, const tables::Group& gro
         if (row.type() != pugi::node_element) continue;
         cells.read(row, columns);
         if (!tables::upperIs(cells[enable], "Y")) continue;
-        out.push_back({QString::fromUtf8(cells[description].value()), tables::upperIs(cells[type], "INT")});
+        out.push_back({cells[description].value(), tables::upperIs(cells[type], "INT")});
     }
     return out;
 }
@@ -51,6 +51,32 @@ std::vector<MibObject> objectsOf(pugi::xml_node holder, const tables::Group& gro
 bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 bool isUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A code unit of a description: UTF-16 of text outside ASCII, a byte of ASCII text.
+char16_t unitOf(QChar q) { return q.unicode(); }
+char16_t unitOf(char c) { return char16_t(uint8_t(c)); }
+
+// A row's description as the module takes it apart: its bytes when they are ASCII, else the UTF-16 text
+// they stand for (one "?" per unit of it outside printable ASCII, as it always was).
+class Description {
+public:
+    explicit Description(const std::string& utf8) : bytes_(utf8)
+    {
+        if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return uint8_t(c) < 0x80; }))
+            wide_ = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
+    // Calls f with the text's units: a std::string_view or a QStringView.
+    template <typename F>
+    void visit(F&& f) const
+    {
+        if (wide_.isNull()) f(bytes_);
+        else f(QStringView(wide_));
+    }
+
+private:
+    std::string_view bytes_;
+    QString wide_;  // null for ASCII text
+};
 
 // Decimal digits of n, without an allocation.
 struct Number {
@@ -98,12 +124,13 @@ public:
     // Notification names are fixed: reserve them before any row is named.
     void reserve(std::string_view name) { insert(name); }
 
-    Name take(QStringView description, std::string_view fallback)
+    template <typename Units>
+    Name take(const Units& description, std::string_view fallback)
     {
         Name base;
         bool first = true;
-        for (QChar q : description) {
-            char16_t c = q.unicode();
+        for (const auto unit : description) {
+            char16_t c = unitOf(unit);
             if (!isLower(c) && !isUpper(c) && !isDigit(c)) continue;
             if (first) {
                 first = false;
@@ -218,11 +245,12 @@ public:
         data_[used_++] = c;
     }
     // A description string holds no double quote; other characters outside printable ASCII become "?".
-    void quotedBody(QStringView text)
+    template <typename Units>
+    void quotedBody(const Units& text)
     {
         room(size_t(text.size()));
-        for (QChar q : text) {
-            const char16_t c = q.unicode();
+        for (const auto unit : text) {
+            const char16_t c = unitOf(unit);
             if (c == u'"') continue;
             data_[used_++] = (c >= 32 && c < 127) ? char(c) : '?';
         }
@@ -231,6 +259,12 @@ public:
     {
         add('"');
         quotedBody(text);
+        add('"');
+    }
+    void quoted(const Description& text)
+    {
+        add('"');
+        text.visit([this](const auto& units) { quotedBody(units); });
         add('"');
     }
     QByteArray take()
@@ -256,7 +290,8 @@ private:
 
 struct Named {
     Name name;
-    const MibObject* object;
+    Description description;
+    bool isInt;
     int number;
 };
 
@@ -270,12 +305,16 @@ std::vector<Named> nameAll(const std::vector<MibObject>& objects, std::string_vi
     for (const MibObject& o : objects) {
         ++n;
         const char* end = std::to_chars(fallback + prefix.size(), fallback + sizeof fallback, n).ptr;
-        out.push_back({names.take(o.description, {fallback, size_t(end - fallback)}), &o, n});
+        const Description d(o.description);
+        const std::string_view f(fallback, size_t(end - fallback));
+        Name name;
+        d.visit([&](const auto& units) { name = names.take(units, f); });
+        out.push_back({name, d, o.isInt, n});
     }
     return out;
 }
 
-std::string_view syntax(const MibObject& o) { return o.isInt ? "INTEGER" : "OCTET STRING"; }
+std::string_view syntax(const Named& o) { return o.isInt ? "INTEGER" : "OCTET STRING"; }
 } // namespace
 
 MibIdentity mibIdentity()
@@ -363,11 +402,11 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
         for (const Named& r : rows) {
             t.add(r.name);
             t.add(" OBJECT-TYPE SYNTAX ");
-            t.add(syntax(*r.object));
+            t.add(syntax(r));
             t.add(" MAX-ACCESS ");
             t.add(access);
             t.add(" STATUS current DESCRIPTION ");
-            t.quoted(r.object->description);
+            t.quoted(r.description);
             t.line(" ::= { ", node, "val ", Number(uint64_t(r.number)), " }");
         }
     };
@@ -384,7 +423,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
         t.add(" NOTIFICATION-TYPE OBJECTS { ");
         t.add(r.name);
         t.add(" } STATUS current DESCRIPTION ");
-        t.quoted(r.object->description);
+        t.quoted(r.description);
         t.line(" ::= { trapsval ", n, " }");
     }
     t.line("END");

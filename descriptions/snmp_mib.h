@@ -7,12 +7,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 namespace descriptions {
 
 struct MibObject {
-    QString description;
+    std::string description;  // as the file spells it, UTF-8
     bool isInt = false;
 };
 

@@ -175,7 +175,7 @@ TEST(SnmpMib, DescriptionsBecomeValidUniqueNames)
 {
     const MibObjects objects{
         {{"temp", true}, {"Temp", true}, {"say \"hi\"", false}, {"1st", true}, {"countin", true}, {"bufferinval6", true}, {"", true}},
-        {{"temp", false}, {"trapval1", true}, {"a b-c", true}, {QString(70, u'x'), true}, {QString(70, u'x'), true}}};
+        {{"temp", false}, {"trapval1", true}, {"a b-c", true}, {std::string(70, 'x'), true}, {std::string(70, 'x'), true}}};
     const QByteArray text = mibText(objects, kIdentity);
     const QStringList l = lines(text);
     const auto object = [&](const QString& name, const char* node, int n) {
