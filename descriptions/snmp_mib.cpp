@@ -114,7 +114,7 @@ public:
         while (capacity < 2 * most) capacity *= 2;
         slots_.resize(capacity);
         keys_.reserve(512 + rows * 16);
-        for (const char* n : kFixedNames) insert(n);
+        for (const char* n : kFixedNames) insert(joined(n, {}));
         for (int k = 1; k <= 8; ++k) {
             const Number n{uint64_t(k)};
             insert(joined("bufferinblk", n));
@@ -122,12 +122,14 @@ public:
         }
     }
     // Notification names are fixed: reserve them before any row is named.
-    void reserve(std::string_view name) { insert(name); }
+    void reserve(const Name& name) { insert(name); }
 
+    // The row's name into `name`.
     template <typename Units>
-    Name take(const Units& description, std::string_view fallback)
+    void take(const Units& description, std::string_view fallback, Name& name)
     {
-        Name base;
+        Name& base = name;
+        base.size = 0;
         bool first = true;
         for (const auto unit : description) {
             char16_t c = unitOf(unit);
@@ -141,13 +143,14 @@ public:
             base.text[base.size++] = char(c);
         }
         if (base.size == 0) base.append(fallback);
-        if (insert(base)) return base;
+        if (insert(base)) return;
+        // The suffixes grow, so each is written past what the later tries keep of the base.
+        const size_t width = base.size;
         for (uint64_t k = 2;; ++k) {
             const Number suffix(k);
-            Name name = base;
-            name.size = std::min(name.size, kNameWidth - std::string_view(suffix).size());
+            name.size = std::min(width, kNameWidth - std::string_view(suffix).size());
             name.append(suffix);
-            if (insert(name)) return name;
+            if (insert(name)) return;
         }
     }
 
@@ -167,16 +170,14 @@ private:
     };
 
     // False when the name, without case, is taken already.
-    bool insert(std::string_view name)
+    bool insert(const Name& name)
     {
-        // The lower-cased key goes after the others; it stays only when it is new.
-        const size_t at = keys_.size();
-        keys_.resize(at + name.size());
-        char* key = keys_.data() + at;
+        Name key;
+        key.size = name.size;
         uint32_t hash = 2166136261u;
-        for (size_t i = 0; i < name.size(); ++i) {
-            const char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
-            key[i] = c;
+        for (size_t i = 0; i < name.size; ++i) {
+            const char c = name.text[i] >= 'A' && name.text[i] <= 'Z' ? char(name.text[i] - 'A' + 'a') : name.text[i];
+            key.text[i] = c;
             hash = (hash ^ uint8_t(c)) * 16777619u;
         }
         if (2 * (count_ + 1) > slots_.size()) grow();
@@ -184,14 +185,12 @@ private:
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
             if (s.size == 0) {
-                s = {hash, uint32_t(at), uint32_t(name.size())};
+                s = {hash, uint32_t(keys_.size()), uint32_t(key.size)};
+                keys_.append(key.text, key.size);
                 ++count_;
                 return true;
             }
-            if (s.hash == hash && s.size == name.size() && std::memcmp(keys_.data() + s.at, key, name.size()) == 0) {
-                keys_.resize(at);
-                return false;
-            }
+            if (s.hash == hash && s.size == key.size && std::memcmp(keys_.data() + s.at, key.text, key.size) == 0) return false;
         }
     }
     void grow()
@@ -305,11 +304,9 @@ std::vector<Named> nameAll(const std::vector<MibObject>& objects, std::string_vi
     for (const MibObject& o : objects) {
         ++n;
         const char* end = std::to_chars(fallback + prefix.size(), fallback + sizeof fallback, n).ptr;
-        const Description d(o.description);
+        Named& r = out.emplace_back(Named{{}, Description(o.description), o.isInt, n});
         const std::string_view f(fallback, size_t(end - fallback));
-        Name name;
-        d.visit([&](const auto& units) { name = names.take(units, f); });
-        out.push_back({name, d, o.isInt, n});
+        r.description.visit([&](const auto& units) { names.take(units, f, r.name); });
     }
     return out;
 }
