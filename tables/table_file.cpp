@@ -91,22 +91,24 @@ int Columns::operator[](const char* name) const
     return c;
 }
 
+namespace {
+// Names are short: compared here rather than by a call per name.
+inline bool sameName(const char* name, const char* other)
+{
+    while (*name && *name == *other) {
+        ++name;
+        ++other;
+    }
+    return *name == *other;
+}
+} // namespace
+
 int Columns::find(const char* attributeName, int from) const
 {
-    // Names are short: compared here rather than by a call per name.
-    const auto same = [&](int c) {
-        const char* name = names_[size_t(c)];
-        const char* other = attributeName;
-        while (*name && *name == *other) {
-            ++name;
-            ++other;
-        }
-        return *name == *other;
-    };
     for (int c = from; c < size(); ++c)
-        if (same(c)) return c;
+        if (sameName(names_[size_t(c)], attributeName)) return c;
     for (int c = 0; c < from; ++c)
-        if (same(c)) return c;
+        if (sameName(names_[size_t(c)], attributeName)) return c;
     return -1;
 }
 
@@ -115,17 +117,19 @@ void Cells::read(pugi::xml_node row, const Columns& columns, pugi::xml_attribute
     const int n = columns.size();
     if (columns.fewNames()) {
         // A look-up by name finds the first of a repeated name too.
-        for (int c = 0; c < n; ++c) cells[c] = row.attribute(columns.name(c)).internal_object();
+        for (int c = 0; c < n; ++c) cells[c] = node(row.attribute(columns.name(c)));
         return;
     }
     std::fill_n(cells, n, nullptr);
     if (n == 0) return;
     int next = 0, found = 0;
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-        const int c = columns.find(a.name(), next);
+        // Rows are mostly written in the columns' order: the next column is tried here first.
+        const char* name = a.name();
+        const int c = sameName(columns.name(next), name) ? next : columns.find(name, next);
         if (c < 0) continue;
         if (!cells[c]) {
-            cells[c] = a.internal_object();
+            cells[c] = node(a);
             // What follows can only repeat a name found already.
             if (++found == n) return;
         }
