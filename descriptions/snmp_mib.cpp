@@ -95,6 +95,7 @@ struct Name {
     void append(std::string_view s)
     {
         const size_t n = std::min(s.size(), kNameWidth - size);
+        if (n == 0) return;  // an empty view may carry no pointer, and memcpy takes none
         std::memcpy(text + size, s.data(), n);
         size += n;
     }
