@@ -19,7 +19,7 @@
 #include "compiler/serial.h"
 #include "common/file.h"
 #include "platform/ui.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // What one build works on: fresh blocks and tables, dropped when the build ends.
 #include "compiler/parameter_block.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QByteArray>
 #include <map>

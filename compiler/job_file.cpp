@@ -4,7 +4,7 @@
 #include "compiler/build.h"
 #include "settings/pargen_file.h"
 #include "settings/pargen_keys.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <algorithm>
 #include <initializer_list>

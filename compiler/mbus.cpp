@@ -10,8 +10,8 @@
 #include "compiler/kit/serial_line.h"
 #include "compiler/kit/snmp_fields.h"
 #include "compiler/kit/snmp_tables.h"
-#include "shell/converters.h"
-#include "shell/products.h"
+#include "products/converters.h"
+#include "products/products.h"
 #include "tables/mbus.h"
 #include "tables/row_reader.h"
 

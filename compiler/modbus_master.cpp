@@ -10,7 +10,7 @@
 #include "compiler/kit/record_table.h"
 #include "compiler/kit/serial_line.h"
 #include "compiler/kit/snmp_fields.h"
-#include "shell/converters.h"
+#include "products/converters.h"
 #include "tables/row_reader.h"
 #include "tables/set_access.h"
 

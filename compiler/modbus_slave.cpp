@@ -5,7 +5,7 @@
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/serial_line.h"
 #include "compiler/kit/snmp_fields.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 namespace compiler {
 

@@ -2,7 +2,7 @@
 
 #include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 namespace compiler {
 

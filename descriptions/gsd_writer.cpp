@@ -2,7 +2,7 @@
 
 #include "settings/pargen_file.h"
 #include "settings/pargen_keys.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <QStringList>
 #include <stdexcept>

@@ -4,8 +4,8 @@
 
 #include "common/text.h"
 #include "common/xml.h"
-#include "shell/converters.h"
-#include "shell/products.h"
+#include "products/converters.h"
+#include "products/products.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -21,7 +21,7 @@
 #include "mbus/ui/tf_scan_decode.h"
 #include "settings/ui/tfpargen.h"
 #include "shell/advance/ui/tf_advance_functions.h"
-#include "shell/products.h"
+#include "products/products.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/shell_dialogs.h"
 #include "shell/ui/soft_options.h"

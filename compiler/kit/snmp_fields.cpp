@@ -1,8 +1,8 @@
 #include "compiler/kit/snmp_fields.h"
 
 #include "common/text.h"
-#include "shell/converters.h"
-#include "shell/products.h"
+#include "products/converters.h"
+#include "products/products.h"
 
 namespace compiler {
 

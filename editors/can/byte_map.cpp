@@ -4,7 +4,7 @@
 #include "common/xml.h"
 #include "editors/table_editor.h"
 #include "settings/pargen_file.h"
-#include "shell/products.h"
+#include "products/products.h"
 #include "tables/can_frames.h"
 #include "tables/row_reader.h"
 #include "tables/table_file.h"

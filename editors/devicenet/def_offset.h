@@ -2,7 +2,7 @@
 // Where each byte of every DeviceNet slave lies in the PROFINET data (DNETM_DefOff.xml): the slaves
 // of DNETM_Net.xml with an offset text ("None" or a number) and a mnemonic per input and output byte.
 #include "settings/pargen_keys.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,8 +5,8 @@
 #include "common/xml.h"
 #include "settings/pargen_file.h"
 #include "settings/pargen_keys.h"
-#include "shell/converters.h"
-#include "shell/products.h"
+#include "products/converters.h"
+#include "products/products.h"
 
 #include <QFile>
 #include <QFileInfo>

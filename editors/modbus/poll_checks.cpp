@@ -4,7 +4,7 @@
 #include "editors/columns.h"
 #include "editors/snmp/snmp_trap_table.h"
 #include "settings/pargen_file.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <algorithm>
 

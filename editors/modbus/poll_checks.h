@@ -5,7 +5,7 @@
 #include "editors/table_model.h"
 #include "editors/table_spec.h"
 #include "settings/pargen_keys.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <QStringList>
 #include <span>

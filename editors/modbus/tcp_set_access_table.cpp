@@ -3,7 +3,7 @@
 #include "editors/columns.h"
 #include "editors/modbus/poll_checks.h"
 #include "editors/modbus/set_access_table.h"
-#include "shell/converters.h"
+#include "products/converters.h"
 
 #include <algorithm>
 #include <iterator>

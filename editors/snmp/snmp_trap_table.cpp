@@ -5,7 +5,7 @@
 #include "editors/table_file.h"
 #include "settings/pargen_file.h"
 #include "settings/pargen_keys.h"
-#include "shell/converters.h"
+#include "products/converters.h"
 
 #include <QSet>
 

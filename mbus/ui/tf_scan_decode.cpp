@@ -7,7 +7,7 @@
 #include "mbus/ui/scan_dialogs.h"
 #include "platform/serial.h"
 #include "settings/pargen_file.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "widgets/window_style.h"
 
 #include <QCheckBox>

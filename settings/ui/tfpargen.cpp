@@ -2,7 +2,7 @@
 
 #include "settings/pargen_checks.h"
 #include "settings/project_counts.h"
-#include "shell/products.h"
+#include "products/products.h"
 #include "widgets/window_style.h"
 
 #include <QCheckBox>

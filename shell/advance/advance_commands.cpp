@@ -3,7 +3,7 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "settings/pargen_file.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tables/set_access.h"
 
 #include <QFileInfo>

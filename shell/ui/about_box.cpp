@@ -1,7 +1,7 @@
 #include "shell/ui/about_box.h"
 
 #include "platform/process.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "shell/main_layout.h"
 #include "shell/ui/web_sites.h"
 #include "widgets/window_style.h"

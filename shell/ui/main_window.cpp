@@ -2,7 +2,7 @@
 
 #include "platform/process.h"
 #include "settings/pargen_file.h"
-#include "shell/language_file.h"
+#include "state/language_file.h"
 #include "shell/projects.h"
 #include "shell/settings_file.h"
 #include "shell/ui/open_conf.h"

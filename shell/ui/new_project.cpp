@@ -1,6 +1,6 @@
 #include "shell/ui/new_project.h"
 
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "shell/projects.h"
 
 #include <QLineEdit>

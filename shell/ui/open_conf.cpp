@@ -1,6 +1,6 @@
 #include "shell/ui/open_conf.h"
 
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "shell/projects.h"
 
 #include <QListWidget>

@@ -3,7 +3,7 @@
 #include "compiler/build.h"
 #include "compiler/job_file.h"
 #include "common/file.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/scripted_ui.h"
 

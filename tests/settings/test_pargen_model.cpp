@@ -3,7 +3,7 @@
 
 #include "common/file.h"
 #include "common/xml.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <QFile>
 #include <set>

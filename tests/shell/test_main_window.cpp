@@ -1,5 +1,5 @@
 #include "shell/main_layout.h"
-#include "shell/language_file.h"
+#include "state/language_file.h"
 #include "shell/projects.h"
 #include "shell/settings_file.h"
 #include "shell/ui/main_window.h"

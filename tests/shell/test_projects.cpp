@@ -1,5 +1,5 @@
 #include "common/file.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "shell/projects.h"
 #include "tests/support/scripted_ui.h"
 

@@ -1,4 +1,4 @@
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "shell/settings_file.h"
 #include "tests/support/scripted_ui.h"
 

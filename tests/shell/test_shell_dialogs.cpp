@@ -1,4 +1,4 @@
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "shell/projects.h"
 #include "shell/ui/about_box.h"
 #include "shell/ui/main_window.h"

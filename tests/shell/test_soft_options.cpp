@@ -1,4 +1,4 @@
-#include "shell/language_file.h"
+#include "state/language_file.h"
 #include "shell/settings_file.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/soft_options.h"

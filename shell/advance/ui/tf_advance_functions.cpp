@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "platform/host_address.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "widgets/window_style.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "common/file.h"
 #include "shell/advance/ui/tf_advance_functions.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "shell/projects.h"
 #include "tests/support/scripted_ui.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Language files "<language>.lng": lines "STR<n> = <text>" that overlay the built-in English texts.
-#include "shell/lang_strings.h"
+#include "state/lang_strings.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,8 +1,8 @@
-#include "shell/language_file.h"
+#include "state/language_file.h"
 
 #include "common/file.h"
 #include "common/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QFile>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/converters.h"
+#include "products/converters.h"
 
 #include <QString>
 #include <array>

@@ -1,4 +1,4 @@
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -161,6 +161,86 @@ TEST(ProductSet, MembershipRule)
     EXPECT_FALSE(shell::inFamily(38, Family::CAN));
     EXPECT_FALSE(shell::isSnmpAgent(38));
     EXPECT_FALSE(shell::isOem(38));
+}
+
+TEST(ProductTable, HasEveryProductOnce)
+{
+    EXPECT_EQ(shell::productTable().size(), 41u);
+    EXPECT_STREQ(shell::product(3004).SW_Code, "SWQLT417");
+    EXPECT_STREQ(shell::product(25).Device_Code, "GX489-K911");
+    EXPECT_EQ(shell::findProduct(38), nullptr);
+    EXPECT_TRUE(shell::isSnmpAgent(1018));
+    EXPECT_FALSE(shell::isSnmpAgent(20));
+}
+
+// Every row as the product table lists it; nullptr where the code is empty or left open.
+TEST(ProductTable, EveryColumnOfEveryRow)
+{
+    struct Row {
+        int index;
+        const char *code, *desc, *version, *device, *document;
+    };
+    const Row rows[] = {
+        {0, "GS48811", "PROFINET / CAN - Converter", "1.115", "GX48811", "GM48811"},  // CAN
+        {1, "GS48814", "PROFINET / DeviceNet Master - Converter", "1.103", "GX48814", "GM48814"},  // DeviceNet master
+        {2, "GS48815", "PROFINET / DeviceNet Slave - Converter", "1.104", "GX48815", "GM48815"},  // DeviceNet slave
+        {3, "GS48809", "PROFINET / PROFIBUS Slave - Converter", "1.205", "GX48809", "GM48809"},  // PROFIBUS slave
+        {4, "GS48805", "PROFINET / Modbus Master - Converter", "1.817", "GX48805", "GM48805"},  // Modbus master
+        {5, "GS48806", "PROFINET / Modbus Slave - Converter", "1.207", "GX48806", "GM48806"},  // Modbus slave
+        {6, "GS48817", "PROFINET / J1939 - Converter", "1.209", "GX48817", "GM48817"},  // J1939
+        {7, "GS48802", "PROFINET / NMEA 2000 - Converter", "1.004", "GX48802", "GM48802"},  // NMEA 2000
+        {8, "GS48812", "PROFINET / CANopen - Converter", "1.512", "GX48812", "GM48812"},  // CANopen
+        {9, "GS48803", "PROFINET / Serial - Converter", "1.102", "GX48803", "GM48803"},  // Serial
+        {10, "GS48226", "PROFINET / M-Bus - Converter", "1.310", "GX48226", "GM48226"},  // M-Bus
+        {11, "GS48818", "PROFINET / Modbus TCP Master - Converter", "1.205", "GX48818", "GM48818"},  // Modbus TCP master
+        {12, "GS48821", "PROFINET / Modbus TCP Slave - Converter", "1.301", "GX48821", "GM48821"},  // Modbus TCP slave
+        {13, "GS48848", "PROFINET / EtherNet/IP - Converter", "1.101", "GX48848", "GM48848"},  // EtherNet/IP
+        {14, "GS48347", "PROFINET / J1939 - Converter", "1.100", "GX48347", "GM48347"},  // J1939
+        {15, "GS48244", "CAN / SNMP - Converter", "1.202", "GX48244", "GM48244"},  // CAN / SNMP
+        {16, "GS48267", "Modbus Slave / SNMP - Converter", "1.103", "GX48267", "GM48267"},  // Modbus slave / SNMP
+        {17, "GS48269", "Modbus TCP Slave / SNMP - Converter", "1.200", "GX48269", "GM48269"},  // Modbus TCP slave / SNMP
+        {18, "GS48265", "Modbus Master / SNMP - Converter", "1.701", "GX48265", "GM48265"},  // Modbus master / SNMP
+        {19, "GS48268", "Modbus TCP Master / SNMP - Converter", "1.506", "GX48268", "GM48268"},  // Modbus TCP master / SNMP
+        {20, "GS48822", "PROFINET Slave / SNMP - Converter", "1.200", "GX48822", "GM48822"},  // PROFINET slave / SNMP
+        {21, "GS48264", "M-Bus Master / SNMP Agent - Converter", "1.202", "GX48264", "GM48264"},  // M-Bus / SNMP
+        {22, "GS48824", "DMX / PROFINET - Converter", "1.002", "GX48824", "GM48824"},  // DMX
+        {23, "GS48271", "PROFIBUS slave / SNMP Agent - Converter", "1.000", "GX48271", "GM48271"},  // PROFIBUS slave / SNMP
+        {24, "GS48334", "PROFINET / CANopen - Converter", "1.000", "GX48334", "GM48334"},  // CANopen
+        {25, "GS489-K911", "PROFINET / Modbus Master - Converter", "1.003", "GX489-K911", "GM489-K911"},  // Modbus master
+        {26, "GS489-K912", "PROFINET / Modbus Slave - Converter", "1.000", "GX489-K912", "GM489-K912"},  // Modbus slave
+        {27, "GS48323", "PROFINET / CAN - Converter", "1.000", "GX48323", "GM48323"},  // CAN
+        {28, "GS48353", "PROFINET / NMEA 2000 - Converter", "1.002", "GX48353", "GM48353"},  // NMEA 2000
+        {29, "GS489-K939", "DMX / PROFINET - Converter", "1.000", "GX489-K939", "GM489-K939"},  // DMX
+        {30, "GS489-K914", "Modbus Master / SNMP Agent - Converter", "1.002", "GX489-K914", "GM489-K914"},  // Modbus master / SNMP
+        {31, "GS48846", "Ethernet / PROFINET - Converter", "1.005", "GX48846", "GM48846"},  // Ethernet
+        {32, "GS48263", "J1939 / SNMP Agent - Converter", "1.001", "GX48263", "GM48263"},  // J1939 / SNMP
+        {33, "GS48246", "CANopen / SNMP Agent - Converter", "1.002", "GX48246", "GM48246"},  // CANopen / SNMP
+        {34, "GS48327", "CAN / SNMP Agent - Converter", "1.000", "GX48327", "GM48327"},  // CAN / SNMP
+        {35, "GS48251", "SNMP Agent / EtherNet/IP Slave - Converter", "1.000", "GX48251", nullptr},  // EtherNet/IP / SNMP
+        {36, "GS489-K933", "PROFINET / Serial - Converter", "1.000", "GX489-K933", "GM489-K933"},  // Serial
+        {37, "GS489-K915", "Modbus Slave / SNMP Agent - Converter", "1.000", "GX489-K915", "GM489-K915"},  // Modbus slave / SNMP
+        {1018, "QVX-DLT Desktop", "Modbus Master / SNMP - Converter", "1.701", nullptr, nullptr},  // Modbus master / SNMP (OEM)
+        {2004, "DX-QM27VT-220817", "PROFINET / Modbus Master - Converter", "1.817", nullptr, nullptr},  // Modbus master (OEM)
+        {3004, "SWQLT417", "Solvanta PROFINET Converter", "1.001", nullptr, nullptr},  // Modbus master (OEM)
+    };
+    ASSERT_EQ(std::size(rows), shell::productTable().size());
+    const auto text = [](const char* s) { return QString::fromLatin1(s ? s : ""); };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.index);
+        const shell::ProductRow& p = shell::product(r.index);
+        EXPECT_EQ(text(p.SW_Code), text(r.code));
+        EXPECT_EQ(text(p.SW_Desc), text(r.desc));
+        EXPECT_EQ(text(p.SW_Version), text(r.version));
+        EXPECT_EQ(text(p.Device_Code), text(r.device));
+        if (r.index != 35) {
+            EXPECT_EQ(text(p.Document_Code), text(r.document));
+        }
+        EXPECT_EQ(p.side == shell::EthernetSide::SnmpAgent, shell::isSnmpAgent(r.index));
+    }
+    for (int agent : {15, 16, 17, 18, 19, 21, 23, 30, 32, 33, 34, 35, 37, 1018}) EXPECT_TRUE(shell::isSnmpAgent(agent));
+    int agents = 0;
+    for (const shell::ProductRow& p : shell::productTable()) agents += p.side == shell::EthernetSide::SnmpAgent;
+    EXPECT_EQ(agents, 14);
 }
 
 } // namespace

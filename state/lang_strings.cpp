@@ -1,4 +1,4 @@
-#include "shell/lang_strings.h"
+#include "state/lang_strings.h"
 
 namespace shell {
 

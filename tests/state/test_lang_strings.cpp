@@ -1,4 +1,4 @@
-#include "shell/lang_strings.h"
+#include "state/lang_strings.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -13,7 +13,7 @@ using shell::LangStrings;
 std::map<int, QString> quotedTexts()
 {
     std::map<int, QString> texts;
-    QFile f(QStringLiteral(SHELL_TEST_DIR "/message_texts.txt"));
+    QFile f(QStringLiteral(STATE_TEST_DIR "/message_texts.txt"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
     const QRegularExpression line(QStringLiteral("^(\\d+) \"(.*)\"$"));
     for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {

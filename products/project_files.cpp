@@ -1,4 +1,4 @@
-#include "shell/project_files.h"
+#include "products/project_files.h"
 
 #include "common/file.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The project file set as paths, apart from the shared state, so the table schemas can name their file
-// without the rest of shell/; and the project's staged sets settled before its files are read.
+// without the shared state; and the project's staged sets settled before its files are read.
 #include <QString>
 
 namespace shell {
