@@ -1,5 +1,6 @@
 #include "compiler/build.h"
 
+#include "common/file.h"
 #include "compiler/build_context.h"
 #include "compiler/can.h"
 #include "compiler/canopen.h"
@@ -17,7 +18,6 @@
 #include "compiler/profibus_slave.h"
 #include "compiler/profinet_snmp.h"
 #include "compiler/serial.h"
-#include "common/file.h"
 #include "platform/ui.h"
 #include "products/products.h"
 

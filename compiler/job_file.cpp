@@ -2,9 +2,9 @@
 
 #include "common/xml.h"
 #include "compiler/build.h"
+#include "products/products.h"
 #include "settings/pargen_file.h"
 #include "settings/pargen_keys.h"
-#include "products/products.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,8 +1,8 @@
 #include "descriptions/gsd_writer.h"
 
+#include "products/products.h"
 #include "settings/pargen_file.h"
 #include "settings/pargen_keys.h"
-#include "products/products.h"
 
 #include <QStringList>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 
 #include "common/text.h"
 #include "products/converters.h"
-#include "state/lang_strings.h"
 #include "products/products.h"
+#include "state/lang_strings.h"
 
 #include <QUrl>
 #include <QUrlQuery>

@@ -2,9 +2,9 @@
 // The state every window shares: product, folders, open project and its file paths, options,
 // message table, row clipboard. One instance, owned by the program and handed to every window.
 #include "platform/ui.h"
-#include "state/lang_strings.h"
 #include "products/products.h"
 #include "products/project_files.h"
+#include "state/lang_strings.h"
 
 #include <QDate>
 #include <QString>

@@ -3,10 +3,10 @@
 #include "common/file.h"
 #include "common/text.h"
 #include "common/xml.h"
-#include "settings/pargen_file.h"
-#include "settings/pargen_keys.h"
 #include "products/converters.h"
 #include "products/products.h"
+#include "settings/pargen_file.h"
+#include "settings/pargen_keys.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "common/text.h"
 #include "editors/columns.h"
 #include "editors/snmp/snmp_trap_table.h"
-#include "settings/pargen_file.h"
 #include "products/products.h"
+#include "settings/pargen_file.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "editors/table_editor.h"
 #include "editors/table_model.h"
 #include "editors/table_spec.h"
-#include "settings/pargen_keys.h"
 #include "products/products.h"
+#include "settings/pargen_keys.h"
 
 #include <QStringList>
 #include <span>

@@ -3,9 +3,9 @@
 #include "common/text.h"
 #include "editors/columns.h"
 #include "editors/table_file.h"
+#include "products/converters.h"
 #include "settings/pargen_file.h"
 #include "settings/pargen_keys.h"
-#include "products/converters.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #include "settings/ui/tfpargen.h"
 
+#include "products/products.h"
 #include "settings/pargen_checks.h"
 #include "settings/project_counts.h"
-#include "products/products.h"
 #include "widgets/window_style.h"
 
 #include <QCheckBox>

@@ -2,12 +2,12 @@
 
 #include "platform/process.h"
 #include "settings/pargen_file.h"
-#include "state/language_file.h"
 #include "shell/projects.h"
 #include "shell/settings_file.h"
 #include "shell/ui/open_conf.h"
 #include "shell/ui/web_sites.h"
 #include "shell/version_check.h"
+#include "state/language_file.h"
 #include "widgets/window_style.h"
 
 #include <QCloseEvent>

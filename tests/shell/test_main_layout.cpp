@@ -1,5 +1,5 @@
-#include "shell/main_layout.h"
 #include "products/products.h"
+#include "shell/main_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "state/app_state.h"
 #include "shell/main_layout.h"
+#include "state/app_state.h"
 #include "tests/support/scripted_ui.h"
 
 #include <gtest/gtest.h>

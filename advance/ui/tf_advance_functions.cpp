@@ -1,4 +1,4 @@
-#include "shell/advance/ui/tf_advance_functions.h"
+#include "advance/ui/tf_advance_functions.h"
 
 #include "common/text.h"
 #include "platform/host_address.h"

@@ -1,4 +1,4 @@
-#include "shell/advance/advance_commands.h"
+#include "advance/advance_commands.h"
 
 #include "common/text.h"
 #include "common/xml.h"

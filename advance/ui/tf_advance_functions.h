@@ -2,8 +2,8 @@
 // The advanced device functions: reads and writes which Modbus polls the converter runs, reads their
 // error counters, reads and sets the transparent mode, and enables or disables the polls of one
 // slave or one poll, over UDP on the converter's application port.
+#include "advance/advance_commands.h"
 #include "platform/udp_transport.h"
-#include "shell/advance/advance_commands.h"
 
 #include <QDialog>
 

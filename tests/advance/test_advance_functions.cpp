@@ -1,7 +1,7 @@
+#include "advance/ui/tf_advance_functions.h"
 #include "common/file.h"
-#include "shell/advance/ui/tf_advance_functions.h"
-#include "state/app_state.h"
 #include "shell/projects.h"
+#include "state/app_state.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QComboBox>
