@@ -2,8 +2,8 @@
 
 #include "common/text.h"
 #include "common/xml.h"
-#include "settings/pargen_file.h"
 #include "state/app_state.h"
+#include "tables/pargen_file.h"
 #include "tables/set_access.h"
 
 #include <QFileInfo>
@@ -101,9 +101,9 @@ QStringList pollDescriptions(AppState& state)
 QString deviceAddress(const QString& parGenPath)
 {
     // The converter's factory address fills in for the file and for each missing part.
-    const settings::ParGenFile f = settings::ParGenFile::load(parGenPath);
+    const tables::ParGenFile f = tables::ParGenFile::load(parGenPath);
     QStringList out;
-    for (const settings::pargen::Key& key : settings::pargen::address::MAIN.ip)
+    for (const tables::pargen::Key& key : tables::pargen::address::MAIN.ip)
         out << f.text(key).value_or(QString::fromLatin1(key.newProject));
     return out.join(QLatin1Char('.'));
 }

@@ -19,8 +19,8 @@
 namespace compiler {
 
 namespace {
-namespace key = settings::pargen::modbus_master;
-namespace pn = settings::pargen::profinet;
+namespace key = tables::pargen::modbus_master;
+namespace pn = tables::pargen::profinet;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;

@@ -12,7 +12,7 @@ constexpr Width U32 = Width::U32;
 
 void Read_ParGen_809(BuildContext& c)
 {
-    namespace key = settings::pargen::profibus_slave;
+    namespace key = tables::pargen::profibus_slave;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
     ParameterBlock& p = c.profibus;
@@ -26,7 +26,7 @@ void Read_ParGen_809(BuildContext& c)
 
 void Read_ParGen_271(BuildContext& c)
 {
-    namespace key = settings::pargen::profibus_slave;
+    namespace key = tables::pargen::profibus_slave;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
     ParameterBlock& m = c.main;

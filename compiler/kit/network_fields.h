@@ -16,9 +16,9 @@ struct Addresses {
     std::array<uint8_t, 4> gateway;
 };
 
-// An address block's keys (settings/pargen_keys.h) with the compiler's defaults: PROFINET_IP1..4,
+// An address block's keys (tables/pargen_keys.h) with the compiler's defaults: PROFINET_IP1..4,
 // SM1..4, GAT1..4 for the converter's own address; the gateway is 255.255.255.255 unless EN_GAT is "1".
-Addresses readAddresses(const ParGenKeys& k, const settings::pargen::AddressKeys& block = settings::pargen::address::MAIN);
+Addresses readAddresses(const ParGenKeys& k, const tables::pargen::AddressKeys& block = tables::pargen::address::MAIN);
 // Twelve bytes from offset `at`, the first octet of each at the lowest offset.
 void writeAddresses(ParameterBlock& block, const Addresses& a, size_t at = 40);
 // readAddresses(k) into the main and the second block.

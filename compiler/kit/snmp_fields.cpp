@@ -7,7 +7,7 @@
 namespace compiler {
 
 namespace {
-namespace key = settings::pargen::snmp;
+namespace key = tables::pargen::snmp;
 constexpr size_t kFlags = 432;
 constexpr size_t kSecondFlags = 1452;
 // The second block's copies sit this far above the main block's SNMPv3 texts.

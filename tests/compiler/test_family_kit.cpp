@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace compiler;
-using Key = settings::pargen::Key;
+using Key = tables::pargen::Key;
 
 namespace {
 struct ParGen {
@@ -63,7 +63,7 @@ TEST(NetworkFields, ReservedPortsTakeTheFamilysDefault)
     };
     for (auto [text, expected] : cases) {
         const ParGen f = withKeys(QByteArray("<PROFINET_PORT>") + text + "</PROFINET_PORT>");
-        EXPECT_EQ(profinetPort(f.keys(), settings::pargen::can::PORT), expected) << text;
+        EXPECT_EQ(profinetPort(f.keys(), tables::pargen::can::PORT), expected) << text;
     }
 }
 

@@ -9,7 +9,7 @@
 // another default reads a variant named beside the key (`inBuild`, `asInWindow`), never a default of its own.
 #include <cstdint>
 
-namespace settings::pargen {
+namespace tables::pargen {
 
 // The compiler's default where it is not the window's.
 struct Build {
@@ -358,4 +358,4 @@ inline constexpr Key ETH_IP[4] = {{"Eth_IP1", ""}, {"Eth_IP2", ""}, {"Eth_IP3", 
 inline constexpr Key IP[4] = {{"IP_1", ""}, {"IP_2", ""}, {"IP_3", ""}, {"IP_4", ""}};
 } // namespace scan
 
-} // namespace settings::pargen
+} // namespace tables::pargen

@@ -1,8 +1,8 @@
-#include "settings/pargen_file.h"
+#include "tables/pargen_file.h"
 
 #include "common/text.h"
 
-namespace settings {
+namespace tables {
 
 ParGenFile ParGenFile::load(const QString& path)
 {
@@ -26,4 +26,4 @@ int32_t ParGenFile::integer(const char* key, int32_t def) const
     return t ? common::strToIntDef(*t, def) : def;
 }
 
-} // namespace settings
+} // namespace tables

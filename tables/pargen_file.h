@@ -2,13 +2,13 @@
 // Lenient reading of ParGen.xml: every key on its own, a missing element or a text that does not
 // convert gives the caller's default. Only a file that cannot be parsed is an error.
 #include "common/xml.h"
-#include "settings/pargen_keys.h"
+#include "tables/pargen_keys.h"
 
 #include <QString>
 #include <memory>
 #include <optional>
 
-namespace settings {
+namespace tables {
 
 class ParGenFile {
 public:
@@ -37,4 +37,4 @@ private:
     std::shared_ptr<pugi::xml_document> doc_ = std::make_shared<pugi::xml_document>();
 };
 
-} // namespace settings
+} // namespace tables

@@ -1,4 +1,4 @@
-#include "settings/pargen_file.h"
+#include "tables/pargen_file.h"
 
 #include "common/file.h"
 
@@ -14,7 +14,7 @@ TEST(ParGenFile, EachKeyOnItsOwn)
     const QString path = dir.filePath("ParGen.xml");
     ASSERT_TRUE(common::writeFileAtomic(
         path, "<Par_Gen><PROFINET_NB_IN>$20</PROFINET_NB_IN><PROFINET_NB_OUT>x</PROFINET_NB_OUT></Par_Gen>"));
-    const auto f = settings::ParGenFile::load(path);
+    const auto f = tables::ParGenFile::load(path);
     ASSERT_TRUE(f.ok());
     EXPECT_EQ(f.integer("PROFINET_NB_IN", 1), 32);
     EXPECT_EQ(f.integer("PROFINET_NB_OUT", 7), 7);
@@ -25,15 +25,15 @@ TEST(ParGenFile, EachKeyOnItsOwn)
 TEST(ParGenFile, MissingAndMalformed)
 {
     QTemporaryDir dir;
-    const auto missing = settings::ParGenFile::load(dir.filePath("none.xml"));
+    const auto missing = tables::ParGenFile::load(dir.filePath("none.xml"));
     EXPECT_FALSE(missing.exists());
     EXPECT_FALSE(missing.failed());
     EXPECT_EQ(missing.integer("A", 3), 3);
     const QString bad = dir.filePath("bad.xml");
     ASSERT_TRUE(common::writeFileAtomic(bad, "<Par_Gen><A>1</Par_Gen>"));
-    EXPECT_TRUE(settings::ParGenFile::load(bad).failed());
+    EXPECT_TRUE(tables::ParGenFile::load(bad).failed());
     ASSERT_TRUE(QDir().mkpath(dir.filePath("folder.xml")));
-    EXPECT_TRUE(settings::ParGenFile::load(dir.filePath("folder.xml")).failed());
+    EXPECT_TRUE(tables::ParGenFile::load(dir.filePath("folder.xml")).failed());
 }
 
 } // namespace
