@@ -192,7 +192,7 @@ qsizetype fixedSize(Table t)
 // that starts with the tables and has no main block is loaded at 0x80000.
 qsizetype partSize(Table t)
 {
-    return t == Table::Main || t == Table::Second ? qsizetype(kBlockSize) : fixedSize(t);
+    return t == Table::Main || t == Table::Second ? qsizetype(common::kBlockSize) : fixedSize(t);
 }
 
 std::optional<SnmpPlacement> snmpPlacement(const ProductBuild& b)

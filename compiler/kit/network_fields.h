@@ -1,9 +1,9 @@
 #pragma once
 // The converter's own network settings as every family writes them: address, mask and gateway at 40,
 // 44 and 48 of the main and second blocks, and the PROFINET_PORT key.
+#include "common/parameter_block.h"
 #include "compiler/build_context.h"
 #include "compiler/kit/pargen_keys.h"
-#include "compiler/parameter_block.h"
 
 #include <array>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <span>
 
-namespace compiler {
+namespace common {
 
 inline constexpr size_t kBlockSize = 2048;
 inline constexpr size_t kChecksumOffset = 2044;
@@ -67,4 +67,4 @@ ParameterBlock Init_Second_Block();
 ParameterBlock Init_Ethernet_Block();
 ParameterBlock Init_PROFIBUS_Block();
 
-} // namespace compiler
+} // namespace common

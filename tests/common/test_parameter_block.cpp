@@ -1,11 +1,11 @@
-#include "compiler/parameter_block.h"
+#include "common/parameter_block.h"
 
 #include "common/bytes.h"
 
 #include <gtest/gtest.h>
 #include <vector>
 
-using namespace compiler;
+using namespace common;
 
 namespace {
 uint32_t sumOfFirst2044(const std::array<uint8_t, kBlockSize>& img)

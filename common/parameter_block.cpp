@@ -1,9 +1,9 @@
-#include "compiler/parameter_block.h"
+#include "common/parameter_block.h"
 
 #include "common/bytes.h"
 #include "common/text.h"
 
-namespace compiler {
+namespace common {
 
 namespace {
 constexpr Width U8 = Width::U8;
@@ -127,4 +127,4 @@ ParameterBlock Init_Second_Block() { return ParameterBlock(kSecondDefaults); }
 ParameterBlock Init_Ethernet_Block() { return ParameterBlock(kEthernetDefaults); }
 ParameterBlock Init_PROFIBUS_Block() { return ParameterBlock(kProfibusDefaults); }
 
-} // namespace compiler
+} // namespace common
