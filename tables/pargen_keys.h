@@ -1,6 +1,7 @@
 #pragma once
-// ParGen.xml keys by family with their defaults, written once for the settings model (which adds the
-// controls, value forms and written order in its family tables) and the image compiler.
+// ParGen.xml keys by family with their defaults, written once for every reader of project files: the
+// settings model (which adds the controls, value forms and written order in its family tables), the image
+// compiler, the description writers and the table schemas whose row count a key gives.
 //
 // Every key has the text the settings window loads when the key is missing (`newProject`). The
 // compiler takes the same value when it reads the key as a number, unless the key names another one
