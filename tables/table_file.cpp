@@ -69,22 +69,24 @@ int Columns::operator[](const char* name) const
     return c;
 }
 
+namespace {
+// Names are short: compared here rather than by a call per name.
+inline bool sameName(const char* name, const char* other)
+{
+    while (*name && *name == *other) {
+        ++name;
+        ++other;
+    }
+    return *name == *other;
+}
+} // namespace
+
 int Columns::find(const char* attributeName, int from) const
 {
-    // Names are short: compared here rather than by a call per name.
-    const auto same = [&](int c) {
-        const char* name = names_[size_t(c)];
-        const char* other = attributeName;
-        while (*name && *name == *other) {
-            ++name;
-            ++other;
-        }
-        return *name == *other;
-    };
     for (int c = from; c < size(); ++c)
-        if (same(c)) return c;
+        if (sameName(names_[size_t(c)], attributeName)) return c;
     for (int c = 0; c < from; ++c)
-        if (same(c)) return c;
+        if (sameName(names_[size_t(c)], attributeName)) return c;
     return -1;
 }
 
@@ -95,9 +97,11 @@ void Cells::read(pugi::xml_node row, const Columns& columns, pugi::xml_attribute
     if (n == 0) return;
     int next = 0;
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-        const int c = columns.find(a.name(), next);
+        // Rows are mostly written in the columns' order: the next column is tried here first.
+        const char* name = a.name();
+        const int c = sameName(columns.name(next), name) ? next : columns.find(name, next);
         if (c < 0) continue;
-        if (!cells[c]) cells[c] = a.internal_object();
+        if (!cells[c]) cells[c] = node(a);
         next = c + 1 == n ? 0 : c + 1;
     }
 }
