@@ -10,8 +10,8 @@
 #include "compiler/kit/serial_line.h"
 #include "compiler/kit/snmp_fields.h"
 #include "compiler/kit/snmp_tables.h"
-#include "shell/converters.h"
-#include "shell/products.h"
+#include "products/converters.h"
+#include "products/products.h"
 #include "tables/mbus.h"
 #include "tables/row_reader.h"
 
@@ -25,7 +25,7 @@ namespace compiler {
 
 namespace {
 namespace mb = tables::mbus;
-namespace key = settings::pargen::mbus;
+namespace key = tables::pargen::mbus;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
@@ -80,7 +80,7 @@ struct Settings {
     uint8_t nsErrorCode = 0;
 };
 
-int32_t requiredKey(const ParGenKeys& k, const settings::pargen::Key& required)
+int32_t requiredKey(const ParGenKeys& k, const tables::pargen::Key& required)
 {
     const auto v = common::parseInt(k.text(required));
     if (!v) raiseBuildError(QStringLiteral("ParGen.xml: \"%1\" is missing or not a number").arg(QLatin1String(required.name)));
@@ -117,7 +117,7 @@ Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head
     ParameterBlock& second = c.second;
     s.mapCode = uint32_t(shell::SNMP_Map_Code(k.text(key::SNMP_MAP)));
     second.u8(876, s.mapCode);
-    const settings::pargen::AddressKeys& address = settings::pargen::address::MAIN;
+    const tables::pargen::AddressKeys& address = tables::pargen::address::MAIN;
     s.ip = k.octets(address.ip);
     s.mask = k.octets(address.mask);
     s.gateway = k.octets(address.gateway);

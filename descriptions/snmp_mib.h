@@ -2,7 +2,7 @@
 // The "SNMP MIB" step: an SMIv2 module with the converter's fixed objects, one object per enabled row of
 // both SNMP tables of SNMP_Trap.xml (numbered as the editor numbers them) and one notification per
 // enabled read row.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QByteArray>
 #include <QString>

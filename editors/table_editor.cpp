@@ -1,6 +1,6 @@
 #include "editors/table_editor.h"
 
-#include "settings/pargen_file.h"
+#include "tables/pargen_file.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -34,11 +34,11 @@ TableEditor::~TableEditor() = default;
 
 void TableEditor::prepare()
 {
-    std::optional<settings::ParGenFile> parGen;
+    std::optional<tables::ParGenFile> parGen;
     for (auto& t : tables_) {
         const tables::RowCount& rows = t->group().rows;
         if (rows.parGenKey) {
-            if (!parGen) parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
+            if (!parGen) parGen = tables::ParGenFile::load(state_.files.FileName_ParGen);
             t->setRowCount(std::clamp(parGen->integer(rows.parGenKey, rows.parGenDefault), 0, kMaxRows));
         }
         t->prepare();

@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "common/xml.h"
-#include "shell/products.h"
+#include "products/products.h"
 #include "tables/row_reader.h"
 #include "tables/table_file.h"
 

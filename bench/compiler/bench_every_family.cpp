@@ -4,7 +4,7 @@
 // every iteration. The "ratio" counter is the figure that must stay at 1.3 or below; the families'
 // largest tables have figures of their own beside their editors.
 #include "bench/support/project_files.h"
-#include "shell/products.h"
+#include "products/products.h"
 #include "tools/projgen/generator.h"
 
 #include <QDir>

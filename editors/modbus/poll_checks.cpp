@@ -3,8 +3,8 @@
 #include "common/text.h"
 #include "editors/columns.h"
 #include "editors/snmp/snmp_trap_table.h"
-#include "settings/pargen_file.h"
-#include "shell/products.h"
+#include "products/products.h"
+#include "tables/pargen_file.h"
 
 #include <algorithm>
 
@@ -71,7 +71,7 @@ ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const
 {
     for (const BudgetRow& row : rows) {
         if (!row.products.contains(productIndex)) continue;
-        const auto parGen = settings::ParGenFile::load(parGenPath);
+        const auto parGen = tables::ParGenFile::load(parGenPath);
         return {parGen.integer(row.readKey), parGen.integer(row.writeKey)};
     }
     return {kFixedBudget, kFixedBudget};

@@ -4,8 +4,8 @@
 #include "editors/table_editor.h"
 #include "editors/table_model.h"
 #include "editors/table_spec.h"
-#include "settings/pargen_keys.h"
-#include "shell/products.h"
+#include "products/products.h"
+#include "tables/pargen_keys.h"
 
 #include <QStringList>
 #include <span>
@@ -20,8 +20,8 @@ struct ByteBudgets {
 // Products whose budgets come from their ParGen.xml (the read table fills the converter's outputs).
 struct BudgetRow {
     shell::ProductSet products;
-    settings::pargen::Key readKey;   // ParGen.xml key of the read table's budget
-    settings::pargen::Key writeKey;  // and of the write table's
+    tables::pargen::Key readKey;   // ParGen.xml key of the read table's budget
+    tables::pargen::Key writeKey;  // and of the write table's
 };
 inline constexpr int kFixedBudget = 1024;
 // The first row holding the product gives its budgets; any other product has kFixedBudget for each.

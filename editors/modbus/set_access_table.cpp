@@ -83,7 +83,7 @@ TableSpec writeTable()
 
 const BudgetRow kBudgetsFromParGen[] = {
     {shell::ProductSet::ofMaker(shell::Family::ModbusMaster, shell::EthernetSide::Profinet),
-     settings::pargen::modbus_master::NB_OUT, settings::pargen::modbus_master::NB_IN},
+     tables::pargen::modbus_master::NB_OUT, tables::pargen::modbus_master::NB_IN},
 };
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "common/text.h"
 #include "editors/columns.h"
 #include "editors/table_file.h"
-#include "settings/pargen_file.h"
-#include "settings/pargen_keys.h"
-#include "shell/converters.h"
+#include "products/converters.h"
+#include "tables/pargen_file.h"
+#include "tables/pargen_keys.h"
 
 #include <QSet>
 
@@ -179,9 +179,9 @@ const FileSpec& snmpTrapFile()
 
 int snmpMapTypeOf(const QString& parGenPath)
 {
-    const auto parGen = settings::ParGenFile::load(parGenPath);
+    const auto parGen = tables::ParGenFile::load(parGenPath);
     if (!parGen.exists() || parGen.failed()) return 1;
-    return parGen.integer(settings::pargen::snmp::MAP_TYPE);
+    return parGen.integer(tables::pargen::snmp::MAP_TYPE);
 }
 
 SnmpLayout snmpLayout(int productIndex, int mapType)
