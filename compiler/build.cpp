@@ -1,5 +1,6 @@
 #include "compiler/build.h"
 
+#include "common/file.h"
 #include "compiler/build_context.h"
 #include "compiler/can.h"
 #include "compiler/canopen.h"
@@ -17,9 +18,8 @@
 #include "compiler/profibus_slave.h"
 #include "compiler/profinet_snmp.h"
 #include "compiler/serial.h"
-#include "common/file.h"
 #include "platform/ui.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <QDir>
 #include <algorithm>
@@ -192,7 +192,7 @@ qsizetype fixedSize(Table t)
 // that starts with the tables and has no main block is loaded at 0x80000.
 qsizetype partSize(Table t)
 {
-    return t == Table::Main || t == Table::Second ? qsizetype(kBlockSize) : fixedSize(t);
+    return t == Table::Main || t == Table::Second ? qsizetype(common::kBlockSize) : fixedSize(t);
 }
 
 std::optional<SnmpPlacement> snmpPlacement(const ProductBuild& b)

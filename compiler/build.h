@@ -1,7 +1,7 @@
 #pragma once
 // "Update Device", first half: the open project compiled into the bank files of its product family.
 #include "common/file.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QByteArray>
 #include <QString>

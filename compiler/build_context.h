@@ -1,12 +1,17 @@
 #pragma once
 // What one build works on: fresh blocks and tables, dropped when the build ends.
-#include "compiler/parameter_block.h"
-#include "shell/app_state.h"
+#include "common/parameter_block.h"
+#include "state/app_state.h"
 
 #include <QByteArray>
 #include <map>
 
 namespace compiler {
+
+// The blocks are the shared format's (the updater seals them too); the compiler's code names them plainly.
+using common::Field;
+using common::ParameterBlock;
+using common::Width;
 
 // The images a product's bank files are made of.
 enum class Table {
@@ -37,10 +42,10 @@ struct BuildContext {
 
     const int product;
     const shell::ProjectFiles& files;
-    ParameterBlock main = Init_Main_Block();
-    ParameterBlock second = Init_Second_Block();
-    ParameterBlock ethernet = Init_Ethernet_Block();
-    ParameterBlock profibus = Init_PROFIBUS_Block();
+    ParameterBlock main = common::Init_Main_Block();
+    ParameterBlock second = common::Init_Second_Block();
+    ParameterBlock ethernet = common::Init_Ethernet_Block();
+    ParameterBlock profibus = common::Init_PROFIBUS_Block();
     // 1 when an SNMP-agent product takes its SNMP tables from SNMP_Trap.xml.
     uint32_t SNMP_Map_Type = 0;
     // Table images the family readers have built; a table not here is written at its fixed size, zero-filled.

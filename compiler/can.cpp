@@ -15,8 +15,8 @@
 namespace compiler {
 
 namespace {
-namespace key = settings::pargen::can;
-namespace pn = settings::pargen::profinet;
+namespace key = tables::pargen::can;
+namespace pn = tables::pargen::profinet;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 
@@ -93,8 +93,8 @@ void Read_ParGen_811(BuildContext& c)
 }
 
 namespace {
-namespace key = settings::pargen::can;
-namespace pn = settings::pargen::profinet;
+namespace key = tables::pargen::can;
+namespace pn = tables::pargen::profinet;
 namespace cf = tables::can_frames;
 namespace ci = tables::can_info;
 using tables::Row;

@@ -17,8 +17,8 @@ namespace compiler {
 
 namespace {
 namespace co = tables::canopen;
-namespace key = settings::pargen::canopen;
-namespace pn = settings::pargen::profinet;
+namespace key = tables::pargen::canopen;
+namespace pn = tables::pargen::profinet;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;

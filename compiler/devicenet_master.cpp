@@ -116,8 +116,8 @@ void Read_ParGen_814(BuildContext& c)
 {
     ParameterBlock& m = c.main;
     m.set({{58, U16, 0}, {96, U32, 0}, {220, U32, 0x64800}, {212, U32, 0x65000}, {216, U32, 0x66800}});
-    namespace key = settings::pargen::devicenet_master;
-    namespace pn = settings::pargen::profinet;
+    namespace key = tables::pargen::devicenet_master;
+    namespace pn = tables::pargen::profinet;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
     writeAddresses(m, readAddresses(k));

@@ -8,7 +8,7 @@ namespace compiler {
 
 void Read_ParGen_815(BuildContext& c)
 {
-    namespace key = settings::pargen::devicenet_slave;
+    namespace key = tables::pargen::devicenet_slave;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
     ParameterBlock& m = c.main;

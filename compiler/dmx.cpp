@@ -10,7 +10,7 @@ namespace compiler {
 
 void Read_ParGen_824(BuildContext& c)
 {
-    namespace key = settings::pargen::dmx;
+    namespace key = tables::pargen::dmx;
     ParameterBlock& s = c.second;
     s.set({{96, Width::U8, 0}, {97, Width::U8, 0}, {98, Width::U8, 0}, {99, Width::U8, 0},
            {468, Width::U16, 0}, {470, Width::U16, 0}, {472, Width::U16, 0}, {480, Width::U32, 0x68800}});

@@ -7,7 +7,7 @@ namespace compiler {
 
 void Read_ParGen_846(BuildContext& c)
 {
-    namespace key = settings::pargen::ethernet;
+    namespace key = tables::pargen::ethernet;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
     ParameterBlock& e = c.ethernet;
@@ -15,7 +15,7 @@ void Read_ParGen_846(BuildContext& c)
     e.text(80, 16, stationName(k));
     e.u32(120, uint32_t(k.integer(key::NB_IN)));
     e.u32(116, uint32_t(k.integer(key::NB_OUT)));
-    writeAddresses(e, readAddresses(k, settings::pargen::address::ETHERNET), 304);
+    writeAddresses(e, readAddresses(k, tables::pargen::address::ETHERNET), 304);
     e.u16(54, uint32_t(k.integer(key::TCP_PORT)));
     e.u16(104, uint32_t(k.integer(key::UDP_PORT)));
 }

@@ -26,10 +26,10 @@ void Read_ParGen_848(BuildContext& c)
         writeStationName(k, StationField::Profinet, m, &s);
     }
     // Input bytes at 120, output bytes at 116.
-    namespace key = settings::pargen::ethernet_ip;
+    namespace key = tables::pargen::ethernet_ip;
     const uint32_t nbIn = uint32_t(k.integer(snmp ? key::NUM_BYTE_IN : key::NB_IN));
     const uint32_t nbOut = uint32_t(k.integer(snmp ? key::NUM_BYTE_OUT : key::NB_OUT));
-    writeInterface(m, &s, readAddresses(k, settings::pargen::address::ETHERNET_IP));
+    writeInterface(m, &s, readAddresses(k, tables::pargen::address::ETHERNET_IP));
     setBoth(c, {{120, Width::U32, nbIn}, {116, Width::U32, nbOut}});
 }
 

@@ -2,9 +2,9 @@
 
 #include "common/xml.h"
 #include "compiler/build.h"
-#include "settings/pargen_file.h"
-#include "settings/pargen_keys.h"
-#include "shell/products.h"
+#include "products/products.h"
+#include "tables/pargen_file.h"
+#include "tables/pargen_keys.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -461,10 +461,10 @@ bool needsMapType(int productIndex)
 int Get_Map_Type_265(int productIndex, const QString& parGenPath)
 {
     if (shell::snmpMapType(productIndex) == shell::SnmpMapType::Fixed) return 1;
-    const settings::ParGenFile f = settings::ParGenFile::load(parGenPath);
+    const tables::ParGenFile f = tables::ParGenFile::load(parGenPath);
     if (f.failed()) throw BuildError(QStringLiteral("ParGen.xml cannot be read: %1").arg(f.result.message));
     if (!f.exists()) return 1;
-    return f.integer(settings::pargen::snmp::MAP_TYPE);
+    return f.integer(tables::pargen::snmp::MAP_TYPE);
 }
 
 } // namespace compiler

@@ -10,20 +10,22 @@
 #include "compiler/kit/serial_line.h"
 #include "compiler/kit/snmp_fields.h"
 #include "compiler/kit/snmp_tables.h"
-#include "shell/converters.h"
-#include "shell/products.h"
+#include "products/converters.h"
+#include "products/products.h"
 #include "tables/mbus.h"
 #include "tables/row_reader.h"
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace compiler {
 
 namespace {
 namespace mb = tables::mbus;
-namespace key = settings::pargen::mbus;
+namespace key = tables::pargen::mbus;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
@@ -78,7 +80,7 @@ struct Settings {
     uint8_t nsErrorCode = 0;
 };
 
-int32_t requiredKey(const ParGenKeys& k, const settings::pargen::Key& required)
+int32_t requiredKey(const ParGenKeys& k, const tables::pargen::Key& required)
 {
     const auto v = common::parseInt(k.text(required));
     if (!v) raiseBuildError(QStringLiteral("ParGen.xml: \"%1\" is missing or not a number").arg(QLatin1String(required.name)));
@@ -115,7 +117,7 @@ Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head
     ParameterBlock& second = c.second;
     s.mapCode = uint32_t(shell::SNMP_Map_Code(k.text(key::SNMP_MAP)));
     second.u8(876, s.mapCode);
-    const settings::pargen::AddressKeys& address = settings::pargen::address::MAIN;
+    const tables::pargen::AddressKeys& address = tables::pargen::address::MAIN;
     s.ip = k.octets(address.ip);
     s.mask = k.octets(address.mask);
     s.gateway = k.octets(address.gateway);
@@ -170,39 +172,83 @@ std::optional<int64_t> number(pugi::xml_attribute a) { return tables::attrInt64(
 uint32_t numberOr(pugi::xml_attribute a, uint32_t def) { return uint32_t(number(a).value_or(def)); }
 bool yes(pugi::xml_attribute a) { return std::strcmp(a.value(), "1") == 0; }
 
+// The columns of an entry's seven SNMP attributes.
+struct SnmpColumns {
+    SnmpColumns(const tables::Columns& c, const mb::SnmpNames& names)
+    {
+        for (size_t i = 0; i < at.size(); ++i) at[i] = c[names[i]];
+    }
+    int operator[](int field) const { return at[size_t(field)]; }
+    std::array<int, 7> at;
+};
+
+// The columns the encoder and the SNMP map read, found once per file rather than by name per row.
+struct NodeColumns {
+    explicit NodeColumns(const tables::Columns& c)
+        : enableNode(c[mb::Enable_Node]), idType(c[mb::Node_ID_Type]), id(c[mb::ID]), idPrimary(c[mb::ID_Primary]),
+          idSecondary(c[mb::ID_Secondary]), sndNke(c[mb::Send_SND_NKE]), resetApp(c[mb::Reset_App]),
+          nodeState(c[mb::Node_State]), identNum(c[mb::Ident_Num]), bcdToIntIn(c[mb::BCDtoINT_IN]),
+          swapIn(c[mb::Swap_IN]), varType(c[mb::Var_List_Type]), cutAfter(c[mb::Cut_After]), ns(c, mb::kNsNames),
+          in(c, mb::kInNames)
+    {
+    }
+    int enableNode, idType, id, idPrimary, idSecondary, sndNke, resetApp, nodeState, identNum, bcdToIntIn, swapIn,
+        varType, cutAfter;
+    SnmpColumns ns, in;
+};
+
+struct VarColumns {
+    explicit VarColumns(const tables::Columns& c)
+        : enable(c[mb::Enable]), type(c[mb::Type]), funField(c[mb::Fun_Field]), dim(c[mb::Dim]), scale(c[mb::Scale]),
+          unit(c[mb::Unit]), stoNumber(c[mb::StoNumber]), tariff(c[mb::Tariff]), vife(c[mb::VIFE]),
+          bcdToInt(c[mb::BCDtoINT]), swap(c[mb::SWAP]), tpModRegs(c[mb::TP_Mod_Regs]),
+          forceInteger32(c[mb::ForceInteger32]), convFloat(c[mb::Conv_Float]), vifAscii(c[mb::VIF_ASCII]),
+          length(c[mb::Length]), position(c[mb::Position]), postOperation(c[mb::Post_Operation]), snmp(c, mb::kVarNames)
+    {
+    }
+    int enable, type, funField, dim, scale, unit, stoNumber, tariff, vife, bcdToInt, swap, tpModRegs, forceInteger32,
+        convFloat, vifAscii, length, position, postOperation;
+    SnmpColumns snmp;
+};
+
 // What the encoder and the SNMP map take from M_Bus.xml; lenient except for the variables' required numbers.
 class NetworkFile {
 public:
-    explicit NetworkFile(const shell::ProjectFiles& files) : path_(files.FileName_M_Bus), raw_(path_)
+    explicit NetworkFile(const shell::ProjectFiles& files)
+        : path_(files.FileName_M_Bus), raw_(path_), node_(raw_.nodeColumns()), variable_(raw_.variableColumns())
     {
         if (!raw_.error().isEmpty()) raiseBuildError(raw_.error());
     }
     bool exists() const { return raw_.exists(); }
-    const std::vector<mb::RawNode>& nodes() const { return raw_.nodes(); }
+    const mb::RawFile& raw() const { return raw_; }
     const QString& path() const { return path_; }
+    const NodeColumns& node() const { return node_; }
+    const VarColumns& variable() const { return variable_; }
 
 private:
     QString path_;
     mb::RawFile raw_;
+    NodeColumns node_;
+    VarColumns variable_;
 };
 
-bool considered(const NodeAttrs& a) { return !a[mb::Enable_Node] || number(a[mb::Enable_Node]) == 1; }
+bool considered(const NodeAttrs& a, const NodeColumns& c) { return !a[c.enableNode] || number(a[c.enableNode]) == 1; }
 
-Node readNode(const NodeAttrs& a)
+Node readNode(const NodeAttrs& a, const NodeColumns& c)
 {
     Node node{};
-    node.idType = uint8_t(numberOr(a[mb::Node_ID_Type], 0));
-    const auto id = number(a[mb::ID]);
-    node.id = id ? uint32_t(*id) : numberOr(a[node.idType != 0 ? mb::ID_Secondary : mb::ID_Primary], 1);
-    node.sndNke = uint8_t(numberOr(a[mb::Send_SND_NKE], 0));
-    node.resetApp = uint8_t(numberOr(a[mb::Reset_App], 0));
-    node.nodeState = uint8_t(numberOr(a[mb::Node_State], 0));
-    node.identNum = uint8_t(numberOr(a[mb::Ident_Num], 0));
-    node.bcdToIntIn = uint8_t(numberOr(a[mb::BCDtoINT_IN], 0));
-    node.swapIn = uint8_t(numberOr(a[mb::Swap_IN], 0));
-    node.varType = uint8_t(numberOr(a[mb::Var_List_Type], 0));
+    node.idType = uint8_t(numberOr(a[c.idType], 0));
+    const auto id = number(a[c.id]);
+    node.id = id ? uint32_t(*id) : numberOr(a[node.idType != 0 ? c.idSecondary : c.idPrimary], 1);
+    node.sndNke = uint8_t(numberOr(a[c.sndNke], 0));
+    node.resetApp = uint8_t(numberOr(a[c.resetApp], 0));
+    node.nodeState = uint8_t(numberOr(a[c.nodeState], 0));
+    node.identNum = uint8_t(numberOr(a[c.identNum], 0));
+    node.bcdToIntIn = uint8_t(numberOr(a[c.bcdToIntIn], 0));
+    node.swapIn = uint8_t(numberOr(a[c.swapIn], 0));
+    node.varType = uint8_t(numberOr(a[c.varType], 0));
     // The device counts frames from 1; missing or not a number is index 249, stored as 250.
-    node.cutAfter = uint8_t(numberOr(a[mb::Cut_After], 249) + 1);
+    node.cutAfter = uint8_t(numberOr(a[c.cutAfter], 249) + 1);
     return node;
 }
 
@@ -213,40 +259,41 @@ struct Mode {
     uint32_t mapCode;
 };
 
-Var readVariable(const VarAttrs& v, const QString& path, int nodeNumber, int varNumber, const Mode& m)
+Var readVariable(const VarAttrs& v, const VarColumns& c, const QString& path, int nodeNumber, int varNumber,
+                 const Mode& m)
 {
-    const auto required = [&](const char* name) {
-        const auto x = tables::attrInt(v[name]);
+    const auto required = [&](int column, const char* name) {
+        const auto x = tables::attrInt(v[column]);
         if (!x)
             raiseBuildError(QStringLiteral("%1: Nodo %2, Variabile %3: \"%4\" is missing or not a number")
                                 .arg(path).arg(nodeNumber).arg(varNumber).arg(QLatin1String(name)));
         return *x;
     };
     Var out{};
-    out.type = uint8_t(required(mb::Type));
-    const int fun = required(mb::Fun_Field);
+    out.type = uint8_t(required(c.type, mb::Type));
+    const int fun = required(c.funField, mb::Fun_Field);
     out.function = uint8_t(fun == 1 ? 2 : fun == 2 ? 1 : fun);  // the device's order of minimum and maximum
-    out.dimension = uint8_t(required(mb::Dim));
-    out.scale = !m.agent && yes(v[mb::Scale]) ? 1 : 0;
-    out.unit = uint8_t(numberOr(v[mb::Unit], 0));
-    out.storage = numberOr(v[mb::StoNumber], 0);
-    out.tariff = numberOr(v[mb::Tariff], 0);
-    out.vife = uint8_t(numberOr(v[mb::VIFE], 0));
+    out.dimension = uint8_t(required(c.dim, mb::Dim));
+    out.scale = !m.agent && yes(v[c.scale]) ? 1 : 0;
+    out.unit = uint8_t(numberOr(v[c.unit], 0));
+    out.storage = numberOr(v[c.stoNumber], 0);
+    out.tariff = numberOr(v[c.tariff], 0);
+    out.vife = uint8_t(numberOr(v[c.vife], 0));
     if (!m.nodeMap) {
-        if (yes(v[mb::BCDtoINT])) out.options |= 1;
-        if (yes(v[mb::SWAP])) out.options |= 2;
-        if (yes(v[mb::TP_Mod_Regs])) out.options |= 4;
-        if (yes(v[mb::ForceInteger32])) out.options |= 8;
+        if (yes(v[c.bcdToInt])) out.options |= 1;
+        if (yes(v[c.swap])) out.options |= 2;
+        if (yes(v[c.tpModRegs])) out.options |= 4;
+        if (yes(v[c.forceInteger32])) out.options |= 8;
     }
-    if (m.agent && m.mapCode == 1 && yes(v[mb::Conv_Float])) out.options |= 16;
+    if (m.agent && m.mapCode == 1 && yes(v[c.convFloat])) out.options |= 16;
     if (out.type == mb::kVifInAscii) {
-        const QByteArray text = common::lowBytes(QString::fromUtf8(v[mb::VIF_ASCII].value())).left(255);
+        const QByteArray text = common::lowBytes(QString::fromUtf8(v[c.vifAscii].value())).left(255);
         out.vif = text;
         std::reverse(out.vif.begin(), out.vif.end());
     }
-    out.length = out.dimension == mb::kVariableLength ? uint8_t(numberOr(v[mb::Length], 0)) : 0;
-    out.position = uint8_t(numberOr(v[mb::Position], 1));
-    out.postOperation = uint8_t(numberOr(v[mb::Post_Operation], 0));
+    out.length = out.dimension == mb::kVariableLength ? uint8_t(numberOr(v[c.length], 0)) : 0;
+    out.position = uint8_t(numberOr(v[c.position], 1));
+    out.postOperation = uint8_t(numberOr(v[c.postOperation], 0));
     const mb::Variable sized{.typeOfData = out.type, .dimension = out.dimension, .length = out.length,
                              .tpModRegs = (out.options & 4) != 0, .forceInteger32 = (out.options & 8) != 0,
                              .convFloat = (out.options & 16) != 0};
@@ -259,16 +306,16 @@ std::vector<Node> readNodes(const NetworkFile& f, const Mode& m)
     std::vector<Node> nodes;
     if (!f.exists()) return nodes;
     int nodeNumber = 0;
-    for (const mb::RawNode& n : f.nodes()) {
+    for (const pugi::xml_node n : f.raw().nodes()) {
         ++nodeNumber;
-        if (!considered(n.attributes)) continue;
-        Node node = readNode(n.attributes);
-        node.vars.reserve(n.variables.size());
+        const NodeAttrs a = f.raw().node(n);
+        if (!considered(a, f.node())) continue;
+        Node node = readNode(a, f.node());
         int varNumber = 0;
-        for (const VarAttrs& va : n.variables) {
+        f.raw().forEachVariable(n, [&](const VarAttrs& va) {
             ++varNumber;
-            if (yes(va[mb::Enable])) node.vars.push_back(readVariable(va, f.path(), nodeNumber, varNumber, m));
-        }
+            if (yes(va[f.variable().enable])) node.vars.push_back(readVariable(va, f.variable(), f.path(), nodeNumber, varNumber, m));
+        });
         if (node.vars.empty()) continue;
         if (nodes.size() == size_t(kMBusMaxNodes))
             raiseBuildError(QStringLiteral("%1: more than %2 nodes with variables").arg(f.path()).arg(kMBusMaxNodes));
@@ -300,28 +347,54 @@ void assignOffsets(std::vector<Node>& nodes, const Mode& m, uint8_t workingMode,
     }
 }
 
-// Bytes appended to the image in order; `at` is the absolute position of the first one.
-class Writer {
+// One record's bytes, written in order into room its writer checked once.
+class Cursor {
 public:
-    explicit Writer(uint32_t at) : at_(at) {}
-    void reserve(size_t bytes) { buf_.reserve(bytes); }
-    void u8(uint32_t v) { buf_.push_back(uint8_t(v)); }
+    explicit Cursor(uint8_t* p) : p_(p) {}
+    void u8(uint32_t v) { *p_++ = uint8_t(v); }
     void u16(uint32_t v) { u8(v); u8(v >> 8); }
     void u32(uint32_t v) { u16(v); u16(v >> 16); }
     void be32(uint32_t v) { for (int shift = 24; shift >= 0; shift -= 8) u8(v >> shift); }
-    void octets(const std::array<uint8_t, 4>& o) { buf_.insert(buf_.end(), o.begin(), o.end()); }
-    void bytes(const QByteArray& b) { buf_.insert(buf_.end(), b.begin(), b.end()); }
-    uint32_t position() const { return at_ + uint32_t(buf_.size()); }
-    void patch32(uint32_t position, uint32_t v) { common::putU32(buf_, position - at_, v); }
-    void appendTo(QByteArray& out) const { out.append(reinterpret_cast<const char*>(buf_.data()), qsizetype(buf_.size())); }
+    void octets(const std::array<uint8_t, 4>& o) { for (uint8_t b : o) u8(b); }
 
 private:
-    uint32_t at_;
-    std::vector<uint8_t> buf_;
+    uint8_t* p_;
 };
 
-void writeTrailer(Writer& w, const Settings& s, size_t nodes)
+// Records written in order at the end of an image, into room made for all of them at once; positions
+// are the image's own.
+class Writer {
+public:
+    Writer(QByteArray& out, size_t bytes) : at_(uint32_t(out.size()))
+    {
+        out.resize(out.size() + qsizetype(bytes));
+        room_ = std::span(reinterpret_cast<uint8_t*>(out.data()) + at_, bytes);
+    }
+    // The next `bytes` of the image, for one record.
+    Cursor record(size_t bytes) { return Cursor(take(bytes).data()); }
+    void bytes(const QByteArray& b)
+    {
+        if (!b.isEmpty()) std::memcpy(take(size_t(b.size())).data(), b.constData(), size_t(b.size()));
+    }
+    uint32_t position() const { return at_ + uint32_t(next_); }
+    void patch32(uint32_t position, uint32_t v) { common::putU32(room_, position - at_, v); }
+    bool full() const { return next_ == room_.size(); }
+
+private:
+    std::span<uint8_t> take(size_t bytes)
+    {
+        if (room_.size() - next_ < bytes) throw std::logic_error("M-Bus image written past its room");
+        next_ += bytes;
+        return room_.subspan(next_ - bytes, bytes);
+    }
+    uint32_t at_;
+    std::span<uint8_t> room_;
+    size_t next_ = 0;
+};
+
+void writeTrailer(Writer& writer, const Settings& s, size_t nodes)
 {
+    Cursor w = writer.record(kTrailerSize);
     w.octets(s.ip);
     w.octets(s.mask);
     w.octets(s.gateway);
@@ -342,19 +415,23 @@ void encode(QByteArray& out, const std::vector<Node>& nodes, const Settings& s, 
     const uint32_t start = uint32_t(out.size());
     const bool withPostOperation = agent(product);
     const uint32_t varRecord = withPostOperation ? 27 : 26;
-    Writer w(start);
-    w.u32(start + 8);
-    w.u32(0);  // the trailer's address, once known
     uint32_t a = start + 8 + uint32_t(kNodeRecord * nodes.size());
     std::vector<uint32_t> firstVar;
     firstVar.reserve(nodes.size());
+    size_t texts = 0;
     for (const Node& n : nodes) {
         firstVar.push_back(a);
         a += varRecord * uint32_t(n.vars.size());
+        for (const Var& v : n.vars) texts += size_t(v.vif.size());
     }
-    w.reserve(a - start + 64);  // the records, then the units' texts and the trailer
+    // The records, then the units' texts and the trailer.
+    Writer writer(out, a - start + texts + kTrailerSize);
+    Cursor head = writer.record(8);
+    head.u32(start + 8);
+    head.u32(0);  // the trailer's address, once known
     for (size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
+        Cursor w = writer.record(kNodeRecord);
         w.u8(n.idType);
         w.be32(n.id);
         w.u16(uint32_t(n.vars.size()));
@@ -369,6 +446,7 @@ void encode(QByteArray& out, const std::vector<Node>& nodes, const Settings& s, 
     for (const Node& n : nodes) {
         uint32_t value = n.addStartVar;
         for (const Var& v : n.vars) {
+            Cursor w = writer.record(varRecord);
             w.u8(v.type);
             w.u8(v.function);
             w.u8(v.dimension < 8 ? kDataField[v.dimension] : 2);
@@ -387,11 +465,11 @@ void encode(QByteArray& out, const std::vector<Node>& nodes, const Settings& s, 
         }
     }
     for (const Node& n : nodes)
-        for (const Var& v : n.vars) w.bytes(v.vif);
-    w.patch32(start + 4, w.position());
+        for (const Var& v : n.vars) writer.bytes(v.vif);
+    writer.patch32(start + 4, writer.position());
     // Written even without ParGen.xml, so the address at start + 4 never points past the image.
-    writeTrailer(w, s, nodes.size());
-    w.appendTo(out);
+    writeTrailer(writer, s, nodes.size());
+    if (!writer.full()) throw std::logic_error("M-Bus image shorter than its room");
 }
 
 // Product 21 without SNMP_Trap.xml: one SNMP variable per published value, at its node-map offset.
@@ -402,7 +480,7 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
     if (!f.exists()) return image;
     RecordTable map(image, kSnmpRecordSize, kMBusSnmpMapRecords, f.path(), QStringLiteral("SNMP variables"));
     uint32_t d = 0;
-    const auto entry = [&](const mb::RawRow& row, mb::SnmpNames& names, uint32_t bits, uint32_t size) {
+    const auto entry = [&](const mb::RawRow& row, const SnmpColumns& names, uint32_t bits, uint32_t size) {
         const auto text = [&](int field) { return QString::fromUtf8(row[names[field]].value()); };
         std::span<uint8_t> r = map.next();
         common::putU16(r, 0, d);
@@ -416,18 +494,19 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
         common::putU32(r, 44, snmpIpAddress(text(mb::kIpAdd)));
         d += size;
     };
-    for (const mb::RawNode& n : f.nodes()) {
-        if (!considered(n.attributes)) continue;
+    for (const pugi::xml_node n : f.raw().nodes()) {
+        const NodeAttrs a = f.raw().node(n);
+        if (!considered(a, f.node())) continue;
         bool first = true;
-        for (const VarAttrs& v : n.variables) {
-            if (!yes(v[mb::Enable])) continue;
+        f.raw().forEachVariable(n, [&](const VarAttrs& v) {
+            if (!yes(v[f.variable().enable])) return;
             if (first) {
-                if (number(n.attributes[mb::Node_State]) == 1) entry(n.attributes, mb::kNsNames, 24, 3);
-                if (number(n.attributes[mb::Ident_Num]) == 1) entry(n.attributes, mb::kInNames, 64, 8);
+                if (number(a[f.node().nodeState]) == 1) entry(a, f.node().ns, 24, 3);
+                if (number(a[f.node().identNum]) == 1) entry(a, f.node().in, 64, 8);
                 first = false;
             }
-            entry(v, mb::kVarNames, 160, 20);
-        }
+            entry(v, f.variable().snmp, 160, 20);
+        });
     }
     second.u32(760, map.count());
     return image;

@@ -10,7 +10,7 @@
 #include "compiler/kit/record_table.h"
 #include "compiler/kit/serial_line.h"
 #include "compiler/kit/snmp_fields.h"
-#include "shell/converters.h"
+#include "products/converters.h"
 #include "tables/row_reader.h"
 #include "tables/set_access.h"
 
@@ -19,8 +19,8 @@
 namespace compiler {
 
 namespace {
-namespace key = settings::pargen::modbus_master;
-namespace pn = settings::pargen::profinet;
+namespace key = tables::pargen::modbus_master;
+namespace pn = tables::pargen::profinet;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;

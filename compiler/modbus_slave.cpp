@@ -5,12 +5,12 @@
 #include "compiler/kit/pargen_keys.h"
 #include "compiler/kit/serial_line.h"
 #include "compiler/kit/snmp_fields.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 namespace compiler {
 
 namespace {
-namespace key = settings::pargen::modbus_slave;
+namespace key = tables::pargen::modbus_slave;
 constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
@@ -39,7 +39,7 @@ void Read_ParGen_806(BuildContext& c)
         if (k.flag(key::SWAPBYTES)) m.setBits(97, U8, 1u << 3);
         m.set({{116, U32, 1024}, {120, U32, 1024}, {300, U16, 0}});
         writeSnmpTexts(k, m, nullptr);
-        const uint32_t mapType = uint32_t(k.integer(settings::pargen::snmp::MAP_TYPE));
+        const uint32_t mapType = uint32_t(k.integer(tables::pargen::snmp::MAP_TYPE));
         c.SNMP_Map_Type = tablesAlways ? 1 : mapType;
         return;
     }

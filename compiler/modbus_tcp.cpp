@@ -42,8 +42,8 @@ void Read_ParGen_818(BuildContext& c)
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
     const bool snmp = shell::isSnmpAgent(c.product);
-    namespace key = settings::pargen::modbus_tcp_master;
-    namespace pn = settings::pargen::profinet;
+    namespace key = tables::pargen::modbus_tcp_master;
+    namespace pn = tables::pargen::profinet;
     const ParGenKeys k = openParGen(c);
     if (!k.exists()) return;
 
@@ -59,11 +59,11 @@ void Read_ParGen_818(BuildContext& c)
     if (snmp) {
         m.set({{116, Width::U32, 1024}, {120, Width::U32, 1024}, {300, U16, 0}});
         writeSnmpTexts(k, m, nullptr);
-        c.SNMP_Map_Type = uint32_t(k.integer(settings::pargen::snmp::MAP_TYPE));
+        c.SNMP_Map_Type = uint32_t(k.integer(tables::pargen::snmp::MAP_TYPE));
     } else {
         dataSizes(c, k, key::NB_IN, key::NB_OUT);
     }
-    writeInterface(m, &s, readAddresses(k, settings::pargen::address::MODBUS_TCP_MASTER));
+    writeInterface(m, &s, readAddresses(k, tables::pargen::address::MODBUS_TCP_MASTER));
     if (!snmp) {
         // The device takes the address one higher than entered, so that 0 means off.
         if (k.flag(pn::ENABLE_DIAGNOSTIC)) m.u16(300, uint32_t(k.integer(pn::DIAGNOSTIC_ADDRESS) + 1));
@@ -128,7 +128,7 @@ void Read_ParGen_821(BuildContext& c)
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
     const bool snmp = shell::isSnmpAgent(c.product);
-    namespace key = settings::pargen::modbus_tcp_slave;
+    namespace key = tables::pargen::modbus_tcp_slave;
     const ParGenKeys k = openParGen(c);
     if (!k.exists()) return;
 
@@ -142,7 +142,7 @@ void Read_ParGen_821(BuildContext& c)
         writeStationName(k, StationField::Profinet, m, &s);
         dataSizes(c, k, key::NB_IN, key::NB_OUT);
     }
-    writeInterface(m, &s, readAddresses(k, settings::pargen::address::MODBUS_TCP_SLAVE));
+    writeInterface(m, &s, readAddresses(k, tables::pargen::address::MODBUS_TCP_SLAVE));
     setBoth(c, {{54, U16, uint32_t(k.integer(key::PORT))}});
     s.setBits(97, U8, 1u << 6);
     if (k.flag(key::READ_INPUT_REG)) {

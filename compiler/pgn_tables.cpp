@@ -198,7 +198,7 @@ void readFrames(BuildContext& c, Bus bus, uint32_t timeout)
 
 uint32_t Read_ParGen_817(BuildContext& c)
 {
-    namespace key = settings::pargen::j1939;
+    namespace key = tables::pargen::j1939;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return 0;
     ParameterBlock& m = c.main;
@@ -244,7 +244,7 @@ uint32_t Read_ParGen_817(BuildContext& c)
 
 uint32_t Read_ParGen_802(BuildContext& c)
 {
-    namespace key = settings::pargen::nmea2000;
+    namespace key = tables::pargen::nmea2000;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return 0;
     ParameterBlock& m = c.main;

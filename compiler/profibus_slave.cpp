@@ -2,7 +2,7 @@
 
 #include "compiler/kit/network_fields.h"
 #include "compiler/kit/pargen_keys.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 namespace compiler {
 
@@ -12,7 +12,7 @@ constexpr Width U32 = Width::U32;
 
 void Read_ParGen_809(BuildContext& c)
 {
-    namespace key = settings::pargen::profibus_slave;
+    namespace key = tables::pargen::profibus_slave;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
     ParameterBlock& p = c.profibus;
@@ -26,7 +26,7 @@ void Read_ParGen_809(BuildContext& c)
 
 void Read_ParGen_271(BuildContext& c)
 {
-    namespace key = settings::pargen::profibus_slave;
+    namespace key = tables::pargen::profibus_slave;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
     ParameterBlock& m = c.main;

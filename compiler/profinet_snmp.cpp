@@ -15,8 +15,8 @@ void Read_ParGen_822(BuildContext& c)
     writeAddresses(m, readAddresses(k));
     m.u16(104, 0);
     writeStationName(k, StationField::Profinet, m, nullptr);
-    writeInterface(m, nullptr, readAddresses(k, settings::pargen::address::SNMP));
-    m.text(440, 16, k.textOr(settings::pargen::profinet_snmp::NAME_OF_STATION));
+    writeInterface(m, nullptr, readAddresses(k, tables::pargen::address::SNMP));
+    m.text(440, 16, k.textOr(tables::pargen::profinet_snmp::NAME_OF_STATION));
     writeSnmpTexts(k, m, nullptr);
     writeSnmpV3(k, m, nullptr);
     writeSnmpPorts(k, m, nullptr);

@@ -10,7 +10,7 @@ namespace compiler {
 
 void Read_ParGen_803(BuildContext& c)
 {
-    namespace key = settings::pargen::serial;
+    namespace key = tables::pargen::serial;
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
     copyPortAndFunctions(c);

@@ -2,7 +2,7 @@
 // The CANopen EDS file of the "EDS File" step: identity and baud rates, the fixed communication
 // objects, one receive or transmit PDO per row of PDO_CANopen.xml with its mapping and data object,
 // and one manufacturer object per index of SDO_Server_CANopen.xml. Built whole in memory (ASCII, CR LF).
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "descriptions/gsd_writer.h"
 
-#include "settings/pargen_file.h"
-#include "settings/pargen_keys.h"
-#include "shell/products.h"
+#include "products/products.h"
+#include "tables/pargen_file.h"
+#include "tables/pargen_keys.h"
 
 #include <QStringList>
 #include <stdexcept>
@@ -63,10 +63,10 @@ GsdMaker GsdMaker::build()
 
 GsdLengths gsdLengths(int productIndex, const QString& parGenPath)
 {
-    const auto parGen = settings::ParGenFile::load(parGenPath);
+    const auto parGen = tables::ParGenFile::load(parGenPath);
     if (parGen.failed()) throw std::runtime_error(QStringLiteral("ParGen.xml cannot be read: %1").arg(parGen.result.message).toStdString());
-    const int32_t nbIn = parGen.integer(settings::pargen::profibus_slave::gsd::NB_IN);
-    const int32_t nbOut = parGen.integer(settings::pargen::profibus_slave::gsd::NB_OUT);
+    const int32_t nbIn = parGen.integer(tables::pargen::profibus_slave::gsd::NB_IN);
+    const int32_t nbOut = parGen.integer(tables::pargen::profibus_slave::gsd::NB_OUT);
     if (shell::isSnmpAgent(productIndex)) return {nbOut, nbIn};
     return {nbIn, nbOut};
 }

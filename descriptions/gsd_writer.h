@@ -1,7 +1,7 @@
 #pragma once
 // The PROFIBUS GSD file of the PROFIBUS slave products: a modular DP-V0 slave whose input and output
 // data are offered as modules of at most 64 bytes, one slot per module. ASCII, CR LF.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QByteArray>
 #include <QString>

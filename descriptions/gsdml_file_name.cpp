@@ -1,7 +1,7 @@
 #include "descriptions/gsdml_file_name.h"
 
 #include "common/text.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 namespace descriptions {
 

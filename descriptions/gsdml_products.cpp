@@ -5,7 +5,7 @@ namespace descriptions {
 namespace {
 using L = LengthSource;
 using S = StationRule;
-namespace K = settings::pargen;
+namespace K = tables::pargen;
 
 constexpr GsdmlReader r811{"Read_GSDML_Data_811", L::ParGenKeys, K::can::gsdml::NB_OUT, K::can::gsdml::NB_IN, 0, 1438, 1438, false, S::Blank, "SERIAL"};
 constexpr GsdmlReader r814{"Read_GSDML_Data_814", L::ParGenKeys, K::devicenet_master::NB_IN, K::devicenet_master::NB_OUT, 0, 1438, 1438, false, S::NotRead, ""};

@@ -1,7 +1,7 @@
 #pragma once
 // What each product's GSDML file carries: identity, encoding, structural choices, texts, and where its
 // module lengths and station name come from. A product with a PROFINET XML step is a row here.
-#include "settings/pargen_keys.h"
+#include "tables/pargen_keys.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,8 +29,8 @@ struct GsdmlReader {
     LengthSource source;
     // The ParGen.xml keys of the module's lengths (none for the frame-table sums); their build default
     // is the file's for a missing key.
-    std::optional<settings::pargen::Key> inKey;
-    std::optional<settings::pargen::Key> outKey;  // none: the output length is always fixedOut
+    std::optional<tables::pargen::Key> inKey;
+    std::optional<tables::pargen::Key> outKey;  // none: the output length is always fixedOut
     int32_t fixedOut;
     int32_t missingIn;  // lengths when ParGen.xml does not exist
     int32_t missingOut;

@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "common/xml.h"
-#include "settings/pargen_file.h"
+#include "tables/pargen_file.h"
 #include "tables/pgn_frames.h"
 #include "tables/table_file.h"
 
@@ -17,16 +17,16 @@ namespace {
     throw GsdmlError(text.toStdString());
 }
 
-settings::ParGenFile loadParGen(const QString& path)
+tables::ParGenFile loadParGen(const QString& path)
 {
-    settings::ParGenFile file = settings::ParGenFile::load(path);
+    tables::ParGenFile file = tables::ParGenFile::load(path);
     if (file.failed()) fail(QStringLiteral("%1: %2").arg(path, file.result.message));
     return file;
 }
 
-QString stationName(const GsdmlReader& reader, const settings::ParGenFile& parGen)
+QString stationName(const GsdmlReader& reader, const tables::ParGenFile& parGen)
 {
-    const QString name = parGen.text(settings::pargen::profinet::NAME_STA).value_or(QString());
+    const QString name = parGen.text(tables::pargen::profinet::NAME_STA).value_or(QString());
     const bool replace = reader.station == StationRule::Empty ? name.isEmpty() : common::trim(name).isEmpty();
     return replace ? QString::fromUtf8(reader.stationDefault) : name;
 }
@@ -73,7 +73,7 @@ int32_t tableSum(const tables::Schema& schema, const shell::ProjectFiles& files,
     return static_cast<int32_t>(sum);  // no bound: an absurd table wraps as a 32-bit sum would
 }
 
-GsdmlValues fromKeys(const GsdmlReader& reader, const settings::ParGenFile& parGen)
+GsdmlValues fromKeys(const GsdmlReader& reader, const tables::ParGenFile& parGen)
 {
     GsdmlValues v;
     if (!parGen.exists()) {
@@ -88,13 +88,13 @@ GsdmlValues fromKeys(const GsdmlReader& reader, const settings::ParGenFile& parG
 }
 
 // DMX_TYPE "0" (exactly) sends the channels to the controller, anything else receives them.
-GsdmlValues fromDmx(const GsdmlReader& reader, const settings::ParGenFile& parGen)
+GsdmlValues fromDmx(const GsdmlReader& reader, const tables::ParGenFile& parGen)
 {
     GsdmlValues v;
     if (!parGen.exists()) {
         v.GSDML_Input_Length = reader.missingIn;
         v.GSDML_Output_Length = reader.missingOut;
-    } else if (parGen.text(settings::pargen::dmx::TYPE) == u"0") {
+    } else if (parGen.text(tables::pargen::dmx::TYPE) == u"0") {
         v.GSDML_Input_Length = parGen.integer(*reader.inKey);
         v.GSDML_Output_Length = 1;
     } else {
@@ -128,7 +128,7 @@ TableLengths nmea2000Lengths(const shell::ProjectFiles& files)
 
 GsdmlValues readGsdmlValues(const GsdmlReader& reader, const shell::ProjectFiles& files)
 {
-    const settings::ParGenFile parGen = loadParGen(files.FileName_ParGen);
+    const tables::ParGenFile parGen = loadParGen(files.FileName_ParGen);
     GsdmlValues v;
     switch (reader.source) {
     case LengthSource::ParGenKeys: v = fromKeys(reader, parGen); break;

@@ -1,7 +1,7 @@
 #pragma once
 // The project values a GSDML file carries: module lengths and station name, read anew for each write.
 #include "descriptions/gsdml_products.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QString>
 #include <cstdint>

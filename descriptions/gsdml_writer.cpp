@@ -3,7 +3,7 @@
 #include "common/file.h"
 #include "descriptions/gsdml_template.h"
 #include "descriptions/line_template.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 // The save step of "PROFINET XML": folder by save dialog, overwrite question, the product's writer.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QString>
 

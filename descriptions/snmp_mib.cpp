@@ -10,11 +10,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <memory_resource>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace descriptions {
 
@@ -32,18 +31,19 @@ const char* const kFixedNames[] = {
     "internet", "private", "zeroDotZero",
 };
 
-// Each row's attributes found in one pass over it.
+// The three attributes read, found in one pass over each row that stops once it has them.
 std::vector<MibObject> objectsOf(pugi::xml_node holder, const tables::Group& group)
 {
-    const tables::Columns columns(group);
+    const tables::Columns columns = tables::Columns::of(group, {st::Enable, st::Description, st::Type});
     const int enable = columns[st::Enable], description = columns[st::Description], type = columns[st::Type];
     tables::Cells cells;
     std::vector<MibObject> out;
+    out.reserve(size_t(tables::rowCount(holder)));
     for (pugi::xml_node row : holder.children()) {
         if (row.type() != pugi::node_element) continue;
         cells.read(row, columns);
         if (!tables::upperIs(cells[enable], "Y")) continue;
-        out.push_back({QString::fromUtf8(cells[description].value()), tables::upperIs(cells[type], "INT")});
+        out.push_back({cells[description].value(), tables::upperIs(cells[type], "INT")});
     }
     return out;
 }
@@ -51,6 +51,32 @@ std::vector<MibObject> objectsOf(pugi::xml_node holder, const tables::Group& gro
 bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 bool isUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A code unit of a description: UTF-16 of text outside ASCII, a byte of ASCII text.
+char16_t unitOf(QChar q) { return q.unicode(); }
+char16_t unitOf(char c) { return char16_t(uint8_t(c)); }
+
+// A row's description as the module takes it apart: its bytes when they are ASCII, else the UTF-16 text
+// they stand for (one "?" per unit of it outside printable ASCII, as it always was).
+class Description {
+public:
+    explicit Description(const std::string& utf8) : bytes_(utf8)
+    {
+        if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return uint8_t(c) < 0x80; }))
+            wide_ = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
+    // Calls f with the text's units: a std::string_view or a QStringView.
+    template <typename F>
+    void visit(F&& f) const
+    {
+        if (wide_.isNull()) f(bytes_);
+        else f(QStringView(wide_));
+    }
+
+private:
+    std::string_view bytes_;
+    QString wide_;  // null for ASCII text
+};
 
 // Decimal digits of n, without an allocation.
 struct Number {
@@ -60,65 +86,129 @@ struct Number {
     size_t size;
 };
 
+// A name as the module spells it: at most kNameWidth characters, kept without an allocation.
+struct Name {
+    char text[kNameWidth];
+    size_t size = 0;
+    operator std::string_view() const { return {text, size}; }
+    // Appends what of `s` fits.
+    void append(std::string_view s)
+    {
+        const size_t n = std::min(s.size(), kNameWidth - size);
+        if (n == 0) return;  // an empty view may carry no pointer, and memcpy takes none
+        std::memcpy(text + size, s.data(), n);
+        size += n;
+    }
+};
+
 // Gives each row a valid identifier that no other name of the module takes (compared without case,
 // as the tools do): the description when it already is one, else its letters and digits starting with a
-// lower-case letter, else the numbered default. Keys live in one arena: no allocation per name.
+// lower-case letter, else the numbered default. The names taken lie lower-cased one after the other in
+// one buffer, found through an open-addressed table: no allocation per name.
 class Names {
 public:
-    explicit Names(size_t rows) : arena_(4096 + rows * 96), taken_(&arena_)
+    explicit Names(size_t rows)
     {
-        taken_.reserve(64 + rows * 2);
-        for (const char* n : kFixedNames) insert(n);
+        // Every name the module can take: the fixed ones, the data blocks, a notification per read row, the rows.
+        const size_t most = std::size(kFixedNames) + 16 + 2 * rows;
+        size_t capacity = 64;
+        while (capacity < 2 * most) capacity *= 2;
+        slots_.resize(capacity);
+        keys_.reserve(512 + rows * 16);
+        for (const char* n : kFixedNames) insert(joined(n, {}));
         for (int k = 1; k <= 8; ++k) {
-            insert(join("bufferinblk", Number(uint64_t(k))));
-            insert(join("bufferoutblk", Number(uint64_t(k))));
+            const Number n{uint64_t(k)};
+            insert(joined("bufferinblk", n));
+            insert(joined("bufferoutblk", n));
         }
     }
     // Notification names are fixed: reserve them before any row is named.
-    void reserve(std::string_view name) { insert(name); }
+    void reserve(const Name& name) { insert(name); }
 
-    // The row's name; it lives in the arena, as long as this object.
-    std::pmr::string take(QStringView description, std::string_view fallback)
+    // The row's name into `name`.
+    template <typename Units>
+    void take(const Units& description, std::string_view fallback, Name& name)
     {
-        std::pmr::string base(&arena_);
-        base.reserve(size_t(description.size()) + fallback.size());
-        for (QChar q : description) {
-            const char16_t c = q.unicode();
-            if (isLower(c) || isUpper(c) || isDigit(c)) base += char(c);
+        Name& base = name;
+        base.size = 0;
+        bool first = true;
+        for (const auto unit : description) {
+            char16_t c = unitOf(unit);
+            if (!isLower(c) && !isUpper(c) && !isDigit(c)) continue;
+            if (first) {
+                first = false;
+                if (isUpper(c)) c = char16_t(c - u'A' + u'a');
+                else if (isDigit(c)) base.append(fallback);
+            }
+            if (base.size == kNameWidth) break;
+            base.text[base.size++] = char(c);
         }
-        if (!base.empty() && isUpper(base[0])) base[0] = char(base[0] - 'A' + 'a');
-        if (!base.empty() && isDigit(base[0])) base.insert(0, fallback);
-        if (base.empty()) base = fallback;
-        if (base.size() > kNameWidth) base.resize(kNameWidth);
-        if (insert(base)) return base;
+        if (base.size == 0) base.append(fallback);
+        if (insert(base)) return;
+        // The suffixes grow, so each is written past what the later tries keep of the base.
+        const size_t width = base.size;
         for (uint64_t k = 2;; ++k) {
             const Number suffix(k);
-            const std::string_view n = suffix;
-            std::pmr::string name = join(std::string_view(base).substr(0, kNameWidth - n.size()), n);
-            if (insert(name)) return name;
+            name.size = std::min(width, kNameWidth - std::string_view(suffix).size());
+            name.append(suffix);
+            if (insert(name)) return;
         }
     }
 
-    // Two parts in one string of the arena.
-    std::pmr::string join(std::string_view a, std::string_view b)
+    static Name joined(std::string_view a, std::string_view b)
     {
-        std::pmr::string s(&arena_);
-        s.reserve(a.size() + b.size());
-        s.append(a).append(b);
-        return s;
+        Name n;
+        n.append(a);
+        n.append(b);
+        return n;
     }
 
 private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t at = 0;
+        uint32_t size = 0;  // 0: free (no name is empty)
+    };
+
     // False when the name, without case, is taken already.
-    bool insert(std::string_view name)
+    bool insert(const Name& name)
     {
-        std::pmr::string key(name, &arena_);
-        for (char& c : key)
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        return taken_.insert(std::move(key)).second;
+        Name key;
+        key.size = name.size;
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < name.size; ++i) {
+            const char c = name.text[i] >= 'A' && name.text[i] <= 'Z' ? char(name.text[i] - 'A' + 'a') : name.text[i];
+            key.text[i] = c;
+            hash = (hash ^ uint8_t(c)) * 16777619u;
+        }
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.size == 0) {
+                s = {hash, uint32_t(keys_.size()), uint32_t(key.size)};
+                keys_.append(key.text, key.size);
+                ++count_;
+                return true;
+            }
+            if (s.hash == hash && s.size == key.size && std::memcmp(keys_.data() + s.at, key.text, key.size) == 0) return false;
+        }
     }
-    std::pmr::monotonic_buffer_resource arena_;
-    std::pmr::unordered_set<std::pmr::string> taken_;
+    void grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.size == 0) continue;
+            size_t i = s.hash & mask;
+            while (slots_[i].size != 0) i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::string keys_;
+    size_t count_ = 0;
 };
 
 // The module's text, built in one buffer written through a pointer (QByteArray::append costs a
@@ -133,22 +223,34 @@ public:
         (add(parts), ...);
         add("\r\n");
     }
+    // A literal's length is known here: its copy is a few moves, not a call.
+    template <size_t N>
+    void add(const char (&p)[N])
+    {
+        room(N - 1);
+        std::memcpy(data_ + used_, p, N - 1);
+        used_ += qsizetype(N - 1);
+    }
     void add(std::string_view p)
     {
         // An empty view may carry no pointer at all, and memcpy takes none.
         if (p.empty()) return;
-        if (used_ + qsizetype(p.size()) > out_.size()) grow(used_ + qsizetype(p.size()));
+        room(p.size());
         std::memcpy(data_ + used_, p.data(), p.size());
         used_ += qsizetype(p.size());
     }
-    void add(const char* p) { add(std::string_view(p)); }
-    void add(char c) { add(std::string_view(&c, 1)); }
-    // A description string holds no double quote; other characters outside printable ASCII become "?".
-    void quotedBody(QStringView text)
+    void add(char c)
     {
-        if (used_ + text.size() > out_.size()) grow(used_ + text.size());
-        for (QChar q : text) {
-            const char16_t c = q.unicode();
+        room(1);
+        data_[used_++] = c;
+    }
+    // A description string holds no double quote; other characters outside printable ASCII become "?".
+    template <typename Units>
+    void quotedBody(const Units& text)
+    {
+        room(size_t(text.size()));
+        for (const auto unit : text) {
+            const char16_t c = unitOf(unit);
             if (c == u'"') continue;
             data_[used_++] = (c >= 32 && c < 127) ? char(c) : '?';
         }
@@ -159,6 +261,12 @@ public:
         quotedBody(text);
         add('"');
     }
+    void quoted(const Description& text)
+    {
+        add('"');
+        text.visit([this](const auto& units) { quotedBody(units); });
+        add('"');
+    }
     QByteArray take()
     {
         out_.resize(used_);
@@ -166,6 +274,10 @@ public:
     }
 
 private:
+    void room(size_t n)
+    {
+        if (used_ + qsizetype(n) > out_.size()) grow(used_ + qsizetype(n));
+    }
     void grow(qsizetype atLeast)
     {
         out_.resize(std::max(atLeast, 2 * out_.size()));
@@ -177,8 +289,9 @@ private:
 };
 
 struct Named {
-    std::pmr::string name;  // in the arena of Names
-    const MibObject* object;
+    Name name;
+    Description description;
+    bool isInt;
     int number;
 };
 
@@ -192,12 +305,14 @@ std::vector<Named> nameAll(const std::vector<MibObject>& objects, std::string_vi
     for (const MibObject& o : objects) {
         ++n;
         const char* end = std::to_chars(fallback + prefix.size(), fallback + sizeof fallback, n).ptr;
-        out.push_back({names.take(o.description, {fallback, size_t(end - fallback)}), &o, n});
+        Named& r = out.emplace_back(Named{{}, Description(o.description), o.isInt, n});
+        const std::string_view f(fallback, size_t(end - fallback));
+        r.description.visit([&](const auto& units) { names.take(units, f, r.name); });
     }
     return out;
 }
 
-const char* syntax(const MibObject& o) { return o.isInt ? "INTEGER" : "OCTET STRING"; }
+std::string_view syntax(const Named& o) { return o.isInt ? "INTEGER" : "OCTET STRING"; }
 } // namespace
 
 MibIdentity mibIdentity()
@@ -227,7 +342,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
 {
     const size_t rows = objects.read.size() + objects.write.size();
     Names names(rows);
-    for (size_t n = 1; n <= objects.read.size(); ++n) names.reserve(names.join("trapval", Number(n)));
+    for (size_t n = 1; n <= objects.read.size(); ++n) names.reserve(Names::joined("trapval", Number(n)));
     const std::vector<Named> reads = nameAll(objects.read, "bufferinval", names);
     const std::vector<Named> writes = nameAll(objects.write, "bufferoutval", names);
 
@@ -274,7 +389,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
     t.line("hellostring OBJECT-TYPE SYNTAX OCTET STRING MAX-ACCESS read-only  STATUS current  DESCRIPTION \"\" ::= { data 1}");
     t.line("countin  OBJECT-TYPE SYNTAX INTEGER       MAX-ACCESS read-only  STATUS current  DESCRIPTION \"\" ::= { data 2}");
     t.line("countout  OBJECT-TYPE SYNTAX INTEGER       MAX-ACCESS read-write STATUS current  DESCRIPTION \"\" ::= { data 3}");
-    const auto buffers = [&](std::string_view node, int arc, const char* access, const std::vector<Named>& rows) {
+    const auto buffers = [&](std::string_view node, int arc, std::string_view access, const std::vector<Named>& rows) {
         t.line(node, " OBJECT IDENTIFIER::= { data ", Number(uint64_t(arc)), " }");
         for (int k = 1; k <= 8; ++k) {
             const Number n(static_cast<uint64_t>(k));
@@ -285,11 +400,11 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
         for (const Named& r : rows) {
             t.add(r.name);
             t.add(" OBJECT-TYPE SYNTAX ");
-            t.add(syntax(*r.object));
+            t.add(syntax(r));
             t.add(" MAX-ACCESS ");
             t.add(access);
             t.add(" STATUS current DESCRIPTION ");
-            t.quoted(r.object->description);
+            t.quoted(r.description);
             t.line(" ::= { ", node, "val ", Number(uint64_t(r.number)), " }");
         }
     };
@@ -306,7 +421,7 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
         t.add(" NOTIFICATION-TYPE OBJECTS { ");
         t.add(r.name);
         t.add(" } STATUS current DESCRIPTION ");
-        t.quoted(r.object->description);
+        t.quoted(r.description);
         t.line(" ::= { trapsval ", n, " }");
     }
     t.line("END");

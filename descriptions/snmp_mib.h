@@ -2,17 +2,18 @@
 // The "SNMP MIB" step: an SMIv2 module with the converter's fixed objects, one object per enabled row of
 // both SNMP tables of SNMP_Trap.xml (numbered as the editor numbers them) and one notification per
 // enabled read row.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 namespace descriptions {
 
 struct MibObject {
-    QString description;
+    std::string description;  // as the file spells it, UTF-8
     bool isInt = false;
 };
 

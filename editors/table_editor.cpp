@@ -31,14 +31,14 @@ TableEditor::TableEditor(const FileSpec& desc, shell::AppState& state) : desc_(d
 
 TableEditor::~TableEditor() = default;
 
-settings::ParGenReading TableEditor::parGen() const
+tables::ParGenReading TableEditor::parGen() const
 {
-    return shown_ ? *shown_ : settings::ParGenReading(state_.files.FileName_ParGen);
+    return shown_ ? *shown_ : tables::ParGenReading(state_.files.FileName_ParGen);
 }
 
 void TableEditor::prepare()
 {
-    const settings::ParGenReading parGen = this->parGen();
+    const tables::ParGenReading parGen = this->parGen();
     for (auto& t : tables_) {
         const tables::RowCount& rows = t->group().rows;
         if (rows.parGenKey)

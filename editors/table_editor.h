@@ -4,7 +4,7 @@
 #include "editors/grid_rows.h"
 #include "editors/table_file.h"
 #include "platform/ui.h"
-#include "settings/pargen_file.h"
+#include "tables/pargen_file.h"
 
 #include <memory>
 #include <optional>
@@ -57,7 +57,7 @@ public:
 protected:
     // ParGen.xml for the limits: during show() the one reading of the show (read where it is first
     // needed), at any other time a reading of its own.
-    settings::ParGenReading parGen() const;
+    tables::ParGenReading parGen() const;
     // Between the preparation and the load: byte budgets, list items, hidden columns.
     virtual void beforeLoad() {}
     // After the load, before the grids are shown: cells an older form of the file gives, from the
@@ -76,7 +76,7 @@ private:
     std::vector<bool> copied_;
     LoadResult load_;
     std::optional<CheckFailure> failure_;
-    std::optional<settings::ParGenReading> shown_;  // during show() only
+    std::optional<tables::ParGenReading> shown_;  // during show() only
 };
 
 } // namespace editors

@@ -2,7 +2,7 @@
 // The description of an editor table file: what every grid editor is made of. An editor is a
 // FileSpec (the file's schema and one TableSpec per schema group) plus whatever it adds itself.
 // Build columns and checks with editors/columns.h or designated initialisers.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tables/schema.h"
 
 #include <QString>

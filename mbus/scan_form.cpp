@@ -13,7 +13,7 @@ QString ust(const TVariable_MBus& v)
     return QStringLiteral(" (U%1S%2T%3)").arg(v.device()).arg(v.storage_number()).arg(v.tarif());
 }
 
-namespace pg = settings::pargen;
+namespace pg = tables::pargen;
 
 struct IpKeys {
     std::initializer_list<int> codes;
@@ -149,7 +149,7 @@ bool among(int code, std::initializer_list<int> codes)
 bool asksStartRegisters(int code) { return among(code, {0, 1, 9, 13, 14}); }
 bool hidesNodeAddressSave(int code) { return among(code, {6, 11, 15, 20, 22}); }
 
-std::span<const settings::pargen::Key, 4> ipKeys(int code)
+std::span<const tables::pargen::Key, 4> ipKeys(int code)
 {
     for (const IpKeys& k : kIpKeys)
         if (among(code, k.codes)) return k.keys;

@@ -4,7 +4,7 @@
 #include "crypto/aes.h"
 #include "mbus/result_model.h"
 #include "mbus/scan_engine.h"
-#include "settings/pargen_keys.h"
+#include "tables/pargen_keys.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,6 +53,6 @@ bool among(int code, std::initializer_list<int> codes);
 bool asksStartRegisters(int code);
 bool hidesNodeAddressSave(int code);
 // The ParGen.xml keys of the gateway's address, in edit order.
-std::span<const settings::pargen::Key, 4> ipKeys(int code);
+std::span<const tables::pargen::Key, 4> ipKeys(int code);
 
 } // namespace mbus

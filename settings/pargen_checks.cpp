@@ -1,7 +1,7 @@
 #include "settings/pargen_checks.h"
 
 #include "common/text.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <algorithm>
 #include <vector>

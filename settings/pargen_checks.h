@@ -2,7 +2,7 @@
 // The checks of the communication settings before they are saved. They read the controls only,
 // stop at the first bad field and tell which message to show.
 #include "settings/pargen_model.h"
-#include "shell/lang_strings.h"
+#include "state/lang_strings.h"
 
 #include <functional>
 #include <optional>

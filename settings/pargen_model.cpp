@@ -1,11 +1,10 @@
 #include "settings/pargen_model.h"
 
-#include "settings/pargen_keys.h"
-
 #include "common/text.h"
 #include "common/xml.h"
-#include "shell/converters.h"
-#include "shell/products.h"
+#include "products/converters.h"
+#include "products/products.h"
+#include "tables/pargen_keys.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -13,6 +12,8 @@
 #include <span>
 
 namespace settings {
+
+namespace pargen = tables::pargen;
 
 namespace {
 
@@ -569,7 +570,7 @@ QString versionOf(int productIndex)
     return row ? QString::fromLatin1(row->SW_Version) : QString();
 }
 
-std::vector<Assignment> loadAssignments(int productIndex, const ParGenFile& file)
+std::vector<Assignment> loadAssignments(int productIndex, const tables::ParGenFile& file)
 {
     std::vector<Assignment> out;
     const auto& keys = productKeys(productIndex);
@@ -628,7 +629,7 @@ std::vector<Assignment> loadAssignments(int productIndex, const ParGenFile& file
     return out;
 }
 
-ControlValues loadControls(int productIndex, const ParGenFile& file)
+ControlValues loadControls(int productIndex, const tables::ParGenFile& file)
 {
     ControlValues values;
     for (auto& [control, value] : loadAssignments(productIndex, file)) values[control] = value;
@@ -680,7 +681,7 @@ std::vector<KeyText> keyTexts(int productIndex, const ControlValues& values)
     });
 }
 
-std::optional<QString> valueOf(int productIndex, const ParGenFile& file, const std::string& key)
+std::optional<QString> valueOf(int productIndex, const tables::ParGenFile& file, const std::string& key)
 {
     for (auto& [k, text] : keyTexts(productIndex, loadControls(productIndex, file)))
         if (k == key) return text;

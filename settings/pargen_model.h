@@ -1,12 +1,12 @@
 #pragma once
 // The ParGen.xml model as data: per product its keys in the written order, their value forms,
 // the controls of the settings window they come from, and the defaults the window loads (the keys and
-// defaults themselves are described in settings/pargen_keys.h).
+// defaults themselves are described in tables/pargen_keys.h).
 //
 // Control values are kept as texts in one form for every kind of control:
 //   edit field: its text; check box and radio button: "1" / "0"; list: the item index in decimal.
-#include "settings/pargen_file.h"
-#include "settings/pargen_keys.h"
+#include "tables/pargen_file.h"
+#include "tables/pargen_keys.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,7 +44,7 @@ struct KeySpec {
 
 // One address block (IP, mask, gateway octets and the gateway check box) of the window.
 struct AddressBlock {
-    const pargen::AddressKeys& keys;  // its keys and their defaults
+    const tables::pargen::AddressKeys& keys;  // its keys and their defaults
     const char* controlPre;   // "E_" + "IP1" + controlPost
     const char* controlPost;
     const char* gatewayCheck; // check box enabling the gateway
@@ -80,8 +80,8 @@ using Assignment = std::pair<std::string, QString>;
 // Loading of the file as the window does it: each key on its own. A file that is missing gives the
 // no-file defaults; a file that failed to parse reads as if every key were missing (callers check
 // `failed()` first: the window does not load such a file at all).
-std::vector<Assignment> loadAssignments(int productIndex, const ParGenFile& file);
-ControlValues loadControls(int productIndex, const ParGenFile& file);
+std::vector<Assignment> loadAssignments(int productIndex, const tables::ParGenFile& file);
+ControlValues loadControls(int productIndex, const tables::ParGenFile& file);
 
 // The texts of the keys written from the given control values, in the written order.
 using KeyText = std::pair<std::string, QString>;
@@ -91,7 +91,7 @@ std::vector<KeyText> keyTexts(int productIndex, const ControlValues& values);
 
 // The value of `key` for the product as the settings window would load it and write it back
 // (the text, with the window's default); none when the product does not write that key.
-std::optional<QString> valueOf(int productIndex, const ParGenFile& file, const std::string& key);
+std::optional<QString> valueOf(int productIndex, const tables::ParGenFile& file, const std::string& key);
 
 // Builds the whole document: root Par_Gen, the keys, then the version comment.
 void buildDocument(pugi::xml_document& doc, int productIndex, const std::vector<KeyText>& keys);

@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "common/xml.h"
-#include "shell/products.h"
+#include "products/products.h"
 #include "tables/can_frames.h"
 #include "tables/mbus.h"
 #include "tables/set_access.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Counts the settings window takes from the project's other files: the status bytes of the Modbus
 // and CAN polls, and the PROFINET bytes an M-Bus network uses.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QString>
 #include <pugixml.hpp>

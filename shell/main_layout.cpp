@@ -1,9 +1,9 @@
 #include "shell/main_layout.h"
 
 #include "common/text.h"
-#include "shell/converters.h"
-#include "shell/lang_strings.h"
-#include "shell/products.h"
+#include "products/converters.h"
+#include "products/products.h"
+#include "state/lang_strings.h"
 
 #include <QUrl>
 #include <QUrlQuery>

@@ -1,7 +1,7 @@
 #include "shell/projects.h"
 
 #include "common/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "common/file.h"
 #include "common/xml.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace shell {
 

@@ -1,7 +1,7 @@
 #include "shell/version_check.h"
 
 #include "common/text.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include "platform/http_get.h"
 

@@ -1,5 +1,7 @@
 #include "tables/dmx_default_values.h"
 
+#include "tables/pargen_keys.h"
+
 namespace tables::dmx_default_values {
 
 const Schema& schema()
@@ -11,7 +13,7 @@ const Schema& schema()
             .element = nullptr,
             .rowElement = "Row",
             .attributes = {{.name = Default_Value, .absent = QStringLiteral("0")}, {.name = Mnemonic, .absent = QString()}},
-            .rows = {.parGenKey = "PROFINET_NB_IN", .parGenDefault = kChannels, .parGenMax = kChannels},
+            .rows = {.parGenKey = pargen::dmx::NB_IN.name, .parGenDefault = kChannels, .parGenMax = kChannels},
         }},
     };
     return s;

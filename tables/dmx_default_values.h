@@ -1,6 +1,6 @@
 #pragma once
 // DMX_Default_Values.xml: root "DMX_Default_Values", one "Row" per DMX channel directly under the root,
-// as many as PROFINET_NB_IN says (512 without it).
+// as many as the DMX input size (pargen::dmx::NB_IN) says (512 without it).
 #include "tables/schema.h"
 
 namespace tables::dmx_default_values {

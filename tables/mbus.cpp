@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "common/xml.h"
-#include "shell/products.h"
+#include "products/products.h"
 #include "tables/row_reader.h"
 #include "tables/table_file.h"
 
@@ -284,43 +284,8 @@ RawFile::RawFile(const QString& path)
         return;
     }
     exists_ = true;
-    // The cells first, every row's after the last's; then the rows over them, which no longer move.
-    const auto take = [&](pugi::xml_node row, const Columns& columns) {
-        const size_t first = cells_.size();
-        cells_.resize(first + size_t(columns.size()));
-        Cells::read(row, columns, cells_.data() + first);
-        return first;
-    };
-    struct Placed {
-        size_t node, firstVariable, variables;
-    };
-    std::vector<Placed> placed;
-    std::vector<size_t> variableCells;
-    size_t rows = 0, cells = 0;
     for (pugi::xml_node row = tables::root(doc_).first_child(); row; row = row.next_sibling())
-        if (row.type() == pugi::node_element) {
-            ++rows;
-            cells += size_t(nodeColumns_.size());
-            for (pugi::xml_node v = row.first_child(); v; v = v.next_sibling())
-                if (v.type() == pugi::node_element) cells += size_t(variableColumns_.size());
-        }
-    cells_.reserve(cells);
-    placed.reserve(rows);
-    for (pugi::xml_node row = tables::root(doc_).first_child(); row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element) continue;
-        Placed p{take(row, nodeColumns_), variableCells.size(), 0};
-        for (pugi::xml_node v = row.first_child(); v; v = v.next_sibling())
-            if (v.type() == pugi::node_element) {
-                variableCells.push_back(take(v, variableColumns_));
-                ++p.variables;
-            }
-        placed.push_back(p);
-    }
-    variables_.reserve(variableCells.size());
-    for (const size_t first : variableCells) variables_.emplace_back(variableColumns_, cells_, first);
-    nodes_.reserve(placed.size());
-    for (const Placed& p : placed)
-        nodes_.push_back({RawRow(nodeColumns_, cells_, p.node), std::span<const RawRow>(variables_).subspan(p.firstVariable, p.variables)});
+        if (row.type() == pugi::node_element) nodes_.push_back(row);
 }
 
 LoadResult load(const QString& path, int productIndex, Mode mode)

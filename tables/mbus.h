@@ -173,29 +173,16 @@ const Schema& schema();
 // counting, as a lookup by name does.
 class RawRow {
 public:
-    RawRow(const Columns& columns, const std::vector<pugi::xml_attribute_struct*>& cells, size_t first)
-        : columns_(&columns), cells_(&cells), first_(first)
-    {
-    }
-    // Empty when the row has none; `name` is one of the schema's (std::out_of_range for another).
-    pugi::xml_attribute operator[](const char* name) const
-    {
-        return pugi::xml_attribute((*cells_)[first_ + size_t((*columns_)[name])]);
-    }
+    RawRow(pugi::xml_node row, const Columns& columns) : cells_(row, columns) {}
+    // Empty when the row has none; `column` is one of its file's (RawFile::nodeColumns, variableColumns).
+    pugi::xml_attribute operator[](int column) const { return cells_[column]; }
 
 private:
-    const Columns* columns_;
-    const std::vector<pugi::xml_attribute_struct*>* cells_;
-    size_t first_;
-};
-
-struct RawNode {
-    RawRow attributes;
-    std::span<const RawRow> variables;  // every element under the node, in file order
+    Cells cells_;
 };
 
 // M_Bus.xml unread: every element under the root is a node, every element under a node a variable.
-// The rows refer to the file: it stays where it was made.
+// A row's cells are found when it is read and not kept, so a build holds little more than the file.
 class RawFile {
 public:
     explicit RawFile(const QString& path);
@@ -203,16 +190,26 @@ public:
     RawFile& operator=(const RawFile&) = delete;
     bool exists() const { return exists_; }
     const QString& error() const { return error_; }  // "<path>: <why>" for a file that is not XML
-    const std::vector<RawNode>& nodes() const { return nodes_; }
+    // The nodes in file order.
+    const std::vector<pugi::xml_node>& nodes() const { return nodes_; }
+    RawRow node(pugi::xml_node n) const { return RawRow(n, nodeColumns_); }
+    // `f(RawRow)` for each variable of a node, in file order.
+    template <class F>
+    void forEachVariable(pugi::xml_node n, F&& f) const
+    {
+        for (pugi::xml_node v = n.first_child(); v; v = v.next_sibling())
+            if (v.type() == pugi::node_element) f(RawRow(v, variableColumns_));
+    }
+    // What the rows are read by: a name's column found once per file, not per row.
+    const Columns& nodeColumns() const { return nodeColumns_; }
+    const Columns& variableColumns() const { return variableColumns_; }
 
 private:
     pugi::xml_document doc_;
     bool exists_ = false;
     QString error_;
     Columns nodeColumns_, variableColumns_;
-    std::vector<pugi::xml_attribute_struct*> cells_;  // every row's, one after the other
-    std::vector<RawRow> variables_;
-    std::vector<RawNode> nodes_;
+    std::vector<pugi::xml_node> nodes_;
 };
 
 } // namespace tables::mbus

@@ -1,6 +1,6 @@
 #include "tables/schema.h"
 
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <stdexcept>
 #include <string>

@@ -2,8 +2,8 @@
 // The schema of a table file: root, groups of rows, the attributes of a row, the version comment per
 // product and the file's place in the project file set. Every reader (editor, compiler, byte counts)
 // takes names from here. Build schemas with designated initialisers.
-#include "shell/products.h"
-#include "shell/project_files.h"
+#include "products/products.h"
+#include "products/project_files.h"
 
 #include <QString>
 #include <optional>

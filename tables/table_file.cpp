@@ -44,6 +44,28 @@ Columns::Columns(const Group& group, std::initializer_list<const char*> extra)
 {
     for (const Attribute& a : group.attributes) names_.push_back(a.name);
     names_.insert(names_.end(), extra);
+    index();
+}
+
+Columns Columns::of(const Group& group, std::initializer_list<const char*> names)
+{
+    Columns columns;
+    for (const char* name : names) {
+        const auto it = std::find_if(group.attributes.begin(), group.attributes.end(),
+                                     [&](const Attribute& a) { return a.name == name || std::strcmp(a.name, name) == 0; });
+        if (it == group.attributes.end()) throw std::out_of_range(std::string("no attribute ") + name);
+        // A second column of one name would stay empty: the first takes the attribute.
+        if (std::find(columns.names_.begin(), columns.names_.end(), it->name) != columns.names_.end())
+            throw std::invalid_argument(std::string("attribute named twice: ") + name);
+        columns.names_.push_back(it->name);
+    }
+    columns.few_ = true;
+    columns.index();
+    return columns;
+}
+
+void Columns::index()
+{
     if (names_.size() > size_t(kMost)) throw std::length_error("a table group with more columns than rows are read with");
     for (int c = 0; c < size(); ++c)
         for (size_t i = slotOf(names_[size_t(c)], byAddress_.size());; i = (i + 1) % byAddress_.size())
@@ -71,24 +93,34 @@ int Columns::operator[](const char* name) const
 
 int Columns::find(const char* attributeName, int from) const
 {
-    const auto same = [&](int c) { return sameText(names_[size_t(c)], attributeName); };
     for (int c = from; c < size(); ++c)
-        if (same(c)) return c;
+        if (sameText(names_[size_t(c)], attributeName)) return c;
     for (int c = 0; c < from; ++c)
-        if (same(c)) return c;
+        if (sameText(names_[size_t(c)], attributeName)) return c;
     return -1;
 }
 
 void Cells::read(pugi::xml_node row, const Columns& columns, pugi::xml_attribute_struct** cells)
 {
     const int n = columns.size();
+    if (columns.fewNames()) {
+        // A look-up by name finds the first of a repeated name too.
+        for (int c = 0; c < n; ++c) cells[c] = node(row.attribute(columns.name(c)));
+        return;
+    }
     std::fill_n(cells, n, nullptr);
     if (n == 0) return;
-    int next = 0;
+    int next = 0, found = 0;
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-        const int c = columns.find(a.name(), next);
+        // Rows are mostly written in the columns' order: the next column is tried here first.
+        const char* name = a.name();
+        const int c = sameText(columns.name(next), name) ? next : columns.find(name, next);
         if (c < 0) continue;
-        if (!cells[c]) cells[c] = a.internal_object();
+        if (!cells[c]) {
+            cells[c] = node(a);
+            // What follows can only repeat a name found already.
+            if (++found == n) return;
+        }
         next = c + 1 == n ? 0 : c + 1;
     }
 }

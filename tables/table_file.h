@@ -6,6 +6,7 @@
 #include "tables/schema.h"
 
 #include <array>
+#include <bit>
 #include <initializer_list>
 #include <pugixml.hpp>
 #include <vector>
@@ -44,6 +45,13 @@ public:
     // The group's attributes in schema order (column i is attributes[i]), then `extra` names a reader
     // takes besides them. Throws std::length_error past kMost columns.
     explicit Columns(const Group& group, std::initializer_list<const char*> extra = {});
+    // Only `names`, the few of the group's attributes a reader takes from a wide row, in that order
+    // (column i is names[i]): `Cells` then looks each up in the row by itself, which costs less than
+    // passing over every attribute of it. Throws std::out_of_range for a name that is none of the
+    // group's attributes, std::invalid_argument for a name given twice.
+    static Columns of(const Group& group, std::initializer_list<const char*> names);
+    // Made by `of`.
+    bool fewNames() const { return few_; }
     int size() const { return int(names_.size()); }
     const char* name(int column) const { return names_[size_t(column)]; }
     // The column of a name: the schema's constant (found by its address) or the same text; throws
@@ -56,7 +64,11 @@ public:
     int find(const char* attributeName, int from) const;
 
 private:
+    Columns() = default;
+    // Fills byAddress_ from names_.
+    void index();
     std::vector<const char*> names_;
+    bool few_ = false;
     // The columns by the address of the name constant, for operator[].
     struct Slot {
         const char* name = nullptr;
@@ -66,13 +78,18 @@ private:
 };
 
 // One row's attributes by column; a column the row lacks is a null attribute. A name repeated in a
-// row counts once, its first, as a look-up by name finds it.
+// row counts once, its first, as a look-up by name finds it: the rest of a row is not looked at once
+// every column is found.
 class Cells {
 public:
     Cells() = default;
     Cells(pugi::xml_node row, const Columns& columns) { read(row, columns); }
     void read(pugi::xml_node row, const Columns& columns) { read(row, columns, at_.data()); }
-    pugi::xml_attribute operator[](int column) const { return pugi::xml_attribute(at_[size_t(column)]); }
+    pugi::xml_attribute operator[](int column) const { return attribute(at_[size_t(column)]); }
+    // An attribute is its node's pointer: turned one into the other without a call into the XML
+    // library, which rows read by the thousand would pay per cell.
+    static pugi::xml_attribute attribute(pugi::xml_attribute_struct* a) { return std::bit_cast<pugi::xml_attribute>(a); }
+    static pugi::xml_attribute_struct* node(pugi::xml_attribute a) { return std::bit_cast<pugi::xml_attribute_struct*>(a); }
     // The same into `cells`, room for the columns: a reader keeping many rows' cells in one store.
     static void read(pugi::xml_node row, const Columns& columns, pugi::xml_attribute_struct** cells);
 

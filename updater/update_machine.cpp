@@ -2,7 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/file.h"
-#include "compiler/parameter_block.h"
+#include "common/parameter_block.h"
 #include "platform/host_address.h"
 
 #include <QDir>
@@ -1325,7 +1325,7 @@ bool UpdateMachine::patchParameterFile()
     }
     common::putU16(block, 54, job_.Change_TCP_Port);
     common::putU16(block, 56, job_.Change_UDP_Port);
-    compiler::sealBlock(block);
+    common::sealBlock(block);
     f.seek(0);
     const bool ok = f.write(reinterpret_cast<const char*>(block.data()), kParameterSize) == kParameterSize;
     f.close();

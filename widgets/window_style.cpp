@@ -1,6 +1,6 @@
 #include "widgets/window_style.h"
 
-#include "shell/lang_strings.h"
+#include "state/lang_strings.h"
 
 #include <QAbstractButton>
 #include <QLabel>

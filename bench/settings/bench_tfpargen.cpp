@@ -1,8 +1,8 @@
 // Showing the communication settings window of the product with the largest layout (CANopen,
 // index 8), loaded from its file, against showing a bare dialog holding as many widgets of the
 // same kinds.
-#include "tests/support/scripted_ui.h"
 #include "settings/ui/tfpargen.h"
+#include "tests/support/scripted_ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +28,7 @@ struct Project {
     {
         state.Project_Path = dir.path();
         state.Set_Files();
-        const auto values = settings::loadControls(kProduct, settings::ParGenFile::load(state.files.FileName_ParGen));
+        const auto values = settings::loadControls(kProduct, tables::ParGenFile::load(state.files.FileName_ParGen));
         settings::saveParGen(state.files.FileName_ParGen, kProduct, settings::keyTexts(kProduct, values));
     }
 };

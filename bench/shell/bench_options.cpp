@@ -1,9 +1,9 @@
 // Opening the options dialog (created, then shown, which fills it through FormShow) against a bare dialog holding as
 // many plain widgets, in the same run; the ratio is the figure that must stay at 1.5 or below.
 #include "bench/support/bare_dialog.h"
-#include "tests/support/scripted_ui.h"
-#include "shell/app_state.h"
 #include "shell/ui/soft_options.h"
+#include "state/app_state.h"
+#include "tests/support/scripted_ui.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,7 +2,7 @@
 // The yardstick of the editor benchmarks: a table model that is only a vector of texts, filled from
 // the attributes of a group's rows.
 #include "common/file.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/support/temp_project.h"
 
 #include <QAbstractTableModel>

@@ -5,7 +5,7 @@
 #include "bench/support/cpu_time.h"
 #include "common/file.h"
 #include "compiler/build.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QDir>

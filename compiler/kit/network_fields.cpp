@@ -4,7 +4,7 @@
 
 namespace compiler {
 
-Addresses readAddresses(const ParGenKeys& k, const settings::pargen::AddressKeys& block)
+Addresses readAddresses(const ParGenKeys& k, const tables::pargen::AddressKeys& block)
 {
     const ParGenKeys::Key ip[4] = {block.ip[0], block.ip[1], block.ip[2],
                                    k.has(block.ip[3]) ? block.ip4NoNumber : block.ip[3]};
@@ -28,7 +28,7 @@ void writeBothAddresses(BuildContext& c, const ParGenKeys& k)
 
 QString stationName(const ParGenKeys& k)
 {
-    return k.textOr(settings::pargen::profinet::NAME_STA);
+    return k.textOr(tables::pargen::profinet::NAME_STA);
 }
 
 void writeStationName(const ParGenKeys& k, StationField where, ParameterBlock& main, ParameterBlock* second)

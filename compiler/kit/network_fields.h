@@ -1,9 +1,9 @@
 #pragma once
 // The converter's own network settings as every family writes them: address, mask and gateway at 40,
 // 44 and 48 of the main and second blocks, and the PROFINET_PORT key.
+#include "common/parameter_block.h"
 #include "compiler/build_context.h"
 #include "compiler/kit/pargen_keys.h"
-#include "compiler/parameter_block.h"
 
 #include <array>
 #include <cstdint>
@@ -16,9 +16,9 @@ struct Addresses {
     std::array<uint8_t, 4> gateway;
 };
 
-// An address block's keys (settings/pargen_keys.h) with the compiler's defaults: PROFINET_IP1..4,
+// An address block's keys (tables/pargen_keys.h) with the compiler's defaults: PROFINET_IP1..4,
 // SM1..4, GAT1..4 for the converter's own address; the gateway is 255.255.255.255 unless EN_GAT is "1".
-Addresses readAddresses(const ParGenKeys& k, const settings::pargen::AddressKeys& block = settings::pargen::address::MAIN);
+Addresses readAddresses(const ParGenKeys& k, const tables::pargen::AddressKeys& block = tables::pargen::address::MAIN);
 // Twelve bytes from offset `at`, the first octet of each at the lowest offset.
 void writeAddresses(ParameterBlock& block, const Addresses& a, size_t at = 40);
 // readAddresses(k) into the main and the second block.

@@ -7,7 +7,7 @@ namespace compiler {
 
 ParGenKeys ParGenKeys::load(const QString& path)
 {
-    settings::ParGenFile f = settings::ParGenFile::load(path);
+    tables::ParGenFile f = tables::ParGenFile::load(path);
     if (f.failed()) throw BuildError(QStringLiteral("ParGen.xml cannot be read: %1").arg(f.result.message));
     return ParGenKeys(std::move(f));
 }

@@ -1,9 +1,9 @@
 #pragma once
 // ParGen.xml as every family's image reader takes it. Lenient, key by key: a missing element or a text
-// that does not convert gives the key's build default (settings/pargen_keys.h); a flag is set only by
+// that does not convert gives the key's build default (tables/pargen_keys.h); a flag is set only by
 // the exact text "1".
-#include "settings/pargen_file.h"
-#include "settings/pargen_keys.h"
+#include "tables/pargen_file.h"
+#include "tables/pargen_keys.h"
 
 #include <QString>
 #include <array>
@@ -17,7 +17,7 @@ public:
     // Throws BuildError when the file is there but cannot be read or parsed; a missing file is no error.
     static ParGenKeys load(const QString& path);
 
-    using Key = settings::pargen::Key;
+    using Key = tables::pargen::Key;
 
     // False: no ParGen.xml, every key takes its default.
     bool exists() const { return f_.exists(); }
@@ -29,12 +29,12 @@ public:
     bool has(const Key& k) const { return f_.text(k).has_value(); }
     // The build default when the text is not a number, 0 when the element is missing.
     uint32_t port(const Key& k) const;
-    // Four octet keys of an address block (settings::pargen::AddressKeys), the low byte of each.
+    // Four octet keys of an address block (tables::pargen::AddressKeys), the low byte of each.
     std::array<uint8_t, 4> octets(std::span<const Key, 4> keys) const;
 
 private:
-    explicit ParGenKeys(settings::ParGenFile f) : f_(std::move(f)) {}
-    settings::ParGenFile f_;
+    explicit ParGenKeys(tables::ParGenFile f) : f_(std::move(f)) {}
+    tables::ParGenFile f_;
 };
 
 } // namespace compiler

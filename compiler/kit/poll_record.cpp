@@ -1,7 +1,7 @@
 #include "compiler/kit/poll_record.h"
 
 #include "common/bytes.h"
-#include "shell/converters.h"
+#include "products/converters.h"
 #include "tables/set_access.h"
 
 namespace compiler {

@@ -4,6 +4,10 @@
 
 namespace compiler {
 
+using common::Field;
+using common::ParameterBlock;
+using common::Width;
+
 namespace {
 struct Places {
     Width width;

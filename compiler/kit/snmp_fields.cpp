@@ -1,13 +1,13 @@
 #include "compiler/kit/snmp_fields.h"
 
 #include "common/text.h"
-#include "shell/converters.h"
-#include "shell/products.h"
+#include "products/converters.h"
+#include "products/products.h"
 
 namespace compiler {
 
 namespace {
-namespace key = settings::pargen::snmp;
+namespace key = tables::pargen::snmp;
 constexpr size_t kFlags = 432;
 constexpr size_t kSecondFlags = 1452;
 // The second block's copies sit this far above the main block's SNMPv3 texts.

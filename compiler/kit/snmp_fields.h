@@ -1,9 +1,9 @@
 #pragma once
 // The SNMP fields every SNMP product writes the same way. `second`: the family's second block, which
 // takes copies at its own offsets; nullptr where the family keeps none.
+#include "common/parameter_block.h"
 #include "compiler/build_context.h"
 #include "compiler/kit/pargen_keys.h"
-#include "compiler/parameter_block.h"
 
 namespace compiler {
 

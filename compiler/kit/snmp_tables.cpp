@@ -4,7 +4,7 @@
 #include "common/text.h"
 #include "compiler/build.h"
 #include "compiler/kit/record_table.h"
-#include "shell/converters.h"
+#include "products/converters.h"
 #include "tables/row_reader.h"
 #include "tables/snmp_trap.h"
 

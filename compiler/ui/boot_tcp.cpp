@@ -4,7 +4,7 @@
 #include "compiler/build.h"
 #include "compiler/device_ping.h"
 #include "compiler/job_file.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

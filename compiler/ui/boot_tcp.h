@@ -3,7 +3,7 @@
 // writes the updater's job file and starts the updater.
 #include "platform/icmp.h"
 #include "platform/process.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QDialog>
 #include <QPointer>

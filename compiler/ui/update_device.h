@@ -1,6 +1,6 @@
 #pragma once
 // The main window's "Update Device" step: build, write the bank files, then the update dialog.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The "PROFIBUS GSD" step: lengths from ParGen.xml, the save dialog, the overwrite question, the file.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace descriptions {
 

@@ -2,7 +2,7 @@
 
 #include "descriptions/gsdml_file_name.h"
 #include "descriptions/profinet_xml.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <QCoreApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 // The "PROFINET XML" step: the file-name dialog and the step handler the main window calls.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QDialog>
 #include <QString>

@@ -3,9 +3,9 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "editors/table_editor.h"
-#include "settings/pargen_file.h"
-#include "shell/products.h"
+#include "products/products.h"
 #include "tables/can_frames.h"
+#include "tables/pargen_file.h"
 #include "tables/row_reader.h"
 #include "tables/table_file.h"
 
@@ -63,8 +63,8 @@ std::optional<QString> ByteMap::loadFiles()
     if (shell::isSnmpAgent(state_.ProductIndex)) {
         Num_Byte_Max = kAgentBytes;
     } else {
-        namespace key = settings::pargen::can::byte_map;
-        const auto parGen = settings::ParGenFile::load(files.FileName_ParGen);
+        namespace key = tables::pargen::can::byte_map;
+        const auto parGen = tables::ParGenFile::load(files.FileName_ParGen);
         Num_Byte_Max = parGen.integer(direction_ == MapDirection::Receive ? key::NB_OUT : key::NB_IN);
     }
     Data_arr.clear();

@@ -1,7 +1,7 @@
 #pragma once
 // The CAN byte maps (CAN_Rec_Info.xml, CAN_Send_Info.xml): for every frame of the frame file, the
 // process-data byte of each of its eight data bytes. Not a grid: the window shows one frame at a time.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tables/can_info.h"
 
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "editors/canopen/canopen_tables.h"
 
 #include "editors/columns.h"
-#include "settings/pargen_file.h"
-#include "settings/pargen_keys.h"
+#include "tables/pargen_file.h"
+#include "tables/pargen_keys.h"
 
 #include <stdexcept>
 
@@ -203,13 +203,13 @@ BudgetEditor::BudgetEditor(const FileSpec& desc, Budgets budgets, shell::AppStat
 
 void BudgetEditor::beforeLoad()
 {
-    const settings::ParGenFile& parGen = this->parGen().file();
+    const tables::ParGenFile& parGen = this->parGen().file();
     // The budgets of a broken file are unknown: the tables stay prepared and empty.
     if (parGen.failed())
         throw std::runtime_error(QStringLiteral("%1 cannot be read").arg(state().files.FileName_ParGen).toStdString());
     // The sizes the image takes, its default included.
-    const int in = parGen.integer(settings::pargen::canopen::NB_IN);
-    const int out = parGen.integer(settings::pargen::canopen::NB_OUT);
+    const int in = parGen.integer(tables::pargen::canopen::NB_IN);
+    const int out = parGen.integer(tables::pargen::canopen::NB_OUT);
     const bool cross = budgets_ == Budgets::Crosswise;
     env.vars[kNByteIn] = cross ? out : in;
     env.vars[kNByteOut] = cross ? in : out;

@@ -3,9 +3,9 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "editors/table_editor.h"
-#include "settings/pargen_file.h"
 #include "tables/dnetm_defoff.h"
 #include "tables/dnetm_net.h"
+#include "tables/pargen_file.h"
 #include "tables/row_reader.h"
 #include "tables/table_file.h"
 
@@ -130,10 +130,10 @@ bool DefOffset::load()
     const common::FolderNames names = shell::settleProject(state_.Project_Path);
     complete_ = false;
     MAX_BYTE_IN = MAX_BYTE_OUT = kDefaultMaxBytes;
-    const auto parGen = settings::ParGenFile::load(state_.files.FileName_ParGen, names);
+    const auto parGen = tables::ParGenFile::load(state_.files.FileName_ParGen, names);
     if (parGen.exists() && !parGen.failed()) {
-        MAX_BYTE_IN = parGen.integer(settings::pargen::devicenet_master::NB_IN);
-        MAX_BYTE_OUT = parGen.integer(settings::pargen::devicenet_master::NB_OUT);
+        MAX_BYTE_IN = parGen.integer(tables::pargen::devicenet_master::NB_IN);
+        MAX_BYTE_OUT = parGen.integer(tables::pargen::devicenet_master::NB_OUT);
     }
     std::optional<QString> stopped;
     std::vector<Given> given;

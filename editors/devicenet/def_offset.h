@@ -1,8 +1,8 @@
 #pragma once
 // Where each byte of every DeviceNet slave lies in the PROFINET data (DNETM_DefOff.xml): the slaves
 // of DNETM_Net.xml with an offset text ("None" or a number) and a mnemonic per input and output byte.
-#include "settings/pargen_keys.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "tables/pargen_keys.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,7 +30,7 @@ struct TSlave_DN {
 };
 
 // The sizes the image takes without ParGen.xml.
-inline constexpr int kDefaultMaxBytes = settings::pargen::devicenet_master::NB_IN.missingInBuild;
+inline constexpr int kDefaultMaxBytes = tables::pargen::devicenet_master::NB_IN.missingInBuild;
 inline constexpr int kMaxOffsetItems = 65536;
 
 class DefOffset {

@@ -3,10 +3,10 @@
 #include "common/file.h"
 #include "common/text.h"
 #include "common/xml.h"
-#include "settings/pargen_file.h"
-#include "settings/pargen_keys.h"
-#include "shell/converters.h"
-#include "shell/products.h"
+#include "products/converters.h"
+#include "products/products.h"
+#include "tables/pargen_file.h"
+#include "tables/pargen_keys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +15,7 @@ namespace editors::mbus {
 
 namespace {
 namespace mb = tables::mbus;
-namespace key = settings::pargen::mbus;
+namespace key = tables::pargen::mbus;
 
 // A new entry's SNMP settings: empty, off and 0.
 mb::SnmpEntry emptySnmp() { return {.onChange = false, .onTimer = false}; }
@@ -40,7 +40,7 @@ void MeterBus::load()
 {
     // A save cut short is finished first, so the window shows the set it saved.
     shell::settleProject(state_.Project_Path);
-    const settings::ParGenFile pg = settings::ParGenFile::load(state_.files.FileName_ParGen);
+    const tables::ParGenFile pg = tables::ParGenFile::load(state_.files.FileName_ParGen);
     if (shell::isSnmpAgent(state_.ProductIndex)) {
         autoCalc_ = false;
         workingMode_ = 0;

@@ -3,7 +3,7 @@
 // variables, the selection, add / modify / delete / copy / paste with their checks, the byte budget,
 // OK (ParGen.xml and M_Bus.xml written as one set), Import and the address map export.
 #include "common/file.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tables/mbus.h"
 
 #include <functional>

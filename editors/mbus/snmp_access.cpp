@@ -3,7 +3,7 @@
 #include "common/text.h"
 #include "editors/columns.h"
 #include "editors/table_file.h"
-#include "shell/converters.h"
+#include "products/converters.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 #include "common/text.h"
 #include "editors/columns.h"
 #include "editors/snmp/snmp_trap_table.h"
-#include "settings/pargen_file.h"
-#include "shell/products.h"
+#include "products/products.h"
+#include "tables/pargen_file.h"
 
 #include <algorithm>
 
@@ -67,7 +67,7 @@ std::vector<CheckSpec> pollChecks(int slaveColumn, int maxErrorColumn, const Pol
     };
 }
 
-ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const settings::ParGenReading& parGen)
+ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const tables::ParGenReading& parGen)
 {
     for (const BudgetRow& row : rows) {
         if (!row.products.contains(productIndex)) continue;
@@ -76,7 +76,7 @@ ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const
     return {kFixedBudget, kFixedBudget};
 }
 
-int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const settings::ParGenReading& parGen)
+int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const tables::ParGenReading& parGen)
 {
     if (!hasFormat(productIndex)) return 0;
     if (shell::snmpMapType(productIndex) != shell::SnmpMapType::Chosen) return 1;

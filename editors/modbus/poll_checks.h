@@ -4,8 +4,8 @@
 #include "editors/table_editor.h"
 #include "editors/table_model.h"
 #include "editors/table_spec.h"
-#include "settings/pargen_keys.h"
-#include "shell/products.h"
+#include "products/products.h"
+#include "tables/pargen_keys.h"
 
 #include <QStringList>
 #include <span>
@@ -20,12 +20,12 @@ struct ByteBudgets {
 // Products whose budgets come from their ParGen.xml (the read table fills the converter's outputs).
 struct BudgetRow {
     shell::ProductSet products;
-    settings::pargen::Key readKey;   // ParGen.xml key of the read table's budget
-    settings::pargen::Key writeKey;  // and of the write table's
+    tables::pargen::Key readKey;   // ParGen.xml key of the read table's budget
+    tables::pargen::Key writeKey;  // and of the write table's
 };
 inline constexpr int kFixedBudget = 1024;
 // The first row holding the product gives its budgets; any other product has kFixedBudget for each.
-ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const settings::ParGenReading& parGen);
+ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const tables::ParGenReading& parGen);
 
 // Names of the limits in CheckEnv.
 inline constexpr const char* kNByteIn = "NByte_IN";
@@ -65,7 +65,7 @@ std::vector<CheckSpec> pollChecks(int slaveColumn, int maxErrorColumn, const Pol
 
 // 1 when the SNMP map is used without a per-poll format (the Format SNMP columns hidden and not
 // checked), else 0; `hasFormat` tells the products whose polls carry a format.
-int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const settings::ParGenReading& parGen);
+int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const tables::ParGenReading& parGen);
 
 // What both poll editors are: a read and a write table, their byte budgets and map type in `env`,
 // and the window width their shown columns give.

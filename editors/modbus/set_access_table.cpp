@@ -83,7 +83,7 @@ TableSpec writeTable()
 
 const BudgetRow kBudgetsFromParGen[] = {
     {shell::ProductSet::ofMaker(shell::Family::ModbusMaster, shell::EthernetSide::Profinet),
-     settings::pargen::modbus_master::NB_OUT, settings::pargen::modbus_master::NB_IN},
+     tables::pargen::modbus_master::NB_OUT, tables::pargen::modbus_master::NB_IN},
 };
 
 } // namespace
@@ -99,7 +99,7 @@ bool hasSnmpFormat(int productIndex)
     return sa::schema().groups[sa::kRead].attribute(sa::Format_SNMP).inFile(productIndex);
 }
 
-ByteBudgets byteBudgets(int productIndex, const settings::ParGenReading& parGen)
+ByteBudgets byteBudgets(int productIndex, const tables::ParGenReading& parGen)
 {
     return budgetsFrom(kBudgetsFromParGen, productIndex, parGen);
 }

@@ -25,7 +25,7 @@ const FileSpec& setAccessFile();
 // The products whose polls carry an SNMP data format (the column is in their file).
 bool hasSnmpFormat(int productIndex);
 
-ByteBudgets byteBudgets(int productIndex, const settings::ParGenReading& parGen);
+ByteBudgets byteBudgets(int productIndex, const tables::ParGenReading& parGen);
 
 class SetAccessEditor : public PollEditor {
 public:

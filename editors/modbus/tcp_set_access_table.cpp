@@ -3,7 +3,7 @@
 #include "editors/columns.h"
 #include "editors/modbus/poll_checks.h"
 #include "editors/modbus/set_access_table.h"
-#include "shell/converters.h"
+#include "products/converters.h"
 
 #include <algorithm>
 #include <iterator>
@@ -95,7 +95,7 @@ TableSpec writeTable()
 // The SNMP agent's budgets are fixed.
 const BudgetRow kBudgetsFromParGen[] = {
     {shell::ProductSet::ofMaker(shell::Family::ModbusTcpMaster, shell::EthernetSide::Profinet),
-     settings::pargen::modbus_tcp_master::NB_OUT, settings::pargen::modbus_tcp_master::NB_IN},
+     tables::pargen::modbus_tcp_master::NB_OUT, tables::pargen::modbus_tcp_master::NB_IN},
 };
 } // namespace
 

@@ -3,9 +3,9 @@
 #include "common/text.h"
 #include "editors/columns.h"
 #include "editors/table_file.h"
-#include "settings/pargen_file.h"
-#include "settings/pargen_keys.h"
-#include "shell/converters.h"
+#include "products/converters.h"
+#include "tables/pargen_file.h"
+#include "tables/pargen_keys.h"
 
 #include <QSet>
 
@@ -177,11 +177,11 @@ const FileSpec& snmpTrapFile()
     return desc;
 }
 
-int snmpMapTypeOf(const settings::ParGenReading& parGen)
+int snmpMapTypeOf(const tables::ParGenReading& parGen)
 {
-    const settings::ParGenFile& file = parGen.file();
+    const tables::ParGenFile& file = parGen.file();
     if (!file.exists() || file.failed()) return 1;
-    return file.integer(settings::pargen::snmp::MAP_TYPE);
+    return file.integer(tables::pargen::snmp::MAP_TYPE);
 }
 
 SnmpLayout snmpLayout(int productIndex, int mapType)

@@ -22,7 +22,7 @@ const FileSpec& snmpTrapFile();
 
 // The SNMP map type of ParGen.xml for the products that let the user choose it: 1 without the file
 // or when it cannot be read, 0 without the key or when it is not a number.
-int snmpMapTypeOf(const settings::ParGenReading& parGen);
+int snmpMapTypeOf(const tables::ParGenReading& parGen);
 
 // Columns and tabs of a product (with its map type).
 struct SnmpLayout {

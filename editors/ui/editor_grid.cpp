@@ -1,7 +1,7 @@
 #include "editors/ui/editor_grid.h"
 
 #include "editors/grid_rows.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "mbus/ui/scan_dialogs.h"
 
 #include "mbus/scan_form.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "widgets/window_style.h"
 
 #include <QCheckBox>

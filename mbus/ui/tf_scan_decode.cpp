@@ -6,8 +6,8 @@
 #include "mbus/scan_host.h"
 #include "mbus/ui/scan_dialogs.h"
 #include "platform/serial.h"
-#include "settings/pargen_file.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
+#include "tables/pargen_file.h"
 #include "widgets/window_style.h"
 
 #include <QCheckBox>
@@ -276,7 +276,7 @@ void TFScanDecode::FormShow()
     closed_ = false;
     Move_Object_Type_Form();
     Update_List_of_COM_Port();
-    const settings::ParGenFile parGen = settings::ParGenFile::load(state_.files.FileName_ParGen);
+    const tables::ParGenFile parGen = tables::ParGenFile::load(state_.files.FileName_ParGen);
     // A file that cannot be parsed is reported; the edits keep their texts.
     if (parGen.failed())
         state_.ui.error(QStringLiteral("%1: %2").arg(state_.files.FileName_ParGen, parGen.result.message));

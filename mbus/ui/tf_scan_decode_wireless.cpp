@@ -4,7 +4,7 @@
 #include "mbus/scan_form.h"
 #include "mbus/ui/scan_dialogs.h"
 #include "mbus/ui/tf_scan_decode.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // box's rows are placed by the layout for each product.
 #include "settings/ui/tfpargen.h"
 
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "widgets/window_style.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "settings/ui/tfpargen.h"
 
+#include "products/products.h"
 #include "settings/pargen_checks.h"
 #include "settings/project_counts.h"
-#include "shell/products.h"
 #include "widgets/window_style.h"
 
 #include <QCheckBox>
@@ -704,7 +704,7 @@ void TFParGen::FormShow()
     const CountResult can = Read_Number_CAN_Polls(state_.ProductIndex, state_.files);
     if (!can.ok()) return stop(can.error);
     Num_CAN_Polls = can.value;
-    const ParGenFile file = ParGenFile::load(state_.files.FileName_ParGen);
+    const tables::ParGenFile file = tables::ParGenFile::load(state_.files.FileName_ParGen);
     if (file.failed()) return stop(state_.files.FileName_ParGen + QStringLiteral(": ") + file.result.message);
     for (const auto& [name, v] : loadAssignments(state_.ProductIndex, file)) setValue(name, v);
     Is_Change = false;

@@ -2,7 +2,7 @@
 // The communication settings window: one form holding the controls of every product family, laid
 // out for the build's product, loaded from and saved to the project's ParGen.xml.
 #include "settings/pargen_model.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <QDialog>
 #include <QHash>

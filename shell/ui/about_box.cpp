@@ -1,9 +1,9 @@
 #include "shell/ui/about_box.h"
 
 #include "platform/process.h"
-#include "shell/app_state.h"
 #include "shell/main_layout.h"
 #include "shell/ui/web_sites.h"
+#include "state/app_state.h"
 #include "widgets/window_style.h"
 
 #include <QEvent>

@@ -1,13 +1,13 @@
 #include "shell/ui/main_window.h"
 
 #include "platform/process.h"
-#include "settings/pargen_file.h"
-#include "shell/language_file.h"
 #include "shell/projects.h"
 #include "shell/settings_file.h"
 #include "shell/ui/open_conf.h"
 #include "shell/ui/web_sites.h"
 #include "shell/version_check.h"
+#include "state/language_file.h"
+#include "tables/pargen_file.h"
 #include "widgets/window_style.h"
 
 #include <QCloseEvent>
@@ -397,13 +397,13 @@ bool TFMekanoreFirmWare::Save_Setting()
 
 namespace {
 // What ParGen.xml holds for the gating key; none when the file cannot be parsed, which is reported.
-std::optional<GatingInput> readGating(AppState& state, const settings::pargen::Key& key)
+std::optional<GatingInput> readGating(AppState& state, const tables::pargen::Key& key)
 {
     GatingInput in;
     const QString& path = state.files.FileName_ParGen;
     if (path.isEmpty()) return in;
     settleProject(state.Project_Path);
-    const settings::ParGenFile f = settings::ParGenFile::load(path);
+    const tables::ParGenFile f = tables::ParGenFile::load(path);
     if (f.failed()) {
         state.ui.error(QStringLiteral("%1: %2").arg(path, f.result.message));
         return std::nullopt;
@@ -417,7 +417,7 @@ std::optional<GatingInput> readGating(AppState& state, const settings::pargen::K
 
 int TFMekanoreFirmWare::Select_Type()
 {
-    const std::optional<GatingInput> in = readGating(*state_, settings::pargen::snmp::MAP_TYPE);
+    const std::optional<GatingInput> in = readGating(*state_, tables::pargen::snmp::MAP_TYPE);
     if (!in) return 1;
     setSnmpSteps(snmpStepsEnabled(layout_.gating, *in));
     return layout_.gating == SnmpGating::MapType ? snmpMapType(*in) : 1;
@@ -425,7 +425,7 @@ int TFMekanoreFirmWare::Select_Type()
 
 int TFMekanoreFirmWare::Select_Map_SNMP()
 {
-    const std::optional<GatingInput> in = readGating(*state_, settings::pargen::mbus::SNMP_MAP);
+    const std::optional<GatingInput> in = readGating(*state_, tables::pargen::mbus::SNMP_MAP);
     if (in) setSnmpSteps(snmpStepsEnabled(SnmpGating::MapSnmp, *in));
     return 0;
 }

@@ -3,9 +3,9 @@
 // Every button goes to Btn_SNMP_MIB_Click, which refuses project steps without a project and then
 // runs the step's action from a table; a step whose window is not registered does nothing.
 #include "platform/ui.h"
-#include "shell/app_state.h"
 #include "shell/main_layout.h"
 #include "shell/update_schedule.h"
+#include "state/app_state.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "shell/ui/new_project.h"
 
-#include "shell/app_state.h"
 #include "shell/projects.h"
+#include "state/app_state.h"
 
 #include <QLineEdit>
 #include <QPushButton>

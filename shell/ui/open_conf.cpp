@@ -1,7 +1,7 @@
 #include "shell/ui/open_conf.h"
 
-#include "shell/app_state.h"
 #include "shell/projects.h"
+#include "state/app_state.h"
 
 #include <QListWidget>
 #include <QPushButton>

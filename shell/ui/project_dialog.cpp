@@ -1,6 +1,6 @@
 #include "shell/ui/project_dialog.h"
 
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "widgets/window_style.h"
 
 #include <QLabel>

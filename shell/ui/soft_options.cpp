@@ -1,9 +1,9 @@
 #include "shell/ui/soft_options.h"
 
 #include "platform/process.h"
-#include "shell/app_state.h"
-#include "shell/language_file.h"
-#include "shell/products.h"
+#include "products/products.h"
+#include "state/app_state.h"
+#include "state/language_file.h"
 #include "widgets/window_style.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 // A temporary project folder of one product, with the files a test writes into it.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QDir>

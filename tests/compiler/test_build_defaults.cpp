@@ -1,8 +1,8 @@
 // Keys whose default in the image differs from the one a new project starts with: the description holds
 // both, so the window and the image keep their own.
 #include "compiler/build.h"
-#include "settings/pargen_file.h"
 #include "settings/pargen_model.h"
+#include "tables/pargen_file.h"
 #include "tests/compiler/project_fixture.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ TEST(BuildDefaults, MissingDataSizesTakeTheImagesDefaultNotTheWindows)
         p.write("ParGen.xml", parGen("<PROFINET_NAME_STA>x</PROFINET_NAME_STA>"));
         ASSERT_TRUE(compiler::compileProject(p.state));
         EXPECT_EQ(u32At(p.bank(c.bank), c.offset), c.image);
-        const auto window = settings::loadControls(c.product, settings::ParGenFile::load(p.state.files.FileName_ParGen));
+        const auto window = settings::loadControls(c.product, tables::ParGenFile::load(p.state.files.FileName_ParGen));
         EXPECT_EQ(window.at("E_NB_IN_PROFINET"), QStringLiteral("1439"));
     }
 }

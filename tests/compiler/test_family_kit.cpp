@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace compiler;
-using Key = settings::pargen::Key;
+using Key = tables::pargen::Key;
 
 namespace {
 struct ParGen {
@@ -63,7 +63,7 @@ TEST(NetworkFields, ReservedPortsTakeTheFamilysDefault)
     };
     for (auto [text, expected] : cases) {
         const ParGen f = withKeys(QByteArray("<PROFINET_PORT>") + text + "</PROFINET_PORT>");
-        EXPECT_EQ(profinetPort(f.keys(), settings::pargen::can::PORT), expected) << text;
+        EXPECT_EQ(profinetPort(f.keys(), tables::pargen::can::PORT), expected) << text;
     }
 }
 
@@ -74,8 +74,8 @@ TEST(NetworkFields, StationNameFields)
         {StationField::Agent, 440, 1396, 16}, {StationField::Profinet, 680, 1012, 32}, {StationField::Short, 80, 80, 16}};
     const ParGen f = withKeys("<PROFINET_NAME_STA>abcdefghijklmnopqrstuvwxyz0123456789</PROFINET_NAME_STA>");
     for (const auto& [field, mainAt, secondAt, width] : cases) {
-        ParameterBlock m = Init_Main_Block();
-        ParameterBlock s = Init_Second_Block();
+        ParameterBlock m = common::Init_Main_Block();
+        ParameterBlock s = common::Init_Second_Block();
         writeStationName(f.keys(), field, m, &s);
         EXPECT_EQ(m.get(mainAt, Width::U8), uint32_t('a')) << mainAt;
         EXPECT_EQ(m.get(mainAt + width - 1, Width::U8), uint32_t("abcdefghijklmnopqrstuvwxyz0123456789"[width - 1])) << mainAt;

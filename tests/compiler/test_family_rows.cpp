@@ -2,7 +2,7 @@
 // the product-table fields its update job is written from.
 #include "compiler/build.h"
 #include "compiler/job_file.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <gtest/gtest.h>
 

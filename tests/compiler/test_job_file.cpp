@@ -1,7 +1,7 @@
 // The updater's job file, checked element by element against the values worked out from the job layout.
 #include "compiler/build.h"
 #include "compiler/job_file.h"
-#include "shell/products.h"
+#include "products/products.h"
 #include "tests/compiler/project_fixture.h"
 
 #include <algorithm>

@@ -1,12 +1,13 @@
 // The M-Bus images, checked against bytes worked out by hand.
+#include "common/parameter_block.h"
 #include "compiler/build.h"
-#include "compiler/parameter_block.h"
 #include "tests/compiler/project_fixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace compiler;
 using namespace compiler_test;
+using common::Width;
 
 namespace {
 const QByteArray kKeys = "<Meter_Baud>5</Meter_Baud><Meter_Par>2</Meter_Par><Meter_Req_Delay>100</Meter_Req_Delay>";

@@ -102,13 +102,13 @@ TEST_P(SnmpPlacementTest, RecordsCountsAndAddresses)
     expectBytes(bank, t + 144, std::vector<uint8_t>(48, 0), "read record 3 unused");
     expectBytes(bank, t + 12288, firstWrite(c.conversion ? 10 : 0), "write record 0");
     expectBytes(bank, t + 12288 + 48, std::vector<uint8_t>(48, 0), "write record 1 unused");
-    const uint32_t mainDefault424 = Init_Main_Block().get(424, Width::U32);
+    const uint32_t mainDefault424 = common::Init_Main_Block().get(424, Width::U32);
     const QByteArray mainBank = c.main >= 0 ? bank : p.bank("bank.bin");
     const qsizetype m = c.main >= 0 ? c.main : 0;
     EXPECT_EQ(u32At(mainBank, m + 416), 3u) << "read count";
     EXPECT_EQ(u32At(mainBank, m + 420), 1u) << "write count";
     EXPECT_EQ(u32At(mainBank, m + 424), c.mainAddress ? c.mainAddress : mainDefault424);
-    EXPECT_EQ(u32At(mainBank, m + 428), c.mainAddress ? c.mainAddress + 0x3000 : Init_Main_Block().get(428, Width::U32));
+    EXPECT_EQ(u32At(mainBank, m + 428), c.mainAddress ? c.mainAddress + 0x3000 : common::Init_Main_Block().get(428, Width::U32));
     if (c.secondBank) {
         const QByteArray second = p.bank(c.secondBank);
         expectBytes(second, 1436, {3, 0, 0, 0, 1, 0, 0, 0, 0x00, 0x00, 0x08, 0x00, 0x00, 0x30, 0x08, 0x00},

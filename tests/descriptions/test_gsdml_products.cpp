@@ -1,6 +1,6 @@
 // Every product's GSDML file: identity, encoding, structure, lengths and station name, against the
 // values of the product tables worked out by hand.
-#include "shell/products.h"
+#include "products/products.h"
 #include "tests/descriptions/gsdml_test_support.h"
 
 #include <gtest/gtest.h>

@@ -175,7 +175,7 @@ TEST(SnmpMib, DescriptionsBecomeValidUniqueNames)
 {
     const MibObjects objects{
         {{"temp", true}, {"Temp", true}, {"say \"hi\"", false}, {"1st", true}, {"countin", true}, {"bufferinval6", true}, {"", true}},
-        {{"temp", false}, {"trapval1", true}, {"a b-c", true}, {QString(70, u'x'), true}, {QString(70, u'x'), true}}};
+        {{"temp", false}, {"trapval1", true}, {"a b-c", true}, {std::string(70, 'x'), true}, {std::string(70, 'x'), true}}};
     const QByteArray text = mibText(objects, kIdentity);
     const QStringList l = lines(text);
     const auto object = [&](const QString& name, const char* node, int n) {
@@ -235,6 +235,30 @@ TEST(SnmpMib, LoadTakesEnabledRowsInOrder)
     EXPECT_FALSE(o.read[2].isInt);
     ASSERT_EQ(o.write.size(), 1u);
     EXPECT_TRUE(Load_MIB_Objects(21, p.state.files).write.empty());
+}
+
+TEST(SnmpMib, TextOutsidePrintableAsciiBecomesQuestionMarks)
+{
+    // One mark per UTF-16 unit the file's UTF-8 stands for: the sign of degrees, the euro, an emoji (two),
+    // a byte that is no UTF-8.
+    MibProject p;
+    p.writeTrap("<SNMP_Trap><SNMP_Trap_Read>"
+                "<row Enable=\"Y\" Type=\"Int\" Description=\"Temp \xC2\xB0" "C\"/>"
+                "<row Enable=\"Y\" Type=\"Int\" Description=\"\xE2\x82\xAC 5\"/>"
+                "<row Enable=\"Y\" Type=\"Int\" Description=\"\xF0\x9F\x98\x80level\"/>"
+                "<row Enable=\"Y\" Type=\"Int\" Description=\"a\xFF" "b\"/>"
+                "</SNMP_Trap_Read></SNMP_Trap>");
+    const QByteArray text = mibText(Load_MIB_Objects(30, p.state.files), kIdentity);
+    const QStringList l = lines(text);
+    const char* const want[] = {
+        "tempC OBJECT-TYPE SYNTAX INTEGER MAX-ACCESS read-only STATUS current DESCRIPTION \"Temp ?C\" ::= { bufferinval 1 }",
+        "bufferinval25 OBJECT-TYPE SYNTAX INTEGER MAX-ACCESS read-only STATUS current DESCRIPTION \"? 5\" ::= { bufferinval 2 }",
+        "level OBJECT-TYPE SYNTAX INTEGER MAX-ACCESS read-only STATUS current DESCRIPTION \"??level\" ::= { bufferinval 3 }",
+        "ab OBJECT-TYPE SYNTAX INTEGER MAX-ACCESS read-only STATUS current DESCRIPTION \"a?b\" ::= { bufferinval 4 }",
+        "trapval2 NOTIFICATION-TYPE OBJECTS { bufferinval25 } STATUS current DESCRIPTION \"? 5\" ::= { trapsval 2 }",
+    };
+    for (const char* line : want) EXPECT_TRUE(l.contains(QString::fromLatin1(line))) << line;
+    expectValid(text);
 }
 
 TEST(SnmpMib, StepWritesTheChosenFile)

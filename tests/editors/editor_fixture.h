@@ -1,7 +1,7 @@
 #pragma once
 // A project folder, a scripted UI and the shared state, for the editor tests.
 #include "common/file.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QFile>

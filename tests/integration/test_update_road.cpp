@@ -1,9 +1,9 @@
 // Update Device end to end: the configurator compiles a 3004 project and writes its job file, the real
 // updater reads that job and writes the images into the simulator on loopback.
+#include "common/file.h"
 #include "compiler/build.h"
 #include "compiler/job_file.h"
-#include "common/file.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/support/program_harness.h"
 #include "tests/support/scripted_ui.h"
 

@@ -1,7 +1,7 @@
 // Every product of the table finds its family's rows in the settings tables.
+#include "products/products.h"
 #include "settings/pargen_model.h"
 #include "settings/ui/tfpargen.h"
-#include "shell/products.h"
 
 #include <gtest/gtest.h>
 

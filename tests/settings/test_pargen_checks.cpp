@@ -18,7 +18,7 @@ struct Case {
 
 std::optional<CheckFailure> run(const Case& c)
 {
-    settings::ControlValues v = settings::loadControls(c.product, settings::ParGenFile::load("/nonexistent/x.xml"));
+    settings::ControlValues v = settings::loadControls(c.product, tables::ParGenFile::load("/nonexistent/x.xml"));
     for (const auto& [k, text] : c.set) v[k] = text;
     settings::CheckInputs in;
     in.read = [&](const std::string& name) {

@@ -3,7 +3,7 @@
 
 #include "common/file.h"
 #include "common/xml.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <QFile>
 #include <set>
@@ -18,7 +18,7 @@ using namespace testing_support;
 
 TEST(ParGenModel, NewProjectDefaultsPerFamily)
 {
-    const settings::ParGenFile none = settings::ParGenFile::load("/nonexistent/ParGen.xml");
+    const tables::ParGenFile none = tables::ParGenFile::load("/nonexistent/ParGen.xml");
     for (const auto& c : newProjectCases()) {
         SCOPED_TRACE(c.product);
         EXPECT_EQ(joined(settings::keyTexts(c.product, settings::loadControls(c.product, none))), c.keys);
@@ -90,7 +90,7 @@ TEST(ParGenModel, VersionOfEveryProduct)
 
 TEST(ParGenModel, WrittenDocumentOf3004)
 {
-    const settings::ParGenFile none = settings::ParGenFile::load("/nonexistent/ParGen.xml");
+    const tables::ParGenFile none = tables::ParGenFile::load("/nonexistent/ParGen.xml");
     pugi::xml_document doc;
     settings::buildDocument(doc, 3004, settings::keyTexts(3004, settings::loadControls(3004, none)));
     const QByteArray expected =
@@ -115,13 +115,13 @@ TEST(ParGenModel, WrittenDocumentOf3004)
 class LoadedFile : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    settings::ParGenFile write(const QByteArray& body)
+    tables::ParGenFile write(const QByteArray& body)
     {
         const QString path = dir.filePath("ParGen.xml");
         EXPECT_TRUE(common::writeFileAtomic(path, body));
-        return settings::ParGenFile::load(path);
+        return tables::ParGenFile::load(path);
     }
-    QString value(int product, const settings::ParGenFile& f, const char* key)
+    QString value(int product, const tables::ParGenFile& f, const char* key)
     {
         return settings::valueOf(product, f, key).value_or("<none>");
     }
@@ -191,7 +191,7 @@ TEST_F(LoadedFile, DmxDirection)
 TEST_F(LoadedFile, MissingKeyAndNoFileDefaultsDiffer)
 {
     const auto empty = write("<Par_Gen><PROFINET_NAME_STA></PROFINET_NAME_STA></Par_Gen>");
-    const auto none = settings::ParGenFile::load(dir.filePath("none.xml"));
+    const auto none = tables::ParGenFile::load(dir.filePath("none.xml"));
     EXPECT_EQ(value(5, empty, "MODBUS_SLAVE_READ_INPUT_REG"), "0");
     EXPECT_EQ(value(5, none, "MODBUS_SLAVE_READ_INPUT_REG"), "1");
     EXPECT_EQ(value(13, empty, "EtherNetIP_IP4"), "5");

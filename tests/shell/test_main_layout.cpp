@@ -1,5 +1,5 @@
+#include "products/products.h"
 #include "shell/main_layout.h"
-#include "shell/products.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "shell/main_layout.h"
-#include "shell/language_file.h"
 #include "shell/projects.h"
 #include "shell/settings_file.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/web_sites.h"
+#include "state/language_file.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QDialog>

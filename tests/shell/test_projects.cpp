@@ -1,6 +1,6 @@
 #include "common/file.h"
-#include "shell/app_state.h"
 #include "shell/projects.h"
+#include "state/app_state.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "shell/app_state.h"
 #include "shell/settings_file.h"
+#include "state/app_state.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QDir>

@@ -1,4 +1,3 @@
-#include "shell/app_state.h"
 #include "shell/projects.h"
 #include "shell/ui/about_box.h"
 #include "shell/ui/main_window.h"
@@ -6,6 +5,7 @@
 #include "shell/ui/open_conf.h"
 #include "shell/ui/shell_dialogs.h"
 #include "shell/ui/web_sites.h"
+#include "state/app_state.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "shell/language_file.h"
 #include "shell/settings_file.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/soft_options.h"
+#include "state/language_file.h"
 #include "tests/shell/version_server.h"
 #include "tests/support/scripted_ui.h"
 

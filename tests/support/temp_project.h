@@ -1,6 +1,6 @@
 #pragma once
 // A project of one product in a temporary folder of its own, its boxes answered by a script.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/support/scripted_ui.h"
 
 #include <QTemporaryDir>

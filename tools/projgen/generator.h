@@ -2,7 +2,7 @@
 // Random but plausible project files for one product, from a seed: every table file of the product's
 // family and ParGen.xml, with edge values (empty, not a number, hex, over range), missing and extra
 // attributes, extra rows, missing and malformed files.
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 #include <cstdint>
 

@@ -152,7 +152,7 @@ void buildDescriptions(Run& run, const shell::ProjectFiles& files)
 // ParGen.xml loaded and written back through the settings model, and the window's checks on it.
 void roundTripParGen(Run& run, const shell::AppState& state)
 {
-    const settings::ParGenFile file = settings::ParGenFile::load(state.files.FileName_ParGen);
+    const tables::ParGenFile file = tables::ParGenFile::load(state.files.FileName_ParGen);
     if (file.failed()) {
         run.note(QStringLiteral("ParGen.xml not loaded: ") + file.result.message);
         return;

@@ -1,7 +1,7 @@
 #include "editors/ui/can/tf_info.h"
 
 #include "editors/ui/editor_dialog.h"
-#include "shell/products.h"
+#include "products/products.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 #include "editors/mbus/meter_bus_lists.h"
 #include "editors/mbus/snmp_access.h"
 #include "editors/ui/editor_grid.h"
-#include "shell/products.h"
+#include "products/products.h"
 #include "widgets/window_style.h"
 
 #include <QAbstractItemView>

@@ -1,0 +1,47 @@
+#pragma once
+// The project file set as paths, apart from the shared state, so the table schemas can name their file
+// without the shared state; and the project's staged sets settled before its files are read.
+#include "common/file.h"
+
+#include <QString>
+#include <chrono>
+
+namespace shell {
+
+// Full paths of the project files; empty when the product's family has no such file or no project is open.
+struct ProjectFiles {
+    QString FileName_ParGen;
+    QString FileName_CAN_Rec_Frames;
+    QString FileName_CAN_Send_Frames;
+    QString FileName_CAN_Rec_Info;
+    QString FileName_CAN_Send_Info;
+    QString FileName_DNETM_Net;
+    QString FileName_DNETM_DefOff;
+    QString FileName_ModbusM_SetAccess;
+    QString FileName_J1939_Rec_Frames;
+    QString FileName_J1939_Send_Frames;
+    QString FileName_NMEA_Rec_Frames;
+    QString FileName_NMEA_Send_Frames;
+    QString FileName_SDO_Server_CANopen;
+    QString FileName_SDO_Client_CANopen;
+    QString FileName_PDO_CANopen;
+    QString FileName_ReStart_CANopen;
+    QString FileName_NodeGuard;
+    QString FileName_M_Bus;
+    QString FileName_ModbusTCPM_SetAccess;
+    QString FileName_DMX_Default_Values;
+    QString FileName_SNMP_Trap;
+};
+
+// The project's bin folder, where a build writes the bank files.
+QString binFolder(const QString& projectPath);
+
+// Finishes or clears the sets killed saves left staged in the project: ParGen.xml with M_Bus.xml in its
+// folder, the bank files in bin/. Every reader of the project's files calls it first; with nothing
+// staged it only reads the names in the two folders (bin/ only where the project folder holds one).
+// Returns the project folder's names, for the readings that follow. No project (an empty path): nothing.
+common::FolderNames settleProject(const QString& projectPath);
+// The same with another quiet time before an unchanged folder is trusted; for tests.
+common::FolderNames settleProject(const QString& projectPath, std::chrono::nanoseconds quiet);
+
+} // namespace shell

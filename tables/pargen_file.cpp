@@ -1,0 +1,36 @@
+#include "tables/pargen_file.h"
+
+#include "common/text.h"
+
+namespace tables {
+
+ParGenFile ParGenFile::load(const QString& path)
+{
+    ParGenFile f;
+    f.result = common::loadXmlFile(path, *f.doc_);
+    return f;
+}
+
+ParGenFile ParGenFile::load(const QString& path, const common::FolderNames& folder)
+{
+    ParGenFile f;
+    f.result = common::loadXmlFile(path, *f.doc_, folder);
+    return f;
+}
+
+std::optional<QString> ParGenFile::text(const char* key) const
+{
+    if (!ok()) return std::nullopt;
+    const pugi::xml_node root = common::documentRoot(*doc_);
+    const pugi::xml_node e = root.child(key);
+    if (!e) return std::nullopt;
+    return QString::fromUtf8(e.text().get());
+}
+
+int32_t ParGenFile::integer(const char* key, int32_t def) const
+{
+    const auto t = text(key);
+    return t ? common::strToIntDef(*t, def) : def;
+}
+
+} // namespace tables
