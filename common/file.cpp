@@ -294,7 +294,7 @@ std::optional<FolderStamp> stampOf(const QByteArray& folder)
 // last change is older than the quiet time: a change after the reading then stamps it anew.
 struct Settled {
     FolderStamp stamp;
-    std::shared_ptr<const QSet<QString>> names;
+    std::shared_ptr<const FolderNames::Types> names;
 };
 std::mutex settledMutex;
 QHash<QString, Settled> settled;
@@ -316,13 +316,20 @@ int64_t nowNs()
 }
 } // namespace
 
-bool FolderNames::mayHold(const QString& path) const
+FolderNames::Entry FolderNames::entry(const QString& path) const
 {
     if (!names_ || path.size() <= folder_.size() + 1 || !path.startsWith(folder_) || path[folder_.size()] != u'/')
-        return true;
+        return Entry::Unknown;
     const QStringView name = QStringView(path).mid(folder_.size() + 1);
-    return name.contains(u'/') || names_->contains(name.toString());
+    if (name.contains(u'/')) return Entry::Unknown;
+    const auto it = names_->constFind(name.toString());
+    if (it == names_->constEnd()) return Entry::Absent;
+    return *it == DT_REG ? Entry::Regular : Entry::Other;
 }
+
+bool FolderNames::mayHold(const QString& path) const { return entry(path) != Entry::Absent; }
+
+bool FolderNames::holdsRegularFile(const QString& path) const { return settled_ && entry(path) == Entry::Regular; }
 
 FolderNames settleFilesInPlace(const QString& folder) { return settleFilesInPlace(folder, kSettleQuiet); }
 
@@ -337,31 +344,33 @@ FolderNames settleFilesInPlace(const QString& folder, std::chrono::nanoseconds q
     {
         const std::lock_guard lock(settledMutex);
         const auto it = settled.constFind(target);
-        if (it != settled.constEnd() && it->stamp == *stamp) return {folder, it->names};
+        if (it != settled.constEnd() && it->stamp == *stamp) return {folder, it->names, true};
     }
     const int64_t readAt = nowNs();
     QStringList left;
-    auto names = std::make_shared<QSet<QString>>();
+    auto names = std::make_shared<FolderNames::Types>();
     DIR* dir = ::opendir(native.constData());
     if (dir) {
         const QByteArray head = kStagingHead.toLatin1();
         while (const dirent* e = ::readdir(dir)) {
             const QString name = QFile::decodeName(e->d_name);
             if (std::strncmp(e->d_name, head.constData(), size_t(head.size())) == 0) left << name;
-            names->insert(name);
+            names->insert(name, e->d_type);
         }
         ::closedir(dir);
     }
+    const int64_t before = readAt - int64_t(quiet.count());
+    const bool still =
+        dir && left.isEmpty() && stamp->modified <= before && stamp->changed <= before && finelyStamped(native);
     {
         const std::lock_guard lock(settledMutex);
-        const int64_t before = readAt - int64_t(quiet.count());
-        if (dir && left.isEmpty() && stamp->modified <= before && stamp->changed <= before && finelyStamped(native))
+        if (still)
             settled.insert(target, {*stamp, names});
         else
             settled.remove(target);
     }
     if (!dir) return {};
-    if (left.isEmpty()) return {folder, std::move(names)};
+    if (left.isEmpty()) return {folder, std::move(names), still};
     for (const QString& entry : left) {
         if (!hasRandomMiddle(entry, kStagingHead, {})) continue;
         const QString staging = target + u'/' + entry;

@@ -1,6 +1,6 @@
 #pragma once
 #include <QByteArray>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -44,19 +44,29 @@ bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& f
 // has not changed since it was. They stand for the readings right after that settle only.
 class FolderNames {
 public:
+    // Each name with the type its folder gives it (DT_REG, DT_DIR, ... of <dirent.h>).
+    using Types = QHash<QString, unsigned char>;
     FolderNames() = default;
-    FolderNames(QString folder, std::shared_ptr<const QSet<QString>> names)
-        : folder_(std::move(folder)), names_(std::move(names))
+    // `settled`: the folder is one a settle trusts unchanged (a local file system's, standing still).
+    FolderNames(QString folder, std::shared_ptr<const Types> names, bool settled)
+        : folder_(std::move(folder)), names_(std::move(names)), settled_(settled)
     {
     }
     bool known() const { return bool(names_); }
     // Whether `path` may name an entry: false only for a path right inside the folder (as the settle was
     // given it) whose name the known names lack.
     bool mayHold(const QString& path) const;
+    // Whether `path`, right inside the folder, is a regular file (not a link) of a settled folder: read,
+    // it ends where a read gives less than was asked for.
+    bool holdsRegularFile(const QString& path) const;
 
 private:
+    enum class Entry { Unknown, Absent, Regular, Other };
+    // What the names say of `path`: Unknown unless it lies right inside the folder and they are known.
+    Entry entry(const QString& path) const;
     QString folder_;
-    std::shared_ptr<const QSet<QString>> names_;
+    std::shared_ptr<const Types> names_;
+    bool settled_ = false;
 };
 
 // How long a folder's status must have stood unchanged before a settle trusts the names it read.

@@ -18,8 +18,8 @@ struct XmlLoadResult {
 
 // Parses keeping declarations, comments and processing instructions, so the first node stays first.
 XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc);
-// The same, Missing without a look where the names of the file's folder, from the settle just before,
-// lack it.
+// The same with the names of the file's folder from the settle just before: Missing without a look
+// where they lack it, and a regular file they hold read without asking its status.
 XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc, const FolderNames& folder);
 XmlLoadResult loadXmlText(const QByteArray& text, pugi::xml_document& doc);
 // The same for a file holding secrets: its text is read into the document's own buffer only, so the

@@ -52,7 +52,8 @@ void TableEditor::prepare()
 void TableEditor::show()
 {
     // The limits in ParGen.xml are read from a whole set, once for the whole show.
-    shown_.emplace(state_.files.FileName_ParGen, shell::settleProject(state_.Project_Path));
+    const common::FolderNames names = shell::settleProject(state_.Project_Path);
+    shown_.emplace(state_.files.FileName_ParGen, names);
     const auto shown = qScopeGuard([this] { shown_.reset(); });
     std::vector<TableModel*> tables;
     for (auto& t : tables_) tables.push_back(t.get());
@@ -62,7 +63,7 @@ void TableEditor::show()
         prepare();
         beforeLoad();
         pugi::xml_document doc;
-        load_ = loadTables(desc_, tables, path(), doc);
+        load_ = loadTables(desc_, tables, path(), doc, names);
         afterLoad(doc);
     }
     if (!load_.error.isEmpty()) state_.ui.error(load_.error);

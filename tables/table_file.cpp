@@ -10,6 +10,11 @@ namespace tables {
 
 common::XmlLoadResult load(const QString& path, pugi::xml_document& doc) { return common::loadXmlFile(path, doc); }
 
+common::XmlLoadResult load(const QString& path, pugi::xml_document& doc, const common::FolderNames& folder)
+{
+    return common::loadXmlFile(path, doc, folder);
+}
+
 pugi::xml_node root(const pugi::xml_document& doc) { return common::documentRoot(doc); }
 
 pugi::xml_node holder(pugi::xml_node root, const Group& group)

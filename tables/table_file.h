@@ -14,6 +14,8 @@
 namespace tables {
 
 common::XmlLoadResult load(const QString& path, pugi::xml_document& doc);
+// The same with the names of the project folder from the settle just before (common::loadXmlFile).
+common::XmlLoadResult load(const QString& path, pugi::xml_document& doc, const common::FolderNames& folder);
 // The document's first node when it is an element, else none.
 pugi::xml_node root(const pugi::xml_document& doc);
 

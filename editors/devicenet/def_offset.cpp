@@ -23,9 +23,9 @@ namespace off = tables::dnetm_defoff;
 using tables::elements;
 
 // False when the file is missing (nothing to read); throws when it cannot be read.
-bool loadFile(const QString& path, pugi::xml_document& doc)
+bool loadFile(const QString& path, pugi::xml_document& doc, const common::FolderNames& folder)
 {
-    const common::XmlLoadResult r = tables::load(path, doc);
+    const common::XmlLoadResult r = tables::load(path, doc, folder);
     if (r.status == common::XmlLoad::Missing) return false;
     if (!r) throw std::runtime_error(r.message.toStdString());
     return true;
@@ -138,9 +138,9 @@ bool DefOffset::load()
     std::optional<QString> stopped;
     std::vector<Given> given;
     try {
-        Load_Slave_DN();
+        Load_Slave_DN(names);
         given.resize(List_Slaves_DN.size());
-        Load_Offset_Slave_DN(given);
+        Load_Offset_Slave_DN(names, given);
     } catch (const std::runtime_error& e) {
         stopped = QString::fromStdString(e.what());
     }
@@ -154,7 +154,7 @@ bool DefOffset::load()
     return true;
 }
 
-void DefOffset::Load_Slave_DN()
+void DefOffset::Load_Slave_DN(const common::FolderNames& folder)
 {
     // The slaves of the load before are written over, their lists left for the offsets to replace;
     // those not read again, and one whose row stops the load, go.
@@ -162,7 +162,7 @@ void DefOffset::Load_Slave_DN()
     const auto keepRead = qScopeGuard([&] { List_Slaves_DN.resize(read); });
     pugi::xml_document doc;
     const QString& path = state_.files.FileName_DNETM_Net;
-    if (!loadFile(path, doc)) return;
+    if (!loadFile(path, doc, folder)) return;
     const QString fileName = QFileInfo(path).fileName();
     const tables::Group& group = net::schema().groups[net::kSlaves];
     const tables::Columns columns(group);
@@ -181,11 +181,11 @@ void DefOffset::Load_Slave_DN()
     }
 }
 
-void DefOffset::Load_Offset_Slave_DN(std::vector<std::array<qsizetype, 4>>& given)
+void DefOffset::Load_Offset_Slave_DN(const common::FolderNames& folder, std::vector<std::array<qsizetype, 4>>& given)
 {
     pugi::xml_document doc;
     const QString& path = state_.files.FileName_DNETM_DefOff;
-    if (!loadFile(path, doc)) return;
+    if (!loadFile(path, doc, folder)) return;
     const QString fileName = QFileInfo(path).fileName();
     const std::vector<pugi::xml_node> nodes = elements(tables::root(doc));
     const auto& groups = off::schema().groups;
