@@ -79,8 +79,6 @@ EditorGrid::EditorGrid(TableModel& model, const shell::AppState& state, QWidget*
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
-    horizontalHeader()->installEventFilter(this);
-    pinMinimumSectionSize();
     applyHidden();
     connect(&model_, &TableModel::columnHiddenChanged, this, [this](int c, bool h) { setColumnHidden(c, h); });
     connect(&model_, &QAbstractItemModel::modelReset, this, &EditorGrid::applyHidden);
@@ -96,10 +94,18 @@ bool EditorGrid::eventFilter(QObject* watched, QEvent* event)
     return QTableView::eventFilter(watched, event);
 }
 
+void EditorGrid::stretchLastColumn()
+{
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->installEventFilter(this);
+    pinMinimumSectionSize();
+}
+
 void EditorGrid::pinMinimumSectionSize()
 {
-    // Left to itself the header works this out from its font for every section each time it lays
-    // out a stretched section: the same value, kept until the font or the style changes.
+    // A stretched layout gives each section at least the least width the header's font gives, which the
+    // header left to itself works out anew for every section at each layout: kept instead, until the
+    // font or the style changes.
     QHeaderView* header = horizontalHeader();
     header->setMinimumSectionSize(-1);
     header->setMinimumSectionSize(header->minimumSectionSize());

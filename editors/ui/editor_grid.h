@@ -34,6 +34,8 @@ public:
     void selectCell(int row, int column);
     // An open cell editor hands its text to the model (before a check reads the cells).
     void commitEdit();
+    // The last column takes the width the others leave.
+    void stretchLastColumn();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

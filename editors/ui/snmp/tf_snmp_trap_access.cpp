@@ -1,6 +1,5 @@
 #include "editors/ui/snmp/tf_snmp_trap_access.h"
 
-#include <QHeaderView>
 #include <QTabWidget>
 
 namespace editors::snmp {
@@ -35,7 +34,7 @@ void TFSNMP_Trap_Access::FormCreate()
 {
     setClientSize(kClientWidth, kClientHeight);
     // Mnemonic takes the width the shown columns leave.
-    for (EditorGrid* g : {ACG_SNMP_Read, ACG_SNMP_Write}) g->horizontalHeader()->setStretchLastSection(true);
+    for (EditorGrid* g : {ACG_SNMP_Read, ACG_SNMP_Write}) g->stretchLastColumn();
     PageControl1->setCurrentIndex(kReadTable);
     Hide_Columns();
     Set_Lang();
