@@ -31,7 +31,7 @@ const char* const kFixedNames[] = {
     "internet", "private", "zeroDotZero",
 };
 
-// The three attributes read, found in one pass over each row that stops once it has them.
+// The three attributes read, each looked up in its row by name.
 std::vector<MibObject> objectsOf(pugi::xml_node holder, const tables::Group& group)
 {
     const tables::Columns columns = tables::Columns::of(group, {st::Enable, st::Description, st::Type});

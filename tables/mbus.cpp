@@ -284,8 +284,7 @@ RawFile::RawFile(const QString& path)
         return;
     }
     exists_ = true;
-    for (pugi::xml_node row = tables::root(doc_).first_child(); row; row = row.next_sibling())
-        if (row.type() == pugi::node_element) nodes_.push_back(row);
+    nodes_ = tables::elements(tables::root(doc_));
 }
 
 LoadResult load(const QString& path, int productIndex, Mode mode)

@@ -171,15 +171,8 @@ const Schema& schema();
 // A row as the file spells it, for a reader with leniency of its own (the image compiler): its
 // group's attributes (and a node's ID) found in one pass over the row, the first of a repeated name
 // counting, as a lookup by name does.
-class RawRow {
-public:
-    RawRow(pugi::xml_node row, const Columns& columns) : cells_(row, columns) {}
-    // Empty when the row has none; `column` is one of its file's (RawFile::nodeColumns, variableColumns).
-    pugi::xml_attribute operator[](int column) const { return cells_[column]; }
-
-private:
-    Cells cells_;
-};
+// A column the row lacks is empty; the columns are its file's (RawFile::nodeColumns, variableColumns).
+using RawRow = Cells;
 
 // M_Bus.xml unread: every element under the root is a node, every element under a node a variable.
 // A row's cells are found when it is read and not kept, so a build holds little more than the file.

@@ -105,8 +105,9 @@ int Columns::find(const char* attributeName, int from) const
     return -1;
 }
 
-void Cells::read(pugi::xml_node row, const Columns& columns, pugi::xml_attribute_struct** cells)
+void Cells::read(pugi::xml_node row, const Columns& columns)
 {
+    pugi::xml_attribute_struct** cells = at_.data();
     const int n = columns.size();
     if (columns.fewNames()) {
         // A look-up by name finds the first of a repeated name too.

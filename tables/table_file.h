@@ -86,14 +86,12 @@ class Cells {
 public:
     Cells() = default;
     Cells(pugi::xml_node row, const Columns& columns) { read(row, columns); }
-    void read(pugi::xml_node row, const Columns& columns) { read(row, columns, at_.data()); }
+    void read(pugi::xml_node row, const Columns& columns);
     pugi::xml_attribute operator[](int column) const { return attribute(at_[size_t(column)]); }
     // An attribute is its node's pointer: turned one into the other without a call into the XML
     // library, which rows read by the thousand would pay per cell.
     static pugi::xml_attribute attribute(pugi::xml_attribute_struct* a) { return std::bit_cast<pugi::xml_attribute>(a); }
     static pugi::xml_attribute_struct* node(pugi::xml_attribute a) { return std::bit_cast<pugi::xml_attribute_struct*>(a); }
-    // The same into `cells`, room for the columns: a reader keeping many rows' cells in one store.
-    static void read(pugi::xml_node row, const Columns& columns, pugi::xml_attribute_struct** cells);
 
 private:
     // Only the columns read are set: a row's cells are made for every row read.

@@ -78,14 +78,7 @@ FamilyProject& project(int product)
         if (product < 0) continue;
         benchmark::RegisterBenchmark((std::string("BM_CompileOverFloorCpu/") + kFamilyNames[size_t(f)]).c_str(),
                                      [product](benchmark::State& s) {
-                                         const FamilyProject& p = project(product);
-                                         s.counters["ratio"] = bench_support::cpuRatio(
-                                             s,
-                                             [&] { compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state)); },
-                                             [&] {
-                                                 bench_support::parseFiles(p.paths);
-                                                 bench_support::writeSameBytes(p.floor(), p.sizes);
-                                             });
+                                         s.counters["ratio"] = bench_support::compileOverFloor(s, project(product));
                                      })
             ->Unit(benchmark::kMicrosecond);
     }

@@ -83,6 +83,17 @@ struct CompileFigures {
     const char* compileOverFloor = nullptr;
 };
 
+// The build written against its floor, one after the other in every iteration: the ratio of their CPU times.
+inline double compileOverFloor(benchmark::State& s, const CompileProject& p)
+{
+    return cpuRatio(
+        s, [&] { compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state)); },
+        [&] {
+            parseFiles(p.paths);
+            writeSameBytes(p.floor(), p.sizes);
+        });
+}
+
 // Registers the figures of the project `of` makes on first use; true, for a static to hold.
 template <class Project>
 bool registerCompileFigures(Project& (*of)(), CompileFigures names)
@@ -109,15 +120,7 @@ bool registerCompileFigures(Project& (*of)(), CompileFigures names)
         const CompileProject& p = of();
         for (auto _ : s) parseFiles(p.paths);
     });
-    add(names.compileOverFloor, [of](benchmark::State& s) {
-        const CompileProject& p = of();
-        s.counters["ratio"] = cpuRatio(
-            s, [&] { compiler::Write_Banks(p.state.Project_Path, compiler::Build_Banks(p.state)); },
-            [&] {
-                parseFiles(p.paths);
-                writeSameBytes(p.floor(), p.sizes);
-            });
-    });
+    add(names.compileOverFloor, [of](benchmark::State& s) { s.counters["ratio"] = compileOverFloor(s, of()); });
     return true;
 }
 
