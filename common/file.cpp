@@ -17,7 +17,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <ctime>
@@ -308,6 +310,19 @@ bool finelyStamped(const QByteArray& folder)
            fs.f_type == long(kF2fs);
 }
 
+// A folder whose names the system matches without regard to case (ext4's or f2fs's casefold): a path
+// may then name an entry its listing spells otherwise, so its names are no guide to what a path opens.
+bool foldsCase(DIR* dir)
+{
+#ifdef FS_CASEFOLD_FL
+    int flags = 0;
+    return ::ioctl(::dirfd(dir), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
+#else
+    (void)dir;
+    return false;
+#endif
+}
+
 int64_t nowNs()
 {
     timespec t{};
@@ -357,11 +372,12 @@ FolderNames settleFilesInPlace(const QString& folder, std::chrono::nanoseconds q
             if (std::strncmp(e->d_name, head.constData(), size_t(head.size())) == 0) left << name;
             names->insert(name, e->d_type);
         }
-        ::closedir(dir);
     }
+    // Names that say what a path opens: those of a local file system's folder matched case for case.
+    const bool exact = dir && finelyStamped(native) && !foldsCase(dir);
+    if (dir) ::closedir(dir);
     const int64_t before = readAt - int64_t(quiet.count());
-    const bool still =
-        dir && left.isEmpty() && stamp->modified <= before && stamp->changed <= before && finelyStamped(native);
+    const bool still = exact && left.isEmpty() && stamp->modified <= before && stamp->changed <= before;
     {
         const std::lock_guard lock(settledMutex);
         if (still)
@@ -370,7 +386,7 @@ FolderNames settleFilesInPlace(const QString& folder, std::chrono::nanoseconds q
             settled.remove(target);
     }
     if (!dir) return {};
-    if (left.isEmpty()) return {folder, std::move(names), still};
+    if (left.isEmpty()) return exact ? FolderNames{folder, std::move(names), still} : FolderNames{};
     for (const QString& entry : left) {
         if (!hasRandomMiddle(entry, kStagingHead, {})) continue;
         const QString staging = target + u'/' + entry;

@@ -1,5 +1,6 @@
 #include "common/file.h"
 #include "common/xml.h"
+#include "tests/support/trusted_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,8 @@ TEST(Xml, OnlyRegularFilesAreRead)
 TEST(Xml, AFileOfASettledFolderReadsAsWithoutItsNames)
 {
     QTemporaryDir dir;
+    if (!testing_support::namesTrusted(dir.path()))
+        GTEST_SKIP() << "the temporary folder lies on a file system whose names a settle does not hand on";
     const auto settle = [&] { return common::settleFilesInPlace(dir.path(), std::chrono::nanoseconds(0)); };
     const QString small = dir.filePath("small.xml"), large = dir.filePath("large.xml"), broken = dir.filePath("broken.xml");
     QByteArray big = "<R>";
@@ -67,7 +70,7 @@ TEST(Xml, AFileOfASettledFolderReadsAsWithoutItsNames)
     ASSERT_TRUE(common::writeFileAtomic(broken, "<R><row>"));
     settle();
     const common::FolderNames names = settle();
-    EXPECT_TRUE(names.holdsRegularFile(small)) << "the temporary folder lies on a file system a settle does not trust";
+    EXPECT_TRUE(names.holdsRegularFile(small));
     const auto sameAsWithout = [&](const QString& path, const common::FolderNames& with) {
         pugi::xml_document plain, named;
         const common::XmlLoadResult a = common::loadXmlFile(path, plain), b = common::loadXmlFile(path, named, with);

@@ -63,7 +63,9 @@ TEST(KilledSaves, UpdateDeviceBuildsFromTheSetAKilledMBusSaveCommitted)
     EXPECT_EQ(read(killed, "M_Bus.xml"), read(whole, "M_Bus.xml"));
     for (const QString& name : compiler::bankFileNames(10)) {
         EXPECT_EQ(killed.bank(name), whole.bank(name)) << name.toStdString();
-        if (name == "bank.bin") EXPECT_NE(killed.bank(name), mixed.find(name)->bytes);
+        if (name == "bank.bin") {
+            EXPECT_NE(killed.bank(name), mixed.find(name)->bytes);
+        }
     }
 }
 
