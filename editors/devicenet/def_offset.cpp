@@ -60,13 +60,13 @@ void put(QStringList& list, qsizetype at, QString text)
 }
 
 // The list made `count` entries long, those from `from` on `text` (a literal or null): an entry that
-// is already that very text is only read.
+// is already that very text (its characters where the text's lie, as many) is only read.
 void fillFrom(QStringList& list, qsizetype from, qsizetype count, const QString& text)
 {
     list.resize(std::min(list.size(), count));
     QString* entries = list.data();
     for (qsizetype j = from; j < list.size(); ++j)
-        if (entries[j].constData() != text.constData()) entries[j] = text;
+        if (entries[j].constData() != text.constData() || entries[j].size() != text.size()) entries[j] = text;
     list.resize(count, text);
 }
 
