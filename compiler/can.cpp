@@ -154,14 +154,17 @@ void Read_CAN_Frames(BuildContext& c)
     const DirectionFiles directions[] = {{Direction::Receive, cf::receiveSchema(), ci::receiveSchema()},
                                          {Direction::Send, cf::sendSchema(), ci::sendSchema()}};
     for (const DirectionFiles& d : directions) {
-        const tables::StrictFile file(d.frames, c.files, raiseBuildError);
-        if (!file.exists()) continue;
-        table.setFileName(file.fileName());
         const uint32_t first = table.count();
-        int number = 0;
-        for (pugi::xml_node node : file.group(cf::kFrames).children()) {
-            if (node.type() != pugi::node_element) continue;
-            putFrame(table.next(), d.direction, file.row(cf::kFrames, node, ++number));
+        {
+            // The frames file goes before its info file is read: one document held at a time.
+            const tables::StrictFile file(d.frames, c.files, raiseBuildError);
+            if (!file.exists()) continue;
+            table.setFileName(file.fileName());
+            int number = 0;
+            for (pugi::xml_node node : file.group(cf::kFrames).children()) {
+                if (node.type() != pugi::node_element) continue;
+                putFrame(table.next(), d.direction, file.row(cf::kFrames, node, ++number));
+            }
         }
         std::span<uint8_t> all(reinterpret_cast<uint8_t*>(image.data()), size_t(image.size()));
         readInfo(d.info, c.files, all.subspan(first * kCanFrameRecordSize), table.count() - first);

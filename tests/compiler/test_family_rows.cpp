@@ -17,7 +17,9 @@ TEST(FamilyRows, EveryProductHasItsBuildAndUpdateRows)
         const compiler::UpdateTarget target{row.index, QString::fromUtf8(row.SW_Code), "E", "M", "P"};
         if (!compiler::jobFileBytes(target, {}).has_value()) continue;
         EXPECT_NE(row.applicationPort, 0);
-        if (!shell::inFamily(row.index, shell::Family::MBus)) EXPECT_NE(row.productId, 0);
+        if (!shell::inFamily(row.index, shell::Family::MBus)) {
+            EXPECT_NE(row.productId, 0);
+        }
     }
 }
 

@@ -189,7 +189,9 @@ TEST_P(PgnRecord, OneRow)
     EXPECT_EQ(u32At(t, at + 4), c.period);
     const QByteArray main = p.bank("bank1.bin");
     EXPECT_EQ(u32At(main, c.transmit ? 148 : 144), 1u);
-    if (!c.transmit) EXPECT_EQ(u32At(main, 116), c.bytes);
+    if (!c.transmit) {
+        EXPECT_EQ(u32At(main, 116), c.bytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
