@@ -312,16 +312,19 @@ bool finelyStamped(const QByteArray& folder)
 
 // A folder whose names the system matches without regard to case (ext4's or f2fs's casefold): a path
 // may then name an entry its listing spells otherwise, so its names are no guide to what a path opens.
-bool foldsCase(DIR* dir)
+bool foldsCase(int folder)
 {
 #ifdef FS_CASEFOLD_FL
     int flags = 0;
-    return ::ioctl(::dirfd(dir), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
+    return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
 #else
-    (void)dir;
+    (void)folder;
     return false;
 #endif
 }
+
+// Names that say what a path opens: those of a local file system's folder matched case for case.
+bool exactNames(const QByteArray& native, int folder) { return finelyStamped(native) && !foldsCase(folder); }
 
 int64_t nowNs()
 {
@@ -345,6 +348,13 @@ FolderNames::Entry FolderNames::entry(const QString& path) const
 bool FolderNames::mayHold(const QString& path) const { return entry(path) != Entry::Absent; }
 
 bool FolderNames::holdsRegularFile(const QString& path) const { return settled_ && entry(path) == Entry::Regular; }
+
+bool namesAreExact(const QString& folder)
+{
+    const QByteArray native = nativePath(QDir::cleanPath(folder));
+    const Fd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && exactNames(native, fd.get());
+}
 
 FolderNames settleFilesInPlace(const QString& folder) { return settleFilesInPlace(folder, kSettleQuiet); }
 
@@ -373,8 +383,7 @@ FolderNames settleFilesInPlace(const QString& folder, std::chrono::nanoseconds q
             names->insert(name, e->d_type);
         }
     }
-    // Names that say what a path opens: those of a local file system's folder matched case for case.
-    const bool exact = dir && finelyStamped(native) && !foldsCase(dir);
+    const bool exact = dir && exactNames(native, ::dirfd(dir));
     if (dir) ::closedir(dir);
     const int64_t before = readAt - int64_t(quiet.count());
     const bool still = exact && left.isEmpty() && stamp->modified <= before && stamp->changed <= before;

@@ -69,6 +69,10 @@ private:
     bool settled_ = false;
 };
 
+// Whether a settle hands on the names of `folder`: it lies on a local file system that stamps its
+// changes finely (ext4, XFS, Btrfs, tmpfs, F2FS) and does not match names without regard to case.
+bool namesAreExact(const QString& folder);
+
 // How long a folder's status must have stood unchanged before a settle trusts the names it read.
 inline constexpr std::chrono::nanoseconds kSettleQuiet = std::chrono::seconds(2);
 

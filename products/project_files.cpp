@@ -9,11 +9,6 @@ QString binFolder(const QString& projectPath)
     return projectPath + QStringLiteral("/bin");
 }
 
-common::FolderNames settleProject(const QString& projectPath)
-{
-    return settleProject(projectPath, common::kSettleQuiet);
-}
-
 common::FolderNames settleProject(const QString& projectPath, std::chrono::nanoseconds quiet)
 {
     if (projectPath.isEmpty()) return {};

@@ -40,8 +40,7 @@ QString binFolder(const QString& projectPath);
 // folder, the bank files in bin/. Every reader of the project's files calls it first; with nothing
 // staged it only reads the names in the two folders (bin/ only where the project folder holds one).
 // Returns the project folder's names, for the readings that follow. No project (an empty path): nothing.
-common::FolderNames settleProject(const QString& projectPath);
-// The same with another quiet time before an unchanged folder is trusted; for tests.
-common::FolderNames settleProject(const QString& projectPath, std::chrono::nanoseconds quiet);
+// `quiet`: how long an unchanged folder must have stood before it is trusted (another one for tests).
+common::FolderNames settleProject(const QString& projectPath, std::chrono::nanoseconds quiet = common::kSettleQuiet);
 
 } // namespace shell

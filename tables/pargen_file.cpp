@@ -4,13 +4,6 @@
 
 namespace tables {
 
-ParGenFile ParGenFile::load(const QString& path)
-{
-    ParGenFile f;
-    f.result = common::loadXmlFile(path, *f.doc_);
-    return f;
-}
-
 ParGenFile ParGenFile::load(const QString& path, const common::FolderNames& folder)
 {
     ParGenFile f;

@@ -13,10 +13,9 @@ namespace tables {
 
 class ParGenFile {
 public:
-    // Missing file: status Missing and every key absent. Malformed: status Malformed.
-    static ParGenFile load(const QString& path);
-    // The same, not looked for where the names of its folder, from the settle just before, lack it.
-    static ParGenFile load(const QString& path, const common::FolderNames& folder);
+    // Missing file: status Missing and every key absent. Malformed: status Malformed. Not looked for where
+    // the names of its folder, from the settle just before, lack it.
+    static ParGenFile load(const QString& path, const common::FolderNames& folder = {});
 
     common::XmlLoadResult result;
     bool exists() const { return result.status != common::XmlLoad::Missing; }

@@ -8,8 +8,6 @@
 
 namespace tables {
 
-common::XmlLoadResult load(const QString& path, pugi::xml_document& doc) { return common::loadXmlFile(path, doc); }
-
 common::XmlLoadResult load(const QString& path, pugi::xml_document& doc, const common::FolderNames& folder)
 {
     return common::loadXmlFile(path, doc, folder);

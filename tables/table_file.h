@@ -2,6 +2,7 @@
 // Opening, reading and writing table files as their schema describes them: one module for every
 // reader. A file is parsed so that its first node stays first, and a missing file, an unreadable
 // one and a malformed one are told apart; each reader words its own messages.
+#include "common/file.h"
 #include "common/xml.h"
 #include "tables/schema.h"
 
@@ -13,9 +14,8 @@
 
 namespace tables {
 
-common::XmlLoadResult load(const QString& path, pugi::xml_document& doc);
-// The same with the names of the project folder from the settle just before (common::loadXmlFile).
-common::XmlLoadResult load(const QString& path, pugi::xml_document& doc, const common::FolderNames& folder);
+// `folder`: the names of the project folder from the settle just before, where known (common::loadXmlFile).
+common::XmlLoadResult load(const QString& path, pugi::xml_document& doc, const common::FolderNames& folder = {});
 // The document's first node when it is an element, else none.
 pugi::xml_node root(const pugi::xml_document& doc);
 

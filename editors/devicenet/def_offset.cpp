@@ -14,6 +14,7 @@
 #include <array>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 namespace editors::devicenet {
 
@@ -46,6 +47,7 @@ using Given = std::array<qsizetype, 4>;
 // this very text is told by where its characters lie.
 const QString& noneText()
 {
+    static_assert(std::string_view(off::None) == "None");
     static const QString none = QStringLiteral("None");
     return none;
 }

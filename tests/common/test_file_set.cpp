@@ -1,5 +1,4 @@
 #include "common/file.h"
-#include "tests/support/trusted_folder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,7 +105,7 @@ TEST_F(FilesInPlace, AWriteKilledAfterAnEmptyReadingIsSettled)
 // known.
 TEST_F(FilesInPlace, TheNamesHandedOnFollowTheFolder)
 {
-    if (!testing_support::namesTrusted(dir.path()))
+    if (!common::namesAreExact(dir.path()))
         GTEST_SKIP() << "the temporary folder lies on a file system whose names a settle does not hand on";
     const auto settle = [&] { return common::settleFilesInPlace(dir.path(), std::chrono::nanoseconds(0)); };
     const QString c = dir.filePath("c.xml");

@@ -1,6 +1,5 @@
 #include "common/file.h"
 #include "common/xml.h"
-#include "tests/support/trusted_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +58,7 @@ TEST(Xml, OnlyRegularFilesAreRead)
 TEST(Xml, AFileOfASettledFolderReadsAsWithoutItsNames)
 {
     QTemporaryDir dir;
-    if (!testing_support::namesTrusted(dir.path()))
+    if (!common::namesAreExact(dir.path()))
         GTEST_SKIP() << "the temporary folder lies on a file system whose names a settle does not hand on";
     const auto settle = [&] { return common::settleFilesInPlace(dir.path(), std::chrono::nanoseconds(0)); };
     const QString small = dir.filePath("small.xml"), large = dir.filePath("large.xml"), broken = dir.filePath("broken.xml");
