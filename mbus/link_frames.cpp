@@ -69,6 +69,18 @@ QByteArray Make_Req_Select_Secondary(const std::array<int, 8>& d, FixedC fixed)
     return longFrame(controlFrameC(fixed), body);
 }
 
+bool fitsSelection(const QByteArray& t, const std::array<int, 8>& d)
+{
+    if (t.size() < 11) return false;
+    for (size_t i = 0; i < d.size(); ++i) {
+        // Digit 0 is the high nibble of byte 10, digit 7 the low nibble of byte 7.
+        const uint8_t byte = uint8_t(t[10 - qsizetype(i / 2)]);
+        const int have = i % 2 == 0 ? byte >> 4 : byte & 0xF;
+        if (d[i] >= 0 && d[i] != have) return false;
+    }
+    return true;
+}
+
 uint32_t timeoutMs(Awaits awaits, uint32_t baudrate, bool remote)
 {
     const uint32_t extra = remote ? kRemoteExtraMs : 0;

@@ -33,6 +33,10 @@ QByteArray Make_Req_UD2(uint8_t address, int frameNumber, FixedC fixed = FixedC:
 QByteArray Make_Req_App_Reset(uint8_t address, int resetByte = -1, FixedC fixed = FixedC::None);
 // The identification digits, most significant first; -1 is a wildcard digit.
 QByteArray Make_Req_Select_Secondary(const std::array<int, 8>& digits, FixedC fixed = FixedC::None);
+// Whether a telegram's identification (bytes 7 to 10, BCD, least significant byte first) has every
+// digit of a selection; a -1 digit is a wildcard. Manufacturer, version and medium are always
+// wildcards in the selections sent.
+bool fitsSelection(const QByteArray& telegram, const std::array<int, 8>& digits);
 
 enum class Awaits { ShortAnswer, LongFrame, GatewayText };
 // The time-out of a request at `baudrate`, with the enlarged time-out of a remote scan.

@@ -36,4 +36,25 @@ TEST(LinkFrames, TimeOuts)
     EXPECT_FALSE(isAck(hex("E5 E5")));
 }
 
+// A telegram's identification against selections with wildcard digits (-1, sent as F).
+TEST(LinkFrames, ATelegramFitsTheSelectionsOfItsIdentification)
+{
+    // Meter 12345678: its identification 78 56 34 12 at bytes 7 to 10, least significant byte first.
+    const QByteArray t = hex("68 1B 1B 68 08 05 72 78 56 34 12 2D 2C 01 07 55 00 00 00 04 13 40 E2 01 00 0C 78 78 56 34 12 1B 16");
+    const struct {
+        std::array<int, 8> digits;
+        bool fits;
+    } cases[] = {
+        {{-1, -1, -1, -1, -1, -1, -1, -1}, true},
+        {{1, -1, -1, -1, -1, -1, -1, -1}, true},
+        {{2, -1, -1, -1, -1, -1, -1, -1}, false},
+        {{1, 2, 3, 4, 5, 6, 7, 8}, true},
+        {{1, 2, 3, 4, 5, 6, 7, 9}, false},
+        {{-1, -1, -1, -1, -1, -1, -1, 8}, true},
+        {{-1, -1, -1, -1, -1, -1, 8, -1}, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(fitsSelection(t, cases[i].digits), cases[i].fits) << "case " << i;
+    EXPECT_FALSE(fitsSelection(t.left(10), cases[0].digits));  // too short to hold an identification
+}
+
 } // namespace
