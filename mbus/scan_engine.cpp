@@ -12,7 +12,7 @@ constexpr int kLastPrimary = 250;
 constexpr uint8_t kBroadcast = 255, kSelected = 253;
 constexpr int kSendPart = 1000;  // step + 1000: the send after a step's sleep
 constexpr int kFirstDigit = 108, kLastDigit = 122;
-constexpr uint32_t kOverdueMs = 5000;  // an answer owed this long past its time-out is taken as lost
+constexpr uint32_t kOverdueMs = 5000;  // an answer owed this long past its time-out is lost
 // The most selections a full search of a bus of 250 meters can need: the ten of the first digit,
 // and ten more under each selection at which meters collided. A collision takes two meters, so at
 // most 10 selections of one digit, 100 of two and 125 of each of three to seven digits collide
@@ -36,8 +36,7 @@ int digitStepOf(int index) { return kFirstDigit + 2 * index; }
 
 ScanEngine::ScanEngine(ScanSettings settings, platform::Transport& transport, platform::Clock& clock, Report report)
     : settings_(std::move(settings)), transport_(transport),
-      timing_(clock, settings_.timeScalePercent, settings_.timeoutScalePercent), report_(std::move(report)),
-      owedSince_(clock, settings_.timeScalePercent, settings_.timeoutScalePercent)
+      timing_(clock, settings_.timeScalePercent, settings_.timeoutScalePercent), report_(std::move(report))
 {
 }
 
@@ -47,46 +46,39 @@ void ScanEngine::start()
     stop_ = abort_ = false;
     inScan_ = true;
     slaves_.clear();
-    owed_ = 0;
-    held_.reset();
+    owed_.clear();
     run();
 }
 
 void ScanEngine::onReceived(const platform::Endpoint& from, const QByteArray& data)
 {
-    // Only the gateway (or the line) answers; nothing counts while no request waits.
+    // Only the gateway (or the line) answers.
     if (!inScan_ || !(from == settings_.peer)) return;
     run();  // a wait whose time-out is due ends first: what arrives after it is late
-    if (!inScan_) return;
     if (!settings_.serial) {
-        // The text a gateway command waits for answers no link frame: it is never an owed answer.
-        const bool expectedText = awaiting_ && !expectedText_.isEmpty() && data == expectedText_;
-        if (owing() && !expectedText) {
-            --owed_;  // the late answer of an earlier request: dropped
-        } else if (awaiting_ && data.size() > kMaxAnswer) {
-            answered_ = true;  // the gateway answered, with nothing a step can read
-        } else if (awaiting_) {
-            answer_ = data;
-        }
-    } else if (data.size() <= kMaxAnswer) {
-        // The line has no datagram borders: an ACK is one byte, a long frame its L field plus six.
-        serialBuffer_ += data;
-        while (!serialBuffer_.isEmpty()) {
-            const uint8_t b0 = uint8_t(serialBuffer_[0]);
-            qsizetype length = 0;
-            if (b0 == 0xE5) length = 1;
-            else if (b0 == 0x68 && serialBuffer_.size() >= 4) length = uint8_t(serialBuffer_[1]) + 6;
-            else if (b0 == 0x68) break;
-            else {
-                serialBuffer_.remove(0, 1);
-                continue;
-            }
-            if (serialBuffer_.size() < length) break;
-            if (awaiting_) answer_ = serialBuffer_.left(length);
-            serialBuffer_.remove(0, length);
-        }
+        if (inScan_) arrive(data);
+        run();
+        return;
     }
-    run();
+    if (data.size() > kMaxAnswer) return;
+    // The line has no datagram borders: an ACK is one byte, a long frame its L field plus six.
+    serialBuffer_ += data;
+    while (inScan_ && !serialBuffer_.isEmpty()) {
+        const uint8_t b0 = uint8_t(serialBuffer_[0]);
+        qsizetype length = 0;
+        if (b0 == 0xE5) length = 1;
+        else if (b0 == 0x68 && serialBuffer_.size() >= 4) length = uint8_t(serialBuffer_[1]) + 6;
+        else if (b0 == 0x68) break;
+        else {
+            serialBuffer_.remove(0, 1);
+            continue;
+        }
+        if (serialBuffer_.size() < length) break;
+        const QByteArray frame = serialBuffer_.left(length);
+        serialBuffer_.remove(0, length);
+        arrive(frame);
+        run();
+    }
 }
 
 void ScanEngine::onTimer()
@@ -97,7 +89,7 @@ void ScanEngine::onTimer()
 std::optional<uint32_t> ScanEngine::wakeAt() const
 {
     if (!inScan_) return std::nullopt;
-    return held_ ? owedSince_.wakeAt() : timing_.wakeAt();
+    return timing_.wakeAt();
 }
 
 void ScanEngine::run()
@@ -107,11 +99,9 @@ void ScanEngine::run()
         if (abort_ && step_ != 200) {
             abort_ = false;
             giveUp();
-            held_.reset();  // never sent: it owes nothing
             timing_.cancelPause();  // a pause would hand over its own next step
             step_ = 200;
         }
-        if (!settled()) return;
         timing_.beginPass();
         if (timing_.pausing()) {
             const std::optional<int> next = timing_.pauseOver();
@@ -122,22 +112,17 @@ void ScanEngine::run()
     }
 }
 
-void ScanEngine::send(const QByteArray& request, uint32_t timeoutMs, int waitStep)
+void ScanEngine::send(const QByteArray& request, uint32_t timeoutMs, int waitStep, Expect expect)
 {
     step_ = waitStep;
-    expectedText_.clear();
-    if (owing()) {
-        held_ = Held{request, timeoutMs};
-        awaiting_ = false;
-        return;
-    }
+    expect_ = expect;
     transmit(request, timeoutMs);
 }
 
 void ScanEngine::sendText(const QByteArray& command, const QByteArray& answer, uint32_t timeoutMs, int waitStep)
 {
-    // Each command has a text of its own for an answer: it need not wait for owed answers.
     step_ = waitStep;
+    expect_ = Expect::Text;
     expectedText_ = answer;
     transmit(command, timeoutMs);
 }
@@ -147,38 +132,87 @@ void ScanEngine::transmit(const QByteArray& request, uint32_t timeoutMs)
     timeout_ = timeoutMs;
     answer_.reset();
     answered_ = false;
+    aside_ = 0;
     serialBuffer_.clear();
     awaiting_ = true;
     timing_.startWait();
     transport_.send(settings_.peer, request);
 }
 
-bool ScanEngine::settled()
+void ScanEngine::arrive(const QByteArray& data)
 {
-    if (!held_ || owing()) return !held_;
-    const Held h = std::move(*held_);
-    held_.reset();
-    transmit(h.request, h.timeoutMs);
-    return true;
+    if (!awaiting_) {
+        settle(1);  // nothing is in flight: an earlier request's
+        return;
+    }
+    if (data.size() > kMaxAnswer) {
+        answered_ = true;  // the gateway answered, with nothing a step can read
+        return;
+    }
+    switch (fit(data)) {
+    case Fit::Mine: return take(data);
+    case Fit::Stale:
+        settle(1);
+        // An owed answer came: with fewer owed than were set aside, the last of those is this request's.
+        if (aside_ > owed()) {
+            --aside_;
+            take(asideAnswer_);
+        }
+        return;
+    case Fit::Nobody:
+        if (aside_ < owed()) {
+            ++aside_;
+            asideAnswer_ = data;
+            return;
+        }
+        return take(data);
+    }
 }
 
-bool ScanEngine::owing()
+ScanEngine::Fit ScanEngine::fit(const QByteArray& a) const
 {
-    if (owed_ > 0) {
-        owedSince_.beginPass();
-        if (owedSince_.timedOut(kOverdueMs)) owed_ = 0;
+    if (expect_ == Expect::Text) return a == expectedText_ ? Fit::Mine : Fit::Nobody;
+    if (usableLongFrame(a)) {
+        // A telegram answers only a REQ_UD2, and names the meter: its address, or the identification selected.
+        const bool mine = expect_ == Expect::Telegram ? uint8_t(a[5]) == uint8_t(primary_)
+                                                      : expect_ == Expect::SelectedTelegram && fitsSelection(a, digits_);
+        return mine ? Fit::Mine : Fit::Stale;
     }
-    return owed_ > 0;
+    // A meter acknowledges a selection or a request to its address; never a REQ_UD2, nor a broadcast.
+    if (isAck(a)) return expect_ == Expect::Ack || expect_ == Expect::Selection ? Fit::Mine : Fit::Stale;
+    // Anything else after a selection is meters answering at once: the search narrows, as it does
+    // after a REQ_UD2 to the selected address for every answer that is no telegram.
+    if (expect_ == Expect::SelectedTelegram || (expect_ == Expect::Selection && a != gateway::NoSlave)) return Fit::Mine;
+    return Fit::Nobody;
+}
+
+void ScanEngine::take(const QByteArray& a)
+{
+    settle(aside_);  // what was set aside were earlier requests' answers
+    aside_ = 0;
+    answer_ = a;
+}
+
+int ScanEngine::owed()
+{
+    const uint32_t now = timing_.clockNow(), overdue = timing_.scaledTimeout(kOverdueMs);
+    while (!owed_.empty() && now - owed_.front() > overdue) owed_.pop_front();
+    return int(owed_.size());
+}
+
+void ScanEngine::settle(int answers)
+{
+    for (int i = 0; i < answers && owed() > 0; ++i) owed_.pop_front();
 }
 
 void ScanEngine::giveUp()
 {
-    // On a serial line the meters answer themselves, and an empty address stays silent: only
-    // the gateway owes an answer to every request.
-    if (awaiting_ && !answered_ && !settings_.serial) {
-        ++owed_;
-        owedSince_.startWait();
-    }
+    // On a serial line the meters answer themselves, and an empty address stays silent: only the
+    // gateway owes an answer to every request. An answer set aside may have been this request's:
+    // either way its wait ends as that answer would have ended it, and the rest were earlier ones'.
+    if (awaiting_ && aside_ > 0) settle(aside_ - 1);
+    else if (awaiting_ && !answered_ && !settings_.serial) owed_.push_back(timing_.clockNow());
+    aside_ = 0;
     awaiting_ = false;
 }
 
@@ -329,7 +363,7 @@ bool ScanEngine::pass()
     if (step_ >= kSendPart + kFirstDigit && step_ <= kSendPart + kLastDigit) {
         const int here = step_ - kSendPart;
         ++selections_;
-        send(Make_Req_Select_Secondary(digits_, settings_.fixedC), shortWait, here + 1);
+        send(Make_Req_Select_Secondary(digits_, settings_.fixedC), shortWait, here + 1, Expect::Selection);
         return true;
     }
 
@@ -358,7 +392,7 @@ bool ScanEngine::pass()
         report(1, 0, 0, 1);
         pauseThen(kPrimarySleepMs, kSendPart + 2);
         return true;
-    case kSendPart + 2: send(Make_Req_SND_NKE(kBroadcast), shortWait, 3); return true;
+    case kSendPart + 2: send(Make_Req_SND_NKE(kBroadcast), shortWait, 3, Expect::Broadcast); return true;
     case 3: return ackOrTimeout(4, true);
     case 4:
         framesRead_ = 0;
@@ -373,24 +407,20 @@ bool ScanEngine::pass()
         return true;
     case 5: pauseThen(kPrimarySleepMs, kSendPart + 5); return true;
     case kSendPart + 5:
-        send(Make_Req_App_Reset(uint8_t(primary_), settings_.appResetByte, settings_.fixedC), shortWait, 6);
+        send(Make_Req_App_Reset(uint8_t(primary_), settings_.appResetByte, settings_.fixedC), shortWait, 6, Expect::Ack);
         return true;
     case 6: return ackOrTimeout(afterNke, false);
     case 7: pauseThen(kPrimarySleepMs, kSendPart + 7); return true;
-    case kSendPart + 7: send(Make_Req_SND_NKE(uint8_t(primary_)), shortWait, 8); return true;
+    case kSendPart + 7: send(Make_Req_SND_NKE(uint8_t(primary_)), shortWait, 8, Expect::Ack); return true;
     case 8: return ackOrTimeout(9, false);
     case 9: pauseThen(kPrimarySleepMs, kSendPart + 9); return true;
     case kSendPart + 9:
-        send(Make_Req_UD2(uint8_t(primary_), framesRead_, settings_.fixedC), longWait, 10);
+        send(Make_Req_UD2(uint8_t(primary_), framesRead_, settings_.fixedC), longWait, 10, Expect::Telegram);
         return true;
     case 10:
         if (auto a = takeAnswer()) {
-            // A late telegram of another address is not this address's answer.
-            if (!usableLongFrame(*a) || uint8_t((*a)[5]) == uint8_t(primary_)) {
-                readSlave(*a, false);
-                return true;
-            }
-            awaiting_ = true;
+            readSlave(*a, false);
+            return true;
         }
         if (!timedOut()) return false;
         giveUp();
@@ -402,15 +432,15 @@ bool ScanEngine::pass()
         step_ = settings_.sndNke ? 101 : settings_.appReset ? 103 : 105;
         return true;
     case 101: pauseThen(kSecondarySleepMs, kSendPart + 101); return true;
-    case kSendPart + 101: send(Make_Req_SND_NKE(kSelected), shortWait, 102); return true;
+    case kSendPart + 101: send(Make_Req_SND_NKE(kSelected), shortWait, 102, Expect::Ack); return true;
     case 102: return ackOrTimeout(settings_.appReset ? 103 : 105, false);
     case 103: pauseThen(kSecondarySleepMs, kSendPart + 103); return true;
     case kSendPart + 103:
-        send(Make_Req_App_Reset(kBroadcast, settings_.appResetByte, settings_.fixedC), shortWait, 104);
+        send(Make_Req_App_Reset(kBroadcast, settings_.appResetByte, settings_.fixedC), shortWait, 104, Expect::Broadcast);
         return true;
     case 104: return ackOrTimeout(105, false);
     case 105: pauseThen(kSecondarySleepMs, kSendPart + 105); return true;
-    case kSendPart + 105: send(Make_Req_SND_NKE(kBroadcast), shortWait, 106); return true;
+    case kSendPart + 105: send(Make_Req_SND_NKE(kBroadcast), shortWait, 106, Expect::Broadcast); return true;
     case 106: return ackOrTimeout(107, true);
     case 107:
         digits_.fill(-1);
@@ -418,7 +448,9 @@ bool ScanEngine::pass()
         step_ = kFirstDigit;
         return true;
     case 124: pauseThen(kSecondarySleepMs, kSendPart + 124); return true;
-    case kSendPart + 124: send(Make_Req_UD2(kSelected, framesRead_, settings_.fixedC), longWait, 125); return true;
+    case kSendPart + 124:
+        send(Make_Req_UD2(kSelected, framesRead_, settings_.fixedC), longWait, 125, Expect::SelectedTelegram);
+        return true;
     case 125:
         if (auto a = takeAnswer()) {
             readSlave(*a, true);

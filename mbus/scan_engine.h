@@ -9,6 +9,7 @@
 #include "platform/timing.h"
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -56,13 +57,23 @@ public:
     int step() const { return step_; }
 
 private:
+    // What the request in flight is answered with: a gateway text, nothing from any meter (a
+    // broadcast), an ACK, a selection's ACK, the polled address's telegram or the selected meter's.
+    enum class Expect { Text, Broadcast, Ack, Selection, Telegram, SelectedTelegram };
+    // What an answer says of that request: it is its answer; it is an earlier request's; or it says
+    // only that nobody is there, which the time-out would say too.
+    enum class Fit { Mine, Stale, Nobody };
+
     void run();
     bool pass();
-    void send(const QByteArray& request, uint32_t timeoutMs, int waitStep);
+    void send(const QByteArray& request, uint32_t timeoutMs, int waitStep, Expect expect);
     void sendText(const QByteArray& command, const QByteArray& answer, uint32_t timeoutMs, int waitStep);
     void transmit(const QByteArray& request, uint32_t timeoutMs);
-    bool settled();
-    bool owing();
+    void arrive(const QByteArray& data);
+    Fit fit(const QByteArray& answer) const;
+    void take(const QByteArray& answer);
+    int owed();
+    void settle(int answers);
     void giveUp();
     void pauseThen(uint32_t ms, int next);
     bool timedOut() { return timing_.timedOut(timeout_); }
@@ -85,18 +96,16 @@ private:
     std::optional<QByteArray> answer_;
     QByteArray serialBuffer_;
     bool awaiting_ = false;
-    // The gateway answers every request once, late or not, and its answers carry nothing that
-    // names the request. An answer not come by the time-out is owed: the next link frame is held
-    // until it came (and is dropped) or it is overdue, so it is never counted for another request.
+    // The gateway answers a request once at most, late or not, and no answer names its request: a late
+    // answer is told from the one waited for by what it says. A request given up by its time-out
+    // stays owed (the tick it was given up) until an answer of its comes or it is overdue; an answer
+    // saying only that nobody is there is set aside while as many are owed, as it may be theirs.
+    Expect expect_ = Expect::Text;
+    QByteArray expectedText_;  // the text a gateway command takes
     bool answered_ = false;    // the request in flight had its answer
-    QByteArray expectedText_;  // the gateway text its wait takes; empty for a link frame
-    int owed_ = 0;
-    platform::Timing owedSince_;
-    struct Held {
-        QByteArray request;
-        uint32_t timeoutMs;
-    };
-    std::optional<Held> held_;
+    std::deque<uint32_t> owed_;
+    int aside_ = 0;            // answers set aside in this wait
+    QByteArray asideAnswer_;   // the last of them
     int selections_ = 0;
     int primary_ = -1;
     int framesRead_ = 0;

@@ -20,6 +20,7 @@ public:
     }
 
     uint32_t scaled(uint32_t ms) const { return scale(ms, scalePercent_); }
+    uint32_t scaledTimeout(uint32_t ms) const { return scale(ms, timeoutPercent_); }
     uint32_t clockNow() const { return clock_.nowMs(); }
 
     // A pass over the steps begins: nothing is armed until a step waits.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -13,6 +14,30 @@ using namespace mbus;
 const platform::Endpoint kGateway = platform::Endpoint::udp(QStringLiteral("127.0.0.60"), kGatewayPort);
 QByteArray hex(const char* h) { return QByteArray::fromHex(QByteArray(h).replace(' ', "")); }
 const QByteArray kMeter5 = hex("68 1B 1B 68 08 05 72 78 56 34 12 2D 2C 01 07 55 00 00 00 04 13 40 E2 01 00 0C 78 78 56 34 12 1B 16");
+const QByteArray kAck(1, char(0xE5));
+
+// The telegram of kMeter5 from another address and identification (BCD, least significant byte first).
+QByteArray meter(uint8_t address, uint32_t id)
+{
+    QByteArray f = kMeter5;
+    f[5] = char(address);
+    for (int i = 0; i < 4; ++i) f[7 + i] = char(uint8_t(id >> (8 * i)));
+    f[f.size() - 2] = char(frameSum(f, 4, f.size() - 2));
+    return f;
+}
+
+bool isSelection(const QByteArray& r) { return r.size() == 17 && uint8_t(r[0]) == 0x68; }
+bool isReqUd2(const QByteArray& r) { return r.size() == 5 && uint8_t(r[0]) == 0x10 && (uint8_t(r[1]) & 0x4F) == 0x4B; }
+
+// Whether a selection's identification bytes (7 to 10, F a wildcard digit) select meter `id`.
+bool selects(const QByteArray& selection, uint32_t id)
+{
+    for (int i = 0; i < 8; ++i) {
+        const int want = (uint8_t(selection[7 + i / 2]) >> (i % 2 * 4)) & 0xF;
+        if (want != 0xF && want != int((id >> (4 * i)) & 0xF)) return false;
+    }
+    return true;
+}
 
 // The gateway in analyzer mode and the meters behind it: each request gets its answer at once, or
 // `delay` ms later.
@@ -20,10 +45,15 @@ struct Bus : engine_test::ScriptedTransport {
     std::function<std::optional<QByteArray>(const QByteArray&)> answer;
     std::function<uint32_t(const QByteArray&)> delay;
     std::vector<QByteArray> sent;
+    std::vector<uint32_t> sentAt;
     Bus() { clock.t = 5000; }
 
 private:
-    void record(const platform::Endpoint&, const QByteArray& data) override { sent.push_back(data); }
+    void record(const platform::Endpoint&, const QByteArray& data) override
+    {
+        sent.push_back(data);
+        sentAt.push_back(clock.t);
+    }
     std::optional<engine_test::Answer> reply(const platform::Endpoint&, const QByteArray& data) override
     {
         auto a = answer(data);
@@ -61,6 +91,19 @@ struct Scan {
     int count(int event, int found) const
     {
         return int(std::count_if(events.begin(), events.end(), [&](const ScanEvent& e) { return e.event == event && e.found == found; }));
+    }
+    std::vector<int> found() const
+    {
+        std::vector<int> out;
+        for (const ScanEvent& e : events)
+            if (e.event == 2 && e.found == 1) out.push_back(e.value);
+        return out;
+    }
+    std::vector<uint32_t> identifications() const
+    {
+        std::vector<uint32_t> out;
+        for (const TSlave_MBus& m : engine->slaves()) out.push_back(m.Identification);
+        return out;
     }
 };
 
@@ -256,19 +299,10 @@ TEST(ScanEngine, SecondarySearchFindsTheOneMeter)
     Scan s;
     bool selected = false;
     s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
-        if (r.size() == 17 && uint8_t(r[0]) == 0x68) {
+        if (isSelection(r)) {
             // Meter 12345678 answers a selection whose digits it matches (F: any).
-            const uint8_t id[4] = {0x78, 0x56, 0x34, 0x12};
-            bool match = true;
-            for (int i = 0; i < 4; ++i) {
-                const uint8_t sel = uint8_t(r[7 + i]);
-                for (int shift : {0, 4}) {
-                    const int s = (sel >> shift) & 0xF;
-                    if (s != 0xF && s != ((id[i] >> shift) & 0xF)) match = false;
-                }
-            }
-            selected = match;
-            if (match) return QByteArray(1, char(0xE5));
+            selected = selects(r, 0x12345678);
+            if (selected) return kAck;
             return gateway::NoSlave;
         }
         if (selected && r.size() == 5 && uint8_t(r[2]) == 253 && (uint8_t(r[1]) & 0x4F) == 0x4B) return kMeter5;
@@ -283,6 +317,163 @@ TEST(ScanEngine, SecondarySearchFindsTheOneMeter)
     EXPECT_EQ(s.events.back().event, 3);
     EXPECT_EQ(s.events.back().kind, 2);
     EXPECT_EQ(s.count(2, 1), 1);
+}
+
+// A gateway that answers its commands and no link frame: every request waits out its time-out, and
+// the next step's sleep and one 40 ms turn of the step loop go before the next request. At 2400 baud
+// a request awaiting an ACK times out after 330000 div 2400 + 400 + 50 = 587 ms, a REQ_UD2 after
+// 3245000 div 2400 + 400 + 50 = 1802 ms; the sleep is 500 ms in the primary scan and 800 ms in the
+// secondary search. So each silent request costs:
+//   primary:   SND_NKE, application reset             500 + 40 + 587  = 1127 ms
+//              REQ_UD2                                500 + 40 + 1802 = 2342 ms
+//   secondary: SND_NKE, application reset, selection  800 + 40 + 587  = 1427 ms
+// The scan's time runs from the line settings (answered at once) to the closing command.
+TEST(ScanEngine, ASilentGatewayPacesEachRequestByItsSleepAndTimeOut)
+{
+    const struct {
+        const char* name;
+        ScanType type;
+        bool resetAndNke;
+        size_t requests;
+        uint32_t totalMs;
+    } cases[] = {
+        // The broadcast SND_NKE, then a REQ_UD2 to each of 251 addresses: 1127 + 251 x 2342.
+        {"primary", ScanType::Primary, false, 1 + 251, 588969},
+        // Before its REQ_UD2 each address gets an application reset and an SND_NKE: 1127 + 251 x (1127 + 1127 + 2342).
+        {"primary, reset and SND_NKE", ScanType::Primary, true, 1 + 251 * 3, 1154723},
+        // SND_NKE to 253, application reset and SND_NKE to 255, the ten selections of the first digit: 13 x 1427.
+        {"secondary, reset and SND_NKE", ScanType::Secondary, true, 3 + 10, 18551},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan s;
+        s.bus.answer = gatewayAnswer;
+        ScanSettings settings;
+        settings.type = c.type;
+        settings.appReset = settings.sndNke = c.resetAndNke;
+        s.run(settings);
+        std::vector<size_t> link;  // the link frames among the requests sent
+        for (size_t i = 0; i < s.bus.sent.size(); ++i)
+            if (uint8_t(s.bus.sent[i][0]) == 0x10 || uint8_t(s.bus.sent[i][0]) == 0x68) link.push_back(i);
+        ASSERT_EQ(link.size(), c.requests);
+        // From one request to the next: its time-out, then the next one's turn and sleep.
+        const uint32_t sleep = c.type == ScanType::Primary ? 500 : 800;
+        int offPace = 0;
+        for (size_t i = 0; i + 1 < link.size(); ++i) {
+            const double expected = (isReqUd2(s.bus.sent[link[i]]) ? 1802 : 587) + 40 + sleep;
+            const double took = s.bus.sentAt[link[i + 1]] - s.bus.sentAt[link[i]];
+            if (std::abs(took - expected) > expected / 10) ++offPace;
+        }
+        EXPECT_EQ(offPace, 0);
+        ASSERT_EQ(s.bus.sent[1].left(11), "Velmor_S_M:");
+        ASSERT_EQ(s.bus.sent.back(), gateway::DisableAnalyzer);
+        EXPECT_NEAR(double(s.bus.sentAt.back() - s.bus.sentAt[1]), c.totalMs, c.totalMs / 10.0);
+    }
+}
+
+// A gateway that tells NO_SLAVE at once for every empty address but leaves the broadcast SND_NKE
+// unanswered. Its answer is owed for 5 s at most, so a NO_SLAVE waits for its request's time-out only
+// meanwhile: for two addresses at most (2342 ms each, the REQ_UD2's sleep, turn and time-out); every
+// other address is given up as soon as its NO_SLAVE comes, 540 + 100 ms after the one before.
+TEST(ScanEngine, ABroadcastLeftUnansweredSlowsOnlyTheAddressesWhileItIsOwed)
+{
+    Scan s;
+    s.bus.answer = [](const QByteArray& r) -> std::optional<QByteArray> {
+        if (r == hex("10 40 FF 3F 16")) return std::nullopt;
+        if (isReqUd2(r)) return gateway::NoSlave;
+        return gatewayAnswer(r);
+    };
+    s.bus.delay = [](const QByteArray& r) -> uint32_t { return isReqUd2(r) ? 100 : 0; };
+    s.run({});
+    EXPECT_EQ(s.count(2, 0), 251);
+    int waited = 0;
+    for (size_t i = 1; i < s.bus.sent.size(); ++i)
+        if (isReqUd2(s.bus.sent[i - 1]) && isReqUd2(s.bus.sent[i]) && s.bus.sentAt[i] - s.bus.sentAt[i - 1] > 1000) ++waited;
+    EXPECT_LE(waited, 2);
+}
+
+// Answers that come after their request's time-out while a later request waits: a telegram is told
+// by the address it names, an ACK by the request it cannot answer, the gateway's NO_SLAVE by the
+// request still owed an answer. None is taken for the request waiting, whose own answer is read.
+// Every other link frame gets NO_SLAVE 100 ms after it. A REQ_UD2 times out after 1802 ms and the next
+// goes 540 ms later, an SND_NKE's time-out and the REQ_UD2's sleep take 1127 ms.
+TEST(ScanEngine, LateAnswersAreToldFromTheAnswerWaitedFor)
+{
+    struct Late {
+        const char* request;
+        QByteArray answer;
+        uint32_t delayMs;
+    };
+    const struct {
+        const char* name;
+        bool sndNke;
+        std::vector<Late> late;
+        std::vector<int> found;
+    } cases[] = {
+        // The telegrams of 1 and 2 come 2600 ms after their REQ_UD2, some 250 ms into the next address's wait.
+        {"telegrams",
+         false,
+         {{"10 7B 01 7C 16", meter(1, 0x11111111), 2600},
+          {"10 7B 02 7D 16", meter(2, 0x22222222), 2600},
+          {"10 7B 03 7E 16", meter(3, 0x33333333), 300}},
+         {3}},
+        // Address 0's NO_SLAVE comes some 250 ms into the wait of address 1, whose meter answers 300 ms after it is asked.
+        {"NO_SLAVE", false, {{"10 7B 00 7B 16", gateway::NoSlave, 2600}, {"10 7B 01 7C 16", meter(1, 0x11111111), 300}}, {1}},
+        // The ACK of address 1's SND_NKE comes some 70 ms into the wait of its REQ_UD2.
+        {"ACK", true, {{"10 40 01 41 16", kAck, 1200}, {"10 7B 01 7C 16", meter(1, 0x11111111), 300}}, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lateOne = [&](const QByteArray& r) -> const Late* {
+            for (const Late& l : c.late)
+                if (r == hex(l.request)) return &l;
+            return nullptr;
+        };
+        Scan s;
+        s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
+            if (const Late* l = lateOne(r)) return l->answer;
+            if (uint8_t(r[0]) == 0x10 || uint8_t(r[0]) == 0x68) return gateway::NoSlave;
+            return gatewayAnswer(r);
+        };
+        s.bus.delay = [&](const QByteArray& r) -> uint32_t {
+            if (const Late* l = lateOne(r)) return l->delayMs;
+            return uint8_t(r[0]) == 0x10 || uint8_t(r[0]) == 0x68 ? 100 : 0;
+        };
+        ScanSettings settings;
+        settings.sndNke = c.sndNke;
+        s.run(settings);
+        EXPECT_EQ(s.found(), c.found);
+        ASSERT_EQ(s.engine->slaves().size(), c.found.size());
+        for (size_t i = 0; i < c.found.size(); ++i) EXPECT_EQ(s.engine->slaves()[i].Primary_Addresss, c.found[i]);
+        EXPECT_EQ(s.count(2, 0), 251 - int(c.found.size()));
+    }
+}
+
+// The telegram of meter 12345678, selected by 1FFFFFFF, comes 3600 ms after its REQ_UD2: past its
+// time-out (1802 ms), the next selection 2FFFFFFF (840 ms later), the ACK of meter 22345678 and the
+// REQ_UD2 840 ms after that. It names no meter that 2FFFFFFF selects: only 22345678 is read.
+TEST(ScanEngine, ALateTelegramIsNotTakenForTheMeterSelectedAfterIt)
+{
+    Scan s;
+    uint32_t selected = 0;
+    s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
+        if (isSelection(r)) {
+            selected = selects(r, 0x12345678) ? 0x12345678 : selects(r, 0x22345678) ? 0x22345678 : 0;
+            return selected ? kAck : gateway::NoSlave;
+        }
+        if (isReqUd2(r) && uint8_t(r[2]) == 253 && selected) return meter(0, selected);
+        if (uint8_t(r[0]) == 0x10) return gateway::NoSlave;
+        return gatewayAnswer(r);
+    };
+    s.bus.delay = [&](const QByteArray& r) -> uint32_t {
+        if (!isReqUd2(r)) return 0;
+        return selected == 0x12345678 ? 3600 : 300;
+    };
+    ScanSettings settings;
+    settings.type = ScanType::Secondary;
+    s.run(settings);
+    EXPECT_EQ(s.found(), std::vector<int>{0x22345678});
+    EXPECT_EQ(s.identifications(), std::vector<uint32_t>{0x22345678});
 }
 
 } // namespace
