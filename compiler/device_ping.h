@@ -8,8 +8,7 @@
 
 namespace compiler {
 
-// A dotted IPv4 address: three parts before a "." each and the rest, each trimmed and read as a
-// decimal integer (sign and leading zeros allowed) of 0..255. `parts` receives the four trimmed texts
+// A dotted IPv4 address as `platform::readIpv4` reads one. `parts` receives the four trimmed texts
 // when it is valid.
 bool Valid_IP(const QString& ip, QStringList* parts = nullptr);
 

@@ -9,7 +9,7 @@ namespace descriptions {
 
 QString gsdmlFileNameRefused()
 {
-    return QStringLiteral("Error! The file name must not contain \"/\", \"\\\" or \"..\"");
+    return QStringLiteral("Error! The file name must not contain \"/\"");
 }
 
 void Save_PROFINET_XML(shell::AppState& state, const QString& Name_File_XML)

@@ -1,11 +1,59 @@
 #include "platform/host_address.h"
 
+#include "common/text.h"
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <cstring>
 
 namespace platform {
+
+namespace {
+// A part read as a decimal integer (optional sign) of 0 to 255; none for anything else.
+std::optional<uint8_t> decimalByte(QStringView part)
+{
+    const bool negative = part.startsWith(u'-');
+    if (negative || part.startsWith(u'+')) part = part.mid(1);
+    if (part.isEmpty()) return std::nullopt;
+    int value = 0;
+    for (QChar c : part) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = std::min(value * 10 + (c.unicode() - u'0'), 1000);
+    }
+    if (value > 255 || (negative && value != 0)) return std::nullopt;
+    return uint8_t(value);
+}
+} // namespace
+
+std::optional<Ipv4Text> readIpv4(QStringView text)
+{
+    // Three parts each end at a "."; the fourth is the rest, dots and all.
+    Ipv4Text ip;
+    QString rest = common::trim(text);
+    for (int i = 0; i < 3; ++i) {
+        const qsizetype dot = rest.indexOf(u'.');
+        if (dot < 0) return std::nullopt;
+        ip.parts << common::trim(QStringView(rest).left(dot));
+        rest = common::trim(QStringView(rest).mid(dot + 1));
+    }
+    ip.parts << rest;
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<uint8_t> byte = decimalByte(ip.parts[i]);
+        if (!byte) return std::nullopt;
+        ip.bytes[size_t(i)] = *byte;
+    }
+    return ip;
+}
+
+std::optional<QString> dottedIpv4(QStringView text)
+{
+    const std::optional<Ipv4Text> ip = readIpv4(text);
+    if (!ip) return std::nullopt;
+    const auto& b = ip->bytes;
+    return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
+}
 
 std::optional<HostAddress> hostAddress(const QString& text)
 {
@@ -48,10 +96,16 @@ std::optional<QString> lookUp(const QByteArray& host, int flags, int* status)
 
 std::optional<QString> resolveIpv4(const QString& host, QString* error)
 {
+    if (auto dotted = dottedIpv4(host)) return dotted;
+    const QByteArray name = host.toUtf8();
+    in_addr systemsOwn;
+    if (::inet_aton(name.constData(), &systemsOwn) != 0) {
+        if (error) *error = QStringLiteral("not an IPv4 address of four decimal numbers from 0 to 255");
+        return std::nullopt;
+    }
     int status = EAI_NONAME;
     if (!host.contains(QChar(u'\0'))) {
-        if (auto numeric = lookUp(host.trimmed().toUtf8(), AI_NUMERICHOST, &status)) return numeric;
-        if (auto named = lookUp(host.toUtf8(), 0, &status)) return named;
+        if (auto named = lookUp(name, 0, &status)) return named;
     }
     if (error) *error = QString::fromLocal8Bit(::gai_strerror(status));
     return std::nullopt;

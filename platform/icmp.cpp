@@ -1,10 +1,11 @@
 #include "platform/icmp.h"
 
+#include "platform/host_address.h"
+
 #include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -58,19 +59,17 @@ bool openSocket(Socket& s, QString& error)
     return false;
 }
 
+// An address read as every other part of the program reads one, else a host name.
 bool resolve(const QString& host, sockaddr_in& out, QString& error)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* list = nullptr;
-    const int rc = ::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &list);
-    if (rc != 0 || !list) {
-        error = QStringLiteral("%1: %2").arg(host, QString::fromLocal8Bit(gai_strerror(rc)));
+    QString reason;
+    const std::optional<QString> address = resolveIpv4(host, &reason);
+    if (!address) {
+        error = QStringLiteral("%1: %2").arg(host, reason);
         return false;
     }
-    std::memcpy(&out, list->ai_addr, sizeof out);
-    ::freeaddrinfo(list);
-    return true;
+    out.sin_family = AF_INET;
+    return ::inet_pton(AF_INET, address->toLatin1().constData(), &out.sin_addr) == 1;
 }
 
 uint16_t nextIdentifier()

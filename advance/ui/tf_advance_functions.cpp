@@ -1,6 +1,7 @@
 #include "advance/ui/tf_advance_functions.h"
 
 #include "common/text.h"
+#include "platform/form_behaviour.h"
 #include "platform/host_address.h"
 #include "state/app_state.h"
 #include "widgets/window_style.h"
@@ -167,6 +168,8 @@ void TFAdvanceFunctions::Set_Lang()
 void TFAdvanceFunctions::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Placed before a box about the port can open over it.
+    platform::centreOnScreen(this);
     platform::guarded(state_.ui, [this] { FormShow(); });
 }
 

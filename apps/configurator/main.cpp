@@ -1,4 +1,5 @@
 // The configurator: the main window first (it builds the shared state), then every other window.
+#include "platform/form_behaviour.h"
 #include "platform/widget_ui.h"
 #include "apps/configurator/windows.h"
 #include "shell/ui/main_window.h"
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::installFormBehaviour();
     platform::WidgetUi ui;
 
     QString problem;

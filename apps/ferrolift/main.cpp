@@ -1,4 +1,5 @@
 // Ferrolift: reads its job (first argument, else Ferrolift.xml beside itself) and updates the device.
+#include "platform/form_behaviour.h"
 #include "platform/widget_ui.h"
 #include "updater/ui/tfmain.h"
 
@@ -43,6 +44,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::installFormBehaviour();
     updater::EngineSettings settings;
     settings.ownFolder = QCoreApplication::applicationDirPath();
     // Shortens every time-out and wait, for tests and benchmarks against the simulator only.

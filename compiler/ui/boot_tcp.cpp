@@ -4,6 +4,8 @@
 #include "compiler/build.h"
 #include "compiler/device_ping.h"
 #include "compiler/job_file.h"
+#include "platform/form_behaviour.h"
+#include "platform/host_address.h"
 #include "products/products.h"
 
 #include <QCheckBox>
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace compiler {
 
@@ -84,6 +85,8 @@ TFBootTCP::TFBootTCP(shell::AppState& state, QWidget* parent)
     connect(Btn_Next, &QPushButton::clicked, this, [this] { platform::guarded(state_.ui, [this] { LbButton2Click(); }); });
     connect(Btn_Update, &QPushButton::clicked, this, [this] { LbButton4Click(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Escape stands for Cancel, so it does nothing on the options page, where Cancel is gone.
+    platform::setCancelButton(Btn_Cancel);
     Set_Lang();
 }
 
@@ -114,8 +117,7 @@ void TFBootTCP::showEvent(QShowEvent* event)
 {
     FormShow();
     QDialog::showEvent(event);
-    // Centred on the screen, not on the window that opened it.
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    platform::centreOnScreen(this);
 }
 
 void TFBootTCP::showAddressPage(bool on)
@@ -153,9 +155,12 @@ bool TFBootTCP::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QString TFBootTCP::typedAddress() const
+QString TFBootTCP::deviceAddress() const
 {
-    return E_IP1->text() + u'.' + E_IP2->text() + u'.' + E_IP3->text() + u'.' + E_IP4->text();
+    // The ping, the settings and the job take one address: the typed parts read in decimal and written
+    // without leading zeros, or the text as typed where it is no address (the ping looks a name up).
+    const QString typed = E_IP1->text() + u'.' + E_IP2->text() + u'.' + E_IP3->text() + u'.' + E_IP4->text();
+    return platform::dottedIpv4(typed).value_or(typed);
 }
 
 void TFBootTCP::showPingText(int slot, const QString& color)
@@ -168,7 +173,7 @@ void TFBootTCP::showPingText(int slot, const QString& color)
 void TFBootTCP::LbButton1Click()
 {
     Esegui_Ping = false;
-    const PingResult r = runPing(*pinger_, typedAddress(), now_, [] { QCoreApplication::processEvents(); });
+    const PingResult r = runPing(*pinger_, deviceAddress(), now_, [] { QCoreApplication::processEvents(); });
     switch (r.outcome) {
     case PingOutcome::Found:
         Esegui_Ping = true;
@@ -186,7 +191,7 @@ void TFBootTCP::LbButton2Click()
         return;
     }
     showAddressPage(false);
-    state_.Last_IP_Address = typedAddress();
+    state_.Last_IP_Address = deviceAddress();
 }
 
 void TFBootTCP::LbButton4Click()
@@ -209,7 +214,7 @@ void TFBootTCP::execute()
     const UpdateTarget target{state_.ProductIndex, state_.SW_Code, state_.Exe_Folder, state_.Master_Folder,
                               state_.Project_Path};
     UpdateOptions options;
-    options.ipAddress = typedAddress();
+    options.ipAddress = deviceAddress();
     options.firmware = CB_Firmware->isChecked();
     options.readFirmware = CB_Read_Firm->isChecked();
     options.configuration = CB_Conf->isChecked();

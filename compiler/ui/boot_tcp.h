@@ -65,7 +65,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString typedAddress() const;
+    QString deviceAddress() const;
     void showAddressPage(bool on);
     void showPingText(int slot, const QString& color);
     void execute();

@@ -2,6 +2,7 @@
 
 #include "descriptions/gsdml_file_name.h"
 #include "descriptions/profinet_xml.h"
+#include "platform/form_behaviour.h"
 #include "products/products.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <cstring>
 
 namespace descriptions {
@@ -22,6 +24,9 @@ bool widePrefix(int productIndex)
     const shell::ProductRow* row = shell::findProduct(productIndex);
     return row && !shell::isSnmpAgent(productIndex) && !shell::isOem(productIndex) && std::strchr(row->Device_Code, '-');
 }
+
+constexpr int kMargin = 16;
+constexpr int kGap = 8;  // between a fixed part and the edit beside it
 } // namespace
 
 TFProfinetFileName::TFProfinetFileName(shell::AppState& state_, QWidget* parent)
@@ -44,15 +49,25 @@ TFProfinetFileName::TFProfinetFileName(shell::AppState& state_, QWidget* parent)
     Btn_Cancel = new QPushButton(P_Button);
     connect(Btn_OK, &QPushButton::clicked, this, [this] { platform::guarded(state.ui, [this] { Btn_OK_Click(); }); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    platform::setCancelButton(Btn_Cancel);
     FormCreate();
 }
 
 void TFProfinetFileName::FormCreate()
 {
+    // The date is the day the configurator started, however much later the window is made.
+    L_XML_Fix1->setText(gsdmlFilePrefix(state.ProductIndex));
+    L_XML_Fix2->setText(gsdmlDateSuffix(state.Start_Date));
+    L_XML_Fix1->adjustSize();
+    L_XML_Fix2->adjustSize();
+
+    // The design places, where the fixed parts fit in them at the window's font; a wider prefix moves
+    // the user part and the suffix to its right, and the window widens for the suffix, so that both
+    // fixed parts show whole.
     const bool wide = widePrefix(state.ProductIndex);
-    const int width = wide ? 550 : 540;
-    const int userLeft = wide ? 189 : 179;
-    const int suffixLeft = wide ? 457 : 447;
+    const int userLeft = std::max(wide ? 189 : 179, kMargin + L_XML_Fix1->width() + kGap);
+    const int suffixLeft = userLeft + 268;
+    const int width = std::max(wide ? 550 : 540, suffixLeft + L_XML_Fix2->width() + kMargin);
     setFixedSize(width, 205);
 
     P_Title->setGeometry(0, 0, width, 69);
@@ -60,32 +75,32 @@ void TFProfinetFileName::FormCreate()
     codeFont.setPointSize(20);
     L_SW_Code->setFont(codeFont);
     L_SW_Code->setStyleSheet(QStringLiteral("color: grey"));
-    L_SW_Code->setGeometry(16, 4, width - 32, 36);
+    L_SW_Code->setGeometry(kMargin, 4, width - 2 * kMargin, 36);
     L_SW_Code->setText(state.SW_Code);
     QFont descFont = L_SW_Desc->font();
     descFont.setBold(true);
     L_SW_Desc->setFont(descFont);
     L_SW_Desc->setStyleSheet(QStringLiteral("color: grey"));
-    L_SW_Desc->setGeometry(16, 44, width - 32, 20);
+    L_SW_Desc->setGeometry(kMargin, 44, width - 2 * kMargin, 20);
 
-    L_Select_Name->move(16, 70);
-    L_FixPart_1->move(16, 107);
+    L_Select_Name->move(kMargin, 70);
+    L_FixPart_1->move(kMargin, 107);
     L_UsedPart->move(userLeft, 107);
     L_FixPart_2->move(suffixLeft, 107);
-    L_XML_Fix1->move(16, 126);
-    E_XML_User->setGeometry(userLeft, 123, 267, E_XML_User->sizeHint().height());
+    L_XML_Fix1->move(kMargin, 126);
+    E_XML_User->setGeometry(userLeft, 123, suffixLeft - userLeft - 1, E_XML_User->sizeHint().height());
     L_XML_Fix2->move(suffixLeft, 126);
 
     P_Button->setGeometry(0, 205 - 40, width, 40);
     Btn_OK->setGeometry(16, 6, 110, 28);
     Btn_Cancel->setGeometry(134, 6, 110, 28);
-
-    // The date is the day the configurator started, however much later the window is made.
-    L_XML_Fix1->setText(gsdmlFilePrefix(state.ProductIndex));
-    L_XML_Fix2->setText(gsdmlDateSuffix(state.Start_Date));
-    L_XML_Fix1->adjustSize();
-    L_XML_Fix2->adjustSize();
     Set_Lang();
+}
+
+void TFProfinetFileName::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    platform::centreOnScreen(this);
 }
 
 void TFProfinetFileName::Btn_OK_Click()

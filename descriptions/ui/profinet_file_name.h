@@ -37,6 +37,9 @@ public:
     QFrame* P_Button;
     QPushButton* Btn_OK;
     QPushButton* Btn_Cancel;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 // The one dialog of the step, created on first use; it keeps the user part typed last time.

@@ -1,5 +1,7 @@
 #include "editors/ui/editor_dialog.h"
 
+#include "platform/form_behaviour.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -82,6 +84,7 @@ EditorDialog::EditorDialog(shell::AppState& state, std::unique_ptr<TableEditor> 
 
     connect(Btn_OK, &QPushButton::clicked, this, &EditorDialog::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    platform::setCancelButton(Btn_Cancel);
     connect(Btn_DelRow, &QPushButton::clicked, this, &EditorDialog::Btn_DelRowClick);
     connect(Btn_InsRow, &QPushButton::clicked, this, &EditorDialog::Btn_InsRowClick);
     if (Btn_CopyRow) connect(Btn_CopyRow, &QPushButton::clicked, this, &EditorDialog::Btn_CopyRowClick);

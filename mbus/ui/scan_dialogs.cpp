@@ -1,6 +1,7 @@
 #include "mbus/ui/scan_dialogs.h"
 
 #include "mbus/scan_form.h"
+#include "platform/form_behaviour.h"
 #include "state/app_state.h"
 #include "widgets/window_style.h"
 
@@ -29,6 +30,7 @@ QHBoxLayout* okCancel(QDialog* d, QPushButton*& ok, QPushButton*& cancel)
     row->addWidget(ok);
     row->addWidget(cancel);
     QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+    platform::setCancelButton(cancel);
     return row;
 }
 
@@ -164,6 +166,12 @@ void TFScanModbusStart::Set_Lang()
     L_SW_Code->setText(labelText(L_SW_Code->text()));
 }
 
+void TFScanModbusStart::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    platform::centreOnScreen(this);
+}
+
 void TFScanModbusStart::Btn_OKClick()
 {
     const auto r = startRegister(E_StartModAdd->text());
@@ -200,6 +208,12 @@ TFModbusStartAdd_SD::TFModbusStartAdd_SD(shell::AppState& state, QWidget* parent
     connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
     setFixedSize(511, 336);
     Set_Lang();
+}
+
+void TFModbusStartAdd_SD::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    platform::centreOnScreen(this);
 }
 
 void TFModbusStartAdd_SD::Set_Lang()

@@ -57,6 +57,9 @@ public:
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     shell::AppState& state_;
 };
@@ -77,6 +80,9 @@ public:
     QTableWidget* sga = nullptr;  // no header row of its own: rows are the data rows
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     shell::AppState& state_;

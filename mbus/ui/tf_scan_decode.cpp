@@ -5,6 +5,7 @@
 #include "mbus/scan_form.h"
 #include "mbus/scan_host.h"
 #include "mbus/ui/scan_dialogs.h"
+#include "platform/host_address.h"
 #include "platform/serial.h"
 #include "state/app_state.h"
 #include "tables/pargen_file.h"
@@ -523,13 +524,12 @@ void TFScanDecode::StartScan()
 
 QString TFScanDecode::gatewayAddress() const
 {
-    // Answers are told by the sender's address text, which has no leading zeros: "002" is sent as "2".
+    // Read in decimal as every address is; answers are told by the sender's address text, which has no
+    // leading zeros: "002" is sent as "2".
     QStringList octets;
-    for (const QLineEdit* e : {E_IP1, E_IP2, E_IP3, E_IP4}) {
-        const auto n = common::parseInt(e->text());
-        octets << (n ? QString::number(*n) : e->text());
-    }
-    return octets.join(u'.');
+    for (const QLineEdit* e : {E_IP1, E_IP2, E_IP3, E_IP4}) octets << e->text();
+    const QString typed = octets.join(u'.');
+    return platform::dottedIpv4(typed).value_or(typed);
 }
 
 void TFScanDecode::startHost(platform::LinkFactory link, platform::EngineFactory engine)

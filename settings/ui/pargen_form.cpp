@@ -2,6 +2,7 @@
 // box's rows are placed by the layout for each product.
 #include "settings/ui/tfpargen.h"
 
+#include "platform/form_behaviour.h"
 #include "state/app_state.h"
 #include "widgets/window_style.h"
 
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QValidator>
 
 namespace settings {
 
@@ -182,14 +182,6 @@ int heightOf(K kind)
     return 13;
 }
 
-// Limits what the user types without cutting a longer text that a file brings.
-class MaxLength : public QValidator {
-public:
-    MaxLength(int n, QObject* parent) : QValidator(parent), n_(n) {}
-    State validate(QString& input, int&) const override { return input.size() <= n_ ? Acceptable : Invalid; }
-    int n_;
-};
-
 } // namespace
 
 void TFParGen::createControls()
@@ -257,10 +249,7 @@ void TFParGen::createControls()
         }
     }
     for (const char* name : kPasswordFields) as<QLineEdit>(QString::fromLatin1(name))->setEchoMode(QLineEdit::Password);
-    for (const auto& [name, n] : kMaxLengths) {
-        auto* e = as<QLineEdit>(QString::fromLatin1(name));
-        e->setValidator(new MaxLength(n, e));
-    }
+    for (const auto& [name, n] : kMaxLengths) setMaxLength(name, n);
     as<QComboBox>("CB_Baud_PROFI_Slave")->setEnabled(false);
     as<QLineEdit>("E_EIP_PORT")->setEnabled(false);
     // The two triggered-SDO address fields refuse "." like the octet fields.
@@ -275,19 +264,13 @@ void TFParGen::createControls()
 
 void TFParGen::setMaxLength(const char* field, int n)
 {
-    auto* e = as<QLineEdit>(QString::fromLatin1(field));
-    if (auto* v = const_cast<MaxLength*>(dynamic_cast<const MaxLength*>(e->validator()))) {
-        v->n_ = n;
-        return;
-    }
-    e->setValidator(new MaxLength(n, e));
+    platform::setMaxLength(as<QLineEdit>(QString::fromLatin1(field)), n);
 }
 
 int TFParGen::maxLength(const QString& field) const
 {
-    auto* e = as<QLineEdit>(field);
-    const auto* v = e ? dynamic_cast<const MaxLength*>(e->validator()) : nullptr;
-    return v ? v->n_ : -1;
+    const auto* e = as<QLineEdit>(field);
+    return e ? platform::maxLength(e) : -1;
 }
 
 } // namespace settings

@@ -1,5 +1,6 @@
 #include "settings/ui/tfpargen.h"
 
+#include "platform/form_behaviour.h"
 #include "products/products.h"
 #include "settings/pargen_checks.h"
 #include "settings/project_counts.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QToolButton>
 
 #include <algorithm>
@@ -303,6 +303,7 @@ void TFParGen::connectHandlers()
     });
     connect(as<QPushButton>("Btn_OK"), &QPushButton::clicked, this, [this] { platform::guarded(state_.ui, [&] { Btn_OK_Click(); }); });
     connect(as<QPushButton>("Btn_Cancel"), &QPushButton::clicked, this, [this] { Btn_Cancel_Click(); });
+    platform::setCancelButton(as<QPushButton>("Btn_Cancel"));
     for (auto& [name, b] : boxes_) {
         const QString boxName = name;
         connect(b.collapse, &QToolButton::clicked, this, [this, boxName] { Btn_GB_Collapse(boxName); });
@@ -808,11 +809,11 @@ void TFParGen::RB_WM_Single_Slave_MbusClick()
 void TFParGen::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    platform::guarded(state_.ui, [this] { FormShow(); });
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+        platform::centreOnScreen(this);
     }
-    platform::guarded(state_.ui, [this] { FormShow(); });
     if (loadFailed_) QMetaObject::invokeMethod(this, [this] { done(Rejected); }, Qt::QueuedConnection);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/ui/about_box.h"
 
+#include "platform/form_behaviour.h"
 #include "platform/process.h"
 #include "shell/main_layout.h"
 #include "shell/ui/web_sites.h"
@@ -112,6 +113,7 @@ void TFAbout::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
+    platform::centreOnScreen(this);
 }
 
 bool TFAbout::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,6 @@
 #include "shell/ui/main_window.h"
 
+#include "platform/form_behaviour.h"
 #include "platform/process.h"
 #include "shell/projects.h"
 #include "shell/settings_file.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 
 namespace shell {
 
@@ -268,7 +268,7 @@ void TFMekanoreFirmWare::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (shown_) return;
     shown_ = true;
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    platform::centreOnScreen(this);
     FormShow();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/ui/project_dialog.h"
 
+#include "platform/form_behaviour.h"
 #include "state/app_state.h"
 #include "widgets/window_style.h"
 
@@ -20,6 +21,7 @@ ProjectDialog::ProjectDialog(AppState& state, const char* name, int codePointSiz
     Btn_OK = placeButton(this, "Btn_OK", client.width() - 210, buttonTop, 90, 28);
     Btn_Cancel = placeButton(this, "Btn_Cancel", client.width() - 106, buttonTop, 90, 28);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    platform::setCancelButton(Btn_Cancel);
     setFixedSize(client);
 }
 

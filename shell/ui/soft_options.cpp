@@ -1,5 +1,6 @@
 #include "shell/ui/soft_options.h"
 
+#include "platform/form_behaviour.h"
 #include "platform/process.h"
 #include "products/products.h"
 #include "state/app_state.h"
@@ -62,6 +63,7 @@ TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> changeLangua
     Btn_Cancel = placeButton(this, "Btn_Cancel", 407, 339, 90, 28);
     connect(Btn_OK, &QPushButton::clicked, this, &TFSoftOptions::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &TFSoftOptions::reject);
+    platform::setCancelButton(Btn_Cancel);
     setFixedSize(509, 373);
     Set_Lang();
 }
@@ -122,7 +124,10 @@ void TFSoftOptions::createOtherTabs()
 void TFSoftOptions::setVisible(bool visible)
 {
     // Filled before its widgets appear, so each text is measured once, in its final form.
-    if (visible && !isVisible()) FormShow();
+    if (visible && !isVisible()) {
+        FormShow();
+        platform::centreOnScreen(this);
+    }
     QDialog::setVisible(visible);
 }
 

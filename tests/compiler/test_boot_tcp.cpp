@@ -2,11 +2,14 @@
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
 #include "tests/compiler/project_fixture.h"
+#include "tests/support/window_keys.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <deque>
 #include <QPushButton>
@@ -46,9 +49,10 @@ struct Started {
 };
 
 struct DialogFixture : ProjectFixture {
-    explicit DialogFixture(int product = 3004) : ProjectFixture(product), dialog(state)
+    explicit DialogFixture(int product = 3004, const char* lastAddress = "127.0.0.1")
+        : ProjectFixture(product), dialog(state)
     {
-        state.Last_IP_Address = "127.0.0.1";
+        state.Last_IP_Address = lastAddress;
         dialog.setPinger(&pinger);
         dialog.setClock([this] { return pinger.clock; });
         dialog.setStarter([this](const QString& program, const QStringList& arguments, const QString&) {
@@ -64,6 +68,15 @@ struct DialogFixture : ProjectFixture {
     {
         pinger.script = {platform::EchoStatus::Reply, platform::EchoStatus::Reply};
         dialog.LbButton1Click();
+    }
+
+    // The job file Execute wrote, parsed.
+    bool job(pugi::xml_document& doc) const
+    {
+        QFile file(state.Exe_Folder + "/Ferrolift.xml");
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const QByteArray bytes = file.readAll();
+        return bool(doc.load_buffer(bytes.constData(), size_t(bytes.size())));
     }
 
     ScriptedPinger pinger;
@@ -158,12 +171,69 @@ TEST(BootTcp, NextAndExecuteTakeTheAddressAsTyped)
     EXPECT_TRUE(f.ui.errors().isEmpty()) << f.ui.errors().join('\n').toStdString();
     EXPECT_EQ(f.state.Last_IP_Address, "127.0.0.256");
     ASSERT_EQ(f.started.size(), 1u);
-    QFile job(f.state.Exe_Folder + "/Ferrolift.xml");
-    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
     pugi::xml_document doc;
-    const QByteArray bytes = job.readAll();
-    ASSERT_TRUE(doc.load_buffer(bytes.constData(), size_t(bytes.size())));
+    ASSERT_TRUE(f.job(doc));
     EXPECT_STREQ(doc.first_child().child("IP_Address_Dev").text().get(), "127.0.0.256");
+}
+
+// Each edit selects its text as it takes the focus (the first as the dialog opens, the others by
+// "."), so what is typed or pasted replaces the "0" or the part of the saved address; the ping, the
+// settings and the job take that address read in decimal.
+TEST(BootTcp, TheAddressTypedOrPastedIsReadInDecimalEverywhere)
+{
+    const struct {
+        const char* saved;
+        bool pasted;
+        QStringList parts;
+        const char* address;
+    } cases[] = {
+        {"", false, {"10", "1", "2", "3"}, "10.1.2.3"},
+        {"127.0.0.1", false, {"10", "1", "2", "3"}, "10.1.2.3"},
+        {"", true, {"010", "001", "002", "003"}, "10.1.2.3"},
+    };
+    for (const auto& c : cases) {
+        DialogFixture f(3004, c.saved);
+        ASSERT_TRUE(testing_support::showActive(f.dialog));
+        for (int i = 0; i < 4; ++i) {
+            if (c.pasted) {
+                QGuiApplication::clipboard()->setText(c.parts[i]);
+                testing_support::press(Qt::Key_V, {}, Qt::ControlModifier);
+            } else {
+                testing_support::type(c.parts[i]);
+            }
+            if (i < 3) testing_support::type(".");
+        }
+        EXPECT_EQ((QStringList{f.dialog.E_IP1->text(), f.dialog.E_IP2->text(), f.dialog.E_IP3->text(), f.dialog.E_IP4->text()}),
+                  c.parts) << c.saved;
+        f.pingOk();
+        EXPECT_EQ(f.pinger.hosts.last(), c.address);
+        f.dialog.LbButton2Click();
+        EXPECT_EQ(f.state.Last_IP_Address, c.address);
+        f.dialog.LbButton4Click();
+        pugi::xml_document doc;
+        ASSERT_TRUE(f.job(doc));
+        EXPECT_STREQ(doc.first_child().child("IP_Address_Dev").text().get(), c.address);
+        f.dialog.hide();
+    }
+}
+
+// Escape stands for Cancel: it closes the address page and does nothing on the options page, which
+// only Execute and the close box leave.
+TEST(BootTcp, EscapeClosesOnlyTheAddressPage)
+{
+    for (const bool optionsPage : {false, true}) {
+        DialogFixture f;
+        ASSERT_TRUE(testing_support::showActive(f.dialog));
+        if (optionsPage) {
+            f.pingOk();
+            f.dialog.LbButton2Click();
+        }
+        f.dialog.setResult(-1);
+        testing_support::press(Qt::Key_Escape);
+        EXPECT_EQ(f.dialog.isVisible(), optionsPage);
+        EXPECT_EQ(f.dialog.result(), optionsPage ? -1 : QDialog::Rejected);
+        f.dialog.hide();
+    }
 }
 
 TEST(BootTcp, DotMovesToTheNextField)
@@ -191,11 +261,8 @@ TEST(BootTcp, ExecuteWritesTheJobAndStartsTheUpdater)
     EXPECT_EQ(f.started[0].program, f.state.Exe_Folder + "/Ferrolift_Solvanta");
     EXPECT_TRUE(f.started[0].arguments.isEmpty());
 
-    QFile job(f.state.Exe_Folder + "/Ferrolift.xml");
-    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
-    const QByteArray bytes = job.readAll();
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_buffer(bytes.constData(), size_t(bytes.size())));
+    ASSERT_TRUE(f.job(doc));
     const pugi::xml_node root = doc.first_child();
     EXPECT_STREQ(root.child("IP_Address_Dev").text().get(), "127.0.0.1");
     const pugi::xml_node first = root.child("Operations").first_child();

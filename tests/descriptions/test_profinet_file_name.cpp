@@ -2,8 +2,10 @@
 #include "descriptions/gsdml_file_name.h"
 #include "descriptions/profinet_xml.h"
 #include "descriptions/ui/profinet_file_name.h"
+#include "products/products.h"
 #include "tests/support/temp_project.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -48,10 +50,21 @@ struct LayoutCase {
     int suffixLeft;
 };
 
+// The windows' font for the span of a test.
+struct WindowFont {
+    explicit WindowFont(const QFont& font) { QApplication::setFont(font); }
+    ~WindowFont() { QApplication::setFont(before); }
+    const QFont before = QApplication::font();
+};
+
 class TFProfinetFileNameLayout : public ::testing::TestWithParam<LayoutCase> {};
 
+// The design places, at a font whose fixed parts fit in them.
 TEST_P(TFProfinetFileNameLayout, LongerPrefixesWidenTheWindow)
 {
+    QFont small = QApplication::font();
+    small.setPixelSize(6);
+    const WindowFont font(small);
     ScriptedUi ui;
     shell::AppState state(GetParam().product, ui);
     TFProfinetFileName dialog(state);
@@ -66,6 +79,26 @@ TEST_P(TFProfinetFileNameLayout, LongerPrefixesWidenTheWindow)
 INSTANTIATE_TEST_SUITE_P(Cases, TFProfinetFileNameLayout, ::testing::Values(
     LayoutCase{25, 550, 189, 457}, LayoutCase{36, 550, 189, 457}, LayoutCase{24, 540, 179, 447},
     LayoutCase{3004, 540, 179, 447}));
+
+// At the font the windows have, the fixed parts show whole: the edit starts to the right of the
+// prefix, and the suffix ends inside the window.
+TEST(TFProfinetFileName, FixedPartsShowWholeAtTheWindowsFont)
+{
+    for (const shell::ProductRow& row : shell::productTable()) {
+        if (!shell::hasGsdmlWriter(row.index)) continue;
+        ScriptedUi ui;
+        shell::AppState state(row.index, ui);
+        TFProfinetFileName dialog(state);
+        for (QLabel* fixed : {dialog.L_XML_Fix1, dialog.L_XML_Fix2}) {
+            EXPECT_GE(fixed->width(), fixed->sizeHint().width()) << row.index;
+        }
+        EXPECT_LT(dialog.L_XML_Fix1->geometry().right(), dialog.E_XML_User->x()) << row.index;
+        EXPECT_LT(dialog.E_XML_User->geometry().right(), dialog.L_XML_Fix2->x()) << row.index;
+        EXPECT_LE(dialog.L_XML_Fix2->geometry().right(), dialog.width()) << row.index;
+        EXPECT_EQ(dialog.L_UsedPart->x(), dialog.E_XML_User->x()) << row.index;
+        EXPECT_EQ(dialog.L_FixPart_2->x(), dialog.L_XML_Fix2->x()) << row.index;
+    }
+}
 
 TEST(TFProfinetFileName, OkComposesTheName)
 {
@@ -110,6 +143,7 @@ TEST(TFProfinetFileName, OkRefusesAUserPartThatLeavesTheFolder)
     EXPECT_EQ(dialog.Name_File_XML, QStringLiteral("earlier.xml"));
     ASSERT_EQ(ui.errors().size(), 1);
     EXPECT_EQ(ui.errors()[0], gsdmlFileNameRefused());
+    EXPECT_EQ(ui.errors()[0], QStringLiteral("Error! The file name must not contain \"/\""));  // a backslash and ".." are written
 }
 
 // The step: the dialog is answered from the event loop it runs, the save dialog by script.

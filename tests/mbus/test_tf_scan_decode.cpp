@@ -6,6 +6,7 @@
 #include "mbus/ui/scan_dialogs.h"
 #include "tests/editors/editor_fixture.h"
 #include "tests/support/wait.h"
+#include "tests/support/window_keys.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -305,6 +306,22 @@ TEST(TFScanDecode, ClosingDuringAScanRunsTheEndSteps)
     EXPECT_EQ(win.ui.shown.size(), 1u);
     win.w.FormShow();
     EXPECT_EQ(win.w.formStyle(), 1);
+}
+
+// The window has no Cancel button: Escape neither closes it nor stops the scan it runs; only the
+// title bar's close box closes it.
+TEST(TFScanDecode, EscapeNeitherClosesTheWindowNorStopsItsScan)
+{
+    Window win;
+    ASSERT_TRUE(testing_support::showActive(win.w));
+    ASSERT_TRUE(win.scanUnderWay());
+    testing_support::press(Qt::Key_Escape);
+    EXPECT_TRUE(win.w.isVisible());
+    EXPECT_TRUE(win.w.scanRunning());
+    EXPECT_EQ(win.gateway.count(gateway::DisableAnalyzer), 0);
+    win.w.BtnClick(win.w.Btn_StopScan);
+    ASSERT_TRUE(waitFor([&] { return !win.w.scanRunning(); }));
+    win.w.hide();
 }
 
 TEST(TFScanDecode, SerialLineThatCannotBeOpened)

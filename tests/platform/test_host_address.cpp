@@ -29,6 +29,27 @@ TEST(HostAddress, SameHostComparesAddressesNotTheirWriting)
     }
 }
 
+// Four decimal parts, whatever zeros lead them; no other writing of a number is an IPv4 text.
+TEST(HostAddress, Ipv4TextsAreReadInDecimal)
+{
+    const struct {
+        const char* text;
+        const char* dotted;  // nullptr: none
+    } cases[] = {
+        {"192.168.2.205", "192.168.2.205"}, {"010.001.002.003", "10.1.2.3"}, {" 10 . 0 . 0 . 1 ", "10.0.0.1"},
+        {"+1.2.3.4", "1.2.3.4"},            {"-0.2.3.4", "0.2.3.4"},        {"0177.0.0.1", "177.0.0.1"},
+        {"256.1.1.1", nullptr},             {"1.2.3", nullptr},             {"1.2.3.4.5", nullptr},
+        {"0x7f.0.0.1", nullptr},            {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> dotted = platform::dottedIpv4(QString::fromLatin1(c.text));
+        EXPECT_EQ(dotted.has_value(), c.dotted != nullptr) << c.text;
+        if (c.dotted) {
+            EXPECT_EQ(*dotted, QString::fromLatin1(c.dotted)) << c.text;
+        }
+    }
+}
+
 // Only texts the resolver settles without a name server: numbers, the hosts file, blanks in a name.
 TEST(HostAddress, ResolvesAsTheSystemDoes)
 {
@@ -36,8 +57,10 @@ TEST(HostAddress, ResolvesAsTheSystemDoes)
         const char* host;
         const char* address;  // nullptr: none
     } cases[] = {
-        {"127.0.0.5", "127.0.0.5"}, {" 127.0.0.5 ", "127.0.0.5"}, {"127.1", "127.0.0.1"},
+        {"127.0.0.5", "127.0.0.5"}, {" 127.0.0.5 ", "127.0.0.5"}, {"127.000.000.010", "127.0.0.10"},
         {"localhost", "127.0.0.1"}, {"no such host", nullptr},     {"", nullptr},
+        // the system's other writings of a number (fewer parts, octal, hexadecimal) name no host
+        {"127.1", nullptr},         {"0177.1", nullptr},      {"0x7f.0.0.1", nullptr},
     };
     for (const auto& c : cases) {
         QString error;

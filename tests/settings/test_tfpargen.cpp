@@ -452,6 +452,29 @@ TEST(TFParGen, MapTypeShowsVersionRows)
     EXPECT_EQ(t.at("L_PROFI_SNMP_Port")->y(), 347 + 3 * 34);
 }
 
+// A station name longer than its limit, as a file may bring it, is shown whole and does not grow;
+// it takes typing again once it is shorter than the limit.
+TEST(TFParGen, ALoadedNameLongerThanItsLimitDoesNotGrow)
+{
+    Window t(3004);
+    const QString loaded(35, u'n');
+    t.write(t.path(), "<Par_Gen><PROFINET_NAME_STA>" + loaded.toLatin1() + "</PROFINET_NAME_STA></Par_Gen>");
+    t.open();
+    QLineEdit* name = t.edit("E_Profinet_Name_Station");
+    ASSERT_EQ(name->text(), loaded);
+    const auto key = [name](int code, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(name, &press);
+    };
+    key(Qt::Key_X, "x");
+    EXPECT_EQ(name->text(), loaded);
+    EXPECT_FALSE(t.w->Is_Change);
+    for (int i = 0; i < 5; ++i) key(Qt::Key_Backspace, {});
+    key(Qt::Key_X, "x");
+    key(Qt::Key_Y, "y");
+    EXPECT_EQ(name->text(), QString(30, u'n') + u'x');
+}
+
 TEST(TFParGen, HexOptionOfThePrivacyField)
 {
     Window t(30);

@@ -1,11 +1,12 @@
 #include "updater/ui/tfmain.h"
 
+#include "platform/form_behaviour.h"
+
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
@@ -123,7 +124,7 @@ void TFmain::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+        platform::centreOnScreen(this);
     }
     FormShow();
 }

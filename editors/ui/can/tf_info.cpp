@@ -1,6 +1,7 @@
 #include "editors/ui/can/tf_info.h"
 
 #include "editors/ui/editor_dialog.h"
+#include "platform/form_behaviour.h"
 #include "products/products.h"
 
 #include <QEvent>
@@ -67,6 +68,7 @@ InfoDialog::InfoDialog(shell::AppState& state, MapDirection direction, const cha
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
     connect(Btn_OK, &QPushButton::clicked, this, &InfoDialog::bitbtn1Click);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    platform::setCancelButton(Btn_Cancel);
     FormCreate();
 }
 

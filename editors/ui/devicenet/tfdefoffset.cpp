@@ -1,5 +1,6 @@
 #include "editors/ui/devicenet/tfdefoffset.h"
 
+#include "platform/form_behaviour.h"
 #include "platform/ui.h"
 #include "widgets/window_style.h"
 
@@ -149,6 +150,7 @@ void TFDefOffset::FormCreate()
     main->addLayout(buttons);
     connect(Btn_OK, &QPushButton::clicked, this, [this] { platform::guarded(state_.ui, [this] { bitbtn1Click(); }); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    platform::setCancelButton(Btn_Cancel);
     connect(ACG_DN_Slaves, &QTableWidget::cellClicked, this, [this](int row, int) { ACG_DN_SlavesClick(row + 1); });
     resize(482, 610);
     PageControl1->setCurrentIndex(0);

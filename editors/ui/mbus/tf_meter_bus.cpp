@@ -4,6 +4,7 @@
 #include "editors/mbus/meter_bus_lists.h"
 #include "editors/mbus/snmp_access.h"
 #include "editors/ui/editor_grid.h"
+#include "platform/form_behaviour.h"
 #include "products/products.h"
 #include "widgets/window_style.h"
 
@@ -123,6 +124,7 @@ TFNewIDNode::TFNewIDNode(shell::AppState& state, QWidget* parent) : QDialog(pare
     v->addLayout(buttons);
     connect(Btn_OK, &QPushButton::clicked, this, [this] { LbButton2Click(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    platform::setCancelButton(Btn_Cancel);
     setFixedSize(265, 195);
     Set_Lang();
 }
@@ -159,6 +161,7 @@ TFSNMP_Trap_Access_MBus::TFSNMP_Trap_Access_MBus(shell::AppState& state, QWidget
     v->addLayout(buttons);
     connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    platform::setCancelButton(Btn_Cancel);
     for (int c : {kColNodeIndex, kColVarIndex, kColOnChange}) model_.setHidden(c, true);
     setFixedSize(1256, 337);
     Set_Lang();
@@ -297,6 +300,7 @@ TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
     };
     connect(Btn_OK, &QPushButton::clicked, this, guard(&TFMeter_Bus::LbButton2Click));
     connect(Btn_Cancel, &QPushButton::clicked, this, guard(&TFMeter_Bus::LbButton4Click));
+    platform::setCancelButton(Btn_Cancel);
     connect(Btn_ImportNet, &QPushButton::clicked, this, guard(&TFMeter_Bus::Btn_ImportNetClick));
     connect(Btn_Export_Map, &QPushButton::clicked, this, guard(&TFMeter_Bus::Btn_Export_MapClick));
     connect(Btn_SNMP, &QPushButton::clicked, this, guard(&TFMeter_Bus::Btn_SNMPClick));

@@ -1,0 +1,190 @@
+#include "platform/form_behaviour.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QValidator>
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr char kCancelButton[] = "platformCancelButton";
+
+bool selectsOnFocus(Qt::FocusReason reason, bool firstInWindow)
+{
+    switch (reason) {
+    case Qt::MouseFocusReason:    // the click puts the cursor where it points
+    case Qt::PopupFocusReason:    // back from a menu or a list: the edit was never left
+    case Qt::MenuBarFocusReason: return false;
+    case Qt::ActiveWindowFocusReason: return firstInWindow;  // back from another window, unless it just opened
+    default: return true;  // Tab, Backtab, a shortcut, code
+    }
+}
+
+// The application's event filter: focus and Escape, for every window alike.
+class FormBehaviour : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: return escape(watched, *static_cast<const QKeyEvent*>(event));
+        case QEvent::Show: opened(watched); break;
+        case QEvent::FocusIn: focused(watched, static_cast<const QFocusEvent*>(event)->reason()); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    // The dialog sees the key only once the focused control and its parents have left it alone (an
+    // open list or a cell editor takes it first), where the dialog's own handler would close it.
+    static bool escape(QObject* watched, const QKeyEvent& key)
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        constexpr auto kShifts = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        if (!dialog || key.key() != Qt::Key_Escape || (key.modifiers() & kShifts)) return false;
+        if (qobject_cast<QMessageBox*>(dialog) || qobject_cast<QFileDialog*>(dialog)) return false;
+        const QList<QAbstractButton*> buttons = dialog->findChildren<QAbstractButton*>();
+        const auto cancel = std::find_if(buttons.begin(), buttons.end(), [dialog](const QAbstractButton* b) {
+            return b->property(kCancelButton).toBool() && b->window() == dialog && b->isVisible() && b->isEnabled();
+        });
+        if (cancel != buttons.end()) (*cancel)->click();
+        return true;
+    }
+
+    void opened(QObject* watched)
+    {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->isWindow()) return;
+        std::erase_if(opened_, [window](const QPointer<QWidget>& w) { return !w || w == window; });
+        opened_.emplace_back(window);
+    }
+
+    void focused(QObject* watched, Qt::FocusReason reason)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->isWindow()) return;
+        // The first focus in a window just opened, whichever control takes it.
+        const auto it = std::find(opened_.begin(), opened_.end(), widget->window());
+        const bool first = it != opened_.end();
+        if (first) opened_.erase(it);
+        if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && selectsOnFocus(reason, first)) edit->selectAll();
+    }
+
+    std::vector<QPointer<QWidget>> opened_;  // windows shown whose first focus is still to come
+};
+
+// The limit of one edit, as a validator: Qt's own maximum length would cut a longer text the program
+// sets. A change of the user's that makes the text longer than both the limit and what it was keeps as
+// much of what it inserted as fits once what it replaced is gone.
+class LengthLimit : public QValidator {
+public:
+    LengthLimit(QLineEdit* edit, int length) : QValidator(edit), limit(length), edit_(edit), accepted_(edit->text())
+    {
+        edit->installEventFilter(this);
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        // The program's own texts leave the edit unmodified; they are taken as they are.
+        if (limit >= 0 && input.size() > limit && input.size() > accepted_.size() && edit_->isModified())
+            input = fitted(input, pos);
+        accepted_ = input;
+        return Acceptable;
+    }
+
+    int limit;
+
+protected:
+    // A key that could only insert past the limit is refused before the edit sees it: the text and its
+    // selection stay, and no change is signalled.
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || limit < 0) return false;
+        const auto& key = *static_cast<const QKeyEvent*>(event);
+        const QString typed = key.text();
+        const bool inserts = key.matches(QKeySequence::Paste) ||
+                             (!typed.isEmpty() && typed.at(0).isPrint() && !(key.modifiers() & Qt::ControlModifier));
+        return inserts && edit_->text().size() - edit_->selectionLength() >= limit;
+    }
+
+private:
+    // The change inserted the text before the cursor (`pos`); what follows the cursor followed it before.
+    QString fitted(const QString& input, int& pos) const
+    {
+        const qsizetype tail = input.size() - pos;
+        if (tail > accepted_.size() || !accepted_.endsWith(QStringView(input).mid(pos))) return refused(pos);
+        const qsizetype headMost = std::min<qsizetype>(pos, accepted_.size() - tail);
+        qsizetype head = 0;
+        while (head < headMost && accepted_[head] == input[head]) ++head;
+        const qsizetype room = limit - head - tail;
+        if (room <= 0) return refused(pos);
+        const qsizetype kept = std::min<qsizetype>(room, pos - head);
+        const QString out = input.left(head + kept) + input.mid(pos);
+        pos = int(head + kept);
+        return out;
+    }
+
+    QString refused(int& pos) const
+    {
+        pos = int(accepted_.size());
+        return accepted_;
+    }
+
+    QLineEdit* edit_;
+    mutable QString accepted_;  // the text as it stood after the last change
+};
+
+} // namespace
+
+void installFormBehaviour()
+{
+    // One filter per application object; it goes with it.
+    static QPointer<FormBehaviour> installed;
+    if (installed && installed->parent() == qApp) return;
+    installed = new FormBehaviour(qApp);
+    qApp->installEventFilter(installed);
+}
+
+void setCancelButton(QAbstractButton* button)
+{
+    button->setProperty(kCancelButton, true);
+}
+
+void setMaxLength(QLineEdit* edit, int length)
+{
+    if (auto* limit = dynamic_cast<const LengthLimit*>(edit->validator())) {
+        const_cast<LengthLimit*>(limit)->limit = length;
+        return;
+    }
+    edit->setValidator(new LengthLimit(edit, length));
+}
+
+int maxLength(const QLineEdit* edit)
+{
+    const auto* limit = dynamic_cast<const LengthLimit*>(edit->validator());
+    return limit ? limit->limit : -1;
+}
+
+void centreOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen) return;
+    QRect frame(QPoint(), window->frameGeometry().size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+} // namespace platform

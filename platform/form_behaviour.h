@@ -1,0 +1,32 @@
+#pragma once
+// What the windows expect of their form library, built here once for all of them: an edit selects its
+// whole text when it takes the focus, Escape presses the window's Cancel button and nothing else, a
+// maximum length refuses typing without cutting a longer text put there by the program, and a window
+// can be centred on the screen rather than on the window that opened it.
+class QAbstractButton;
+class QLineEdit;
+class QWidget;
+
+namespace platform {
+
+// The application-wide part: edits select their text on taking the focus (from the keyboard, from
+// code, when their window opens; a click places the cursor instead, and a window coming back to the
+// front leaves the selection as it was), and Escape reaches a dialog only as its Cancel button. Every
+// program's main and the tests' and benchmarks' mains call it once after making the application.
+void installFormBehaviour();
+
+// Escape in the button's window clicks it while it can be clicked (shown and enabled). A dialog
+// without such a button ignores Escape; Qt's message boxes and file dialogs keep their own.
+void setCancelButton(QAbstractButton* button);
+
+// Typing, pasting or dropping makes the text at most `length` characters long (what is inserted is cut
+// to the room left; with none left nothing is inserted); a longer text set by the program stays whole
+// and does not grow. -1 lifts the limit. The edit takes no other validator.
+void setMaxLength(QLineEdit* edit, int length);
+int maxLength(const QLineEdit* edit);  // -1: none
+
+// Moves the window so that its frame is centred on its screen's work area; windows call it as they
+// show.
+void centreOnScreen(QWidget* window);
+
+} // namespace platform

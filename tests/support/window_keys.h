@@ -1,0 +1,38 @@
+#pragma once
+// Windows driven as the user drives them: opened in front, keys sent to whatever has the focus.
+#include "tests/support/wait.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace testing_support {
+
+// Shows the window and makes it the active one, as a window the user opened is (the offscreen
+// platform activates a window only the first time it is shown).
+inline bool showActive(QWidget& window)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    return waitFor([&] { return QApplication::activeWindow() == &window; }, 5000);
+}
+
+// One key press to the focused control, else to the active window.
+inline void press(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!target) return;
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &event);
+}
+
+// Digits, letters and "." typed with the keys that make them.
+inline void type(const QString& text)
+{
+    for (const QChar c : text) {
+        const int key = c == u'.' ? int(Qt::Key_Period) : c.isDigit() ? Qt::Key_0 + c.digitValue() : c.toUpper().unicode();
+        press(key, QString(c));
+    }
+}
+
+} // namespace testing_support
