@@ -60,7 +60,9 @@ int32_t tableSum(const tables::Schema& schema, const shell::ProjectFiles& files,
     if (!loaded) fail(QStringLiteral("%1: %2").arg(path, loaded.message));
     int64_t sum = 0;
     int rowNumber = 0;
-    for (pugi::xml_node row : tables::holder(tables::root(doc), group).children(group.rowElement)) {
+    // Every element under the root is a row, whatever its name: the rows the image counts.
+    for (pugi::xml_node row : tables::holder(tables::root(doc), group).children()) {
+        if (row.type() != pugi::node_element) continue;
         ++rowNumber;
         const std::optional<int32_t> bytes = rowBytes(row);
         if (!bytes)

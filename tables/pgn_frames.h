@@ -1,7 +1,7 @@
 #pragma once
 // The PGN tables of the J1939 and NMEA 2000 products: J1939_Rec_Frames.xml and J1939_Send_Frames.xml
 // (both with root "Receive_J1939"), NMEA_Rec_Frames.xml and NMEA_Send_Frames.xml (both "Receive_NMEA_2000").
-// Rows "row" lie directly under the root; every attribute has a default.
+// Rows lie directly under the root, written "row" and read whatever their name; every attribute has a default.
 #include "tables/schema.h"
 
 namespace tables::pgn {

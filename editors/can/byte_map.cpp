@@ -30,6 +30,9 @@ const tables::Schema& infoSchema(MapDirection d)
 }
 const tables::Group& infoRows(MapDirection d) { return infoSchema(d).groups[ci::kRows]; }
 
+// A frame maps at most its eight data bytes, whatever its length says.
+int mappedBytes(const TRecInfo& info) { return std::min<int>(info.Dim, ci::kBytes); }
+
 QString cannotBeRead(const QString& path, const QString& message)
 {
     return QStringLiteral("%1 cannot be read: %2").arg(QFileInfo(path).fileName(), message);
@@ -83,7 +86,7 @@ std::optional<QString> ByteMap::loadFiles()
             if (!dim) return notANumber(files.*fs.path, Data_arr.size() + 1, cf::Dimension);
             cobIds.append(QString::fromUtf8(row.attribute(cf::Cob_Id).value()));
             TRecInfo info;
-            info.Dim = uint8_t(std::clamp<int32_t>(*dim, 0, ci::kBytes));
+            info.Dim = uint8_t(*dim);  // the low byte: -1 reads as 255, 260 as 4
             info.PosB.fill(ci::kNone);
             Data_arr.push_back(info);
         }
@@ -100,7 +103,7 @@ std::optional<QString> ByteMap::loadFiles()
     for (pugi::xml_node row : tables::root(infoDoc).children()) {
         if (i == Data_arr.size()) break;
         TRecInfo& info = Data_arr[i++];
-        for (int k = 0; k < info.Dim; ++k) {
+        for (int k = 0; k < mappedBytes(info); ++k) {
             const std::optional<int32_t> v = tables::attrInt(row.attribute(ci::B[size_t(k)]));
             if (!v) return notANumber(infoPath, i, ci::B[size_t(k)]);
             info.PosB[size_t(k)] = uint16_t(*v);
@@ -109,7 +112,7 @@ std::optional<QString> ByteMap::loadFiles()
     return std::nullopt;
 }
 
-bool ByteMap::inUse(int frame, int k) const { return Data_arr[size_t(frame)].Dim >= k; }
+bool ByteMap::inUse(int frame, int k) const { return k <= mappedBytes(Data_arr[size_t(frame)]); }
 
 QString ByteMap::fieldText(int frame, int k) const
 {

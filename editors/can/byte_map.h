@@ -14,7 +14,7 @@ namespace editors::can {
 enum class MapDirection { Receive, Send };
 
 struct TRecInfo {
-    uint8_t Dim = 0;  // data bytes of the frame, at most 8 shown
+    uint8_t Dim = 0;  // the low byte of the frame's Dimension; at most 8 of them are mapped
     std::array<uint16_t, tables::can_info::kBytes> PosB{};  // 0xFFFF: none
 };
 

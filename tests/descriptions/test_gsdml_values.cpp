@@ -146,6 +146,24 @@ TEST(GsdmlJ1939, SendRowsAddTheirBytesOrEight)
     EXPECT_EQ(values(project, 14).GSDML_Input_Length, 1);
 }
 
+// Every element under the root is a row, whatever its name (a comment is none).
+TEST(GsdmlJ1939, EveryElementOfTheRootIsARowWhateverItsName)
+{
+    Project project;
+    writeText(project.files.FileName_J1939_Rec_Frames,
+              table("Receive_J1939", R"(<Frame TP="Y" TP_NByte="20"/><row TP="N"/><!--spare--><PGN TP="n" TP_NByte="3"/>)"));
+    writeText(project.files.FileName_J1939_Send_Frames, table("Receive_J1939", R"(<Send TP_NByte="5"/><x/>)"));
+    const GsdmlValues v = values(project, 6);
+    EXPECT_EQ(v.GSDML_Input_Length, 20 + 8 + 3);
+    EXPECT_EQ(v.GSDML_Output_Length, 5 + 8);
+
+    Project nmea;
+    writeText(nmea.files.FileName_NMEA_Rec_Frames, table("Receive_NMEA_2000", R"(<Fast FP="Y" TP_NByte="30"/><Single/>)"));
+    writeText(nmea.files.FileName_NMEA_Send_Frames, table("Receive_NMEA_2000", R"(<a TP_NByte="7"/><b TP_NByte="2"/>)"));
+    EXPECT_EQ(values(nmea, 7).GSDML_Input_Length, 30 + 8);
+    EXPECT_EQ(values(nmea, 7).GSDML_Output_Length, 7 + 2);
+}
+
 TEST(GsdmlJ1939, ATransportRowWithoutByteCountStopsTheWrite)
 {
     Project project;

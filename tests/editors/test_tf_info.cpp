@@ -159,6 +159,35 @@ TEST(TFInfo, HandEditedFilesDoNotBreakTheWindow)
     EXPECT_EQ(win.ui.errors()[0], "Error!! The Byte 60000 is used in COB ID 3 in Byte 1 and in COB ID 2 in Byte 1");
 }
 
+// A frame's length is the low byte of its Dimension, and at most eight bytes of it are mapped.
+TEST(TFInfo, DimensionIsItsLowByteThenAtMostEight)
+{
+    const struct {
+        const char* dimension;
+        int bytes;
+    } cases[] = {{"-1", 8}, {"260", 4}, {"3", 3}, {"256", 0}, {"9", 8}};
+    const QByteArray info = "<Receive_Frames_Info><row B1=\"10\" B2=\"11\" B3=\"12\" B4=\"13\" B5=\"14\" B6=\"15\""
+                            " B7=\"16\" B8=\"17\"/></Receive_Frames_Info>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dimension);
+        Window<TF_Rec_Info> win;
+        win.write(win.state.files.FileName_CAN_Rec_Frames, receiveFrames(frame("0x180", c.dimension)));
+        win.write(win.state.files.FileName_CAN_Rec_Info, info);
+        win.w.FormShow();
+        EXPECT_TRUE(win.ui.shown.empty()) << win.ui.texts().join('|').toStdString();
+        QByteArray saved = "<Receive_Frames_Info><row";
+        for (int k = 0; k < 8; ++k) {
+            const bool mapped = k < c.bytes;
+            EXPECT_EQ(win.w.Panel[size_t(k)]->isEnabled(), mapped) << k;
+            EXPECT_EQ(win.w.Edit[size_t(k)]->text(), mapped ? QString::number(10 + k) : QStringLiteral("none")) << k;
+            saved += " B" + QByteArray::number(k + 1) + "=\"" + (mapped ? QByteArray::number(10 + k) : "65535") + "\"";
+        }
+        win.w.bitbtn1Click();
+        EXPECT_EQ(win.w.result(), QDialog::Accepted);
+        EXPECT_EQ(Project::read(win.state.files.FileName_CAN_Rec_Info), saved + "/></Receive_Frames_Info><!--SW_VERSION = 1.115-->");
+    }
+}
+
 // A Dimension missing or no number ends the loading there: the frames before it stay, no map is read.
 TEST(TFInfo, FrameWithoutANumericDimensionStopsTheLoad)
 {
