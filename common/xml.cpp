@@ -61,8 +61,8 @@ void dropLayout(pugi::xml_document& doc)
     for (pugi::xml_node n : finder.found) n.parent().remove_child(n);
 }
 
-// Every load ends here, with the text in a buffer of pugixml's allocation that the document takes: in
-// UTF-8, checked for what pugixml lets through, then parsed in place.
+// Every load ends here, with the text in a buffer of pugixml's allocation, one byte longer than the
+// text, that the document takes: in UTF-8, checked for what pugixml lets through, then parsed in place.
 XmlLoadResult parseOwned(char* buffer, size_t size, pugi::xml_document& doc)
 {
     const pugi::xml_encoding encoding = textEncoding(buffer, size);
@@ -78,7 +78,9 @@ XmlLoadResult parseOwned(char* buffer, size_t size, pugi::xml_document& doc)
         release(buffer, size);
         return malformed(fault->what, fault->offset);
     }
-    const pugi::xml_parse_result r = doc.load_buffer_inplace_own(buffer, size, kParseFlags, pugi::encoding_utf8);
+    // Ended by a zero, as pugixml ends a file it reads itself: a file cut short is told the same way.
+    buffer[size] = '\0';
+    const pugi::xml_parse_result r = doc.load_buffer_inplace_own(buffer, size + 1, kParseFlags, pugi::encoding_utf8);
     if (!r) {
         doc.reset();
         return malformed(r.description(), size_t(r.offset));
