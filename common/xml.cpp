@@ -1,6 +1,7 @@
 #include "common/xml.h"
 
 #include "common/file.h"
+#include "common/xml_check.h"
 
 #include <QFile>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace common {
 
@@ -19,71 +21,141 @@ constexpr unsigned kParseFlags =
 constexpr unsigned kFormatFlags = pugi::format_raw | pugi::format_no_declaration;
 
 XmlLoadResult missingFile() { return {XmlLoad::Missing, QStringLiteral("file not found")}; }
+
+XmlLoadResult malformed(const char* what, size_t offset)
+{
+    return {XmlLoad::Malformed, QString::fromUtf8(what) + QStringLiteral(" (offset %1)").arg(offset)};
+}
+
+// A buffer of the loader's goes cleared: it may hold a file's secrets.
+void release(char* buffer, size_t size)
+{
+    explicit_bzero(buffer, size);
+    pugi::get_memory_deallocation_function()(buffer);
+}
+
+// Blank text that is an element's whole content and spans lines only lays the element out (a group or
+// root left without rows in an indented file): no node, as blank text between elements is none. A blank
+// value on one line stays the value.
+bool laysOut(const char* text)
+{
+    bool lineBreak = false;
+    for (; *text; ++text) {
+        if (*text == '\n') lineBreak = true;
+        else if (*text != ' ' && *text != '\t' && *text != '\r') return false;
+    }
+    return lineBreak;
+}
+
+void dropLayout(pugi::xml_document& doc)
+{
+    struct Finder : pugi::xml_tree_walker {
+        std::vector<pugi::xml_node> found;
+        bool for_each(pugi::xml_node& node) override
+        {
+            if (node.type() == pugi::node_pcdata && laysOut(node.value())) found.push_back(node);
+            return true;
+        }
+    } finder;
+    doc.traverse(finder);
+    for (pugi::xml_node n : finder.found) n.parent().remove_child(n);
+}
+
+// Every load ends here, with the text in a buffer of pugixml's allocation, one byte longer than the
+// text, that the document takes: in UTF-8, checked for what pugixml lets through, then parsed in place.
+XmlLoadResult parseOwned(char* buffer, size_t size, pugi::xml_document& doc)
+{
+    const pugi::xml_encoding encoding = textEncoding(buffer, size);
+    if (encoding != pugi::encoding_utf8) {
+        size_t length = 0;
+        char* utf8 = toUtf8(buffer, size, encoding, length);
+        release(buffer, size);
+        if (!utf8) return malformed("a text that ends inside a character", size);
+        buffer = utf8;
+        size = length;
+    }
+    if (const std::optional<XmlFault> fault = wellFormedFault(buffer, size)) {
+        release(buffer, size);
+        return malformed(fault->what, fault->offset);
+    }
+    // Ended by a zero, as pugixml ends a file it reads itself: a file cut short is told the same way.
+    buffer[size] = '\0';
+    const pugi::xml_parse_result r = doc.load_buffer_inplace_own(buffer, size + 1, kParseFlags, pugi::encoding_utf8);
+    if (!r) {
+        doc.reset();
+        return malformed(r.description(), size_t(r.offset));
+    }
+    dropLayout(doc);
+    return {};
+}
+
+// A copy of `size` bytes in a buffer the document can take, or null.
+char* ownedCopy(const char* data, size_t size)
+{
+    char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
+    if (buffer) std::memcpy(buffer, data, size);
+    return buffer;
+}
 } // namespace
 
 XmlLoadResult loadXmlText(const QByteArray& text, pugi::xml_document& doc)
 {
     doc.reset();
-    const pugi::xml_parse_result r = doc.load_buffer(text.constData(), size_t(text.size()), kParseFlags);
-    if (!r) return {XmlLoad::Malformed, QString::fromUtf8(r.description()) + QStringLiteral(" (offset %1)").arg(r.offset)};
-    return {};
+    char* buffer = ownedCopy(text.constData(), size_t(text.size()));
+    if (!buffer) return {XmlLoad::Unreadable, QStringLiteral("out of memory")};
+    return parseOwned(buffer, size_t(text.size()), doc);
 }
 
 namespace {
+XmlLoadResult readFailed() { return {XmlLoad::Unreadable, QStringLiteral("read error")}; }
+
 // The open file read with plain reads into a buffer the document then owns: no stdio buffer is freed
 // with a copy of the text in it. Closes the file.
-pugi::xml_parse_result loadOpen(int fd, const struct stat& st, pugi::xml_document& doc)
+XmlLoadResult loadOpen(int fd, const struct stat& st, pugi::xml_document& doc)
 {
-    pugi::xml_parse_result failed;
-    failed.status = pugi::status_io_error;
     const size_t size = size_t(st.st_size);
     char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
     for (size_t done = 0; buffer && done < size;) {
         const ssize_t n = ::read(fd, buffer + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            pugi::get_memory_deallocation_function()(buffer);
+            release(buffer, done);
             buffer = nullptr;
         } else {
             done += size_t(n);
         }
     }
     ::close(fd);
-    if (!buffer) return failed;
-    return doc.load_buffer_inplace_own(buffer, size, kParseFlags);
+    if (!buffer) return readFailed();
+    return parseOwned(buffer, size, doc);
 }
 
-pugi::xml_parse_result loadDirect(const char* path, pugi::xml_document& doc)
+XmlLoadResult loadDirect(const char* path, pugi::xml_document& doc)
 {
-    pugi::xml_parse_result failed;
-    failed.status = pugi::status_io_error;
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failed;
+    if (fd < 0) return readFailed();
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        return failed;
+        return readFailed();
     }
     return loadOpen(fd, st, doc);
 }
 
 XmlLoadResult loadWith(const QString& path, pugi::xml_document& doc,
-                       pugi::xml_parse_result (*load)(const char*, pugi::xml_document&))
+                       XmlLoadResult (*load)(const char*, pugi::xml_document&))
 {
     doc.reset();
     QFile f(path);
     if (!f.exists()) return missingFile();
     if (!isRegularFile(path)) return {XmlLoad::Unreadable, QStringLiteral("not a regular file")};
-    const pugi::xml_parse_result r = load(QFile::encodeName(path).constData(), doc);
-    if (r.status == pugi::status_file_not_found || r.status == pugi::status_io_error) {
+    const XmlLoadResult r = load(QFile::encodeName(path).constData(), doc);
+    if (r.status == XmlLoad::Unreadable) {
         doc.reset();
-        return {XmlLoad::Unreadable, f.open(QIODevice::ReadOnly) ? QStringLiteral("read error") : f.errorString()};
+        return {XmlLoad::Unreadable, f.open(QIODevice::ReadOnly) ? r.message : f.errorString()};
     }
-    if (!r) {
-        doc.reset();
-        return {XmlLoad::Malformed, QString::fromUtf8(r.description()) + QStringLiteral(" (offset %1)").arg(r.offset)};
-    }
-    return {};
+    if (!r) doc.reset();
+    return r;
 }
 } // namespace
 
@@ -105,8 +177,7 @@ XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc)
         // Nothing at the path, as the status below would find.
         return missingFile();
     }
-    // pugixml reads the file itself, sparing a copy of every project file on each load.
-    return loadWith(path, doc, [](const char* native, pugi::xml_document& d) { return d.load_file(native, kParseFlags); });
+    return loadWith(path, doc, loadDirect);
 }
 
 namespace {
@@ -133,7 +204,7 @@ bool loadKnownRegular(const QString& path, pugi::xml_document& doc)
         return false;
     }
     // The byte after the text is the buffer's: room for the parser's end.
-    return bool(doc.load_buffer_inplace_own(buffer, size_t(n), kParseFlags));
+    return bool(parseOwned(buffer, size_t(n), doc));
 }
 } // namespace
 

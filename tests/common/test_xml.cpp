@@ -101,6 +101,146 @@ TEST(Xml, BlankValueIsKept)
     EXPECT_EQ(common::childText(common::documentRoot(doc), "Name"), QString("  "));
 }
 
+// Blank text between elements is no node, nor is blank text that is an element's whole content over
+// several lines (an indented group or root left without rows); a blank value on one line stays.
+TEST(Xml, BlankTextThatOnlyLaysOutIsNoNode)
+{
+    const struct {
+        QByteArray text, compact;
+    } cases[] = {
+        {"<R><G>\n</G></R>", "<R><G/></R>"},
+        {"<R>\n</R>", "<R/>"},
+        {"<R>\r\n  \t</R>", "<R/>"},
+        {"<R>\n  <G>\n    <row A=\"1\"/>\n  </G>\n  <H>\n  </H>\n</R>\n<!--c-->\n",
+         "<R><G><row A=\"1\"/></G><H/></R><!--c-->"},
+        {"<R>\n  <!--c-->\n</R>", "<R><!--c--></R>"},
+        {"<R><V> \t </V></R>", "<R><V> \t </V></R>"},
+        {"<R><V> a\n</V></R>", "<R><V> a\n</V></R>"},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(common::loadXmlText(c.text, doc)) << c.text.constData();
+        EXPECT_EQ(common::xmlBytes(doc), c.compact) << c.text.constData();
+    }
+}
+
+QByteArray utf16(const QString& text, bool bigEndian, bool mark)
+{
+    QByteArray out;
+    if (mark) out += bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+QByteArray utf32le(const QString& text)
+{
+    QByteArray out;
+    for (char32_t c : text.toUcs4())
+        for (int k = 0; k < 4; ++k) out += char(c >> (8 * k) & 0xFF);
+    return out;
+}
+
+// What XML allows and pugixml parses as well reads as before, in every encoding pugixml reads.
+TEST(Xml, WellFormedTextsAreRead)
+{
+    const struct {
+        QByteArray text;
+        QString value;  // the root's text, or its attribute A where it has one
+    } cases[] = {
+        {"<R A=\"a&amp;&lt;&gt;&quot;&apos;&#65;&#x42;\"/>", "a&<>\"'AB"},
+        {"<R A='x>y]]>' B=\"1\"/>", "x>y]]>"},
+        {"<R><![CDATA[a & b <c>]]></R>", "a & b <c>"},
+        {"<R>x<!-- a - b --><?pi x & y?></R><!--SW_VERSION = 1.0-->", "x"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE R [<!ELEMENT R ANY><!-- ] > -->]>\n<R>1</R>\n", "1"},
+        {"<?xml-stylesheet href=\"a\"?><R xmlns:a=\"u\" a:A=\"1\" A=\"2\"/>", "2"},
+        {"<R>\t\xC3\xA9\xEF\xBF\xBD\xF0\x9F\x98\x80\xC2\x85</R>", QStringLiteral("\t\u00E9\uFFFD\U0001F600\u0085")},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R>\xE9</R>", QStringLiteral("\u00E9")},
+        {utf16(QStringLiteral("<R>\u00E9\U0001F600</R>"), false, true), QStringLiteral("\u00E9\U0001F600")},
+        {utf16(QStringLiteral("<R>\u00E9</R>"), true, false), QStringLiteral("\u00E9")},
+        {utf32le(QStringLiteral("<R>\u00E9</R>")), QStringLiteral("\u00E9")},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        const common::XmlLoadResult r = common::loadXmlText(c.text, doc);
+        ASSERT_TRUE(r) << c.text.toHex().constData() << ": " << r.message.toStdString();
+        const pugi::xml_node root = doc.document_element();
+        EXPECT_EQ(common::hasAttr(root, "A") ? common::attr(root, "A") : QString::fromUtf8(root.text().get()), c.value)
+            << c.text.toHex().constData();
+    }
+}
+
+// What a conforming parser refuses and pugixml would take is refused, each with what is wrong.
+TEST(Xml, NotWellFormedIsRefused)
+{
+    const struct {
+        QByteArray text;
+        const char* what;
+    } cases[] = {
+        {"<R>a&foo;b</R>", "undefined entity"},
+        {"<R A=\"&nbsp;\"/>", "undefined entity"},
+        {"<!DOCTYPE R [<!ENTITY foo \"bar\">]><R>&foo;</R>", "undefined entity"},
+        {"<R>a & b</R>", "begins no reference"},
+        {"<R>&amp</R>", "begins no reference"},
+        {"<R>&#12a;</R>", "broken character reference"},
+        {"<R>&#x;</R>", "broken character reference"},
+        {"<R>&#1;</R>", "character XML does not allow"},
+        {"<R>&#xD800;</R>", "character XML does not allow"},
+        {"<R>&#65534;</R>", "character XML does not allow"},
+        {"<R A=\"1\" B=\"2\" A=\"3\"/>", "given twice"},
+        {"<R>\x01</R>", "character XML does not allow"},
+        {QByteArray("<R>\0</R>", 8), "character XML does not allow"},
+        {"<R A=\"\x1B\"/>", "character XML does not allow"},
+        {"<!--\x7F\x08--><R/>", "character XML does not allow"},
+        {"<R>\xFF</R>", "character XML does not allow"},
+        {"<R>\xC0\xAF</R>", "character XML does not allow"},
+        {"<R>\xED\xA0\x80</R>", "character XML does not allow"},
+        {"<R>\xEF\xBF\xBE</R>", "character XML does not allow"},
+        {"<R>\xC3</R>", "character XML does not allow"},
+        {utf16(QStringLiteral("<R>\u0001</R>"), false, true), "character XML does not allow"},
+        {utf16(QString(QChar(0xD800)) + QStringLiteral("<R/>"), true, true), "character XML does not allow"},
+        {utf16(QStringLiteral("<R/>"), false, true) + "<", "ends inside a character"},
+        {"<R/><S/>", "second top-level element"},
+        {"<R/>\n<R/>", "second top-level element"},
+        {"abc<R/>", "text outside the root"},
+        {"<R/>x", "text outside the root"},
+        {"<![CDATA[x]]><R/>", "character data outside the root"},
+        {"<R A=\"x<y\"/>", "'<' in an attribute value"},
+        {"<R>a]]>b</R>", "\"]]>\" in text"},
+        {"<R><!-- a -- b --></R>", "\"--\" inside a comment"},
+        {"<R><!-- a ---></R>", "\"--\" inside a comment"},
+        {" <?xml version=\"1.0\"?><R/>", "XML declaration"},
+        {"<R/><?xml version=\"1.0\"?>", "XML declaration"},
+        {"<?XML version=\"1.0\"?><R/>", "XML declaration"},
+        {"<R/><!DOCTYPE R>", "document type declaration out of place"},
+        {"<a><b></a>", "mismatch"},
+        {"<R><row>", "mismatch"},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        const common::XmlLoadResult r = common::loadXmlText(c.text, doc);
+        EXPECT_EQ(r.status, common::XmlLoad::Malformed) << c.text.toHex().constData();
+        EXPECT_TRUE(r.message.contains(QLatin1String(c.what))) << c.text.toHex().constData() << ": " << r.message.toStdString();
+        EXPECT_FALSE(doc.first_child()) << c.text.toHex().constData();
+    }
+}
+
+// Files are refused the same by every loader.
+TEST(Xml, EveryLoaderRefusesWhatIsNotWellFormed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.xml");
+    ASSERT_TRUE(common::writeFileAtomic(path, "<R A=\"1\" A=\"1\"/>"));
+    pugi::xml_document doc;
+    const common::XmlLoadResult file = common::loadXmlFile(path, doc), secret = common::loadSecretXmlFile(path, doc);
+    EXPECT_EQ(file.status, common::XmlLoad::Malformed);
+    EXPECT_EQ(secret.status, common::XmlLoad::Malformed);
+    EXPECT_EQ(file.message, QStringLiteral("an attribute given twice (offset 9)"));
+    EXPECT_EQ(secret.message, file.message);
+}
+
 TEST(Xml, MalformedAndMissingAreTold)
 {
     pugi::xml_document doc;

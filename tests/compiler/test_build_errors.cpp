@@ -1,6 +1,7 @@
 // A build that cannot be completed writes no bank file, shows one error box and reports failure.
 #include "compiler/build.h"
 #include "tests/compiler/project_fixture.h"
+#include "tests/support/not_well_formed.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,10 @@ QByteArray pollFile(const QByteArray& readRows, const QByteArray& writeRows = {}
     return "<EtherNetIP_to_Modbus><Modbus_Read>" + readRows + "</Modbus_Read><Modbus_Write>" + writeRows +
            "</Modbus_Write></EtherNetIP_to_Modbus>";
 }
+
+const QByteArray kSendFrames = "<PROFINET_to_Send_CAN><Send_Frames><row Cob_Id=\"1\" Type=\"2.0A (11 bits)\""
+                               " Dimension=\"2\" RTR=\"N\" Send_Type=\"On Timer\" Timer_Send=\"0\"/></Send_Frames>"
+                               "</PROFINET_to_Send_CAN>";
 
 const QByteArray kGoodRead =
     "<row Slave_ID=\"1\" Type=\"Input Register\" Address=\"1\" NPoint=\"1\" PollTime=\"1\" MaxError=\"1\" Position=\"0\"/>";
@@ -85,6 +90,49 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"MissingGroup", "<EtherNetIP_to_Modbus><Modbus_Read/></EtherNetIP_to_Modbus>", "Modbus_Write"},
         RowCase{"Malformed", "<EtherNetIP_to_Modbus><Modbus_Read>", "ModbusM_SetAccess.xml"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file a conforming parser refuses stops the step as one cut short, naming the file and the fault.
+TEST(BuildErrors, NotWellFormedFilesStopTheStep)
+{
+    const struct {
+        const char* file;
+        QByteArray valid;
+    } files[] = {{"ParGen.xml", parGen("<PROFINET_IP1>192</PROFINET_IP1>")}, {"ModbusM_SetAccess.xml", pollFile(kGoodRead)}};
+    for (const auto& f : files)
+        for (const auto& form : testing_support::notWellFormed(f.valid)) {
+            SCOPED_TRACE(std::string(f.file) + " " + form.name);
+            ProjectFixture p;
+            p.write(f.file, form.text);
+            expectStopped(p, form.fault);
+            EXPECT_TRUE(p.ui.errors().value(0).contains(QLatin1String(f.file)));
+        }
+}
+
+// Blank text that lays out a root or a group over lines is no row: the build makes the images of the
+// file without it.
+TEST(BuildErrors, ARootOrGroupOfBlanksHoldsNoRows)
+{
+    const struct {
+        int product;
+        const char* file;
+        QByteArray blank, empty;
+    } cases[] = {
+        {34, "CAN_Send_Info.xml", "<Send_Frames_Info>\n</Send_Frames_Info>\n", "<Send_Frames_Info/>"},
+        {29, "DMX_Default_Values.xml", "<DMX_Default_Values>\r\n  \r\n</DMX_Default_Values>", "<DMX_Default_Values/>"},
+        {3004, "ModbusM_SetAccess.xml", "<EtherNetIP_to_Modbus>\n  <Modbus_Read>\n  </Modbus_Read>\n  <Modbus_Write>\n  </Modbus_Write>\n</EtherNetIP_to_Modbus>",
+         pollFile({})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ProjectFixture blank(c.product), empty(c.product);
+        for (auto [p, text] : {std::pair{&blank, c.blank}, std::pair{&empty, c.empty}}) {
+            p->write("CAN_Send_Frames.xml", kSendFrames);
+            p->write(c.file, text);
+            ASSERT_TRUE(compileProject(p->state)) << p->ui.errors().join(u'\n').toStdString();
+        }
+        for (const QString& bank : bankFileNames(c.product)) EXPECT_EQ(blank.bank(bank), empty.bank(bank)) << bank.toStdString();
+    }
+}
 
 TEST(BuildErrors, SkippedRowNeedsNoAttributes)
 {
@@ -138,9 +186,6 @@ TEST(BuildErrors, RowsUnderARootThatIsNotTheFirstNodeAreNone)
 {
     const QByteArray recFrames = "<PROFINET_to_Receive_CAN><Receive_Frames><row Cob_Id=\"1\" Type=\"2.0A (11 bits)\""
                                  " Dimension=\"2\" TimeOut=\"0\"/></Receive_Frames></PROFINET_to_Receive_CAN>";
-    const QByteArray sendFrames = "<PROFINET_to_Send_CAN><Send_Frames><row Cob_Id=\"1\" Type=\"2.0A (11 bits)\""
-                                  " Dimension=\"2\" RTR=\"N\" Send_Type=\"On Timer\" Timer_Send=\"0\"/></Send_Frames>"
-                                  "</PROFINET_to_Send_CAN>";
     const struct {
         int product;
         const char* file;
@@ -155,7 +200,7 @@ TEST(BuildErrors, RowsUnderARootThatIsNotTheFirstNodeAreNone)
         {34, "CAN_Rec_Info.xml", "<Receive_Frames_Info><row B1=\"3\" B2=\"4\"/></Receive_Frames_Info>",
          "CAN_Rec_Frames.xml", recFrames, "bank2.bin", 16, {3, 0, 4, 0}, {0xFF, 0xFF, 0xFF, 0xFF}},
         {34, "CAN_Send_Info.xml", "<Send_Frames_Info><row B1=\"3\" B2=\"4\"/></Send_Frames_Info>",
-         "CAN_Send_Frames.xml", sendFrames, "bank2.bin", 16, {3, 0, 4, 0}, {0xFF, 0xFF, 0xFF, 0xFF}},
+         "CAN_Send_Frames.xml", kSendFrames, "bank2.bin", 16, {3, 0, 4, 0}, {0xFF, 0xFF, 0xFF, 0xFF}},
         // The node-guarding row count; the first restart bit.
         {8, "NodeGuard.xml", "<Node_Guarding><row NodeID=\"3\"/></Node_Guarding>", nullptr, {}, "bank1.bin", 556,
          {1, 0, 0, 0}, {0, 0, 0, 0}},

@@ -1,6 +1,7 @@
 // Project values of the GSDML files: the readers' rules, the frame-table sums, the Modbus TCP master's
 // second module, and the failures that stop a write.
 #include "tests/descriptions/gsdml_test_support.h"
+#include "tests/support/not_well_formed.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,21 @@ TEST(GsdmlValues, AParGenThatCannotBeParsedStopsTheWriteBeforeTheFileIsTouched)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old");
+}
+
+TEST(GsdmlValues, AParGenAConformingParserRefusesStopsTheWrite)
+{
+    for (const auto& form : testing_support::notWellFormed("<ParGen><PROFINET_NB_IN>1</PROFINET_NB_IN></ParGen>")) {
+        SCOPED_TRACE(form.name);
+        Project project;
+        writeText(project.files.FileName_ParGen, form.text);
+        try {
+            values(project, 4);
+            ADD_FAILURE() << "written";
+        } catch (const GsdmlError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(form.fault))) << e.what();
+        }
+    }
 }
 
 // J1939 and NMEA 2000 frame tables: the root, its version comment, and the rows.

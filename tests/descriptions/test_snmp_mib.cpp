@@ -239,14 +239,12 @@ TEST(SnmpMib, LoadTakesEnabledRowsInOrder)
 
 TEST(SnmpMib, TextOutsidePrintableAsciiBecomesQuestionMarks)
 {
-    // One mark per UTF-16 unit the file's UTF-8 stands for: the sign of degrees, the euro, an emoji (two),
-    // a byte that is no UTF-8.
+    // One mark per UTF-16 unit the file's UTF-8 stands for: the sign of degrees, the euro, an emoji (two).
     MibProject p;
     p.writeTrap("<SNMP_Trap><SNMP_Trap_Read>"
                 "<row Enable=\"Y\" Type=\"Int\" Description=\"Temp \xC2\xB0" "C\"/>"
                 "<row Enable=\"Y\" Type=\"Int\" Description=\"\xE2\x82\xAC 5\"/>"
                 "<row Enable=\"Y\" Type=\"Int\" Description=\"\xF0\x9F\x98\x80level\"/>"
-                "<row Enable=\"Y\" Type=\"Int\" Description=\"a\xFF" "b\"/>"
                 "</SNMP_Trap_Read></SNMP_Trap>");
     const QByteArray text = mibText(Load_MIB_Objects(30, p.state.files), kIdentity);
     const QStringList l = lines(text);
@@ -254,11 +252,13 @@ TEST(SnmpMib, TextOutsidePrintableAsciiBecomesQuestionMarks)
         "tempC OBJECT-TYPE SYNTAX INTEGER MAX-ACCESS read-only STATUS current DESCRIPTION \"Temp ?C\" ::= { bufferinval 1 }",
         "bufferinval25 OBJECT-TYPE SYNTAX INTEGER MAX-ACCESS read-only STATUS current DESCRIPTION \"? 5\" ::= { bufferinval 2 }",
         "level OBJECT-TYPE SYNTAX INTEGER MAX-ACCESS read-only STATUS current DESCRIPTION \"??level\" ::= { bufferinval 3 }",
-        "ab OBJECT-TYPE SYNTAX INTEGER MAX-ACCESS read-only STATUS current DESCRIPTION \"a?b\" ::= { bufferinval 4 }",
         "trapval2 NOTIFICATION-TYPE OBJECTS { bufferinval25 } STATUS current DESCRIPTION \"? 5\" ::= { trapsval 2 }",
     };
     for (const char* line : want) EXPECT_TRUE(l.contains(QString::fromLatin1(line))) << line;
     expectValid(text);
+    // A byte that is no UTF-8 makes a file no reader takes.
+    p.writeTrap("<SNMP_Trap><SNMP_Trap_Read><row Enable=\"Y\" Type=\"Int\" Description=\"a\xFF" "b\"/></SNMP_Trap_Read></SNMP_Trap>");
+    EXPECT_THROW(Load_MIB_Objects(30, p.state.files), std::runtime_error);
 }
 
 TEST(SnmpMib, StepWritesTheChosenFile)

@@ -2,6 +2,7 @@
 #include "editors/table_editor.h"
 
 #include "tests/editors/editor_fixture.h"
+#include "tests/support/not_well_formed.h"
 
 namespace {
 
@@ -241,6 +242,49 @@ TEST(TableEditor, MalformedFileIsReportedAndKeptUntilConfirmed)
     e.ui.clear();
     EXPECT_FALSE(e.editor.ok());  // the script answers No
     EXPECT_EQ(Project::read(e.path()), "<Sample><Polls>");
+}
+
+// A file a conforming parser refuses is reported as one cut short, and the grid keeps its prepared rows.
+TEST(TableEditor, NotWellFormedFileIsReported)
+{
+    for (const auto& form : testing_support::notWellFormed("<Sample><Polls><row Key=\"1\" Kind=\"Alpha\" Value=\"3\"/></Polls></Sample>")) {
+        SCOPED_TRACE(form.name);
+        Editor e;
+        e.write(e.path(), form.text);
+        e.editor.show();
+        ASSERT_EQ(e.ui.errors().size(), 1);
+        EXPECT_TRUE(e.ui.errors()[0].contains(QLatin1String(form.fault))) << e.ui.errors()[0].toStdString();
+        EXPECT_FALSE(e.editor.lastLoad().complete);
+        EXPECT_EQ(e.t().cell(1, Key), "");
+        EXPECT_EQ(e.t().cell(1, Enable), "Y");
+    }
+}
+
+// Blank text that lays out a group or a root over lines is no row: the file loads whole, with none.
+TEST(TableEditor, AGroupOrRootOfBlanksHoldsNoRows)
+{
+    tables::Schema flatSchema = sampleSchema();
+    flatSchema.groups[0].element = nullptr;
+    FileSpec flat = sampleFile();
+    flat.schema = &flatSchema;
+    const struct {
+        const FileSpec* desc;
+        QByteArray text;
+    } cases[] = {
+        {&sampleFile(), "<Sample>\n  <Polls>\n  </Polls>\n</Sample>\n<!--SW_VERSION = 1.001-->\n"},
+        {&sampleFile(), "<Sample><Polls>\r\n</Polls></Sample>"},
+        {&flat, "<Sample>\n</Sample>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Editor e;
+        e.write(e.path(), c.text);
+        TableEditor editor(*c.desc, e.state);
+        editor.show();
+        EXPECT_TRUE(e.ui.shown.empty());
+        EXPECT_TRUE(editor.lastLoad().complete) << editor.lastLoad().error.toStdString();
+        EXPECT_EQ(editor.table(0).cell(1, Key), "");
+    }
 }
 
 TEST(TableEditor, MoreRowsThanTheGridAreReportedAndNotDroppedUnasked)

@@ -2,6 +2,8 @@
 #include "mbus/record_decoder.h"
 #include "mbus/result_writer.h"
 
+#include "tests/support/not_well_formed.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -50,6 +52,12 @@ struct Written {
     QString path = dir.filePath("M_Bus.xml");
     pugi::xml_document doc;
     QByteArray bytes;
+    void put(const QByteArray& text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
     void load()
     {
         QFile f(path);
@@ -153,11 +161,7 @@ TEST(ResultWriter, AFileWithoutARootFirstIsNotAddedTo)
                                   QByteArray("<!-- net --><M-Bus_Network><Nodo ID_Primary=\"9\"/></M-Bus_Network>")}) {
         SCOPED_TRACE(text.toStdString());
         Written w;
-        {
-            QFile f(w.path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(text);
-        }
+        w.put(text);
         TSaveConfXML in;
         in.File_Name = w.path;
         in.Append = true;
@@ -169,6 +173,33 @@ TEST(ResultWriter, AFileWithoutARootFirstIsNotAddedTo)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), text);
     }
+}
+
+// A file a conforming parser refuses is not added to; blank text that lays out the root over lines is no
+// node, so the nodes go in as into an empty root.
+TEST(ResultWriter, AddsToWhatAConformingParserReads)
+{
+    const auto append = [](Written& w, const QByteArray& text) {
+        w.put(text);
+        TSaveConfXML in;
+        in.File_Name = w.path;
+        in.Append = true;
+        Save_XML_Conf_Wired({slave(1, {record(4)})}, in, false);
+    };
+    for (const auto& form : testing_support::notWellFormed("<M-Bus_Network><Nodo ID_Primary=\"9\"/></M-Bus_Network>")) {
+        SCOPED_TRACE(form.name);
+        Written w;
+        EXPECT_THROW(append(w, form.text), std::runtime_error);
+        QFile f(w.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), form.text);
+    }
+    Written blank, empty;
+    append(blank, "<M-Bus_Network>\n</M-Bus_Network>\n");
+    append(empty, "<M-Bus_Network/>");
+    blank.load();
+    empty.load();
+    EXPECT_EQ(blank.bytes, empty.bytes);
 }
 
 TEST(ResultWriter, NothingFoundWritesNothing)

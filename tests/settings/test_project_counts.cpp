@@ -1,6 +1,7 @@
 #include "settings/project_counts.h"
 
 #include "common/xml.h"
+#include "tests/support/not_well_formed.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -74,6 +75,31 @@ TEST(PollCounts, StatusBytes)
     EXPECT_EQ(settings::statusBytes(8), 1);
     EXPECT_EQ(settings::statusBytes(9), 2);
     EXPECT_EQ(settings::statusBytes(25), 4);
+}
+
+// Blank text that lays out a group over lines is no poll; a file a conforming parser refuses is an error.
+TEST(PollCounts, BlankGroupsHoldNoPollAndNotWellFormedFilesAreErrors)
+{
+    QTemporaryDir dir;
+    shell::ProjectFiles files;
+    files.FileName_ModbusM_SetAccess = dir.filePath("ModbusM_SetAccess.xml");
+    const auto count = [&](const QByteArray& text) {
+        QFile f(files.FileName_ModbusM_SetAccess);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        return settings::Read_Number_Modbus_Polls(4, files);
+    };
+    const settings::CountResult blank = count("<EtherNetIP_to_Modbus>\n  <Modbus_Read>\n  </Modbus_Read>\n"
+                                              "  <Modbus_Write>\n  </Modbus_Write>\n</EtherNetIP_to_Modbus>\n");
+    EXPECT_TRUE(blank.ok()) << blank.error.toStdString();
+    EXPECT_EQ(blank.value, 0);
+    for (const auto& form : testing_support::notWellFormed("<EtherNetIP_to_Modbus><Modbus_Read><row Slave_ID=\"1\"/>"
+                                                           "</Modbus_Read></EtherNetIP_to_Modbus>")) {
+        const settings::CountResult r = count(form.text);
+        EXPECT_FALSE(r.ok()) << form.name;
+        EXPECT_TRUE(r.error.contains(QLatin1String(form.fault))) << form.name << ": " << r.error.toStdString();
+    }
 }
 
 TEST(PollCounts, OnlyTheirProducts)

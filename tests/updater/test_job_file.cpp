@@ -1,6 +1,7 @@
 #include "updater/job_file.h"
 #include "job_expectations.h"
 #include "job_fixtures.h"
+#include "tests/support/not_well_formed.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,6 +169,27 @@ TEST(JobFile, EmptyProtectionsGiveAnEmptyList)
     const JobRead r = readJobText(xml);
     ASSERT_EQ(r.status, JobRead::Ok);
     EXPECT_TRUE(r.job.Protections.empty());
+}
+
+// Blank text that lays out a list over lines is no entry: the indented job reads as the compact one.
+TEST(JobFile, ListsOfBlanksHoldNothing)
+{
+    const JobRead r = readJobText("<Ferrolift>\n  <IP_Address_Dev>127.0.0.9</IP_Address_Dev>\n"
+                                  "  <Application_Port>5000</Application_Port>\n  <Boot_Port>2008</Boot_Port>\n"
+                                  "  <Address_Protection>0x78000</Address_Protection>\n  <Protections>\n  </Protections>\n"
+                                  "  <Operations>\n  </Operations>\n</Ferrolift>\n");
+    ASSERT_EQ(r.status, JobRead::Ok) << r.error.toStdString();
+    EXPECT_TRUE(r.job.Protections.empty());
+    EXPECT_TRUE(r.job.Ope_List.empty());
+}
+
+TEST(JobFile, NotWellFormedJobsFail)
+{
+    for (const auto& form : testing_support::notWellFormed(minimalJob({}))) {
+        const JobRead r = readJobText(form.text);
+        EXPECT_EQ(r.status, JobRead::Failed) << form.name;
+        EXPECT_TRUE(r.error.contains(QLatin1String(form.fault))) << form.name << ": " << r.error.toStdString();
+    }
 }
 
 TEST(JobFile, BooleansAreExactlyOne)
