@@ -5,10 +5,12 @@
 #include "editors/ui/editor_grid.h"
 #include "tests/editors/editor_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -246,6 +248,19 @@ TEST(TFMeterBus, DialogSubtitlesAndDropDowns)
     EXPECT_GT(win.w.CB_VIFE->view()->minimumWidth(),
               fm.horizontalAdvance("VIF contains uncorrected unit instead of corrected unit") + 12 + 65);
     EXPECT_GE(win.w.CB_Var_ToD->view()->minimumWidth(), fm.horizontalAdvance("Volume Flow Ext. (m³/min)") + 12 + 30);
+}
+
+TEST(TFMeterBus, SnmpGridMovesOnEnterWithTheOptionOn)
+{
+    Window win(21);
+    win.state.Opt_Jump_Field_Tables = true;
+    TFSNMP_Trap_Access_MBus& dialog = *win.w.FSNMP_Trap_Access_MBus;
+    Populate_SNMP_Table(win.w.editor().network(), dialog.grid());
+    editors::EditorGrid& grid = *dialog.ACG_SNMP_Read;
+    grid.selectCell(1, kColType);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &enter);
+    EXPECT_EQ(grid.currentIndex().column(), kColOnTimer);  // On Change is hidden
 }
 
 TEST(TFMeterBus, SnmpGridOpensNoEditorOnReadOnlyCells)
