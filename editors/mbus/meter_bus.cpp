@@ -3,6 +3,7 @@
 #include "common/file.h"
 #include "common/text.h"
 #include "common/xml.h"
+#include "editors/table_editor.h"
 #include "products/converters.h"
 #include "products/products.h"
 #include "tables/pargen_file.h"
@@ -40,6 +41,8 @@ void MeterBus::load()
 {
     // A save cut short is finished first, so the window shows the set it saved.
     shell::settleProject(state_.Project_Path);
+    // Until the network is read whole: a load that stops anywhere leaves it so.
+    loadFailed_ = true;
     const tables::ParGenFile pg = tables::ParGenFile::load(state_.files.FileName_ParGen);
     if (shell::isSnmpAgent(state_.ProductIndex)) {
         autoCalc_ = false;
@@ -272,11 +275,9 @@ bool MeterBus::byteCheck()
 
 bool MeterBus::ok()
 {
-    if (loadFailed_) {
-        state_.ui.error(QStringLiteral("%1 was not read whole; the network is not saved.").arg(state_.files.FileName_M_Bus));
-        return false;
-    }
     if (!byteCheck()) return false;
+    // The nodes and variables that were not read would be lost.
+    if (loadFailed_ && !confirmIncompleteSave(state_.ui)) return false;
     std::vector<common::NamedBytes> files;
     const QFileInfo parGen(state_.files.FileName_ParGen);
     if (autoCalc_ && parGen.exists()) {
@@ -302,6 +303,7 @@ bool MeterBus::ok()
         return false;
     }
     changed_ = false;
+    loadFailed_ = false;
     return true;
 }
 

@@ -43,7 +43,7 @@ public:
     explicit MeterBus(shell::AppState& state);
 
     // FormShow: the byte-count settings from ParGen.xml, then M_Bus.xml. A load that stops on a bad
-    // required attribute shows its message and keeps OK blocked, so a cut network is never saved.
+    // required attribute shows its message, and OK then asks before it saves the cut network.
     void load();
     bool loadFailed() const { return loadFailed_; }
 
@@ -74,8 +74,9 @@ public:
 
     int Calcola_Byte_Usati() const { return tables::mbus::bytesUsed(net_, state_.ProductIndex); }
     QString byteLabel() const;
-    // OK: the byte check, then PROFINET_NB_OUT (automatic counting) and M_Bus.xml as one set, replaced
-    // in the project folder and nothing else of it. False: the window stays open and nothing is written.
+    // OK: the byte check, the question after a load that stopped, then PROFINET_NB_OUT (automatic
+    // counting) and M_Bus.xml as one set, replaced in the project folder and nothing else of it.
+    // False: the window stays open and nothing is written.
     bool ok();
     // Test seam: called at each step of OK's replacement, where a test plays a kill.
     void setSaveStage(std::function<void(common::InPlaceStage)> stage) { saveStage_ = std::move(stage); }
