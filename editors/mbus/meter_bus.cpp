@@ -176,25 +176,26 @@ bool MeterBus::addVariable(const VariableEntry& e, bool add)
     return true;
 }
 
-void MeterBus::deleteItems()
+bool MeterBus::deleteItems()
 {
     if (node_ < 0) {
-        if (!state_.ui.yesNo(msg(790))) return;
+        if (!state_.ui.yesNo(msg(790))) return false;
         if (!net_.nodes.empty()) changed_ = true;
         net_.nodes.clear();
         idTexts_.clear();
     } else if (var_ < 0) {
-        if (!state_.ui.yesNo(msg(791))) return;
+        if (!state_.ui.yesNo(msg(791))) return false;
         net_.nodes.erase(net_.nodes.begin() + node_);
         idTexts_.erase(idTexts_.begin() + node_);
         changed_ = true;
     } else {
-        if (!state_.ui.yesNo(msg(792))) return;
+        if (!state_.ui.yesNo(msg(792))) return false;
         auto& vars = net_.nodes[size_t(node_)].vars;
         vars.erase(vars.begin() + var_);
         changed_ = true;
     }
     select(-1);
+    return true;
 }
 
 void MeterBus::copyVariable()

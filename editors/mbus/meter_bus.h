@@ -57,8 +57,9 @@ public:
     // Add when `add`, else modify the selected node (nothing when none). False: refused, nothing changed.
     bool addNode(const NodeEntry& e, bool add);
     bool addVariable(const VariableEntry& e, bool add);
-    // Delete Items: the selection, or every node when none is selected, after the question.
-    void deleteItems();
+    // Delete Items: the selection, or every node when none is selected, after the question. False
+    // when the answer was No: nothing changed, the selection included.
+    bool deleteItems();
     void copyVariable();
     void pasteVariable();
     void copyNode();

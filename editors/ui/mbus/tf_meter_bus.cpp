@@ -616,8 +616,8 @@ void TFMeter_Bus::btn_Add_VarClick()
 
 void TFMeter_Bus::btn_Delete_ItemClick()
 {
-    editor_.deleteItems();
-    refresh();
+    // Answered No: the tree, its selection and the panels stay as they are.
+    if (editor_.deleteItems()) refresh();
 }
 
 void TFMeter_Bus::CopyVariable1Click()
