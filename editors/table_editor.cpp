@@ -60,11 +60,15 @@ void TableEditor::show()
     {
         // One model reset per table for the whole show; the views hear of it even when the load throws.
         const BulkScope bulk(tables);
+        // A show stopped anywhere (ParGen.xml, the file, the older form's cells) did not show the file
+        // whole: OK asks before it replaces it.
+        auto stopped = qScopeGuard([this] { load_.complete = false; });
         prepare();
         beforeLoad();
         pugi::xml_document doc;
         load_ = loadTables(desc_, tables, path(), doc, names);
         afterLoad(doc);
+        stopped.dismiss();
     }
     if (!load_.error.isEmpty()) state_.ui.error(load_.error);
 }

@@ -33,7 +33,8 @@ public:
     // Limits the checks use (byte budgets, map type); the editor sets them at show.
     CheckEnv env;
 
-    // Prepare every table, let the editor read its limits, then load the file.
+    // Prepare every table, let the editor read its limits, then load the file. A show that throws
+    // leaves the load incomplete.
     void show();
     const LoadResult& lastLoad() const { return load_; }
 
@@ -48,8 +49,8 @@ public:
 
     // Shows the error box of the first failing field.
     std::optional<CheckFailure> check();
-    // Check, then save. After a load that could not show every row of the file, asks before
-    // replacing it. True when the file was written (the window closes with OK).
+    // Check, then save. After a load that could not show every row of the file, or a show that
+    // stopped before its end, asks before replacing it. True when the file was written (the window closes with OK).
     bool ok();
     // The failure of the last check: its table, row, field and message.
     const std::optional<CheckFailure>& failure() const { return failure_; }

@@ -121,7 +121,7 @@ void BM_CreateGrid(benchmark::State& st)
     group.rows.fixed = int(st.range(0));
     for (auto _ : st) {
         TableModel model(group, setAccessFile().tables[kReadTable], fixture().state.Lang_Strings, 3004);
-        EditorGrid grid(model, fixture().state);
+        EditorGrid grid(model);
         benchmark::DoNotOptimize(&grid);
     }
 }

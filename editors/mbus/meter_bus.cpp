@@ -3,6 +3,7 @@
 #include "common/file.h"
 #include "common/text.h"
 #include "common/xml.h"
+#include "editors/table_editor.h"
 #include "products/converters.h"
 #include "products/products.h"
 #include "tables/pargen_file.h"
@@ -40,6 +41,8 @@ void MeterBus::load()
 {
     // A save cut short is finished first, so the window shows the set it saved.
     shell::settleProject(state_.Project_Path);
+    // Until the network is read whole: a load that stops anywhere leaves it so.
+    loadFailed_ = true;
     const tables::ParGenFile pg = tables::ParGenFile::load(state_.files.FileName_ParGen);
     if (shell::isSnmpAgent(state_.ProductIndex)) {
         autoCalc_ = false;
@@ -173,25 +176,26 @@ bool MeterBus::addVariable(const VariableEntry& e, bool add)
     return true;
 }
 
-void MeterBus::deleteItems()
+bool MeterBus::deleteItems()
 {
     if (node_ < 0) {
-        if (!state_.ui.yesNo(msg(790))) return;
+        if (!state_.ui.yesNo(msg(790))) return false;
         if (!net_.nodes.empty()) changed_ = true;
         net_.nodes.clear();
         idTexts_.clear();
     } else if (var_ < 0) {
-        if (!state_.ui.yesNo(msg(791))) return;
+        if (!state_.ui.yesNo(msg(791))) return false;
         net_.nodes.erase(net_.nodes.begin() + node_);
         idTexts_.erase(idTexts_.begin() + node_);
         changed_ = true;
     } else {
-        if (!state_.ui.yesNo(msg(792))) return;
+        if (!state_.ui.yesNo(msg(792))) return false;
         auto& vars = net_.nodes[size_t(node_)].vars;
         vars.erase(vars.begin() + var_);
         changed_ = true;
     }
     select(-1);
+    return true;
 }
 
 void MeterBus::copyVariable()
@@ -272,11 +276,9 @@ bool MeterBus::byteCheck()
 
 bool MeterBus::ok()
 {
-    if (loadFailed_) {
-        state_.ui.error(QStringLiteral("%1 was not read whole; the network is not saved.").arg(state_.files.FileName_M_Bus));
-        return false;
-    }
     if (!byteCheck()) return false;
+    // The nodes and variables that were not read would be lost.
+    if (loadFailed_ && !confirmIncompleteSave(state_.ui)) return false;
     std::vector<common::NamedBytes> files;
     const QFileInfo parGen(state_.files.FileName_ParGen);
     if (autoCalc_ && parGen.exists()) {
@@ -302,6 +304,7 @@ bool MeterBus::ok()
         return false;
     }
     changed_ = false;
+    loadFailed_ = false;
     return true;
 }
 

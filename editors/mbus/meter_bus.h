@@ -43,7 +43,7 @@ public:
     explicit MeterBus(shell::AppState& state);
 
     // FormShow: the byte-count settings from ParGen.xml, then M_Bus.xml. A load that stops on a bad
-    // required attribute shows its message and keeps OK blocked, so a cut network is never saved.
+    // required attribute shows its message, and OK then asks before it saves the cut network.
     void load();
     bool loadFailed() const { return loadFailed_; }
 
@@ -57,8 +57,9 @@ public:
     // Add when `add`, else modify the selected node (nothing when none). False: refused, nothing changed.
     bool addNode(const NodeEntry& e, bool add);
     bool addVariable(const VariableEntry& e, bool add);
-    // Delete Items: the selection, or every node when none is selected, after the question.
-    void deleteItems();
+    // Delete Items: the selection, or every node when none is selected, after the question. False
+    // when the answer was No: nothing changed, the selection included.
+    bool deleteItems();
     void copyVariable();
     void pasteVariable();
     void copyNode();
@@ -74,8 +75,9 @@ public:
 
     int Calcola_Byte_Usati() const { return tables::mbus::bytesUsed(net_, state_.ProductIndex); }
     QString byteLabel() const;
-    // OK: the byte check, then PROFINET_NB_OUT (automatic counting) and M_Bus.xml as one set, replaced
-    // in the project folder and nothing else of it. False: the window stays open and nothing is written.
+    // OK: the byte check, the question after a load that stopped, then PROFINET_NB_OUT (automatic
+    // counting) and M_Bus.xml as one set, replaced in the project folder and nothing else of it.
+    // False: the window stays open and nothing is written.
     bool ok();
     // Test seam: called at each step of OK's replacement, where a test plays a kill.
     void setSaveStage(std::function<void(common::InPlaceStage)> stage) { saveStage_ = std::move(stage); }

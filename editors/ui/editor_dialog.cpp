@@ -54,7 +54,7 @@ EditorDialog::EditorDialog(shell::AppState& state, std::unique_ptr<TableEditor> 
     }
     for (int t = 0; t < editor_->tableCount(); ++t) {
         QWidget* sheet = tabs ? new QWidget(PageControl1) : nullptr;
-        auto* grid = new EditorGrid(editor_->table(t), state, sheet ? sheet : this);
+        auto* grid = new EditorGrid(editor_->table(t), sheet ? sheet : this);
         if (sheet) {
             auto* l = new QVBoxLayout(sheet);
             l->setContentsMargins(0, 0, 0, 0);

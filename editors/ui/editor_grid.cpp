@@ -1,7 +1,6 @@
 #include "editors/ui/editor_grid.h"
 
 #include "editors/grid_rows.h"
-#include "state/app_state.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -63,8 +62,7 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     if (kindOf(index) == CellKind::Check) option->displayAlignment = Qt::AlignCenter;
 }
 
-EditorGrid::EditorGrid(TableModel& model, const shell::AppState& state, QWidget* parent)
-    : QTableView(parent), model_(model), state_(state)
+EditorGrid::EditorGrid(TableModel& model, QWidget* parent) : ClickGrid(parent), model_(model)
 {
     // Column 0 holds the row numbers; fixed row heights, set before the model arrives, keep a long
     // table free of per-row work.
@@ -83,7 +81,7 @@ EditorGrid::EditorGrid(TableModel& model, const shell::AppState& state, QWidget*
     connect(&model_, &TableModel::columnHiddenChanged, this, [this](int c, bool h) { setColumnHidden(c, h); });
     connect(&model_, &QAbstractItemModel::modelReset, this, &EditorGrid::applyHidden);
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int c) {
-        Grid_DblClick_AutoSize(*this, 0, c, state_.Opt_Double_Click_Auto_Size);
+        if (onDblClickCell) onDblClickCell(0, c);
     });
 }
 
@@ -143,14 +141,16 @@ void EditorGrid::commitEdit()
     }
 }
 
-void EditorGrid::keyPressEvent(QKeyEvent* event)
+void EditorGrid::keyPress(QKeyEvent* event)
 {
-    int key = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) ? kEnter : 0;
-    if (key && Grid_Enter_Next_Cell(*this, key, state_.Opt_Jump_Field_Tables)) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    int key = kEnter;
+    if (enter && onKeyPress) onKeyPress(key);
+    if (enter && key == 0) {
         event->accept();
         return;
     }
-    QTableView::keyPressEvent(event);
+    ClickGrid::keyPress(event);
 }
 
 void Grid_DblClick_AutoSize(EditorGrid& grid, int ARow, int ACol, bool Opt_Double_Click_Auto_Size)

@@ -4,12 +4,13 @@
 // item exists per cell.
 #include "editors/table_model.h"
 
+#include <QKeyEvent>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QTableView>
-
-namespace shell {
-class AppState;
-}
+#include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace editors {
 
@@ -23,10 +24,52 @@ public:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
-class EditorGrid : public QTableView {
+// A grid as the windows' handlers know it: its click handler runs for a click into a cell and also
+// whenever the keyboard moves the current cell (arrows, Home/End, page keys, Tab, Enter), and a grid
+// that selects whole rows goes to its first or last row on Home and End.
+template <class View>
+class ClickGrid : public View {
+public:
+    template <class... Args>
+        requires std::is_constructible_v<View, Args...>
+    explicit ClickGrid(Args&&... args) : View(std::forward<Args>(args)...)
+    {
+        QObject::connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { click(i); });
+    }
+
+    // The model's row and column of the cell clicked or moved to.
+    std::function<void(int row, int column)> onClick;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) final
+    {
+        const QPersistentModelIndex before = this->currentIndex();
+        keyPress(event);
+        const QModelIndex now = this->currentIndex();
+        if (now.isValid() && before != now) click(now);
+    }
+    // The key as the grid takes it.
+    virtual void keyPress(QKeyEvent* event) { View::keyPressEvent(event); }
+
+    QModelIndex moveCursor(QAbstractItemView::CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const bool rows = this->selectionBehavior() == QAbstractItemView::SelectRows;
+        if (rows && (action == QAbstractItemView::MoveHome || action == QAbstractItemView::MoveEnd))
+            modifiers |= Qt::ControlModifier;
+        return View::moveCursor(action, modifiers);
+    }
+
+private:
+    void click(const QModelIndex& i)
+    {
+        if (onClick) onClick(i.row(), i.column());
+    }
+};
+
+class EditorGrid : public ClickGrid<QTableView> {
     Q_OBJECT
 public:
-    EditorGrid(TableModel& model, const shell::AppState& state, QWidget* parent = nullptr);
+    explicit EditorGrid(TableModel& model, QWidget* parent = nullptr);
 
     TableModel& table() const { return model_; }
     // The current data row (1 ..), row 1 when nothing is selected, as the grids always have a cell.
@@ -37,8 +80,13 @@ public:
     // The last column takes the width the others leave.
     void stretchLastColumn();
 
+    // The window's key-press handler: Enter comes as 13, and setting it to 0 consumes it.
+    std::function<void(int& Key)> onKeyPress;
+    // The window's double-click handler; a header cell is row 0.
+    std::function<void(int ARow, int ACol)> onDblClickCell;
+
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void keyPress(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -46,7 +94,6 @@ private:
     void pinMinimumSectionSize();
 
     TableModel& model_;
-    const shell::AppState& state_;
 };
 
 // Sizes a column to its widest text when the option is on and a header cell was double-clicked.

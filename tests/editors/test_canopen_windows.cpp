@@ -57,6 +57,50 @@ TEST(CanopenWindows, ServerOkChecksWithTheBudgetsOfTheShow)
     EXPECT_TRUE(QFile::exists(p.state.files.FileName_SDO_Server_CANopen));
 }
 
+template <class W>
+std::unique_ptr<BudgetDialog> window(shell::AppState& state)
+{
+    return std::make_unique<W>(state);
+}
+
+// ParGen.xml stopped the show before the file was read: OK asks, and only Yes replaces the file.
+TEST(CanopenWindows, OkAfterABrokenParGenAsksBeforeReplacingTheFile)
+{
+    struct Case {
+        const char* name;
+        std::unique_ptr<BudgetDialog> (*make)(shell::AppState&);
+        QString shell::ProjectFiles::*file;
+    };
+    const Case cases[] = {
+        {"SDO server", &window<TFSet_SDO_Server_Access>, &shell::ProjectFiles::FileName_SDO_Server_CANopen},
+        {"SDO client", &window<TFSet_SDO_Client_Access>, &shell::ProjectFiles::FileName_SDO_Client_CANopen},
+        {"PDO", &window<TFSet_PDO_Access>, &shell::ProjectFiles::FileName_PDO_CANopen},
+    };
+    const QByteArray kept = "<EtherNetIP_to_SDO_CANopen><first><row COB-ID=\"0x181\"/></first></EtherNetIP_to_SDO_CANopen>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p(8);
+        const QString& file = p.state.files.*c.file;
+        p.write(p.state.files.FileName_ParGen, "<Par_Gen><PROFINET_NB_IN>1");
+        p.write(file, kept);
+        const std::unique_ptr<BudgetDialog> w = c.make(p.state);
+        w->FormShow();
+        ASSERT_EQ(p.ui.errors().size(), 1);
+        p.ui.clear();
+        p.ui.answers = {platform::Answer::No};
+        w->Btn_OKClick();
+        ASSERT_EQ(p.ui.shown.size(), 1u);
+        EXPECT_TRUE(p.ui.shown[0].question);
+        EXPECT_NE(w->result(), QDialog::Accepted);
+        EXPECT_EQ(Project::read(file), kept);
+        p.ui.answers = {platform::Answer::Yes};
+        w->Btn_OKClick();
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        EXPECT_TRUE(Project::read(file).startsWith("<EtherNetIP_to_SDO_CANopen><")) << Project::read(file).toStdString();
+        EXPECT_FALSE(Project::read(file).contains("<row"));
+    }
+}
+
 TEST(CanopenWindows, SelectAllAndClearAllByTheirButtons)
 {
     Project p(33);

@@ -187,14 +187,21 @@ TEST(MeterBus, ByteBudget)
     }
 }
 
-TEST(MeterBus, BadFileBlocksOk)
+// After a load that stopped, OK asks as the table editors do; only Yes saves the nodes read.
+TEST(MeterBus, OkAfterABadFileAsksFirst)
 {
     const QByteArray bad = "<M-Bus_Network><Nodo Descrizione=\"a\"/><Nodo/></M-Bus_Network>";
     Fixture f(10, bad);
     EXPECT_EQ(f.p.ui.errors().size(), 1);
     EXPECT_EQ(f.m.network().nodes.size(), 1u);
-    EXPECT_FALSE(f.m.ok());
+    f.p.ui.clear();
+    EXPECT_FALSE(f.m.ok());  // answered No
+    ASSERT_EQ(f.p.ui.shown.size(), 1u);
+    EXPECT_TRUE(f.p.ui.shown[0].question);
     EXPECT_EQ(Project::read(f.p.state.files.FileName_M_Bus), bad);
+    f.p.ui.answers = {Answer::Yes};
+    EXPECT_TRUE(f.m.ok());
+    EXPECT_EQ(Project::read(f.p.state.files.FileName_M_Bus).count("<Nodo "), 1);
 }
 
 // The chosen file replaces M_Bus.xml as it stands, whatever it holds; the reload shows what it makes.

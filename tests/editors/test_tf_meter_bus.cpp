@@ -5,10 +5,12 @@
 #include "editors/ui/editor_grid.h"
 #include "tests/editors/editor_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,6 +118,52 @@ TEST(TFMeterBus, AddAndPasteKeepTheSelection)
     EXPECT_EQ(win.w.editor().nodeIndex(), 1);
     EXPECT_EQ(win.w.editor().varIndex(), -1);
     EXPECT_EQ(win.w.btn_Add_Var->text(), win.state.Lang_Strings[781]);
+}
+
+// Delete Items answered No leaves the window as it was: the tree with its expansion and selection,
+// the buttons, and the next click modifies what is selected.
+TEST(TFMeterBus, DeleteItemsAnsweredNoChangesNothing)
+{
+    const struct {
+        const char* name;
+        QTreeWidgetItem* (*item)(QTreeWidgetItem* root);
+        int question;
+    } cases[] = {
+        {"root", [](QTreeWidgetItem* root) { return root; }, 790},
+        {"node", [](QTreeWidgetItem* root) { return root->child(0); }, 791},
+        {"variable", [](QTreeWidgetItem* root) { return root->child(0)->child(0); }, 792},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window win;
+        QTreeWidgetItem* node = win.root()->child(0);
+        node->setExpanded(true);
+        QTreeWidgetItem* picked = c.item(win.root());
+        win.pick(picked);
+        const int ni = win.w.editor().nodeIndex(), vi = win.w.editor().varIndex();
+        const QString addNode = win.w.btn_Add_Node->text(), addVar = win.w.btn_Add_Var->text();
+        win.w.E_New_Node_Desc->setText("renamed");
+        win.ui.answers = {Answer::No};
+        win.w.btn_Delete_ItemClick();
+        ASSERT_EQ(win.ui.shown.size(), 1u);
+        EXPECT_EQ(win.ui.shown[0].text, win.state.Lang_Strings[c.question]);
+        EXPECT_EQ(win.root()->child(0), node);
+        EXPECT_TRUE(node->isExpanded());
+        EXPECT_EQ(win.w.TW->currentItem(), picked);
+        EXPECT_EQ(win.w.editor().nodeIndex(), ni);
+        EXPECT_EQ(win.w.editor().varIndex(), vi);
+        EXPECT_EQ(win.w.btn_Add_Node->text(), addNode);
+        EXPECT_EQ(win.w.btn_Add_Var->text(), addVar);
+        EXPECT_EQ(win.w.E_New_Node_Desc->text(), "renamed");
+        EXPECT_FALSE(win.w.editor().changed());
+    }
+    Window win;
+    win.pick(win.root()->child(0));
+    win.w.btn_Delete_ItemClick();  // No
+    win.w.E_New_Node_Desc->setText("renamed");
+    win.w.btn_Add_NodeClick();
+    ASSERT_EQ(win.root()->childCount(), 1);
+    EXPECT_EQ(win.root()->child(0)->text(0), "ID 5 - renamed");
 }
 
 TEST(TFMeterBus, PasteNodeAsksForAFreeAddress)
@@ -246,6 +294,19 @@ TEST(TFMeterBus, DialogSubtitlesAndDropDowns)
     EXPECT_GT(win.w.CB_VIFE->view()->minimumWidth(),
               fm.horizontalAdvance("VIF contains uncorrected unit instead of corrected unit") + 12 + 65);
     EXPECT_GE(win.w.CB_Var_ToD->view()->minimumWidth(), fm.horizontalAdvance("Volume Flow Ext. (m³/min)") + 12 + 30);
+}
+
+TEST(TFMeterBus, SnmpGridMovesOnEnterWithTheOptionOn)
+{
+    Window win(21);
+    win.state.Opt_Jump_Field_Tables = true;
+    TFSNMP_Trap_Access_MBus& dialog = *win.w.FSNMP_Trap_Access_MBus;
+    Populate_SNMP_Table(win.w.editor().network(), dialog.grid());
+    editors::EditorGrid& grid = *dialog.ACG_SNMP_Read;
+    grid.selectCell(1, kColType);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &enter);
+    EXPECT_EQ(grid.currentIndex().column(), kColOnTimer);  // On Change is hidden
 }
 
 TEST(TFMeterBus, SnmpGridOpensNoEditorOnReadOnlyCells)

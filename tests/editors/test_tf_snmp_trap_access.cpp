@@ -3,7 +3,9 @@
 
 #include "tests/editors/editor_fixture.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -120,6 +122,26 @@ TEST(TFSNMP_Trap_Access, Product21HasNoWriteTab)
     EXPECT_TRUE(other.w.PageControl1->isTabVisible(kWriteTable));
     EXPECT_FALSE(other.w.ACG_SNMP_Read->isColumnHidden(R_On_Command));
     EXPECT_TRUE(other.w.ACG_SNMP_Read->isColumnHidden(R_Conversion));
+}
+
+// With the options on, Enter moves to the next cell and a header double-click sizes its column.
+TEST(TFSNMP_Trap_Access, EnterAndAHeaderDoubleClickFollowTheOptions)
+{
+    Window win;
+    win.state.Opt_Jump_Field_Tables = true;
+    win.state.Opt_Double_Click_Auto_Size = true;
+    win.w.FormShow();
+    static_assert(int(R_Community_Name) == int(W_Community_Name) && int(R_Type) == int(W_Type));
+    for (EditorGrid* g : {win.w.ACG_SNMP_Read, win.w.ACG_SNMP_Write}) {
+        g->selectCell(1, R_Community_Name);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(g, &enter);
+        EXPECT_EQ(g->currentIndex().row(), 0);
+        EXPECT_EQ(g->currentIndex().column(), R_Type);
+        g->setColumnWidth(R_Community_Name, 300);
+        emit g->horizontalHeader()->sectionDoubleClicked(R_Community_Name);
+        EXPECT_LT(g->columnWidth(R_Community_Name), 300);
+    }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "tests/editors/editor_fixture.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -74,6 +77,25 @@ TEST(TFCanFrames, RowShiftsWithoutAQuestion)
     w.Delete_Row(1);
     EXPECT_EQ(t.cell(1, R_Cob_Id), "2");
     EXPECT_TRUE(p.ui.shown.empty());
+}
+
+// The Enter and header double-click options serve the SNMP access grids only.
+TEST(TFCanFrames, EnterAndAHeaderDoubleClickDoNothingWithTheOptionsOn)
+{
+    Project p(0);
+    p.state.Opt_Jump_Field_Tables = true;
+    p.state.Opt_Double_Click_Auto_Size = true;
+    TFCAN_Rec_Frames w(p.state);
+    w.FormShow();
+    EditorGrid* g = w.grid(kFramesTable);
+    g->selectCell(1, 1);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(g, &enter);
+    EXPECT_EQ(g->currentIndex().row(), 0);
+    EXPECT_EQ(g->currentIndex().column(), 1);
+    g->setColumnWidth(1, 300);
+    emit g->horizontalHeader()->sectionDoubleClicked(1);
+    EXPECT_EQ(g->columnWidth(1), 300);
 }
 
 } // namespace

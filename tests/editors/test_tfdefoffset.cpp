@@ -3,6 +3,9 @@
 
 #include "tests/editors/editor_fixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -147,4 +150,42 @@ TEST(TFDefOffset, OkAfterAStoppedLoadAsksBeforeReplacingTheOffsets)
         }
     }
 }
+// The keyboard moves the slave grid's row as a click does: the byte grids show, and store into, the
+// slave the row highlights.
+TEST(TFDefOffset, KeyboardMovesOfTheSlaveGridAreClicks)
+{
+    const struct {
+        Qt::Key key;
+        int fromRow, fromColumn, toRow;
+    } cases[] = {
+        {Qt::Key_Down, 0, 0, 1}, {Qt::Key_Up, 1, 0, 0},     {Qt::Key_PageDown, 0, 0, 2}, {Qt::Key_PageUp, 2, 0, 0},
+        {Qt::Key_Home, 2, 1, 0}, {Qt::Key_End, 0, 1, 2},    {Qt::Key_Tab, 0, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        Project p(1);
+        p.write(p.state.files.FileName_DNETM_Net,
+                "<DNET_Net><row ID=\"3\" NB_IN=\"0\" NB_OUT=\"1\" Mnemonic=\"a\"/><row ID=\"5\" NB_IN=\"0\" NB_OUT=\"1\" Mnemonic=\"b\"/>"
+                "<row ID=\"7\" NB_IN=\"0\" NB_OUT=\"1\" Mnemonic=\"c\"/></DNET_Net>");
+        p.write(p.state.files.FileName_DNETM_DefOff,
+                "<Define_Offset><Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"10\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
+                "<Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"11\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
+                "<Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"12\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET></Define_Offset>");
+        TFDefOffset w(p.state);
+        w.show();
+        w.ACG_DN_SlavesClick(c.fromRow + 1);
+        w.ACG_DN_Slaves->setCurrentCell(c.fromRow, c.fromColumn);
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(w.ACG_DN_Slaves, &press);
+        EXPECT_EQ(w.ACG_DN_Slaves->currentRow(), c.toRow);
+        EXPECT_EQ(w.Slave_Before_Select, c.toRow);
+        EXPECT_EQ(w.ACG_ByteOUT->item(0, 1)->text(), QString::number(10 + c.toRow));
+        w.ACG_ByteOUT->item(0, 1)->setText("4");
+        w.bitbtn1Click();
+        const auto& slaves = w.model().List_Slaves_DN;
+        EXPECT_EQ(slaves[size_t(c.toRow)].SL_ByteOUT[0], "4");
+        EXPECT_EQ(slaves[size_t(c.fromRow)].SL_ByteOUT[0], QString::number(10 + c.fromRow));
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "editors/ui/devicenet/tfdefoffset.h"
 
+#include "editors/ui/editor_grid.h"
 #include "platform/form_behaviour.h"
 #include "platform/ui.h"
 #include "widgets/window_style.h"
@@ -15,6 +16,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace editors::devicenet {
 
@@ -43,9 +46,10 @@ private:
     const int& max_;
 };
 
-QTableWidget* grid(QWidget* parent, const char* name, int columns)
+template <class Grid = QTableWidget>
+Grid* grid(QWidget* parent, const char* name, int columns)
 {
-    auto* g = new QTableWidget(0, columns, parent);
+    auto* g = new Grid(0, columns, parent);
     g->setObjectName(QString::fromLatin1(name));
     g->verticalHeader()->hide();
     return g;
@@ -121,7 +125,9 @@ void TFDefOffset::FormCreate()
     auto* top = new QWidget(splitter);
     auto* topLayout = new QVBoxLayout(top);
     Label1 = new QLabel(top);
-    ACG_DN_Slaves = grid(top, "ACG_DN_Slaves", 4);
+    auto* slaves = grid<ClickGrid<QTableWidget>>(top, "ACG_DN_Slaves", 4);
+    slaves->onClick = [this](int row, int) { ACG_DN_SlavesClick(row + 1); };
+    ACG_DN_Slaves = slaves;
     ACG_DN_Slaves->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ACG_DN_Slaves->setSelectionBehavior(QAbstractItemView::SelectRows);
     topLayout->addWidget(Label1);
@@ -151,7 +157,6 @@ void TFDefOffset::FormCreate()
     connect(Btn_OK, &QPushButton::clicked, this, [this] { platform::guarded(state_.ui, [this] { bitbtn1Click(); }); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     platform::setCancelButton(Btn_Cancel);
-    connect(ACG_DN_Slaves, &QTableWidget::cellClicked, this, [this](int row, int) { ACG_DN_SlavesClick(row + 1); });
     resize(482, 610);
     PageControl1->setCurrentIndex(0);
     Set_Lang();
@@ -201,7 +206,8 @@ void TFDefOffset::ACG_DN_SlavesClick(int row)
 {
     if (row < 1 || row > int(model_.List_Slaves_DN.size())) return;
     if (Slave_Before_Select != -1) Save_Data_ByteIN_ByteOUT();
-    ACG_DN_Slaves->setCurrentCell(row - 1, 0);
+    // The column stays: Tab walks the row's cells on to the next row.
+    ACG_DN_Slaves->setCurrentCell(row - 1, std::max(ACG_DN_Slaves->currentColumn(), 0));
     Slave_Before_Select = row - 1;
     Update_Slave_DN();
 }

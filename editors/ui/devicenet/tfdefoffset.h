@@ -19,7 +19,8 @@ public:
 
     void FormShow();
     void Set_Lang();
-    void ACG_DN_SlavesClick(int row);  // grid row, 1 = the first slave
+    // The slave grid's click, also run when the keyboard moves its row; grid row 1 is the first slave.
+    void ACG_DN_SlavesClick(int row);
     // OK: stores the shown slave, checks, saves and closes.
     void bitbtn1Click();
 

@@ -151,7 +151,9 @@ TFSNMP_Trap_Access_MBus::TFSNMP_Trap_Access_MBus(shell::AppState& state, QWidget
     shell::styleWindow(this);
     auto* v = new QVBoxLayout(this);
     v->addLayout(titleRow(this, state.SW_Code, L_SW_Desc));
-    ACG_SNMP_Read = new EditorGrid(model_, state, this);
+    ACG_SNMP_Read = new EditorGrid(model_, this);
+    ACG_SNMP_Read->onKeyPress = [this](int& Key) { ACG_SNMP_ReadKeyPress(Key); };
+    ACG_SNMP_Read->onDblClickCell = [this](int ARow, int ACol) { ACG_SNMP_ReadDblClickCell(ARow, ACol); };
     v->addWidget(ACG_SNMP_Read);
     auto* buttons = new QHBoxLayout;
     Btn_OK = new QPushButton;
@@ -185,6 +187,16 @@ void TFSNMP_Trap_Access_MBus::Btn_OKClick()
         return;
     }
     accept();
+}
+
+void TFSNMP_Trap_Access_MBus::ACG_SNMP_ReadKeyPress(int& Key)
+{
+    Grid_Enter_Next_Cell(*ACG_SNMP_Read, Key, state_.Opt_Jump_Field_Tables);
+}
+
+void TFSNMP_Trap_Access_MBus::ACG_SNMP_ReadDblClickCell(int ARow, int ACol)
+{
+    Grid_DblClick_AutoSize(*ACG_SNMP_Read, ARow, ACol, state_.Opt_Double_Click_Auto_Size);
 }
 
 // ---- The network window ---------------------------------------------------------------------------
@@ -608,8 +620,8 @@ void TFMeter_Bus::btn_Add_VarClick()
 
 void TFMeter_Bus::btn_Delete_ItemClick()
 {
-    editor_.deleteItems();
-    refresh();
+    // Answered No: the tree, its selection and the panels stay as they are.
+    if (editor_.deleteItems()) refresh();
 }
 
 void TFMeter_Bus::CopyVariable1Click()

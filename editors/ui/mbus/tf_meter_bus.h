@@ -59,6 +59,9 @@ public:
     TFSNMP_Trap_Access_MBus(shell::AppState& state, QWidget* parent = nullptr);
     void Set_Lang();
     void Btn_OKClick();
+    // Enter to the next cell and a header double-click sizing its column, as the options say.
+    void ACG_SNMP_ReadKeyPress(int& Key);
+    void ACG_SNMP_ReadDblClickCell(int ARow, int ACol);
     TableModel& grid() { return model_; }
     EditorGrid* ACG_SNMP_Read = nullptr;
     QLabel* L_SW_Desc = nullptr;

@@ -33,8 +33,12 @@ TFSNMP_Trap_Access::TFSNMP_Trap_Access(shell::AppState& state, QWidget* parent)
 void TFSNMP_Trap_Access::FormCreate()
 {
     setClientSize(kClientWidth, kClientHeight);
-    // Mnemonic takes the width the shown columns leave.
-    for (EditorGrid* g : {ACG_SNMP_Read, ACG_SNMP_Write}) g->stretchLastColumn();
+    for (EditorGrid* g : {ACG_SNMP_Read, ACG_SNMP_Write}) {
+        // Mnemonic takes the width the shown columns leave.
+        g->stretchLastColumn();
+        g->onKeyPress = [this, g](int& Key) { SGA_KeyPress(*g, Key); };
+        g->onDblClickCell = [this, g](int ARow, int ACol) { Grid_DblClickCell(*g, ARow, ACol); };
+    }
     PageControl1->setCurrentIndex(kReadTable);
     Hide_Columns();
     Set_Lang();
@@ -64,6 +68,16 @@ bool TFSNMP_Trap_Access::Controllo_dati() { return !editor().check(); }
 void TFSNMP_Trap_Access::ACG_SNMP_ReadCheckBoxClick(int table, int column)
 {
     if (column == (table == kReadTable ? int(R_Enable) : int(W_Enable))) Index_Row_Build(table);
+}
+
+void TFSNMP_Trap_Access::SGA_KeyPress(EditorGrid& Sender, int& Key)
+{
+    Grid_Enter_Next_Cell(Sender, Key, state_.Opt_Jump_Field_Tables);
+}
+
+void TFSNMP_Trap_Access::Grid_DblClickCell(EditorGrid& Sender, int ARow, int ACol)
+{
+    Grid_DblClick_AutoSize(Sender, ARow, ACol, state_.Opt_Double_Click_Auto_Size);
 }
 
 } // namespace editors::snmp

@@ -19,6 +19,10 @@ public:
     void Index_Row_Build(int app_SGA) { editor().Index_Row_Build(app_SGA); }
     // A click into a check cell of a grid; one into Enable renumbers it.
     void ACG_SNMP_ReadCheckBoxClick(int table, int column);
+    // Both grids': Enter to the next cell and a header double-click sizing its column, as the
+    // options say.
+    void SGA_KeyPress(EditorGrid& Sender, int& Key);
+    void Grid_DblClickCell(EditorGrid& Sender, int ARow, int ACol);
 
     SnmpTrapEditor& editor() const { return static_cast<SnmpTrapEditor&>(tableEditor()); }
 
