@@ -4,6 +4,7 @@
 #include "editors/mbus/snmp_access.h"
 #include "editors/ui/editor_grid.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/support/window_keys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -224,12 +225,13 @@ TEST(TFMeterBus, EmptySnmpGridOnlyCancelLeaves)
 TEST(TFMeterBus, EscapeAsksLikeCancel)
 {
     Window win;
+    ASSERT_TRUE(testing_support::showActive(win.w));
     win.pick(win.root()->child(0));
     win.w.E_New_Node_Desc->setText("renamed");
     win.w.btn_Add_NodeClick();
     win.ui.answers = {Answer::No};
     win.w.setResult(-1);
-    win.w.reject();
+    testing_support::press(Qt::Key_Escape);
     EXPECT_EQ(win.ui.shown.back().text, win.state.Lang_Strings[798]);
     EXPECT_EQ(Project::read(win.state.files.FileName_M_Bus), kNet);
     EXPECT_EQ(win.w.result(), -1);  // still open

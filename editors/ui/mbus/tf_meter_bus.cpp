@@ -685,8 +685,6 @@ void TFMeter_Bus::LbButton4Click()
     if (editor_.mayClose()) QDialog::reject();
 }
 
-void TFMeter_Bus::reject() { LbButton4Click(); }
-
 void TFMeter_Bus::closeEvent(QCloseEvent* event)
 {
     QDialog::reject();

@@ -93,7 +93,6 @@ public:
     void Btn_SNMPClick();
     void LbButton2Click();  // OK
     void LbButton4Click();  // Cancel
-    void reject() override;  // Escape asks like Cancel
     void CB_Var_ToDChange();
     void CB_Var_DimChange();
     void Sposta_Oggetti_Var(int varType);
