@@ -1,19 +1,25 @@
-// A key that the RadioCrafts module refuses, or never answers for, and a key saved with the scan
-// result leave no copy in freed memory: meanwhile every block given back to the allocator is first
-// searched for the key. This program replaces free and realloc for that; the real ones do the work.
-// The save also leaves no copy on the stack it ran on. Under AddressSanitizer, whose allocator cannot
-// be replaced and which guards the stack, the tests are skipped.
+// A key that the RadioCrafts module refuses, or never answers for, a key saved with the scan result
+// and a key typed into the key dialog leave no copy in freed memory: meanwhile every block given back
+// to the allocator is first searched for the key. This program replaces free and realloc for that; the
+// real ones do the work. The save also leaves no copy on the stack it ran on. Under AddressSanitizer,
+// whose allocator cannot be replaced and which guards the stack, the tests are skipped.
 #include "mbus/result_writer.h"
+#include "mbus/ui/key_field.h"
+#include "mbus/ui/scan_dialogs.h"
 #include "mbus/wireless_engine.h"
 #include "tests/mbus/radio_gateway.h"
 #include "tests/support/sanitizers.h"
+#include "tests/support/temp_project.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -45,7 +51,8 @@ bool holdsKeyText(const void* p, size_t size)
     return found >= 8;
 }
 
-// The key as 32 hexadecimal digits. Either half of them, in UTF-16 or in one byte a character, is a copy.
+// The key as the dialog takes it: 32 hexadecimal digits. Either half of them, in UTF-16 or in one byte
+// a character, is a copy.
 constexpr char kKeyDigits[] = "3C915E07A26BD418F02D834AC9761FE5";
 constexpr char16_t kWideKeyDigits[] = u"3C915E07A26BD418F02D834AC9761FE5";
 
@@ -227,6 +234,30 @@ TEST_F(KeyWipe, ASavedWirelessResultLeavesNoKeyInFreedMemoryNorOnTheStack)
     QFile f(in.File_Name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().count("wMBus_Key_1=\"60\""), 2);
+}
+
+TEST_F(KeyWipe, AKeyTypedIntoTheDialogLeavesNoCopyInFreedMemory)
+{
+    testing_support::TempProject p(10);
+    keysFreed = 0;
+    searching = true;
+    {
+        TFInsertKeyWireless d(p.state);
+        d.show();
+        // Typed as the user types it, in lower case, and shown after every key.
+        for (const char c : std::string_view(kKeyDigits)) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(c >= 'A' ? c - 'A' + 'a' : c)));
+            QCoreApplication::sendEvent(d.E_Key, &key);
+            d.E_Key->repaint();
+        }
+        d.Btn_OKClick();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        const crypto::Key key = d.takeKey();
+        EXPECT_EQ(std::memcmp(key.data(), kKeyBytes, 16), 0);
+        d.hide();
+    }
+    searching = false;
+    EXPECT_EQ(keysFreed.load(), 0);
 }
 
 } // namespace
