@@ -254,7 +254,15 @@ QByteArray xmlBytesInOneBuffer(const pugi::xml_document& doc)
     QByteArray out(qsizetype(counter.size), Qt::Uninitialized);
     struct Filler : pugi::xml_writer {
         char* at;
-        void write(const void* data, size_t n) override { at = static_cast<char*>(std::memcpy(at, data, n)) + n; }
+        // Byte by byte: a library copy moves the text through vector registers, which keep it until
+        // a later save of the register file (the dynamic linker's, a signal's) puts it on the stack.
+        void write(const void* data, size_t n) override
+        {
+            const auto* from = static_cast<const char*>(data);
+            volatile char* to = at;
+            for (size_t i = 0; i < n; ++i) to[i] = from[i];
+            at += n;
+        }
     } filler;
     filler.at = out.data();
     doc.save(filler, "", kFormatFlags, pugi::encoding_utf8);

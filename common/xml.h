@@ -36,8 +36,9 @@ pugi::xml_node newProjectDocument(pugi::xml_document& doc, const char* rootName,
 
 // Serialises without declaration or indentation; an empty element comes out as <x/>.
 QByteArray xmlBytes(const pugi::xml_document& doc);
-// The same text in one buffer of its exact size, so that no copy of it is freed on the way: for a
-// document holding secrets, whose caller wipes the buffer after use.
+// The same text in one buffer of its exact size, so that no copy of it is freed on the way, copied
+// into it without vector registers: for a document holding secrets, whose caller wipes the buffer
+// after use and the stack below it (pugixml's writer buffers the text on its stack).
 QByteArray xmlBytesInOneBuffer(const pugi::xml_document& doc);
 bool saveXmlFile(const pugi::xml_document& doc, const QString& path, QString* error = nullptr);
 

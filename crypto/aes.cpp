@@ -43,6 +43,13 @@ void wipe(std::span<uint8_t> bytes)
     OPENSSL_cleanse(bytes.data(), bytes.size());
 }
 
+// Never inlined, so its frame begins where the caller's callees began; the cleanse is never dropped.
+[[gnu::noinline]] void wipeStackBelow()
+{
+    uint8_t dead[64 * 1024];
+    OPENSSL_cleanse(dead, sizeof dead);
+}
+
 Block Compute_AES_CMAC(std::span<const uint8_t> source, uint32_t count, const Key& key)
 {
     if (source.size() < count) fail(kShortSource);

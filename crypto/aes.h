@@ -37,6 +37,9 @@ private:
 
 // Clears bytes that held key material (a derived key, a plaintext copy of a key text).
 void wipe(std::span<uint8_t> bytes);
+// Clears the 64 KiB of stack below the caller, where the functions it called ran: a library that
+// works through a buffer on its stack (pugixml's writer) leaves the text there when it returns.
+void wipeStackBelow();
 
 // The CMAC of source[0 .. count). A source shorter than count is refused (EAESError).
 Block Compute_AES_CMAC(std::span<const uint8_t> source, uint32_t count, const Key& key);

@@ -2,6 +2,7 @@
 
 #include "common/file.h"
 #include "common/xml.h"
+#include "crypto/aes.h"
 #include "mbus/radio_modules.h"
 #include "mbus/record_decoder.h"
 #include "mbus/scan_form.h"
@@ -90,8 +91,9 @@ void saveDocument(const TSaveConfXML& in, const pugi::xml_document& doc)
 {
     QString error;
     // Written whole, readable by its owner only: a result may carry meter keys, which are wiped
-    // from the text once it is written.
+    // from the text once it is written, and from the stack that pugixml serialised it through.
     QByteArray text = common::xmlBytesInOneBuffer(doc);
+    crypto::wipeStackBelow();
     const bool written = common::writePrivateFileAtomic(in.File_Name, text, &error);
     wipe(text);
     if (!written)

@@ -86,18 +86,18 @@ std::optional<int> resetByte(bool ticked, const QString& text)
     return b;
 }
 
-bool hexDigits(const QString& text)
+bool hexDigits(QStringView text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); });
 }
 
-int keyErrorSlot(const QString& key)
+int keyErrorSlot(QStringView key)
 {
     if (key.size() != 32) return kKeyLengthSlot;
     return hexDigits(key) ? 0 : kKeyDigitsSlot;
 }
 
-crypto::Key keyOf(const QString& key)
+crypto::Key keyOf(QStringView key)
 {
     const auto digit = [](QChar c) {
         const char16_t u = c.unicode();

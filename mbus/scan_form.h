@@ -30,12 +30,12 @@ std::optional<int> resetByte(bool ticked, const QString& text);
 inline QString labelText(QString caption) { return caption.replace(QStringLiteral("&&"), QStringLiteral("&")); }
 
 // Every character one of 0 to 9 or A to F.
-bool hexDigits(const QString& text);
+bool hexDigits(QStringView text);
 // A meter key: 0 when it is 32 hexadecimal digits, else the slot of its error.
-int keyErrorSlot(const QString& key);
+int keyErrorSlot(QStringView key);
 // The key of 16 bytes, two digits each, first pair first (0 for a pair that is not hexadecimal),
 // read without a copy of the digits.
-crypto::Key keyOf(const QString& key);
+crypto::Key keyOf(QStringView key);
 // Clears a text that held a key in its buffer itself, whoever else shares it.
 void wipe(QString& text);
 // The start register: 1 to 65535, or nothing.

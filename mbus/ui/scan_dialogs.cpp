@@ -1,6 +1,7 @@
 #include "mbus/ui/scan_dialogs.h"
 
 #include "mbus/scan_form.h"
+#include "mbus/ui/key_field.h"
 #include "platform/form_behaviour.h"
 #include "state/app_state.h"
 #include "widgets/window_style.h"
@@ -8,12 +9,10 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace mbus {
@@ -34,37 +33,6 @@ QHBoxLayout* okCancel(QDialog* d, QPushButton*& ok, QPushButton*& cancel)
     return row;
 }
 
-// Pasted or composed text: a to z upper-cased in place, nothing else touched.
-class UpperAZ : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        for (qsizetype i = 0; i < input.size(); ++i)
-            if (const char16_t u = input.at(i).unicode(); u >= 'a' && u <= 'z') input[i] = QChar(u - 'a' + 'A');
-        return Acceptable;
-    }
-};
-
-// Typed text is upper case, as the key's digits are read. A letter is turned as it is typed, so the
-// edit never makes an upper-cased copy of the whole key, which would be freed with the key in it.
-class UpperCaseEdit : public QLineEdit {
-public:
-    UpperCaseEdit() { setValidator(new UpperAZ(this)); }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        const QString typed = e->text();
-        const char16_t u = typed.size() == 1 ? typed.at(0).unicode() : 0;
-        if (u < 'a' || u > 'z') return QLineEdit::keyPressEvent(e);
-        QKeyEvent upper(e->type(), e->key(), e->modifiers(), QString(QChar(u - 'a' + 'A')), e->isAutoRepeat(),
-                        ushort(e->count()));
-        QLineEdit::keyPressEvent(&upper);
-        e->setAccepted(upper.isAccepted());
-    }
-};
-
 } // namespace
 
 TFInsertKeyWireless::TFInsertKeyWireless(shell::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
@@ -76,8 +44,7 @@ TFInsertKeyWireless::TFInsertKeyWireless(shell::AppState& state, QWidget* parent
     auto* row = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     L_InsKey = new QLabel;
-    E_Key = new UpperCaseEdit;
-    E_Key->setMaxLength(32);
+    E_Key = new KeyField;
     left->addWidget(L_InsKey);
     left->addWidget(E_Key);
     row->addLayout(left, 1);
@@ -95,7 +62,7 @@ void TFInsertKeyWireless::Set_Lang()
     Btn_Cancel->setText(l[1302]);
 }
 
-bool TFInsertKeyWireless::Check_Data(const QString& key)
+bool TFInsertKeyWireless::Check_Data(QStringView key)
 {
     return hexDigits(key);
 }
@@ -111,29 +78,21 @@ void TFInsertKeyWireless::Btn_OKClick()
 
 void TFInsertKeyWireless::showEvent(QShowEvent* event)
 {
-    clearKey();
+    E_Key->clear();
     QDialog::showEvent(event);
 }
 
 void TFInsertKeyWireless::done(int r)
 {
     // A key typed and then cancelled does not wait in the hidden field.
-    if (r != Accepted) clearKey();
+    if (r != Accepted) E_Key->clear();
     QDialog::done(r);
-}
-
-void TFInsertKeyWireless::clearKey()
-{
-    // clear() could be undone: setText forgets the undo history.
-    E_Key->setText(QString());
 }
 
 crypto::Key TFInsertKeyWireless::takeKey()
 {
-    QString text = E_Key->text();
-    clearKey();
-    const crypto::Key key = keyOf(text);
-    wipe(text);
+    const crypto::Key key = keyOf(E_Key->text());
+    E_Key->clear();
     return key;
 }
 

@@ -17,19 +17,21 @@ class AppState;
 
 namespace mbus {
 
+class KeyField;
+
 class TFInsertKeyWireless : public QDialog {
     Q_OBJECT
 public:
     explicit TFInsertKeyWireless(shell::AppState& state, QWidget* parent = nullptr);
     void Set_Lang();
     void Btn_OKClick();
-    static bool Check_Data(const QString& key);
+    static bool Check_Data(QStringView key);
     // The key entered; the field is left empty, with no undo history to bring the key back.
     crypto::Key takeKey();
     void done(int r) override;
 
     QLabel* L_InsKey = nullptr;
-    QLineEdit* E_Key = nullptr;
+    KeyField* E_Key = nullptr;
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 
@@ -38,7 +40,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void clearKey();
     shell::AppState& state_;
 };
 

@@ -1,18 +1,26 @@
-// A key that the RadioCrafts module refuses, or never answers for, and a key saved with the scan
-// result leave no copy in freed memory: meanwhile every block given back to the allocator is first
-// searched for the key. This program replaces free and realloc for that; the real ones do the work.
-// Under AddressSanitizer, whose allocator cannot be replaced, the tests are skipped.
+// A key that the RadioCrafts module refuses, or never answers for, a key saved with the scan result
+// and a key typed into the key dialog leave no copy in freed memory: meanwhile every block given back
+// to the allocator is first searched for the key. This program replaces free and realloc for that; the
+// real ones do the work. The save also leaves no copy on the stack it ran on. Under AddressSanitizer,
+// whose allocator cannot be replaced and which guards the stack, the tests are skipped.
 #include "mbus/result_writer.h"
+#include "mbus/ui/key_field.h"
+#include "mbus/ui/scan_dialogs.h"
 #include "mbus/wireless_engine.h"
 #include "tests/mbus/radio_gateway.h"
 #include "tests/support/sanitizers.h"
+#include "tests/support/temp_project.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,24 +32,77 @@ std::atomic<bool> searching{false};
 std::atomic<int> keysFreed{0};
 
 // The key as the result file writes it: each byte in decimal, ended by a quote in the text or by a
-// zero in a string of its own. Half the bytes found in one block is a copy, never chance.
+// zero in a string of its own. Half the bytes found in one block is a copy, never chance. Every
+// pattern is made before any search: made during one, on the stack, it would be found there.
+struct ByteText {
+    std::string quoted, ended;
+};
+const std::vector<ByteText> kKeyTexts = [] {
+    std::vector<ByteText> out;
+    for (const uint8_t b : kKeyBytes) out.push_back({'"' + std::to_string(b) + '"', std::to_string(b) + '\0'});
+    return out;
+}();
+
 bool holdsKeyText(const void* p, size_t size)
 {
     int found = 0;
-    for (const uint8_t b : kKeyBytes) {
-        const std::string digits = std::to_string(b);
-        const std::string quoted = '"' + digits + '"';
-        const std::string ended = digits + '\0';
-        if (memmem(p, size, quoted.data(), quoted.size()) || memmem(p, size, ended.data(), ended.size())) ++found;
-    }
+    for (const ByteText& t : kKeyTexts)
+        if (memmem(p, size, t.quoted.data(), t.quoted.size()) || memmem(p, size, t.ended.data(), t.ended.size())) ++found;
     return found >= 8;
+}
+
+// The key as the dialog takes it: 32 hexadecimal digits. Either half of them, in UTF-16 or in one byte
+// a character, is a copy.
+constexpr char kKeyDigits[] = "3C915E07A26BD418F02D834AC9761FE5";
+constexpr char16_t kWideKeyDigits[] = u"3C915E07A26BD418F02D834AC9761FE5";
+
+bool holdsKeyDigits(const void* p, size_t size)
+{
+    for (const size_t half : {0, 16})
+        if (memmem(p, size, kKeyDigits + half, 16) || memmem(p, size, kWideKeyDigits + half, 16 * sizeof(char16_t)))
+            return true;
+    return false;
+}
+
+bool holdsKey(const void* p, size_t size)
+{
+    return memmem(p, size, kKeyBytes, sizeof kKeyBytes) != nullptr || holdsKeyText(p, size) || holdsKeyDigits(p, size);
 }
 
 bool holdsKey(void* p)
 {
-    if (!p) return false;
-    const size_t size = malloc_usable_size(p);
-    return memmem(p, size, kKeyBytes, sizeof kKeyBytes) != nullptr || holdsKeyText(p, size);
+    return p && holdsKey(p, malloc_usable_size(p));
+}
+
+// The stack below the caller: what the functions it called leave there. Cleared first, so that only
+// what a test runs after the clearing is found; copied out before it is searched, as the search itself
+// runs there.
+constexpr size_t kDeadStack = 256 * 1024;
+
+[[gnu::noinline]] const uint8_t* stackHere()
+{
+    return static_cast<const uint8_t*>(__builtin_frame_address(0));
+}
+
+[[gnu::noinline]] void clearDeadStack()
+{
+    uint8_t dead[kDeadStack];
+    explicit_bzero(dead, sizeof dead);
+}
+
+[[gnu::noinline]] void leaveKeyDigitsOnStack()
+{
+    char text[1024];  // the digits at its bottom, below the searching function's own frame
+    std::memcpy(text, kKeyDigits, 32);
+    asm volatile("" : : "r"(text) : "memory");  // the copy is kept
+}
+
+[[gnu::noinline]] bool deadStackHoldsKey()
+{
+    static uint8_t copy[kDeadStack];
+    const uint8_t* top = stackHere();
+    std::memcpy(copy, top - kDeadStack, kDeadStack);
+    return holdsKey(copy, kDeadStack);
 }
 
 template <class F>
@@ -140,7 +201,16 @@ TEST_F(KeyWipe, ARefusedOrUnansweredInstallationLeavesNoKeyInFreedMemory)
     }
 }
 
-TEST_F(KeyWipe, ASavedWirelessResultLeavesNoKeyInFreedMemory)
+TEST_F(KeyWipe, DeadStackIsSearched)
+{
+    clearDeadStack();
+    leaveKeyDigitsOnStack();
+    EXPECT_TRUE(deadStackHoldsKey());
+    clearDeadStack();
+    EXPECT_FALSE(deadStackHoldsKey());
+}
+
+TEST_F(KeyWipe, ASavedWirelessResultLeavesNoKeyInFreedMemoryNorOnTheStack)
 {
     QTemporaryDir dir;
     TSaveConfXML in;
@@ -153,15 +223,41 @@ TEST_F(KeyWipe, ASavedWirelessResultLeavesNoKeyInFreedMemory)
         SCOPED_TRACE(append ? "added to the file" : "new file");
         in.Append = append;
         keysFreed = 0;
+        clearDeadStack();
         searching = true;
         const bool saved = Save_XML_Conf_Wireless(meters, in, false);
         searching = false;
         ASSERT_TRUE(saved);
         EXPECT_EQ(keysFreed.load(), 0);
+        EXPECT_FALSE(deadStackHoldsKey());
     }
     QFile f(in.File_Name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().count("wMBus_Key_1=\"60\""), 2);
+}
+
+TEST_F(KeyWipe, AKeyTypedIntoTheDialogLeavesNoCopyInFreedMemory)
+{
+    testing_support::TempProject p(10);
+    keysFreed = 0;
+    searching = true;
+    {
+        TFInsertKeyWireless d(p.state);
+        d.show();
+        // Typed as the user types it, in lower case, and shown after every key.
+        for (const char c : std::string_view(kKeyDigits)) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(c >= 'A' ? c - 'A' + 'a' : c)));
+            QCoreApplication::sendEvent(d.E_Key, &key);
+            d.E_Key->repaint();
+        }
+        d.Btn_OKClick();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        const crypto::Key key = d.takeKey();
+        EXPECT_EQ(std::memcmp(key.data(), kKeyBytes, 16), 0);
+        d.hide();
+    }
+    searching = false;
+    EXPECT_EQ(keysFreed.load(), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "mbus/ui/tf_scan_decode.h"
 
 #include "mbus/link_frames.h"
+#include "mbus/ui/key_field.h"
 #include "mbus/ui/scan_dialogs.h"
 #include "tests/editors/editor_fixture.h"
 #include "tests/support/wait.h"
@@ -418,7 +419,7 @@ TEST(ScanDialogs, KeyStartsEmptyAndIsChecked)
     for (const Case& c : cases) {
         p.ui.clear();
         d.setResult(QDialog::Rejected);
-        d.E_Key->setText(c.key);
+        d.E_Key->setText(QString::fromLatin1(c.key));
         d.Btn_OKClick();
         EXPECT_EQ(p.ui.errors(), c.error ? QStringList{p.state.Lang_Strings[c.error]} : QStringList{}) << c.key;
         EXPECT_EQ(d.result(), c.error ? QDialog::Rejected : QDialog::Accepted);
@@ -430,11 +431,48 @@ TEST(ScanDialogs, KeyStartsEmptyAndIsChecked)
         QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(d.E_Key, &key);
     }
-    EXPECT_EQ(d.E_Key->text(), "0A1F");
+    EXPECT_EQ(d.E_Key->text(), u"0A1F");
     QGuiApplication::clipboard()->setText(QStringLiteral("bc\u00e9"));
     d.E_Key->paste();
     EXPECT_EQ(d.E_Key->text(), QStringLiteral("0A1FBC\u00e9"));
     d.hide();
+}
+
+// The key field edits as a line edit does: at most 32 characters, the editing keys, and the text
+// selected when it takes the focus by the keyboard but not by a click.
+TEST(ScanDialogs, KeyFieldEditsAsALineEdit)
+{
+    KeyField f;
+    const auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, text);
+        QCoreApplication::sendEvent(&f, &e);
+    };
+    const auto focus = [&](Qt::FocusReason reason) {
+        QFocusEvent out(QEvent::FocusOut, reason), in(QEvent::FocusIn, reason);
+        QCoreApplication::sendEvent(&f, &out);
+        QCoreApplication::sendEvent(&f, &in);
+    };
+    for (int i = 0; i < 33; ++i) press(Qt::Key_unknown, Qt::NoModifier, QString(QChar(u'0' + i % 10)));
+    EXPECT_EQ(f.text(), u"01234567890123456789012345678901");  // the 33rd refused
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Home);
+    press(Qt::Key_Delete);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    press(Qt::Key_unknown, Qt::NoModifier, QStringLiteral("f"));  // replaces the selection
+    EXPECT_EQ(f.text(), u"1F3456789012345678901234567890");
+    press(Qt::Key_End, Qt::ShiftModifier);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(f.text(), u"1F");
+    focus(Qt::MouseFocusReason);
+    press(Qt::Key_unknown, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_EQ(f.text(), u"1FA");
+    focus(Qt::TabFocusReason);
+    press(Qt::Key_unknown, Qt::NoModifier, QStringLiteral("b"));
+    EXPECT_EQ(f.text(), u"B");
+    QGuiApplication::clipboard()->setText(QString(40, u'c'));
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.text(), QStringLiteral("B") + QString(31, u'C'));  // pasted as far as there is room
 }
 
 TEST(ScanDialogs, StartRegisterAndStartAddresses)

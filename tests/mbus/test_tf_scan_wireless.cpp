@@ -1,6 +1,7 @@
 // The scan window's wireless view offscreen, against a gateway with a Telit module on loopback:
 // the layout of the method, the port check, the meters' rows, the key by a double-click, the tree
 // with its ticks and the save.
+#include "mbus/ui/key_field.h"
 #include "mbus/ui/scan_dialogs.h"
 #include "mbus/ui/tf_scan_decode.h"
 #include "tests/editors/editor_fixture.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDatagram>
@@ -182,7 +184,8 @@ TEST(TFScanWireless, MetersKeyTreeAndSave)
     win.w.ASG_WirelessDblClickCell(1, 3);
     EXPECT_EQ(win.dialogs, 1);
     EXPECT_TRUE(win.w.FInsertKeyWireless->E_Key->text().isEmpty());  // not kept after entry
-    win.w.FInsertKeyWireless->E_Key->undo();
+    QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendEvent(win.w.FInsertKeyWireless->E_Key, &undo);
     EXPECT_TRUE(win.w.FInsertKeyWireless->E_Key->text().isEmpty());  // nor brought back by undoing
     ASSERT_TRUE(testing_support::waitFor([&] { return win.gateway.got("ATS460=5\r") && win.w.Slave_List_wMBus.meters()[0].Enable_Key; }));
     EXPECT_TRUE(win.gateway.got("ATS485=15\r"));
