@@ -88,22 +88,23 @@ private:
     int fd_ = -1;
 };
 
-// The names in an open folder that start with `head` ("." and ".." aside), read through a handle of
-// their own so the folder's stays where it is.
+// The names in an open folder that start with `head` ("." and ".." aside), read from its handle (which
+// is then at the end). Straight from the system: every reader's settle comes here, and a directory
+// stream would cost as many calls again.
 std::vector<QByteArray> namesIn(int folder, const char* head)
 {
     std::vector<QByteArray> names;
-    const int copy = folder < 0 ? -1 : ::dup(folder);
-    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
-    if (!dir) {
-        if (copy >= 0) ::close(copy);
-        return names;
-    }
+    alignas(dirent64) char buffer[16384];
     const size_t headSize = std::strlen(head);
-    while (const dirent* e = ::readdir(dir))
-        if (std::strncmp(e->d_name, head, headSize) == 0 && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    ::closedir(dir);
+    for (ssize_t n; folder >= 0 && (n = ::getdents64(folder, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            if (std::strncmp(e->d_name, head, headSize) == 0 && std::strcmp(e->d_name, ".") != 0 &&
+                std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        }
+    }
     return names;
 }
 
