@@ -132,6 +132,7 @@ bool hasRandomMiddle(const QString& entry, const QString& head, const QString& t
 QString temporaryHead(const QString& fileName) { return u'.' + fileName + u'.'; }
 const QString kTemporaryTail = QStringLiteral(".part");
 const QString kStagingHead = QStringLiteral(".saving-");
+const QByteArray kStagingHeadBytes = kStagingHead.toLatin1();
 
 // Every writer locks what it stages until it is done, and a kill drops the lock: a leftover is one
 // nobody holds. The returned descriptor keeps the lock while the caller removes it; none when held.
@@ -355,9 +356,8 @@ void clearStaleTemporaries(const QString& path)
 void settleFilesInPlace(const QString& folder)
 {
     // Every reader comes here first: with nothing staged this opens the folder and reads its names.
-    const Fd dir(::open(nativePath(QDir::cleanPath(folder)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const QByteArray head = kStagingHead.toLatin1();
-    for (const QByteArray& entry : namesIn(dir.get(), head.constData())) {
+    const Fd dir(::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const QByteArray& entry : namesIn(dir.get(), kStagingHeadBytes.constData())) {
         if (!hasRandomMiddle(QFile::decodeName(entry), kStagingHead, {})) continue;
         // Not a folder, a link, or held by a live write: not ours to finish.
         const Fd held = lockIfLeft(dir.get(), entry.constData(), O_DIRECTORY);

@@ -52,7 +52,7 @@ void TableEditor::prepare()
 void TableEditor::show()
 {
     // The limits in ParGen.xml are read from a whole set, once for the whole show.
-    shell::settleProject(state_.Project_Path);
+    shell::settleProjectFolder(state_.Project_Path);
     shown_.emplace(state_.files.FileName_ParGen);
     const auto shown = qScopeGuard([this] { shown_.reset(); });
     std::vector<TableModel*> tables;

@@ -16,4 +16,9 @@ void settleProject(const QString& projectPath)
     common::settleFilesInPlace(binFolder(projectPath));
 }
 
+void settleProjectFolder(const QString& projectPath)
+{
+    if (!projectPath.isEmpty()) common::settleFilesInPlace(projectPath);
+}
+
 } // namespace shell

@@ -37,5 +37,8 @@ QString binFolder(const QString& projectPath);
 // folder, the bank files in bin/. Every reader of the project's files calls it first; with nothing
 // staged it only reads the names in the two folders. No project (an empty path): nothing.
 void settleProject(const QString& projectPath);
+// The project folder alone, for a reader of its own files only (a table editor's show): the build that
+// writes bin/ and the updater that reads it settle bin/ themselves.
+void settleProjectFolder(const QString& projectPath);
 
 } // namespace shell

@@ -129,7 +129,7 @@ QStringList DefOffset::offsetItems(int max)
 
 bool DefOffset::load()
 {
-    shell::settleProject(state_.Project_Path);
+    shell::settleProjectFolder(state_.Project_Path);
     complete_ = false;
     MAX_BYTE_IN = MAX_BYTE_OUT = kDefaultMaxBytes;
     const auto parGen = tables::ParGenFile::load(state_.files.FileName_ParGen);
