@@ -1,28 +1,24 @@
 #include "common/file.h"
 
 #include <QDir>
-#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include <cerrno>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <ctime>
 #include <unistd.h>
 
 namespace common {
@@ -92,6 +88,26 @@ private:
     int fd_ = -1;
 };
 
+// The names in an open folder that start with `head` ("." and ".." aside), read from its handle (which
+// is then at the end). Straight from the system: every reader's settle comes here, and a directory
+// stream would cost as many calls again.
+std::vector<QByteArray> namesIn(int folder, const char* head)
+{
+    std::vector<QByteArray> names;
+    alignas(dirent64) char buffer[16384];
+    const size_t headSize = std::strlen(head);
+    for (ssize_t n; folder >= 0 && (n = ::getdents64(folder, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            if (std::strncmp(e->d_name, head, headSize) == 0 && std::strcmp(e->d_name, ".") != 0 &&
+                std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        }
+    }
+    return names;
+}
+
 // Temporaries and staging folders carry six random letters or digits between a fixed head and tail:
 // hidden, unique (created exclusively) and not a name a user picks.
 constexpr int kRandomChars = 6;
@@ -116,12 +132,13 @@ bool hasRandomMiddle(const QString& entry, const QString& head, const QString& t
 QString temporaryHead(const QString& fileName) { return u'.' + fileName + u'.'; }
 const QString kTemporaryTail = QStringLiteral(".part");
 const QString kStagingHead = QStringLiteral(".saving-");
+const QByteArray kStagingHeadBytes = kStagingHead.toLatin1();
 
 // Every writer locks what it stages until it is done, and a kill drops the lock: a leftover is one
 // nobody holds. The returned descriptor keeps the lock while the caller removes it; none when held.
-Fd lockIfLeft(const QString& path, int flags)
+Fd lockIfLeft(int folder, const char* name, int flags)
 {
-    Fd fd(::open(nativePath(path).constData(), flags | O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    Fd fd(::openat(folder, name, flags | O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return Fd();
     return fd;
 }
@@ -190,37 +207,103 @@ bool writeWhole(const QString& path, const QByteArray& data, QString* error, boo
     return failed(QStringLiteral("%1 cannot be written: %2").arg(target, why));
 }
 
-// What a file of the set was when it was staged: its bytes' hash, "-" when there was none.
-QByteArray fingerprint(const QString& path)
+// What a file of the set is: its bytes' hash, "-" where there is none, "?" where it cannot be read. The
+// writer takes it by path, a settle inside the folder it opened: the two agree on every file.
+QByteArray fingerprint(int folder, const char* name)
 {
-    if (!QFileInfo::exists(path)) return "-";
-    QFile f(path);
-    if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly)) return "?";
+    struct stat st {};
+    if (::fstatat(folder, name, &st, 0) != 0) return "-";
+    if (!S_ISREG(st.st_mode)) return "?";
+    QFile f;
+    const Fd fd(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd || !f.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return "?";
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&f)) return "?";
     return hash.result().toHex();
 }
 
-const QString kManifest = QStringLiteral("/manifest");
-const QString kStaged = QStringLiteral("/new/");
+bool isFingerprint(const QByteArray& text)
+{
+    if (text == "-" || text == "?") return true;
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(uchar(c)) || (c >= 'a' && c <= 'f'); });
+}
+
+// A name a set's file may have: one entry right inside its folder, printable.
+bool isPlainName(const QString& name)
+{
+    if (name.isEmpty() || name == u"." || name == u".." || QString::fromUtf8(name.toUtf8()) != name) return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) { return c == u'/' || c.category() == QChar::Other_Control; });
+}
+
+const char* const kManifest = "manifest";
+const char* const kStaged = "new";
+
+QByteArray manifestLine(const QString& folder, const QString& name)
+{
+    return fingerprint(AT_FDCWD, nativePath(folder + u'/' + name).constData()) + ' ' + name.toUtf8().toPercentEncoding() + '\n';
+}
+
+struct StagedFile {
+    QByteArray fingerprint;
+    QByteArray name;  // as the system spells it
+};
+
+// The files a committed staging folder lists, none where it is not committed or any line is not one
+// manifestLine could have written: a damaged or planted manifest places nothing.
+std::optional<std::vector<StagedFile>> committedFiles(int staging)
+{
+    QFile f;
+    struct stat st {};
+    const Fd fd(::openat(staging, kManifest, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !f.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return std::nullopt;
+    const QByteArray text = f.readAll();
+    if (f.error() != QFileDevice::NoError || (!text.isEmpty() && !text.endsWith('\n'))) return std::nullopt;
+    std::vector<StagedFile> files;
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeLast();
+    for (const QByteArray& line : lines) {
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray encoded = line.mid(space + 1), bytes = QByteArray::fromPercentEncoding(encoded);
+        const QString name = QString::fromUtf8(bytes);
+        if (space < 0 || !isFingerprint(line.left(space)) || !isPlainName(name) || name.toUtf8() != bytes ||
+            bytes.toPercentEncoding() != encoded)
+            return std::nullopt;
+        files.push_back({line.left(space), QFile::encodeName(name)});
+    }
+    return files;
+}
 
 // A committed set that a kill left half placed: its remaining files go in while their targets are
-// still what they were when the set was staged.
-void placeLeftFiles(const QString& folder, const QString& staging)
+// still what they were when the set was staged. A staged entry that is no regular file was not
+// written by the writer either: then nothing is placed.
+void placeLeftFiles(int folder, int staging)
 {
-    QFile manifest(staging + kManifest);
-    if (!manifest.open(QIODevice::ReadOnly)) return;
-    for (const QByteArray& line : manifest.readAll().split('\n')) {
-        const qsizetype space = line.indexOf(' ');
-        if (space < 0) continue;
-        const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(space + 1)));
-        if (name.isEmpty() || name.contains(u'/') || name == QStringLiteral(".") || name == QStringLiteral("..")) continue;
-        const QString staged = staging + kStaged + name;
-        const QString target = folder + u'/' + name;
-        if (isRegularFile(staged) && fingerprint(target) == line.left(space))
-            ::rename(nativePath(staged).constData(), nativePath(target).constData());
+    const std::optional<std::vector<StagedFile>> files = committedFiles(staging);
+    const Fd staged(::openat(staging, kStaged, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!files || !staged) return;
+    std::vector<const StagedFile*> left;
+    for (const StagedFile& f : *files) {
+        struct stat st {};
+        if (::fstatat(staged.get(), f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // placed before the kill
+        if (!S_ISREG(st.st_mode)) return;
+        left.push_back(&f);
     }
-    syncPath(folder);
+    for (const StagedFile* f : left)
+        if (fingerprint(folder, f->name.constData()) == f->fingerprint)
+            ::renameat(staged.get(), f->name.constData(), folder, f->name.constData());
+    ::fsync(folder);
+}
+
+// Removes an entry of the open folder and, where it is a folder, everything in it; links are removed,
+// never followed.
+void removeTree(int folder, const char* name)
+{
+    if (::unlinkat(folder, name, 0) == 0 || errno != EISDIR) return;
+    const Fd fd(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    for (const QByteArray& entry : namesIn(fd.get(), "")) removeTree(fd.get(), entry.constData());
+    ::unlinkat(folder, name, AT_REMOVEDIR);
 }
 
 struct Staging {
@@ -266,152 +349,33 @@ void clearStaleTemporaries(const QString& path)
     for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!hasRandomMiddle(entry, head, kTemporaryTail)) continue;
         const QString full = dir.filePath(entry);
-        if (const Fd held = lockIfLeft(full, 0)) ::unlink(nativePath(full).constData());
+        if (const Fd held = lockIfLeft(AT_FDCWD, nativePath(full).constData(), 0)) ::unlink(nativePath(full).constData());
     }
 }
 
-namespace {
-// What a folder's own status says of its entries: any entry made or removed changes its times, and a
-// staging folder its link count too.
-struct FolderStamp {
-    uint64_t device = 0, inode = 0, links = 0;
-    int64_t modified = 0, changed = 0;  // nanoseconds since the epoch
-    bool operator==(const FolderStamp&) const = default;
-};
-
-std::optional<FolderStamp> stampOf(const QByteArray& folder)
+void settleFilesInPlace(const QString& folder)
 {
-    struct statx st {};
-    constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_MTIME | STATX_CTIME;
-    if (::statx(AT_FDCWD, folder.constData(), 0, kWanted, &st) != 0 || (st.stx_mask & kWanted) != kWanted ||
-        !S_ISDIR(st.stx_mode))
-        return std::nullopt;
-    const auto ns = [](const statx_timestamp& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return FolderStamp{uint64_t(st.stx_dev_major) << 32 | st.stx_dev_minor, st.stx_ino, st.stx_nlink, ns(st.stx_mtime),
-                       ns(st.stx_ctime)};
-}
-
-// Folders found without a staging entry, by the stamp they had when their names were read, with those
-// names. A folder counts only on a file system that stamps its own changes finely, and only once its
-// last change is older than the quiet time: a change after the reading then stamps it anew.
-struct Settled {
-    FolderStamp stamp;
-    std::shared_ptr<const FolderNames::Types> names;
-};
-std::mutex settledMutex;
-QHash<QString, Settled> settled;
-
-bool finelyStamped(const QByteArray& folder)
-{
-    struct statfs fs {};
-    if (::statfs(folder.constData(), &fs) != 0) return false;
-    constexpr long kExt4 = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E, kTmpfs = 0x01021994, kF2fs = 0xF2F52010;
-    return fs.f_type == kExt4 || fs.f_type == kXfs || fs.f_type == long(kBtrfs) || fs.f_type == kTmpfs ||
-           fs.f_type == long(kF2fs);
-}
-
-// A folder whose names the system matches without regard to case (ext4's or f2fs's casefold): a path
-// may then name an entry its listing spells otherwise, so its names are no guide to what a path opens.
-bool foldsCase(int folder)
-{
-#ifdef FS_CASEFOLD_FL
-    int flags = 0;
-    return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
-#else
-    (void)folder;
-    return false;
-#endif
-}
-
-// Names that say what a path opens: those of a local file system's folder matched case for case.
-bool exactNames(const QByteArray& native, int folder) { return finelyStamped(native) && !foldsCase(folder); }
-
-int64_t nowNs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_REALTIME, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-} // namespace
-
-FolderNames::Entry FolderNames::entry(const QString& path) const
-{
-    if (!names_ || path.size() <= folder_.size() + 1 || !path.startsWith(folder_) || path[folder_.size()] != u'/')
-        return Entry::Unknown;
-    const QStringView name = QStringView(path).mid(folder_.size() + 1);
-    if (name.contains(u'/')) return Entry::Unknown;
-    const auto it = names_->constFind(name.toString());
-    if (it == names_->constEnd()) return Entry::Absent;
-    return *it == DT_REG ? Entry::Regular : Entry::Other;
-}
-
-bool FolderNames::mayHold(const QString& path) const { return entry(path) != Entry::Absent; }
-
-bool FolderNames::holdsRegularFile(const QString& path) const { return settled_ && entry(path) == Entry::Regular; }
-
-bool namesAreExact(const QString& folder)
-{
-    const QByteArray native = nativePath(QDir::cleanPath(folder));
-    const Fd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd && exactNames(native, fd.get());
-}
-
-FolderNames settleFilesInPlace(const QString& folder) { return settleFilesInPlace(folder, kSettleQuiet); }
-
-FolderNames settleFilesInPlace(const QString& folder, std::chrono::nanoseconds quiet)
-{
-    // Every reader comes here first: with nothing staged this reads the folder's status, or its names
-    // where it changed since they were last read with nothing staged, and opens nothing else.
-    const QString target = QDir::cleanPath(folder);
-    const QByteArray native = nativePath(target);
-    const std::optional<FolderStamp> stamp = stampOf(native);
-    if (!stamp) return {};
-    {
-        const std::lock_guard lock(settledMutex);
-        const auto it = settled.constFind(target);
-        if (it != settled.constEnd() && it->stamp == *stamp) return {folder, it->names, true};
-    }
-    const int64_t readAt = nowNs();
-    QStringList left;
-    auto names = std::make_shared<FolderNames::Types>();
-    DIR* dir = ::opendir(native.constData());
-    if (dir) {
-        const QByteArray head = kStagingHead.toLatin1();
-        while (const dirent* e = ::readdir(dir)) {
-            const QString name = QFile::decodeName(e->d_name);
-            if (std::strncmp(e->d_name, head.constData(), size_t(head.size())) == 0) left << name;
-            names->insert(name, e->d_type);
-        }
-    }
-    const bool exact = dir && exactNames(native, ::dirfd(dir));
-    if (dir) ::closedir(dir);
-    const int64_t before = readAt - int64_t(quiet.count());
-    const bool still = exact && left.isEmpty() && stamp->modified <= before && stamp->changed <= before;
-    {
-        const std::lock_guard lock(settledMutex);
-        if (still)
-            settled.insert(target, {*stamp, names});
-        else
-            settled.remove(target);
-    }
-    if (!dir) return {};
-    if (left.isEmpty()) return exact ? FolderNames{folder, std::move(names), still} : FolderNames{};
-    for (const QString& entry : left) {
-        if (!hasRandomMiddle(entry, kStagingHead, {})) continue;
-        const QString staging = target + u'/' + entry;
+    // Every reader comes here first: with nothing staged this opens the folder and reads its names.
+    const Fd dir(::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const QByteArray& entry : namesIn(dir.get(), kStagingHeadBytes.constData())) {
+        if (!hasRandomMiddle(QFile::decodeName(entry), kStagingHead, {})) continue;
         // Not a folder, a link, or held by a live write: not ours to finish.
-        const Fd held = lockIfLeft(staging, O_DIRECTORY);
+        const Fd held = lockIfLeft(dir.get(), entry.constData(), O_DIRECTORY);
         if (!held) continue;
-        placeLeftFiles(target, staging);
-        QDir(staging).removeRecursively();
+        placeLeftFiles(dir.get(), held.get());
+        removeTree(dir.get(), entry.constData());
     }
-    return {};
 }
 
 bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error,
                          const std::function<void(InPlaceStage)>& stage)
 {
     const QString target = QDir::cleanPath(folder);
+    for (const NamedBytes& f : files)
+        if (!isPlainName(f.name)) {
+            if (error) *error = QStringLiteral("\"%1\" is not a file name of %2").arg(f.name, target);
+            return false;
+        }
     settleFilesInPlace(target);
     QString why;
     const Staging staging = createStaging(target);
@@ -421,17 +385,18 @@ bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& f
         return false;
     };
     if (somethingInTheWay(target, files, &why)) return failed(why);
-    if (!staging.lock || !QDir().mkpath(staging.path + kStaged))
+    const QString staged = staging.path + u'/' + QLatin1StringView(kStaged) + u'/';
+    if (!staging.lock || !QDir().mkpath(staged))
         return failed(QStringLiteral("A folder cannot be created in %1: %2").arg(target, errnoText()));
     QByteArray manifest;
     for (const NamedBytes& f : files) {
-        if (!writeSynced(staging.path + kStaged + f.name, f.bytes, &why)) return failed(why);
-        manifest += fingerprint(target + u'/' + f.name) + ' ' + f.name.toUtf8().toPercentEncoding() + '\n';
+        if (!writeSynced(staged + f.name, f.bytes, &why)) return failed(why);
+        manifest += manifestLine(target, f.name);
     }
-    syncPath(staging.path + kStaged);
+    syncPath(staged);
     if (stage) stage(InPlaceStage::Staged);
     // The manifest's name appearing is the commit: from here on the new set is the one that counts.
-    const QString manifestPath = staging.path + kManifest;
+    const QString manifestPath = staging.path + u'/' + QLatin1StringView(kManifest);
     if (!writeSynced(manifestPath + kTemporaryTail, manifest, &why)) return failed(why);
     if (::rename(nativePath(manifestPath + kTemporaryTail).constData(), nativePath(manifestPath).constData()) != 0)
         return failed(QStringLiteral("%1 cannot be written: %2").arg(manifestPath, errnoText()));
@@ -440,7 +405,7 @@ bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& f
     for (const NamedBytes& f : files) {
         const QString to = target + u'/' + f.name;
         // Left staged on failure: the next call places it.
-        if (::rename(nativePath(staging.path + kStaged + f.name).constData(), nativePath(to).constData()) != 0) {
+        if (::rename(nativePath(staged + f.name).constData(), nativePath(to).constData()) != 0) {
             if (error) *error = QStringLiteral("%1 cannot be replaced: %2").arg(to, errnoText());
             return false;
         }

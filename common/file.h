@@ -1,10 +1,7 @@
 #pragma once
 #include <QByteArray>
-#include <QHash>
 #include <QString>
-#include <chrono>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace common {
@@ -37,51 +34,15 @@ enum class InPlaceStage { Staged, Committed, Placed };
 // committed, then each file is renamed into place. A kill before the commit leaves the old set; after it
 // the next call, or settleFilesInPlace, places the files the kill left unplaced, each only while its
 // target is still the one the killed write replaced (a later save of that file wins). On failure before
-// the commit nothing changes and `error` says why.
+// the commit nothing changes and `error` says why. Each name is a plain file name of the folder: not empty,
+// "." or "..", without "/" or control characters; a set with another is refused whole.
 bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error = nullptr,
                          const std::function<void(InPlaceStage)>& stage = {});
-// The names in a folder as a settle left it: known when it was read with nothing staged just then, or
-// has not changed since it was. They stand for the readings right after that settle only.
-class FolderNames {
-public:
-    // Each name with the type its folder gives it (DT_REG, DT_DIR, ... of <dirent.h>).
-    using Types = QHash<QString, unsigned char>;
-    FolderNames() = default;
-    // `settled`: the folder is one a settle trusts unchanged (a local file system's, standing still).
-    FolderNames(QString folder, std::shared_ptr<const Types> names, bool settled)
-        : folder_(std::move(folder)), names_(std::move(names)), settled_(settled)
-    {
-    }
-    bool known() const { return bool(names_); }
-    // Whether `path` may name an entry: false only for a path right inside the folder (as the settle was
-    // given it) whose name the known names lack.
-    bool mayHold(const QString& path) const;
-    // Whether `path`, right inside the folder, is a regular file (not a link) of a settled folder: read,
-    // it ends where a read gives less than was asked for.
-    bool holdsRegularFile(const QString& path) const;
-
-private:
-    enum class Entry { Unknown, Absent, Regular, Other };
-    // What the names say of `path`: Unknown unless it lies right inside the folder and they are known.
-    Entry entry(const QString& path) const;
-    QString folder_;
-    std::shared_ptr<const Types> names_;
-    bool settled_ = false;
-};
-
-// Whether a settle hands on the names of `folder`: it lies on a local file system that stamps its
-// changes finely (ext4, XFS, Btrfs, tmpfs, F2FS) and does not match names without regard to case.
-bool namesAreExact(const QString& folder);
-
-// How long a folder's status must have stood unchanged before a settle trusts the names it read.
-inline constexpr std::chrono::nanoseconds kSettleQuiet = std::chrono::seconds(2);
-
 // Finishes or clears what killed replaceFilesInPlace calls left in `folder`: nothing but its own staging
-// folders is ever removed. A folder whose names were read with nothing staged is not read again until
-// its status changes (a local file system's, once unchanged for two seconds). Returns the folder's
-// names where nothing was staged (unknown after a settle that placed or cleared anything).
-FolderNames settleFilesInPlace(const QString& folder);
-// The same with another quiet time before an unchanged status is trusted; for tests.
-FolderNames settleFilesInPlace(const QString& folder, std::chrono::nanoseconds quiet);
+// folders is ever removed, and a staged set whose manifest names anything but a plain file of the folder
+// is dropped without placing any of it. The folder is opened once and everything else is done through
+// that handle, so a path that is a link moved meanwhile settles one folder only. Nothing is kept from
+// one settle to the next: every reader of a project calls it first, and each looks afresh.
+void settleFilesInPlace(const QString& folder);
 
 } // namespace common

@@ -180,42 +180,6 @@ XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc)
     return loadWith(path, doc, loadDirect);
 }
 
-namespace {
-// What the first read of a file known regular asks for: a file that gives less is whole.
-constexpr size_t kFirstRead = 64 * 1024;
-
-// A regular file of a settled folder read with one open and one read, sparing the status: it ends where
-// the read gives less than it asked for. False where it did not end there, or anything failed: the caller
-// then reads it as any other.
-bool loadKnownRegular(const QString& path, pugi::xml_document& doc)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(kFirstRead));
-    ssize_t n = -1;
-    if (buffer) {
-        do {
-            n = ::read(fd, buffer, kFirstRead);
-        } while (n < 0 && errno == EINTR);
-    }
-    ::close(fd);
-    if (n < 0 || size_t(n) == kFirstRead) {
-        if (buffer) pugi::get_memory_deallocation_function()(buffer);
-        return false;
-    }
-    // The byte after the text is the buffer's: room for the parser's end.
-    return bool(parseOwned(buffer, size_t(n), doc));
-}
-} // namespace
-
-XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc, const FolderNames& folder)
-{
-    doc.reset();
-    if (!folder.mayHold(path)) return missingFile();
-    if (folder.holdsRegularFile(path) && loadKnownRegular(path, doc)) return {};
-    return loadXmlFile(path, doc);
-}
-
 XmlLoadResult loadSecretXmlFile(const QString& path, pugi::xml_document& doc)
 {
     return loadWith(path, doc, loadDirect);

@@ -6,8 +6,6 @@
 
 namespace common {
 
-class FolderNames;
-
 enum class XmlLoad { Ok, Missing, Unreadable, Malformed };
 
 struct XmlLoadResult {
@@ -18,9 +16,6 @@ struct XmlLoadResult {
 
 // Parses keeping declarations, comments and processing instructions, so the first node stays first.
 XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc);
-// The same with the names of the file's folder from the settle just before: Missing without a look
-// where they lack it, and a regular file they hold read without asking its status.
-XmlLoadResult loadXmlFile(const QString& path, pugi::xml_document& doc, const FolderNames& folder);
 XmlLoadResult loadXmlText(const QByteArray& text, pugi::xml_document& doc);
 // The same for a file holding secrets: its text is read into the document's own buffer only, so the
 // caller can wipe the secrets in the document and no other copy of them is freed.

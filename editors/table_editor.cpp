@@ -52,8 +52,8 @@ void TableEditor::prepare()
 void TableEditor::show()
 {
     // The limits in ParGen.xml are read from a whole set, once for the whole show.
-    const common::FolderNames names = shell::settleProject(state_.Project_Path);
-    shown_.emplace(state_.files.FileName_ParGen, names);
+    shell::settleProjectFolder(state_.Project_Path);
+    shown_.emplace(state_.files.FileName_ParGen);
     const auto shown = qScopeGuard([this] { shown_.reset(); });
     std::vector<TableModel*> tables;
     for (auto& t : tables_) tables.push_back(t.get());
@@ -66,7 +66,7 @@ void TableEditor::show()
         prepare();
         beforeLoad();
         pugi::xml_document doc;
-        load_ = loadTables(desc_, tables, path(), doc, names);
+        load_ = loadTables(desc_, tables, path(), doc);
         afterLoad(doc);
         stopped.dismiss();
     }

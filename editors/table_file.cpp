@@ -89,9 +89,9 @@ LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tabl
 }
 
 LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tables, const QString& path,
-                      pugi::xml_document& doc, const common::FolderNames& folder)
+                      pugi::xml_document& doc)
 {
-    const common::XmlLoadResult r = tables::load(path, doc, folder);
+    const common::XmlLoadResult r = tables::load(path, doc);
     if (r.status == common::XmlLoad::Missing) return {};
     if (!r) return {false, QStringLiteral("Cannot read %1: %2").arg(path, r.message)};
     LoadResult result = loadTablesFromDocument(desc, tables, doc);

@@ -20,10 +20,9 @@ struct LoadResult {
 // them as prepared. A required attribute that is absent stops the reading at that row; the rows read
 // before it stay.
 LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tables, const QString& path);
-// The same, the file's document kept in `doc` (empty when the file is missing or was not read); `folder`
-// the names of the project folder from the settle just before (common::loadXmlFile).
+// The same, the file's document kept in `doc` (empty when the file is missing or was not read).
 LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tables, const QString& path,
-                      pugi::xml_document& doc, const common::FolderNames& folder = {});
+                      pugi::xml_document& doc);
 LoadResult loadTablesFromDocument(const FileSpec& desc, const std::vector<TableModel*>& tables,
                                   const pugi::xml_document& doc);
 

@@ -9,14 +9,16 @@ QString binFolder(const QString& projectPath)
     return projectPath + QStringLiteral("/bin");
 }
 
-common::FolderNames settleProject(const QString& projectPath, std::chrono::nanoseconds quiet)
+void settleProject(const QString& projectPath)
 {
-    if (projectPath.isEmpty()) return {};
-    common::FolderNames names = common::settleFilesInPlace(projectPath, quiet);
-    // A bin folder made since the names were read would have changed the folder and them.
-    const QString bin = binFolder(projectPath);
-    if (names.mayHold(bin)) common::settleFilesInPlace(bin, quiet);
-    return names;
+    if (projectPath.isEmpty()) return;
+    common::settleFilesInPlace(projectPath);
+    common::settleFilesInPlace(binFolder(projectPath));
+}
+
+void settleProjectFolder(const QString& projectPath)
+{
+    if (!projectPath.isEmpty()) common::settleFilesInPlace(projectPath);
 }
 
 } // namespace shell

@@ -1,10 +1,7 @@
 #pragma once
 // The project file set as paths, apart from the shared state, so the table schemas can name their file
 // without the shared state; and the project's staged sets settled before its files are read.
-#include "common/file.h"
-
 #include <QString>
-#include <chrono>
 
 namespace shell {
 
@@ -38,9 +35,10 @@ QString binFolder(const QString& projectPath);
 
 // Finishes or clears the sets killed saves left staged in the project: ParGen.xml with M_Bus.xml in its
 // folder, the bank files in bin/. Every reader of the project's files calls it first; with nothing
-// staged it only reads the names in the two folders (bin/ only where the project folder holds one).
-// Returns the project folder's names, for the readings that follow. No project (an empty path): nothing.
-// `quiet`: how long an unchanged folder must have stood before it is trusted (another one for tests).
-common::FolderNames settleProject(const QString& projectPath, std::chrono::nanoseconds quiet = common::kSettleQuiet);
+// staged it only reads the names in the two folders. No project (an empty path): nothing.
+void settleProject(const QString& projectPath);
+// The project folder alone, for a reader of its own files only (a table editor's show): the build that
+// writes bin/ and the updater that reads it settle bin/ themselves.
+void settleProjectFolder(const QString& projectPath);
 
 } // namespace shell

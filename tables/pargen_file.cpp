@@ -4,10 +4,10 @@
 
 namespace tables {
 
-ParGenFile ParGenFile::load(const QString& path, const common::FolderNames& folder)
+ParGenFile ParGenFile::load(const QString& path)
 {
     ParGenFile f;
-    f.result = common::loadXmlFile(path, *f.doc_, folder);
+    f.result = common::loadXmlFile(path, *f.doc_);
     return f;
 }
 

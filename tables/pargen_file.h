@@ -1,7 +1,6 @@
 #pragma once
 // Lenient reading of ParGen.xml: every key on its own, a missing element or a text that does not
 // convert gives the caller's default. Only a file that cannot be parsed is an error.
-#include "common/file.h"
 #include "common/xml.h"
 #include "tables/pargen_keys.h"
 
@@ -13,9 +12,8 @@ namespace tables {
 
 class ParGenFile {
 public:
-    // Missing file: status Missing and every key absent. Malformed: status Malformed. Not looked for where
-    // the names of its folder, from the settle just before, lack it.
-    static ParGenFile load(const QString& path, const common::FolderNames& folder = {});
+    // Missing file: status Missing and every key absent. Malformed: status Malformed.
+    static ParGenFile load(const QString& path);
 
     common::XmlLoadResult result;
     bool exists() const { return result.status != common::XmlLoad::Missing; }
@@ -43,20 +41,16 @@ private:
 // share one read of the file, and a step that needs none reads nothing. Copies share the reading.
 class ParGenReading {
 public:
-    explicit ParGenReading(QString path, common::FolderNames folder = {})
-        : reading_(std::make_shared<Reading>(Reading{std::move(path), std::move(folder), {}}))
-    {
-    }
+    explicit ParGenReading(QString path) : reading_(std::make_shared<Reading>(Reading{std::move(path), {}})) {}
     const ParGenFile& file() const
     {
-        if (!reading_->file) reading_->file = ParGenFile::load(reading_->path, reading_->folder);
+        if (!reading_->file) reading_->file = ParGenFile::load(reading_->path);
         return *reading_->file;
     }
 
 private:
     struct Reading {
         QString path;
-        common::FolderNames folder;
         std::optional<ParGenFile> file;
     };
     std::shared_ptr<Reading> reading_;

@@ -8,10 +8,7 @@
 
 namespace tables {
 
-common::XmlLoadResult load(const QString& path, pugi::xml_document& doc, const common::FolderNames& folder)
-{
-    return common::loadXmlFile(path, doc, folder);
-}
+common::XmlLoadResult load(const QString& path, pugi::xml_document& doc) { return common::loadXmlFile(path, doc); }
 
 pugi::xml_node root(const pugi::xml_document& doc) { return common::documentRoot(doc); }
 

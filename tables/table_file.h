@@ -2,7 +2,6 @@
 // Opening, reading and writing table files as their schema describes them: one module for every
 // reader. A file is parsed so that its first node stays first, and a missing file, an unreadable
 // one and a malformed one are told apart; each reader words its own messages.
-#include "common/file.h"
 #include "common/xml.h"
 #include "tables/schema.h"
 
@@ -14,8 +13,7 @@
 
 namespace tables {
 
-// `folder`: the names of the project folder from the settle just before, where known (common::loadXmlFile).
-common::XmlLoadResult load(const QString& path, pugi::xml_document& doc, const common::FolderNames& folder = {});
+common::XmlLoadResult load(const QString& path, pugi::xml_document& doc);
 // The document's first node when it is an element, else none.
 pugi::xml_node root(const pugi::xml_document& doc);
 

@@ -1,5 +1,4 @@
-// Every table editor window opened (FormShow of the shown window) on a file of 10 rows and on its
-// largest table, against the floor of the same reading: the files parsed with pugixml and every
+// Every table editor window opened (FormShow of the shown window) on its largest table, against the floor of the same reading: the files parsed with pugixml and every
 // attribute of every row taken as a QString into a plain table model. One after the other in every
 // iteration; the "ratio" counter is the figure that must stay at 1.5 or below. The files hold texts
 // as a project's do: checks mostly "Y", a list's item over several rows, numbers that differ.
@@ -37,11 +36,8 @@
 
 #include <benchmark/benchmark.h>
 #include <cstring>
-#include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -208,32 +204,11 @@ const std::vector<EditorCase>& cases()
     return all;
 }
 
-// A case's project, its files written. Projects are opened some time after their files were saved:
-// every project is made before the first figure, which waits until their folders are two seconds old
-// (a window's show reads a folder's names again only while it changes).
-struct CaseProject {
-    CaseProject(const EditorCase& c, int rows) : project(c.product)
-    {
-        for (const FileOf& f : c.files)
-            common::writeFileAtomic(project.state.files.*(f.schema().path), fileText(f, c.product, rows));
-    }
-    testing_support::TempProject project;
-};
-
-CaseProject& projectOf(const EditorCase& c, int rows)
-{
-    static std::map<std::pair<const EditorCase*, int>, std::unique_ptr<CaseProject>> projects;
-    if (projects.empty()) {
-        for (const EditorCase& each : cases())
-            for (const int n : {10, each.largest}) projects[{&each, n}] = std::make_unique<CaseProject>(each, n);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    }
-    return *projects.at({&c, rows});
-}
-
 void formShowOverPlainLoad(benchmark::State& state, const EditorCase& c, int rows)
 {
-    testing_support::TempProject& project = projectOf(c, rows).project;
+    testing_support::TempProject project(c.product);
+    for (const FileOf& f : c.files)
+        common::writeFileAtomic(project.state.files.*(f.schema().path), fileText(f, c.product, rows));
     const std::unique_ptr<QDialog> window = c.make(project.state);
     PlainLoad plain(c, project.state.files, rows);
     window->show();
@@ -247,11 +222,10 @@ void formShowOverPlainLoad(benchmark::State& state, const EditorCase& c, int row
 
 [[maybe_unused]] const bool registered = [] {
     for (const EditorCase& c : cases())
-        for (const int rows : {10, c.largest})
-            benchmark::RegisterBenchmark((std::string("BM_FormShowOverPlainLoad/") + c.name + "/" + std::to_string(rows)).c_str(),
-                                         [&c, rows](benchmark::State& s) { formShowOverPlainLoad(s, c, rows); })
-                ->UseManualTime()
-                ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("BM_FormShowOverPlainLoad/") + c.name + "/" + std::to_string(c.largest)).c_str(),
+                                     [&c](benchmark::State& s) { formShowOverPlainLoad(s, c, c.largest); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

@@ -9,10 +9,8 @@
 
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <map>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -43,7 +41,7 @@ LargeNetwork& project()
     return p;
 }
 
-// A network of `variables` variables, ten a node, in a project saved two seconds before it opens.
+// A network of `variables` variables, ten a node, in a project of its own.
 struct Network {
     explicit Network(int variables) : project(10)
     {
@@ -65,11 +63,9 @@ struct Network {
 Network& network(int variables)
 {
     static std::map<int, std::unique_ptr<Network>> networks;
-    if (networks.empty()) {
-        for (const int n : {10, 250, 2500}) networks[n] = std::make_unique<Network>(n);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    }
-    return *networks.at(variables);
+    std::unique_ptr<Network>& made = networks[variables];
+    if (!made) made = std::make_unique<Network>(variables);
+    return *made;
 }
 
 // The floor: the file parsed, and a shown tree of one item per node and per variable, their

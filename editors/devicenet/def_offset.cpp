@@ -24,9 +24,9 @@ namespace off = tables::dnetm_defoff;
 using tables::elements;
 
 // False when the file is missing (nothing to read); throws when it cannot be read.
-bool loadFile(const QString& path, pugi::xml_document& doc, const common::FolderNames& folder)
+bool loadFile(const QString& path, pugi::xml_document& doc)
 {
-    const common::XmlLoadResult r = tables::load(path, doc, folder);
+    const common::XmlLoadResult r = tables::load(path, doc);
     if (r.status == common::XmlLoad::Missing) return false;
     if (!r) throw std::runtime_error(r.message.toStdString());
     return true;
@@ -129,10 +129,10 @@ QStringList DefOffset::offsetItems(int max)
 
 bool DefOffset::load()
 {
-    const common::FolderNames names = shell::settleProject(state_.Project_Path);
+    shell::settleProjectFolder(state_.Project_Path);
     complete_ = false;
     MAX_BYTE_IN = MAX_BYTE_OUT = kDefaultMaxBytes;
-    const auto parGen = tables::ParGenFile::load(state_.files.FileName_ParGen, names);
+    const auto parGen = tables::ParGenFile::load(state_.files.FileName_ParGen);
     if (parGen.exists() && !parGen.failed()) {
         MAX_BYTE_IN = parGen.integer(tables::pargen::devicenet_master::NB_IN);
         MAX_BYTE_OUT = parGen.integer(tables::pargen::devicenet_master::NB_OUT);
@@ -140,9 +140,9 @@ bool DefOffset::load()
     std::optional<QString> stopped;
     std::vector<Given> given;
     try {
-        Load_Slave_DN(names);
+        Load_Slave_DN();
         given.resize(List_Slaves_DN.size());
-        Load_Offset_Slave_DN(names, given);
+        Load_Offset_Slave_DN(given);
     } catch (const std::runtime_error& e) {
         stopped = QString::fromStdString(e.what());
     }
@@ -156,7 +156,7 @@ bool DefOffset::load()
     return true;
 }
 
-void DefOffset::Load_Slave_DN(const common::FolderNames& folder)
+void DefOffset::Load_Slave_DN()
 {
     // The slaves of the load before are written over, their lists left for the offsets to replace;
     // those not read again, and one whose row stops the load, go.
@@ -164,7 +164,7 @@ void DefOffset::Load_Slave_DN(const common::FolderNames& folder)
     const auto keepRead = qScopeGuard([&] { List_Slaves_DN.resize(read); });
     pugi::xml_document doc;
     const QString& path = state_.files.FileName_DNETM_Net;
-    if (!loadFile(path, doc, folder)) return;
+    if (!loadFile(path, doc)) return;
     const QString fileName = QFileInfo(path).fileName();
     const tables::Group& group = net::schema().groups[net::kSlaves];
     const tables::Columns columns(group);
@@ -183,11 +183,11 @@ void DefOffset::Load_Slave_DN(const common::FolderNames& folder)
     }
 }
 
-void DefOffset::Load_Offset_Slave_DN(const common::FolderNames& folder, std::vector<std::array<qsizetype, 4>>& given)
+void DefOffset::Load_Offset_Slave_DN(std::vector<std::array<qsizetype, 4>>& given)
 {
     pugi::xml_document doc;
     const QString& path = state_.files.FileName_DNETM_DefOff;
-    if (!loadFile(path, doc, folder)) return;
+    if (!loadFile(path, doc)) return;
     const QString fileName = QFileInfo(path).fileName();
     const std::vector<pugi::xml_node> nodes = elements(tables::root(doc));
     const auto& groups = off::schema().groups;

@@ -1,7 +1,6 @@
 #pragma once
 // Where each byte of every DeviceNet slave lies in the PROFINET data (DNETM_DefOff.xml): the slaves
 // of DNETM_Net.xml with an offset text ("None" or a number) and a mnemonic per input and output byte.
-#include "common/file.h"
 #include "state/app_state.h"
 #include "tables/pargen_keys.h"
 
@@ -59,11 +58,10 @@ public:
 
 private:
     // Both throw std::runtime_error with the message of what stopped them.
-    // `folder`: the project folder's names from the load's settle.
-    void Load_Slave_DN(const common::FolderNames& folder);
+    void Load_Slave_DN();
     // Writes the offsets over the slaves' lists from the first entry on, counting in `given` (one per
     // slave: in, in mnemonics, out, out mnemonics) what each list took; the rest is the caller's.
-    void Load_Offset_Slave_DN(const common::FolderNames& folder, std::vector<std::array<qsizetype, 4>>& given);
+    void Load_Offset_Slave_DN(std::vector<std::array<qsizetype, 4>>& given);
     shell::AppState& state_;
     bool complete_ = true;
 };

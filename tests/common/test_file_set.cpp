@@ -1,11 +1,9 @@
 #include "common/file.h"
 
+#include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -33,21 +31,6 @@ void killedAt(const QString& folder, common::InPlaceStage at)
                                                  if (s == at) throw Killed();
                                              }),
                  Killed);
-}
-
-// File times come from a coarse clock: waits (a second at most) until a change made now stamps `folder`
-// with another time than it has.
-void untilAChangeStampsAnew(const QString& folder)
-{
-    const auto stamped = std::filesystem::last_write_time(folder.toStdString());
-    const QFileInfo info(folder);
-    const QString probe = info.dir().filePath(QStringLiteral("probe-") + info.fileName());
-    QElapsedTimer t;
-    t.start();
-    do {
-        ASSERT_TRUE(common::writeFileAtomic(probe, "probe"));
-    } while (std::filesystem::last_write_time(probe.toStdString()) == stamped && t.elapsed() < 1000);
-    QFile::remove(probe);
 }
 
 class FilesInPlace : public ::testing::Test {
@@ -86,45 +69,78 @@ TEST_F(FilesInPlace, SomethingInTheWayOfOneFileChangesNone)
     EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
 }
 
-// A folder read with nothing staged is read again once anything is made in it: a write another
-// program was killed in is settled however soon it follows.
+// A write another program was killed in is settled however soon it follows a settle that found
+// nothing staged: no settle trusts what an earlier one saw.
 TEST_F(FilesInPlace, AWriteKilledAfterAnEmptyReadingIsSettled)
 {
     for (int round = 0; round < 2; ++round) {
-        common::settleFilesInPlace(dir.path(), std::chrono::nanoseconds(0));
+        common::settleFilesInPlace(dir.path());
         killedAt(dir.path(), common::InPlaceStage::Committed);
-        common::settleFilesInPlace(dir.path(), std::chrono::nanoseconds(0));
+        common::settleFilesInPlace(dir.path());
         EXPECT_EQ(contents(a), "new a") << round;
         EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"})) << round;
         ASSERT_TRUE(common::writeFileAtomic(a, "old a"));
     }
 }
 
-// The names a settle hands on are the folder's as it stands, also where they come from a reading
-// before and the folder has since gained or lost a file; after a settle that placed files they are not
-// known.
-TEST_F(FilesInPlace, TheNamesHandedOnFollowTheFolder)
+// A project path that is a link settles the folder it names at each settle, and that one only.
+TEST_F(FilesInPlace, ALinkMovedBetweenTwoFoldersSettlesTheFolderItNames)
 {
-    if (!common::namesAreExact(dir.path()))
-        GTEST_SKIP() << "the temporary folder lies on a file system whose names a settle does not hand on";
-    const auto settle = [&] { return common::settleFilesInPlace(dir.path(), std::chrono::nanoseconds(0)); };
-    const QString c = dir.filePath("c.xml");
-    EXPECT_TRUE(settle().known());
-    const common::FolderNames kept = settle();
-    EXPECT_TRUE(kept.known());
-    EXPECT_TRUE(kept.mayHold(a));
-    EXPECT_FALSE(kept.mayHold(c));
-    EXPECT_TRUE(kept.mayHold(dir.filePath("sub/c.xml")));  // not right inside: not known
-    EXPECT_TRUE(kept.mayHold(dir.path() + "x/c.xml"));
-    untilAChangeStampsAnew(dir.path());
-    ASSERT_TRUE(common::writeFileAtomic(c, "c"));
-    EXPECT_TRUE(settle().mayHold(c));
-    untilAChangeStampsAnew(dir.path());
-    ASSERT_TRUE(QFile::remove(a));
-    EXPECT_FALSE(settle().mayHold(a));
-    killedAt(dir.path(), common::InPlaceStage::Committed);
-    EXPECT_FALSE(settle().known());
-    EXPECT_TRUE(settle().mayHold(a));
+    QTemporaryDir other;
+    ASSERT_TRUE(common::writeFileAtomic(other.filePath("a.xml"), "old a"));
+    const QString link = dir.filePath("project");
+    const auto pointTo = [&](const QString& folder) {
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(folder, link));
+    };
+    QTemporaryDir first;
+    ASSERT_TRUE(common::writeFileAtomic(first.filePath("a.xml"), "old a"));
+    killedAt(first.path(), common::InPlaceStage::Committed);
+    killedAt(other.path(), common::InPlaceStage::Committed);
+    pointTo(first.path());
+    common::settleFilesInPlace(link);
+    EXPECT_EQ(contents(first.filePath("a.xml")), "new a");
+    EXPECT_EQ(contents(other.filePath("a.xml")), "old a");
+    pointTo(other.path());
+    common::settleFilesInPlace(link);
+    EXPECT_EQ(contents(link + "/a.xml"), "new a");
+    EXPECT_EQ(entries(other.path()), (QStringList{"a.xml", "b.xml"}));
+}
+
+// A set's files all have plain names: one with any other is refused before anything is written.
+TEST_F(FilesInPlace, ASetWithANameThatIsNoFileNameIsRefused)
+{
+    for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("x/b.xml"),
+                               QStringLiteral("b.xml") + QChar(0), QStringLiteral("b\n.xml")}) {
+        QString error;
+        EXPECT_FALSE(common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {bad, "new"}}, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(contents(a), "old a");
+        EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
+    }
+}
+
+// A damaged or planted staging folder whose manifest names anything its writer could not have written
+// places none of its files, the good ones beside it included, and changes no file of the folder.
+TEST_F(FilesInPlace, AStagedSetWithABadNamePlacesNothing)
+{
+    const QString notes = dir.filePath("notes.txt");
+    ASSERT_TRUE(common::writeFileAtomic(notes, "mine"));
+    const QByteArray hashOfA = QCryptographicHash::hash("old a", QCryptographicHash::Sha256).toHex();
+    const char* const bad[] = {"",           "notes.txt%00", "%00",        ".",          "..",
+                               "sub%2Fb.xml", "%2E%2E",      "notes%0A.txt", "notes%7F",  "notes%C2%85",
+                               "notes%FF",   "notes%2Etxt",  "notes.txt%0D", "NOTES%2ETXT"};
+    for (const char* name : bad) {
+        const QString staging = dir.filePath(".saving-Plant1");
+        ASSERT_TRUE(QDir().mkpath(staging + "/new/sub"));
+        for (const char* staged : {"a.xml", "notes.txt", "notes.txt.", "sub/b.xml"})
+            ASSERT_TRUE(common::writeFileAtomic(staging + "/new/" + staged, "planted"));
+        ASSERT_TRUE(common::writeFileAtomic(staging + "/manifest", hashOfA + " a.xml\n- " + name + "\n"));
+        common::settleFilesInPlace(dir.path());
+        EXPECT_EQ(contents(a), "old a") << name;
+        EXPECT_EQ(contents(notes), "mine") << name;
+        EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml", "notes.txt"})) << name;
+    }
 }
 
 // Another program's write in progress holds its staging folder: a reader settling meanwhile leaves it

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -50,48 +49,6 @@ TEST(Xml, OnlyRegularFilesAreRead)
     ASSERT_TRUE(QFile::link(file, dir.filePath("to-real.xml")));
     pugi::xml_document doc;
     EXPECT_TRUE(common::loadXmlFile(dir.filePath("to-real.xml"), doc));
-}
-
-// A file read with the names of its settled folder reads as without them: whole at any size (past what a
-// first read takes), a malformed one told the same, one the names lack missing, and what came to stand
-// where a regular file was (a FIFO, a folder) unreadable, whether the names were read since or before.
-TEST(Xml, AFileOfASettledFolderReadsAsWithoutItsNames)
-{
-    QTemporaryDir dir;
-    if (!common::namesAreExact(dir.path()))
-        GTEST_SKIP() << "the temporary folder lies on a file system whose names a settle does not hand on";
-    const auto settle = [&] { return common::settleFilesInPlace(dir.path(), std::chrono::nanoseconds(0)); };
-    const QString small = dir.filePath("small.xml"), large = dir.filePath("large.xml"), broken = dir.filePath("broken.xml");
-    QByteArray big = "<R>";
-    while (big.size() < 200 * 1024) big += "<row A=\"12345\" B=\"x\"/>";
-    ASSERT_TRUE(common::writeFileAtomic(small, "<R><row A=\"1\"/></R><!--SW_VERSION = 1.0-->"));
-    ASSERT_TRUE(common::writeFileAtomic(large, big + "</R>"));
-    ASSERT_TRUE(common::writeFileAtomic(broken, "<R><row>"));
-    settle();
-    const common::FolderNames names = settle();
-    EXPECT_TRUE(names.holdsRegularFile(small));
-    const auto sameAsWithout = [&](const QString& path, const common::FolderNames& with) {
-        pugi::xml_document plain, named;
-        const common::XmlLoadResult a = common::loadXmlFile(path, plain), b = common::loadXmlFile(path, named, with);
-        EXPECT_EQ(a.status, b.status) << qPrintable(path);
-        EXPECT_EQ(a.message, b.message) << qPrintable(path);
-        EXPECT_EQ(common::xmlBytes(plain), common::xmlBytes(named)) << qPrintable(path);
-        return b.status;
-    };
-    EXPECT_EQ(sameAsWithout(small, names), common::XmlLoad::Ok);
-    EXPECT_EQ(sameAsWithout(large, names), common::XmlLoad::Ok);
-    EXPECT_EQ(sameAsWithout(broken, names), common::XmlLoad::Malformed);
-    pugi::xml_document doc;
-    EXPECT_EQ(common::loadXmlFile(dir.filePath("none.xml"), doc, names).status, common::XmlLoad::Missing);
-
-    ASSERT_TRUE(QFile::remove(small));
-    ASSERT_EQ(mkfifo(QFile::encodeName(small).constData(), 0600), 0);
-    ASSERT_TRUE(QFile::remove(large));
-    ASSERT_TRUE(QDir().mkpath(large));
-    for (const common::FolderNames& with : {names, settle()}) {
-        EXPECT_EQ(sameAsWithout(small, with), common::XmlLoad::Unreadable);
-        EXPECT_EQ(sameAsWithout(large, with), common::XmlLoad::Unreadable);
-    }
 }
 
 TEST(Xml, BlankValueIsKept)

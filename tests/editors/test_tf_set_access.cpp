@@ -10,6 +10,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +92,38 @@ TEST(TFSetAccess, ShowLoadsTheFileIntoBothGrids)
     EXPECT_TRUE(win.ui.shown.empty()) << win.ui.texts().join("|").toStdString();
     EXPECT_EQ(win.w.result(), QDialog::Accepted);
     EXPECT_EQ(Project::read(win.path()), kOnePollEach);
+}
+
+// Another program replaces the file (written beside it, renamed over it) again and again while the
+// window opens: each show holds the whole table or says its load is incomplete, never an empty table
+// with a complete load. The other files of the folder make a reading of its names take longer.
+TEST(TFSetAccess, AFileReplacedWhileTheWindowOpensIsShownWholeOrIncomplete)
+{
+    Window win;
+    for (int i = 0; i < 200; ++i) win.write(win.file(QStringLiteral("other%1.xml").arg(i)), "<R/>");
+    win.write(win.path(), kOnePollEach);
+    const QByteArray target = QFile::encodeName(win.path()), part = QFile::encodeName(win.file(".replacing.part"));
+    std::atomic<bool> done{false};
+    std::thread replacer([&] {
+        while (!done) {
+            const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) return;
+            const bool whole = ::write(fd, kOnePollEach.constData(), size_t(kOnePollEach.size())) == kOnePollEach.size();
+            ::close(fd);
+            if (!whole || ::rename(part.constData(), target.constData()) != 0) return;
+        }
+    });
+    int emptyButComplete = 0, incomplete = 0;
+    for (int i = 0; i < 3000; ++i) {
+        win.w.FormShow();
+        if (!win.w.editor().lastLoad().complete)
+            ++incomplete;
+        else if (usedRows(win.read()) != 1 || usedRows(win.wr()) != 1)
+            ++emptyButComplete;
+    }
+    done = true;
+    replacer.join();
+    EXPECT_EQ(emptyButComplete, 0) << incomplete << " shows incomplete";
 }
 
 TEST(TFSetAccess, SnmpProductShowsFormatColumnsWithTheMapTypeZero)
