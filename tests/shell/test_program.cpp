@@ -1,9 +1,11 @@
 #include "apps/configurator/windows.h"
 #include "editors/ui/mbus/tf_meter_bus.h"
+#include "mbus/ui/scan_dialogs.h"
 #include "mbus/ui/tf_scan_decode.h"
 #include "shell/projects.h"
 #include "shell/ui/main_window.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/window_keys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +120,41 @@ TEST(Program, StepsOpenTheirWindows)
     EXPECT_EQ(modalDuring(main, shell::Step::Prm_Gen), main.form(shell::Form::FParGen));
     EXPECT_EQ(modalDuring(main, shell::Step::PROFINET_XML), main.form(shell::Form::FProfinetFileName));
     EXPECT_EQ(modalDuring(main, shell::Step::Info), main.form(shell::Form::FAbout));
+}
+
+// Escape stands for a window's Cancel button: it closes each of the 35 windows that has one, and none
+// of the others (the about box and the advanced functions close with OK, the scan window by its close
+// box alone, the main window by its own button).
+TEST(Program, EscapeClosesTheWindowsWithACancelButtonAndNoOther)
+{
+    using shell::Form;
+    WithProject p(8);  // a CANopen product: every window is made
+    shell::TFMekanoreFirmWare& main = p.main;
+    auto* scan = qobject_cast<mbus::TFScanDecode*>(main.form(Form::FScanDecode));
+    auto* meterBus = qobject_cast<editors::mbus::TFMeter_Bus*>(main.form(Form::FMeter_Bus));
+    ASSERT_TRUE(scan && meterBus);
+    const Form withoutCancel[] = {Form::FAbout, Form::FAdvanceFunctions, Form::FScanDecode};
+    std::vector<std::pair<QWidget*, bool>> windows = {{&main, false},
+                                                      {scan->FInsertKeyWireless, true},
+                                                      {scan->FScanModbusStart, true},
+                                                      {scan->FModbusStartAdd_SD, true},
+                                                      {meterBus->FSNMP_Trap_Access_MBus, true}};
+    for (int f = 0; f < shell::kFormCount; ++f)
+        if (QDialog* d = main.form(Form(f)))
+            windows.emplace_back(d, std::ranges::find(withoutCancel, Form(f)) == std::end(withoutCancel));
+    EXPECT_EQ(windows.size(), 35u);
+    for (const auto& [window, closes] : windows) {
+        const char* name = window->metaObject()->className();
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog) dialog->setResult(-1);
+        ASSERT_TRUE(testing_support::showActive(*window)) << name;
+        testing_support::press(Qt::Key_Escape, QStringLiteral("\x1b"));
+        EXPECT_EQ(window->isVisible(), !closes) << name;
+        if (dialog) {
+            EXPECT_EQ(dialog->result(), closes ? QDialog::Rejected : -1) << name;
+        }
+        window->hide();
+    }
 }
 
 TEST(Program, PgnStepsOpenTheirWindows)
