@@ -135,7 +135,25 @@ const QString kStagingHead = QStringLiteral(".saving-");
 const QByteArray kStagingHeadBytes = kStagingHead.toLatin1();
 
 // Every writer locks what it stages until it is done, and a kill drops the lock: a leftover is one
-// nobody holds. The returned descriptor keeps the lock while the caller removes it; none when held.
+// nobody holds. A writer creates its temporary or staging folder and locks it while it holds the folder
+// they lie in exclusively, and a clearer takes what it found there only while it holds that folder
+// shared: nothing it takes is a live write's, made and not locked yet. A folder that cannot be opened
+// is not held.
+void holdFolder(int folder, int how)
+{
+    while (folder >= 0 && ::flock(folder, how) != 0 && errno == EINTR) {
+    }
+}
+
+Fd heldFolder(const QString& folder, int how)
+{
+    Fd fd(::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    holdFolder(fd.get(), how);
+    return fd;
+}
+
+// The returned descriptor keeps the lock while the caller removes it; none when held. The caller holds
+// the folder shared.
 Fd lockIfLeft(int folder, const char* name, int flags)
 {
     Fd fd(::openat(folder, name, flags | O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -159,6 +177,7 @@ struct Temporary {
 Temporary createTemporary(const QString& target, mode_t mode)
 {
     const QFileInfo info(target);
+    const Fd folder = heldFolder(info.absolutePath(), LOCK_EX);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = info.absolutePath() + u'/' + temporaryHead(info.fileName()) + randomChars() + kTemporaryTail;
         Fd fd(::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
@@ -313,6 +332,7 @@ struct Staging {
 
 Staging createStaging(const QString& folder)
 {
+    const Fd held = heldFolder(folder, LOCK_EX);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = folder + u'/' + kStagingHead + randomChars();
         if (::mkdir(nativePath(path).constData(), 0700) == 0) {
@@ -346,8 +366,10 @@ void clearStaleTemporaries(const QString& path)
     const QFileInfo info(finalTarget(path));
     const QDir dir = info.absoluteDir();
     const QString head = temporaryHead(info.fileName());
+    std::optional<Fd> folder;
     for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!hasRandomMiddle(entry, head, kTemporaryTail)) continue;
+        if (!folder) folder.emplace(heldFolder(dir.absolutePath(), LOCK_SH));
         const QString full = dir.filePath(entry);
         if (const Fd held = lockIfLeft(AT_FDCWD, nativePath(full).constData(), 0)) ::unlink(nativePath(full).constData());
     }
@@ -357,8 +379,10 @@ void settleFilesInPlace(const QString& folder)
 {
     // Every reader comes here first: with nothing staged this opens the folder and reads its names.
     const Fd dir(::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    bool shared = false;
     for (const QByteArray& entry : namesIn(dir.get(), kStagingHeadBytes.constData())) {
         if (!hasRandomMiddle(QFile::decodeName(entry), kStagingHead, {})) continue;
+        if (!std::exchange(shared, true)) holdFolder(dir.get(), LOCK_SH);
         // Not a folder, a link, or held by a live write: not ours to finish.
         const Fd held = lockIfLeft(dir.get(), entry.constData(), O_DIRECTORY);
         if (!held) continue;

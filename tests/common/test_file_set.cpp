@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -156,6 +158,42 @@ TEST_F(FilesInPlace, ALiveWriteIsNotSettled)
                                             }));
     EXPECT_EQ(contents(a) + contents(b), "new anew b");
     EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
+}
+
+// A reader settles the folder again and again while a set is saved there: each save finds its staging
+// folder as it made it, none is dropped as a killed one's before the writer locks it.
+TEST_F(FilesInPlace, ASetSavedWhileAReaderSettlesIsSaved)
+{
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) common::settleFilesInPlace(dir.path());
+    });
+    int failed = 0;
+    QString error;
+    for (int i = 0; i < 500; ++i)
+        if (!common::replaceFilesInPlace(dir.path(), {{"a.xml", QByteArray::number(i)}}, &error)) ++failed;
+    done = true;
+    reader.join();
+    EXPECT_EQ(failed, 0) << qPrintable(error);
+    EXPECT_EQ(contents(a), "499");
+    EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
+}
+
+// The same for a file saved whole while another save of it clears what killed saves left.
+TEST_F(FilesInPlace, AFileSavedWhileItsLeftoversAreClearedIsSaved)
+{
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        while (!done) common::clearStaleTemporaries(a);
+    });
+    int failed = 0;
+    QString error;
+    for (int i = 0; i < 500; ++i)
+        if (!common::writeFileAtomic(a, QByteArray::number(i), &error)) ++failed;
+    done = true;
+    other.join();
+    EXPECT_EQ(failed, 0) << qPrintable(error);
+    EXPECT_EQ(contents(a), "499");
 }
 
 // Only a staging folder of ours is ever cleared: hidden look-alikes and links a user made stay.
