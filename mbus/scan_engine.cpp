@@ -152,8 +152,10 @@ void ScanEngine::arrive(const QByteArray& data)
     switch (fit(data)) {
     case Fit::Mine: return take(data);
     case Fit::Stale:
-        settle(1);
-        // An owed answer came: with fewer owed than were set aside, the last of those is this request's.
+        // An owed answer came; with nothing owed, it was this request's own, of no use to its step.
+        if (owed() > 0) settle(1);
+        else answered_ = true;
+        // With fewer owed than were set aside, the last of those is this request's.
         if (aside_ > owed()) {
             --aside_;
             take(asideAnswer_);
@@ -208,10 +210,16 @@ void ScanEngine::settle(int answers)
 void ScanEngine::giveUp()
 {
     // On a serial line the meters answer themselves, and an empty address stays silent: only the
-    // gateway owes an answer to every request. An answer set aside may have been this request's:
-    // either way its wait ends as that answer would have ended it, and the rest were earlier ones'.
-    if (awaiting_ && aside_ > 0) settle(aside_ - 1);
-    else if (awaiting_ && !answered_ && !settings_.serial) owed_.push_back(timing_.clockNow());
+    // gateway owes an answer to every request. What was set aside answered earlier requests, and
+    // this one is owed from its own time-out. (Taken for this one's, the last of them would leave an
+    // earlier request's tick on what is owed: in a run of answers that all come late, that goes
+    // overdue while its answer is still on the way, and the answer then ends the next address's wait.)
+    if (!awaiting_) {
+        aside_ = 0;
+        return;
+    }
+    settle(aside_);
+    if (!answered_ && !settings_.serial) owed_.push_back(timing_.clockNow());
     aside_ = 0;
     awaiting_ = false;
 }

@@ -371,25 +371,39 @@ TEST(ScanEngine, ASilentGatewayPacesEachRequestByItsSleepAndTimeOut)
     }
 }
 
-// A gateway that tells NO_SLAVE at once for every empty address but leaves the broadcast SND_NKE
-// unanswered. Its answer is owed for 5 s at most, so a NO_SLAVE waits for its request's time-out only
-// meanwhile: for two addresses at most (2342 ms each, the REQ_UD2's sleep, turn and time-out); every
-// other address is given up as soon as its NO_SLAVE comes, 540 + 100 ms after the one before.
-TEST(ScanEngine, ABroadcastLeftUnansweredSlowsOnlyTheAddressesWhileItIsOwed)
+// A gateway that tells NO_SLAVE 100 ms after every REQ_UD2; the meter at address 7 answers 300 ms
+// after it is asked. Left unanswered, the broadcast SND_NKE is owed, and no answer names its request:
+// each NO_SLAVE may be the one owed by the request before, come late, so every empty address waits
+// out its time-out, as against a silent gateway, and no longer (its REQ_UD2 follows the one before
+// by 2342 ms, their sleep, turn and time-out). Answered with an ACK, which is no answer to it, the
+// broadcast owes nothing: every NO_SLAVE ends its wait, 640 ms after the REQ_UD2 before.
+TEST(ScanEngine, ABroadcastLeftUnansweredCostsEachAddressNoMoreThanItsTimeOut)
 {
-    Scan s;
-    s.bus.answer = [](const QByteArray& r) -> std::optional<QByteArray> {
-        if (r == hex("10 40 FF 3F 16")) return std::nullopt;
-        if (isReqUd2(r)) return gateway::NoSlave;
-        return gatewayAnswer(r);
-    };
-    s.bus.delay = [](const QByteArray& r) -> uint32_t { return isReqUd2(r) ? 100 : 0; };
-    s.run({});
-    EXPECT_EQ(s.count(2, 0), 251);
-    int waited = 0;
-    for (size_t i = 1; i < s.bus.sent.size(); ++i)
-        if (isReqUd2(s.bus.sent[i - 1]) && isReqUd2(s.bus.sent[i]) && s.bus.sentAt[i] - s.bus.sentAt[i - 1] > 1000) ++waited;
-    EXPECT_LE(waited, 2);
+    for (const bool acked : {false, true}) {
+        SCOPED_TRACE(acked ? "ACK" : "unanswered");
+        Scan s;
+        s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
+            if (r == hex("10 40 FF 3F 16")) return acked ? std::optional(kAck) : std::nullopt;
+            if (r == hex("10 7B 07 82 16")) return meter(7, 0x77777777);
+            if (isReqUd2(r)) return gateway::NoSlave;
+            return gatewayAnswer(r);
+        };
+        s.bus.delay = [](const QByteArray& r) -> uint32_t {
+            return r == hex("10 7B 07 82 16") ? 300 : isReqUd2(r) ? 100 : 0;
+        };
+        s.run({});
+        EXPECT_EQ(s.found(), std::vector<int>{7});
+        EXPECT_EQ(s.count(2, 0), 250);
+        int waited = 0, longer = 0;
+        for (size_t i = 1; i < s.bus.sent.size(); ++i) {
+            if (!isReqUd2(s.bus.sent[i - 1]) || !isReqUd2(s.bus.sent[i])) continue;
+            const uint32_t gap = s.bus.sentAt[i] - s.bus.sentAt[i - 1];
+            waited += gap > 1000;
+            longer += gap > 2342 * 11 / 10;
+        }
+        EXPECT_EQ(waited, acked ? 0 : 250 - 1);  // from each empty address but the last to the next
+        EXPECT_EQ(longer, 0);
+    }
 }
 
 // Answers that come after their request's time-out while a later request waits: a telegram is told
@@ -446,6 +460,33 @@ TEST(ScanEngine, LateAnswersAreToldFromTheAnswerWaitedFor)
         ASSERT_EQ(s.engine->slaves().size(), c.found.size());
         for (size_t i = 0; i < c.found.size(); ++i) EXPECT_EQ(s.engine->slaves()[i].Primary_Addresss, c.found[i]);
         EXPECT_EQ(s.count(2, 0), 251 - int(c.found.size()));
+    }
+}
+
+// A gateway whose NO_SLAVE always comes after the request's time-out and the next request's sleep
+// (2342 ms), some way into the next address's wait, while the meters at every tenth address answer
+// 300 ms after their REQ_UD2. Each wait but the meters' gets one NO_SLAVE, the one owed by the
+// request before: none is taken for the address asked, however long the run of empty addresses.
+TEST(ScanEngine, ALateNoSlaveNeverHidesAMeter)
+{
+    const auto toMeter = [](const QByteArray& r) { return isReqUd2(r) && uint8_t(r[2]) % 10 == 0 && uint8_t(r[2]) > 0; };
+    std::vector<int> meters;
+    for (int a = 10; a <= 250; a += 10) meters.push_back(a);
+    for (const uint32_t lateMs : {2400u, 2600u, 3000u, 3600u}) {
+        SCOPED_TRACE(lateMs);
+        Scan s;
+        s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
+            if (toMeter(r)) return meter(uint8_t(r[2]), 0x10000000u + uint8_t(r[2]));
+            if (uint8_t(r[0]) == 0x10) return gateway::NoSlave;
+            return gatewayAnswer(r);
+        };
+        s.bus.delay = [&](const QByteArray& r) -> uint32_t {
+            if (toMeter(r)) return 300;
+            return uint8_t(r[0]) == 0x10 ? lateMs : 0;
+        };
+        s.run({});
+        EXPECT_EQ(s.found(), meters);
+        EXPECT_EQ(s.count(2, 0), 251 - int(meters.size()));
     }
 }
 
