@@ -74,12 +74,13 @@ XmlLoadResult parseOwned(char* buffer, size_t size, pugi::xml_document& doc)
         buffer = utf8;
         size = length;
     }
+    // Ended by a zero, as pugixml ends a file it reads itself: a file cut short is told the same way,
+    // and the check's scans stop there.
+    buffer[size] = '\0';
     if (const std::optional<XmlFault> fault = wellFormedFault(buffer, size)) {
         release(buffer, size);
         return malformed(fault->what, fault->offset);
     }
-    // Ended by a zero, as pugixml ends a file it reads itself: a file cut short is told the same way.
-    buffer[size] = '\0';
     const pugi::xml_parse_result r = doc.load_buffer_inplace_own(buffer, size + 1, kParseFlags, pugi::encoding_utf8);
     if (!r) {
         doc.reset();

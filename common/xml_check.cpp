@@ -1,5 +1,7 @@
 #include "common/xml_check.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -99,6 +101,23 @@ bool printableAscii(const unsigned char* p)
     return ((x | (x - 0x2020202020202020ull)) & 0x8080808080808080ull) == 0;
 }
 
+// The classes of bytes the walk's scans stop at. Every scan also stops at the zero past the text's end,
+// the only zero the walk meets: the first pass refuses one inside it.
+enum : uint8_t { kSpace = 1, kEndsName = 2, kEndsTagName = 4, kEndsText = 8, kEndsDoubleQuoted = 16, kEndsSingleQuoted = 32 };
+
+constexpr std::array<uint8_t, 256> kClasses = [] {
+    std::array<uint8_t, 256> t{};
+    t[0] = kEndsName | kEndsTagName | kEndsText | kEndsDoubleQuoted | kEndsSingleQuoted;
+    for (const char c : {' ', '\t', '\n', '\r'}) t[uint8_t(c)] = kSpace | kEndsName | kEndsTagName;
+    t[uint8_t('=')] = kEndsName;
+    t[uint8_t('/')] = t[uint8_t('>')] = kEndsName | kEndsTagName;
+    t[uint8_t('<')] = t[uint8_t('&')] = kEndsText | kEndsDoubleQuoted | kEndsSingleQuoted;
+    t[uint8_t(']')] = kEndsText;
+    t[uint8_t('"')] = kEndsDoubleQuoted;
+    t[uint8_t('\'')] = kEndsSingleQuoted;
+    return t;
+}();
+
 size_t putUtf8(uint32_t c, char* out)
 {
     if (c < 0x80) {
@@ -186,17 +205,89 @@ bool wellFormedDeclaration(std::string_view d)
     return at == d.size();
 }
 
+// The attribute names of one tag, in an open-addressed table: a row of many columns costs a look-up
+// per name, not a comparison with every name before it.
+class TagNames {
+public:
+    void newTag()
+    {
+        count_ = 0;
+        if (++tag_ == 0) {  // a number of a tag gone round: no slot may seem to be this tag's
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+            tag_ = 1;
+        }
+    }
+
+    // False when the tag already has `name`.
+    bool add(std::string_view name)
+    {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        if (!place(slots_, name)) return false;
+        ++count_;
+        return true;
+    }
+
+private:
+    struct Slot {
+        const char* name = nullptr;
+        size_t size = 0;
+        uint32_t tag = 0;
+    };
+
+    // Of the length and the first and last two bytes: columns' names differ there (a number at the
+    // end, say), and names that agree there are compared whole.
+    static size_t hash(std::string_view name)
+    {
+        const size_t n = name.size();
+        const uint64_t ends = uint64_t(uint8_t(name[0])) << 24 | uint64_t(uint8_t(name[n > 1])) << 16 |
+                              uint64_t(uint8_t(name[n - 1 - (n > 1)])) << 8 | uint8_t(name[n - 1]);
+        const uint64_t h = (ends ^ uint64_t(n) << 32) * 0x9E3779B97F4A7C15ull;
+        return size_t(h >> 40);
+    }
+
+    bool place(std::vector<Slot>& slots, std::string_view name) const
+    {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots[i];
+            if (s.tag != tag_) {
+                s.name = name.data();
+                s.size = name.size();
+                s.tag = tag_;
+                return true;
+            }
+            if (s.size == name.size() && std::memcmp(s.name, name.data(), name.size()) == 0) return false;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Slot> larger(2 * slots_.size());
+        for (const Slot& s : slots_)
+            if (s.tag == tag_) place(larger, std::string_view(s.name, s.size));
+        slots_.swap(larger);
+    }
+
+    std::vector<Slot> slots_ = std::vector<Slot>(64);
+    size_t count_ = 0;
+    uint32_t tag_ = 0;
+};
+
 // Walks a UTF-8 text for the faults pugixml lets through, assuming the structure it checks itself:
 // where that is broken the walk stops and leaves the fault to the parser.
 class Walk {
 public:
-    Walk(const char* text, size_t size) : begin_(text), p_(text), end_(text + size) { names_.reserve(32); }
+    Walk(const char* text, size_t size) : begin_(text), p_(text), end_(text + size) {}
 
     std::optional<XmlFault> run()
     {
         const auto* bytes = reinterpret_cast<const unsigned char*>(begin_);
         const auto* stop = reinterpret_cast<const unsigned char*>(end_);
         for (const unsigned char* c = bytes; c < stop;) {
+            if (stop - c >= 16 && printableAscii(c) && printableAscii(c + 8)) {
+                c += 16;
+                continue;
+            }
             if (stop - c >= 8 && printableAscii(c)) {
                 c += 8;
                 continue;
@@ -209,11 +300,12 @@ public:
         start_ = p_;
         while (p_ < end_ && !fault_) {
             if (*p_ != '<') text();
+            else if (p_[1] == '/') endTag();
+            else if (p_[1] == '?') instruction();
+            else if (p_[1] != '!') startTag();
             else if (at("<!--")) comment();
             else if (at("<![CDATA[")) characterData();
             else if (at("<!DOCTYPE")) documentType();
-            else if (at("<?")) instruction();
-            else if (at("</")) endTag();
             else startTag();
         }
         return fault_;
@@ -232,18 +324,20 @@ private:
         p_ = found == std::string_view::npos ? end_ : p_ + found + s.size();
     }
 
-    // The first character from `p_` on that `stop` takes, else the end: walked in locals, which a read
-    // of a character cannot alias.
-    template <class Stop>
-    const char* find(Stop stop) const
+    // The first byte from `p_` on of a class in `stops`, else the end (its zero stops every scan).
+    const char* find(uint8_t stops) const
     {
-        const char* q = p_;
-        const char* const end = end_;
-        while (q < end && !stop(*q)) ++q;
-        return q;
+        const auto* q = reinterpret_cast<const unsigned char*>(p_);
+        while (!(kClasses[*q] & stops)) ++q;
+        return reinterpret_cast<const char*>(q);
     }
 
-    void skipSpaces() { p_ = find([](char c) { return !isSpace(c); }); }
+    void skipSpaces()
+    {
+        const auto* q = reinterpret_cast<const unsigned char*>(p_);
+        while (kClasses[*q] & kSpace) ++q;
+        p_ = reinterpret_cast<const char*>(q);
+    }
 
     // A reference at the '&' at `p_`: one of XML's five entities (a document type declaration may name
     // others, which the parser does not expand) or a character reference to a character XML allows.
@@ -290,7 +384,7 @@ private:
             return;
         }
         while (!fault_) {
-            p_ = find([](char c) { return c == '<' || c == '&' || c == ']'; });
+            p_ = find(kEndsText);
             if (p_ >= end_ || *p_ == '<') return;
             if (*p_ == '&') reference();
             else if (at("]]>")) fail(p_, "\"]]>\" in text");
@@ -362,8 +456,8 @@ private:
     {
         if (depth_ == 0 && rootSeen_) return fail(p_, "a second top-level element");
         ++p_;
-        p_ = find([](char c) { return isSpace(c) || c == '/' || c == '>'; });
-        names_.clear();
+        p_ = find(kEndsTagName);
+        names_.newTag();
         while (!fault_) {
             skipSpaces();
             if (p_ >= end_) return;
@@ -380,20 +474,19 @@ private:
     void attribute()
     {
         const char* name = p_;
-        p_ = find([](char c) { return isSpace(c) || c == '=' || c == '/' || c == '>'; });
+        p_ = find(kEndsName);
         const std::string_view n(name, size_t(p_ - name));
         if (n.empty()) return giveUp();
-        for (std::string_view seen : names_)
-            if (seen == n) return fail(name, "an attribute given twice");
-        names_.push_back(n);
+        if (!names_.add(n)) return fail(name, "an attribute given twice");
         skipSpaces();
         if (p_ >= end_ || *p_ != '=') return giveUp();
         ++p_;
         skipSpaces();
         if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) return giveUp();
         const char quote = *p_++;
+        const uint8_t valueEnds = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
         while (!fault_) {
-            p_ = find([quote](char c) { return c == quote || c == '<' || c == '&'; });
+            p_ = find(valueEnds);
             if (p_ >= end_) return;
             if (*p_ == quote) break;
             if (*p_ == '<') fail(p_, "'<' in an attribute value");
@@ -412,7 +505,7 @@ private:
     int depth_ = 0;
     bool rootSeen_ = false;
     bool typeSeen_ = false;
-    std::vector<std::string_view> names_;  // the attributes of the tag being walked
+    TagNames names_;  // the attributes of the tag being walked
     std::optional<XmlFault> fault_;
 };
 

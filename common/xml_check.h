@@ -25,6 +25,7 @@ struct XmlFault {
 // attribute given twice in one tag, '<' in an attribute value, "]]>" in text, "--" in a comment, text
 // or character data outside the root element, a second top-level element, a declaration past the
 // start or a document type declaration out of place. Faults of the structure are left to the parser.
+// `text[size]` is zero: the walk's scans stop there.
 std::optional<XmlFault> wellFormedFault(const char* text, size_t size);
 
 } // namespace common

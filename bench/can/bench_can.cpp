@@ -1,6 +1,6 @@
 // The CAN family against the floor of the same work: a full 500-row frame table opened in its window
-// against parsing it with pugixml into a plain model; the largest CAN project (1024 frames with their
-// byte maps) compiled against parsing its files with pugixml and writing as many bytes.
+// against parsing it through the loader into a plain model; the largest CAN project (1024 frames with their
+// byte maps) compiled against parsing its files through the loader and writing as many bytes.
 #include "bench/support/bare_dialog.h"
 #include "bench/support/plain_model.h"
 #include "bench/support/project_files.h"

@@ -1,5 +1,5 @@
 // The CANopen tables: a full SDO server table (500 + 500 rows) opened by its editor against parsing it
-// with pugixml into a plain model; the largest CANopen project (product 8, every table full) compiled
+// through the loader into a plain model; the largest CANopen project (product 8, every table full) compiled
 // against parsing its files and writing as many bytes into as many files.
 #include "bench/support/plain_model.h"
 #include "bench/support/project_files.h"

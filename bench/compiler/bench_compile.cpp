@@ -1,6 +1,6 @@
 // Compiling the largest Modbus master project (1024 polls), the largest Modbus TCP master project
 // (960 polls) and the largest J1939 project (product 6, both PGN tables full) against the floor of
-// the same work: parsing their files with pugixml and writing as many bytes into as many files.
+// the same work: parsing their files through the loader and writing as many bytes into as many files.
 #include "bench/support/project_files.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,11 @@
 // The largest DeviceNet master project (64 slaves, both byte maps full): the offsets window opening
-// against a plain pugixml model load of the same files, and compiling against parse + write.
+// against a plain model load of the same files, and compiling against parse + write.
 #include "bench/support/project_files.h"
+#include "common/xml.h"
 #include "editors/ui/devicenet/tfdefoffset.h"
 
 #include <QStringList>
+
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -45,7 +47,7 @@ LargestProject& project()
 
 void parse(const QString& path, pugi::xml_document& doc)
 {
-    benchmark::DoNotOptimize(doc.load_file(path.toUtf8().constData(), bench_support::kParseFlags));
+    benchmark::DoNotOptimize(common::loadXmlFile(path, doc));
 }
 
 void BM_OffsetsWindowOpens(benchmark::State& s)

@@ -1,5 +1,5 @@
 // Loading and showing a full Modbus poll table and a full 62-row J1939 receive table against parsing
-// the file with pugixml and filling a plain table model with the same texts; creating the window at
+// the file through the loader and filling a plain table model with the same texts; creating the window at
 // growing row counts.
 #include "bench/support/plain_model.h"
 

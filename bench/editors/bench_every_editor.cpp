@@ -1,7 +1,9 @@
-// Every table editor window opened (FormShow of the shown window) on its largest table, against the floor of the same reading: the files parsed with pugixml and every
-// attribute of every row taken as a QString into a plain table model. One after the other in every
-// iteration; the "ratio" counter is the figure that must stay at 1.5 or below. The files hold texts
-// as a project's do: checks mostly "Y", a list's item over several rows, numbers that differ.
+// Every table editor window opened (FormShow of the shown window) on its largest table, against the
+// floor of the same reading: the files parsed by the one loader and every attribute of every row taken
+// as a QString into a plain table model. One after the other in every iteration; the "ratio" counter
+// is the figure that must stay at 1.5 or below. The files hold texts as a project's do: checks mostly
+// "Y", a list's item over several rows, numbers that differ. BM_LoadOverBareParse gives the loader's
+// own cost (its well-formedness check) over pugixml reading the same files alone.
 #include "bench/support/bare_dialog.h"
 #include "bench/support/plain_model.h"
 #include "editors/can/can_frames_table.h"
@@ -220,10 +222,37 @@ void formShowOverPlainLoad(benchmark::State& state, const EditorCase& c, int row
     window->hide();
 }
 
+// The loader's own figure: the case's files read by the one loader (well-formedness checked, blank
+// layout dropped) against pugixml reading them alone.
+void loadOverBareParse(benchmark::State& state, const EditorCase& c, int rows)
+{
+    testing_support::TempProject project(c.product);
+    QStringList paths;
+    for (const FileOf& f : c.files) {
+        paths << project.state.files.*(f.schema().path);
+        common::writeFileAtomic(paths.back(), fileText(f, c.product, rows));
+    }
+    const auto readAll = [&](pugi::xml_node (*read)(const QString&, pugi::xml_document&)) {
+        return elapsedNs([&] {
+            for (const QString& path : paths) {
+                pugi::xml_document doc;
+                benchmark::DoNotOptimize(read(path, doc));
+            }
+        });
+    };
+    const WindowAndBare sums = timeWindowAndBare(state, [&] { return readAll(parseFile); }, [&] { return readAll(parseFileBare); });
+    state.counters["ratio"] = double(sums.window) / double(sums.bare);
+}
+
 [[maybe_unused]] const bool registered = [] {
     for (const EditorCase& c : cases())
         benchmark::RegisterBenchmark((std::string("BM_FormShowOverPlainLoad/") + c.name + "/" + std::to_string(c.largest)).c_str(),
                                      [&c](benchmark::State& s) { formShowOverPlainLoad(s, c, c.largest); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    for (const EditorCase& c : cases())
+        benchmark::RegisterBenchmark((std::string("BM_LoadOverBareParse/") + c.name + "/" + std::to_string(c.largest)).c_str(),
+                                     [&c](benchmark::State& s) { loadOverBareParse(s, c, c.largest); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
     return true;

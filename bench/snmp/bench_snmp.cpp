@@ -1,4 +1,4 @@
-// The SNMP object editor opened on a full 256 + 256-row file against pugixml into a plain table model,
+// The SNMP object editor opened on a full 256 + 256-row file against the loader into a plain table model,
 // and the MIB of 512 rows against a plain write of the same bytes.
 #include "bench/support/cpu_time.h"
 #include "bench/support/plain_model.h"

@@ -2,6 +2,7 @@
 // The yardstick of the editor benchmarks: a table model that is only a vector of texts, filled from
 // the attributes of a group's rows.
 #include "common/file.h"
+#include "common/xml.h"
 #include "state/app_state.h"
 #include "tests/support/temp_project.h"
 
@@ -56,8 +57,17 @@ private:
     std::vector<QString> cells_;
 };
 
-// The file read whole and parsed; returns the document's first node.
+// The file read whole and parsed by the one loader, which refuses what is not well-formed as any
+// parser of XML does (pugixml alone does not); returns the document's first node.
 inline pugi::xml_node parseFile(const QString& path, pugi::xml_document& doc)
+{
+    common::loadXmlFile(path, doc);
+    return doc.first_child();
+}
+
+// The same file read and parsed by pugixml alone, without the loader's well-formedness check: the
+// floor of the loader's own figure.
+inline pugi::xml_node parseFileBare(const QString& path, pugi::xml_document& doc)
 {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -71,6 +81,7 @@ namespace bench_support {
 
 using ::PlainModel;
 using ::parseFile;
+using ::parseFileBare;
 
 // A project of one product in a temporary folder with one table file written into it.
 struct BenchProject : testing_support::TempProject {

@@ -4,6 +4,7 @@
 // set as every build must write its bank files).
 #include "bench/support/cpu_time.h"
 #include "common/file.h"
+#include "common/xml.h"
 #include "compiler/build.h"
 #include "state/app_state.h"
 #include "tests/support/scripted_ui.h"
@@ -19,8 +20,6 @@
 
 namespace bench_support {
 
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
-
 inline void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -28,11 +27,12 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// Each file read and parsed by the one loader, as every reader parses (well-formedness checked).
 inline void parseFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {
         pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_file(path.toUtf8().constData(), kParseFlags));
+        benchmark::DoNotOptimize(common::loadXmlFile(path, doc));
     }
 }
 

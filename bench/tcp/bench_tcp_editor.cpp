@@ -1,4 +1,4 @@
-// Opening a full Modbus TCP poll table (480 + 480 rows) against a plain pugixml load of the same file.
+// Opening a full Modbus TCP poll table (480 + 480 rows) against a plain load of the same file (the loader, then a plain model).
 #include "bench/support/plain_model.h"
 #include "editors/modbus/tcp_set_access_table.h"
 

@@ -92,6 +92,15 @@ QByteArray utf16(const QString& text, bool bigEndian, bool mark)
     return out;
 }
 
+// A row of `columns` attributes A, Map_1, Map_2, ..., and `last` as its last one when given.
+QByteArray wideRow(int columns, const QByteArray& last = {})
+{
+    QByteArray row = "<R A=\"1\"";
+    for (int i = 1; i < columns; ++i) row += " Map_" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    if (!last.isEmpty()) row += " " + last + "=\"x\"";
+    return row + "/>";
+}
+
 QByteArray utf32le(const QString& text)
 {
     QByteArray out;
@@ -118,6 +127,7 @@ TEST(Xml, WellFormedTextsAreRead)
         {utf16(QStringLiteral("<R>\u00E9\U0001F600</R>"), false, true), QStringLiteral("\u00E9\U0001F600")},
         {utf16(QStringLiteral("<R>\u00E9</R>"), true, false), QStringLiteral("\u00E9")},
         {utf32le(QStringLiteral("<R>\u00E9</R>")), QStringLiteral("\u00E9")},
+        {wideRow(300), "1"},
     };
     for (const auto& c : cases) {
         pugi::xml_document doc;
@@ -147,6 +157,8 @@ TEST(Xml, NotWellFormedIsRefused)
         {"<R>&#xD800;</R>", "character XML does not allow"},
         {"<R>&#65534;</R>", "character XML does not allow"},
         {"<R A=\"1\" B=\"2\" A=\"3\"/>", "given twice"},
+        {wideRow(300, "Map_17"), "given twice"},
+        {wideRow(300, "A"), "given twice"},
         {"<R>\x01</R>", "character XML does not allow"},
         {QByteArray("<R>\0</R>", 8), "character XML does not allow"},
         {"<R A=\"\x1B\"/>", "character XML does not allow"},
