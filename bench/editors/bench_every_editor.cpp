@@ -1,6 +1,7 @@
 // Every table editor window opened (FormShow of the shown window) on its largest table, against the
-// floor of the same reading: the files parsed by the one loader and every attribute of every row taken
-// as a QString into a plain table model. One after the other in every iteration; the "ratio" counter
+// floor of the same reading: the project folder settled and the files parsed by the one loader, as every
+// reader of a project reads them, and every attribute of every row taken as a QString into a plain table
+// model. One after the other in every iteration; the "ratio" counter
 // is the figure that must stay at 1.5 or below. The files hold texts as a project's do: checks mostly
 // "Y", a list's item over several rows, numbers that differ. BM_LoadOverBareParse gives the loader's
 // own cost (its well-formedness check) over pugixml reading the same files alone.
@@ -24,6 +25,7 @@
 #include "editors/ui/modbus/tf_tcp_set_access.h"
 #include "editors/ui/pgn/tf_pgn_frames.h"
 #include "editors/ui/snmp/tf_snmp_trap_access.h"
+#include "products/project_files.h"
 #include "tables/can_frames.h"
 #include "tables/can_info.h"
 #include "tables/canopen.h"
@@ -127,11 +129,12 @@ QByteArray fileText(const FileOf& f, int product, int rows)
     return QByteArray("<") + s.root + ">" + body + "</" + s.root + "><!--SW_VERSION = " + s.version(product).toUtf8() + "-->";
 }
 
-// The floor: every file parsed, and every attribute of every row (under every slave) into the plain
+// The floor: the files read as every reader of a project reads them (the project folder settled, then
+// each file through the loader), and every attribute of every row (under every slave) into the plain
 // model of its group.
 class PlainLoad {
 public:
-    PlainLoad(const EditorCase& c, const shell::ProjectFiles& files, int rows)
+    PlainLoad(const EditorCase& c, const QString& project, const shell::ProjectFiles& files, int rows) : project_(project)
     {
         for (const FileOf& f : c.files) {
             paths_.push_back(files.*(f.schema().path));
@@ -145,6 +148,7 @@ public:
     }
     void operator()()
     {
+        shell::settleProjectFolder(project_);
         for (size_t i = 0; i < paths_.size(); ++i) {
             pugi::xml_document doc;
             const pugi::xml_node root = parseFile(paths_[i], doc);
@@ -163,6 +167,7 @@ public:
     }
 
 private:
+    QString project_;
     std::vector<QString> paths_;
     std::vector<bool> underEachSlave_;
     std::vector<const tables::Schema*> schemas_;
@@ -212,7 +217,7 @@ void formShowOverPlainLoad(benchmark::State& state, const EditorCase& c, int row
     for (const FileOf& f : c.files)
         common::writeFileAtomic(project.state.files.*(f.schema().path), fileText(f, c.product, rows));
     const std::unique_ptr<QDialog> window = c.make(project.state);
-    PlainLoad plain(c, project.state.files, rows);
+    PlainLoad plain(c, project.state.Project_Path, project.state.files, rows);
     window->show();
     QCoreApplication::processEvents();
     const WindowAndBare sums = timeWindowAndBare(
