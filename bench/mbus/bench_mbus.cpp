@@ -1,10 +1,12 @@
 // The M-Bus network editor opened on 10, 250 and 2500 variables against a plain tree load of the same
-// file; the largest network worth editing (250 nodes of 10 variables): opening the editor against
-// loading the file into the model, and compiling it against parsing the files and writing as many bytes.
+// file (read as every reader reads it); the largest network worth editing (250 nodes of 10 variables):
+// opening the editor against loading the file into the model, and compiling it against parsing the
+// files and writing as many bytes.
 #include "bench/support/bare_dialog.h"
 #include "bench/support/plain_model.h"
 #include "bench/support/project_files.h"
 #include "editors/ui/mbus/tf_meter_bus.h"
+#include "products/project_files.h"
 #include "tables/mbus.h"
 
 #include <QTreeWidget>
@@ -68,10 +70,11 @@ Network& network(int variables)
     return *made;
 }
 
-// The floor: the file parsed, and a shown tree of one item per node and per variable, their
-// descriptions as the file has them.
-void plainTreeLoad(const QString& path, QTreeWidget& tree)
+// The floor: the file read as every reader of a project reads it (the project folder settled, then the
+// loader), and a shown tree of one item per node and per variable, their descriptions as the file has them.
+void plainTreeLoad(const QString& project, const QString& path, QTreeWidget& tree)
 {
+    shell::settleProjectFolder(project);
     pugi::xml_document doc;
     const pugi::xml_node root = bench_support::parseFile(path, doc);
     tree.clear();
@@ -92,7 +95,7 @@ void BM_MeterBusOverPlainTree(benchmark::State& s)
     QTreeWidget tree;
     tree.resize(w.size());
     tree.show();
-    timeFormShowAndPlainLoad(s, w, [&] { plainTreeLoad(n.project.state.files.FileName_M_Bus, tree); });
+    timeFormShowAndPlainLoad(s, w, [&] { plainTreeLoad(n.project.state.Project_Path, n.project.state.files.FileName_M_Bus, tree); });
     if (!n.project.ui.shown.empty()) s.SkipWithError(n.project.ui.texts().join(" / ").toStdString().c_str());
     w.hide();
 }

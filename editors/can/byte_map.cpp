@@ -53,7 +53,7 @@ QString ByteMap::text(int receiveSlot) const { return state_.Lang_Strings[slot(r
 
 std::optional<QString> ByteMap::load()
 {
-    shell::settleProject(state_.Project_Path);
+    shell::settleProjectFolder(state_.Project_Path);  // it reads files of the project folder only
     complete_ = false;
     std::optional<QString> error = loadFiles();
     complete_ = !error;

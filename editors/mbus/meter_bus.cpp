@@ -39,8 +39,8 @@ MeterBus::MeterBus(shell::AppState& state) : state_(state) {}
 
 void MeterBus::load()
 {
-    // A save cut short is finished first, so the window shows the set it saved.
-    shell::settleProject(state_.Project_Path);
+    // A save cut short is finished first, so the window shows the set it saved (both lie in the project folder).
+    shell::settleProjectFolder(state_.Project_Path);
     // Until the network is read whole: a load that stops anywhere leaves it so.
     loadFailed_ = true;
     const tables::ParGenFile pg = tables::ParGenFile::load(state_.files.FileName_ParGen);
