@@ -363,15 +363,15 @@ bool writePrivateFileAtomic(const QString& path, const QByteArray& data, QString
 
 void clearStaleTemporaries(const QString& path)
 {
+    // As a settle: the folder's names read through its handle, which is held shared once a leftover is found.
     const QFileInfo info(finalTarget(path));
-    const QDir dir = info.absoluteDir();
     const QString head = temporaryHead(info.fileName());
-    std::optional<Fd> folder;
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!hasRandomMiddle(entry, head, kTemporaryTail)) continue;
-        if (!folder) folder.emplace(heldFolder(dir.absolutePath(), LOCK_SH));
-        const QString full = dir.filePath(entry);
-        if (const Fd held = lockIfLeft(AT_FDCWD, nativePath(full).constData(), 0)) ::unlink(nativePath(full).constData());
+    const Fd dir(::open(nativePath(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    bool shared = false;
+    for (const QByteArray& entry : namesIn(dir.get(), QFile::encodeName(head).constData())) {
+        if (!hasRandomMiddle(QFile::decodeName(entry), head, kTemporaryTail)) continue;
+        if (!std::exchange(shared, true)) holdFolder(dir.get(), LOCK_SH);
+        if (const Fd held = lockIfLeft(dir.get(), entry.constData(), 0)) ::unlinkat(dir.get(), entry.constData(), 0);
     }
 }
 

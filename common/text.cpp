@@ -96,8 +96,7 @@ QString trim(QStringView text)
 QString upperAZ(QStringView text)
 {
     QString out = text.toString();
-    for (QChar& c : out)
-        if (c.unicode() >= 'a' && c.unicode() <= 'z') c = QChar(c.unicode() - 32);
+    for (QChar& c : out) c = QChar(upperAZ(c.unicode()));
     return out;
 }
 

@@ -18,6 +18,7 @@ std::optional<int64_t> parseInt64(QStringView text);
 QString trim(QStringView text);
 // Upper-cases a to z only; every other character stays as it is.
 QString upperAZ(QStringView text);
+inline char16_t upperAZ(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
 // Trimmed and upper-cased, the form choice values are compared in.
 QString choiceKey(QStringView text);
 

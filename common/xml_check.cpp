@@ -29,7 +29,24 @@ const Mark kMarks[] = {
     {std::string_view("<\x00", 2), pugi::encoding_utf16_le},
 };
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// The classes of bytes the walk's scans stop at. Every scan also stops at the zero past the text's end,
+// the only zero the walk meets: the first pass refuses one inside it.
+enum : uint8_t { kSpace = 1, kEndsName = 2, kEndsTagName = 4, kEndsText = 8, kEndsDoubleQuoted = 16, kEndsSingleQuoted = 32 };
+
+constexpr std::array<uint8_t, 256> kClasses = [] {
+    std::array<uint8_t, 256> t{};
+    t[0] = kEndsName | kEndsTagName | kEndsText | kEndsDoubleQuoted | kEndsSingleQuoted;
+    for (const char c : {' ', '\t', '\n', '\r'}) t[uint8_t(c)] = kSpace | kEndsName | kEndsTagName;
+    t[uint8_t('=')] = kEndsName;
+    t[uint8_t('/')] = t[uint8_t('>')] = kEndsName | kEndsTagName;
+    t[uint8_t('<')] = t[uint8_t('&')] = kEndsText | kEndsDoubleQuoted | kEndsSingleQuoted;
+    t[uint8_t(']')] = kEndsText;
+    t[uint8_t('"')] = kEndsDoubleQuoted;
+    t[uint8_t('\'')] = kEndsSingleQuoted;
+    return t;
+}();
+
+bool isSpace(char c) { return kClasses[uint8_t(c)] & kSpace; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -100,23 +117,6 @@ bool printableAscii(const unsigned char* p)
     std::memcpy(&x, p, 8);
     return ((x | (x - 0x2020202020202020ull)) & 0x8080808080808080ull) == 0;
 }
-
-// The classes of bytes the walk's scans stop at. Every scan also stops at the zero past the text's end,
-// the only zero the walk meets: the first pass refuses one inside it.
-enum : uint8_t { kSpace = 1, kEndsName = 2, kEndsTagName = 4, kEndsText = 8, kEndsDoubleQuoted = 16, kEndsSingleQuoted = 32 };
-
-constexpr std::array<uint8_t, 256> kClasses = [] {
-    std::array<uint8_t, 256> t{};
-    t[0] = kEndsName | kEndsTagName | kEndsText | kEndsDoubleQuoted | kEndsSingleQuoted;
-    for (const char c : {' ', '\t', '\n', '\r'}) t[uint8_t(c)] = kSpace | kEndsName | kEndsTagName;
-    t[uint8_t('=')] = kEndsName;
-    t[uint8_t('/')] = t[uint8_t('>')] = kEndsName | kEndsTagName;
-    t[uint8_t('<')] = t[uint8_t('&')] = kEndsText | kEndsDoubleQuoted | kEndsSingleQuoted;
-    t[uint8_t(']')] = kEndsText;
-    t[uint8_t('"')] = kEndsDoubleQuoted;
-    t[uint8_t('\'')] = kEndsSingleQuoted;
-    return t;
-}();
 
 size_t putUtf8(uint32_t c, char* out)
 {

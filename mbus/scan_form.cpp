@@ -97,18 +97,19 @@ int keyErrorSlot(QStringView key)
     return hexDigits(key) ? 0 : kKeyDigitsSlot;
 }
 
+int hexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+}
+
 crypto::Key keyOf(QStringView key)
 {
-    const auto digit = [](QChar c) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9') return u - u'0';
-        if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-        if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-        return -1;
-    };
     std::array<uint8_t, 16> bytes{};
     for (int i = 0; i < 16 && 2 * i + 1 < key.size(); ++i) {
-        const int high = digit(key[2 * i]), low = digit(key[2 * i + 1]);
+        const int high = hexDigitValue(key[2 * i].unicode()), low = hexDigitValue(key[2 * i + 1].unicode());
         bytes[size_t(i)] = high < 0 || low < 0 ? 0 : uint8_t(high << 4 | low);
     }
     const crypto::Key out(bytes);

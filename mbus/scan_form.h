@@ -31,6 +31,8 @@ inline QString labelText(QString caption) { return caption.replace(QStringLitera
 
 // Every character one of 0 to 9 or A to F.
 bool hexDigits(QStringView text);
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int hexDigitValue(char16_t c);
 // A meter key: 0 when it is 32 hexadecimal digits, else the slot of its error.
 int keyErrorSlot(QStringView key);
 // The key of 16 bytes, two digits each, first pair first (0 for a pair that is not hexadecimal),

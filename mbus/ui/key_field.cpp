@@ -1,5 +1,6 @@
 #include "mbus/ui/key_field.h"
 
+#include "common/text.h"
 #include "crypto/aes.h"
 #include "mbus/scan_form.h"
 
@@ -19,15 +20,6 @@ constexpr char16_t kDigits[] = u"0123456789ABCDEF";
 // A line edit's room around its text.
 constexpr int kHorizontalMargin = 2;
 constexpr int kVerticalMargin = 1;
-
-int digitIndex(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
-char16_t upperAZ(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
 
 void wipe(std::span<char16_t> chars)
 {
@@ -91,7 +83,7 @@ void KeyField::insert(QStringView typed)
     const int n = std::min(int(typed.size()), kMaxLength - length_);
     if (n <= 0) return;
     std::copy_backward(chars_.begin() + cursor_, chars_.begin() + length_, chars_.begin() + length_ + n);
-    for (int i = 0; i < n; ++i) chars_[size_t(cursor_ + i)] = upperAZ(typed[i].unicode());
+    for (int i = 0; i < n; ++i) chars_[size_t(cursor_ + i)] = common::upperAZ(typed[i].unicode());
     length_ += n;
     cursor_ += n;
     anchor_ = cursor_;
@@ -272,7 +264,7 @@ void KeyField::paintEvent(QPaintEvent*)
         if (selected) p.fillRect(QRectF(x, top, w, lineHeight), colours.brush(QPalette::Highlight));
         p.setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::Text));
         // A character that is no digit cannot be part of a key: it is laid out as it comes.
-        const int d = digitIndex(c);
+        const int d = hexDigitValue(c);
         p.drawStaticText(QPointF(x, top), d >= 0 ? digits_[size_t(d)] : QStaticText(QString(QChar(c))));
         x += w;
         if (i + 1 == cursor_) caret = x;
