@@ -7,6 +7,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <thread>
 
 namespace {
@@ -210,6 +211,25 @@ TEST_F(FilesInPlace, LookAlikesStay)
     found.sort();
     EXPECT_EQ(found.join(' '), expected.join(' '));
     EXPECT_EQ(contents(a), "old a");
+}
+
+// A saved file's temporaries that killed writes left go; one a live write holds and look-alikes stay.
+TEST_F(FilesInPlace, OnlyTheTemporariesKilledWritesLeftAreCleared)
+{
+    const QStringList left{".a.xml.Ab12cd.part", ".a.xml.zz99ZZ.part"};
+    const QStringList alike{".a.xml.part", ".a.xml.abc.part", ".b.xml.Ab12cd.part", ".a.xml.Ab12cd.tmp"};
+    for (const QString& name : left + alike) ASSERT_TRUE(common::writeFileAtomic(dir.filePath(name), "x"));
+    const QString live = dir.filePath(".a.xml.Live01.part");
+    ASSERT_TRUE(common::writeFileAtomic(live, "x"));
+    QFile held(live);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    common::clearStaleTemporaries(a);
+    QStringList expected = alike + QStringList{".a.xml.Live01.part", "a.xml", "b.xml"};
+    QStringList found = entries(dir.path());
+    expected.sort();
+    found.sort();
+    EXPECT_EQ(found.join(' '), expected.join(' '));
 }
 
 } // namespace
