@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QValidator>
 #include <algorithm>
@@ -18,6 +20,13 @@ namespace platform {
 namespace {
 
 constexpr char kCancelButton[] = "platformCancelButton";
+constexpr auto kShifts = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// Qt's message boxes and file dialogs keep the keys and buttons they come with.
+bool keepsItsOwnKeys(const QWidget* window)
+{
+    return qobject_cast<const QMessageBox*>(window) || qobject_cast<const QFileDialog*>(window);
+}
 
 bool selectsOnFocus(Qt::FocusReason reason, bool firstInWindow)
 {
@@ -39,7 +48,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::KeyPress: return escape(watched, *static_cast<const QKeyEvent*>(event));
+        case QEvent::KeyPress: {
+            const auto& key = *static_cast<const QKeyEvent*>(event);
+            return escape(watched, key) || enter(watched, key);
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: return refusedPress(watched, *static_cast<const QMouseEvent*>(event));
+        case QEvent::Polish: noDefaultButton(watched); break;
         case QEvent::Show: opened(watched); break;
         case QEvent::FocusIn: focused(watched, static_cast<const QFocusEvent*>(event)->reason()); break;
         default: break;
@@ -53,15 +68,42 @@ private:
     static bool escape(QObject* watched, const QKeyEvent& key)
     {
         auto* dialog = qobject_cast<QDialog*>(watched);
-        constexpr auto kShifts = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
         if (!dialog || key.key() != Qt::Key_Escape || (key.modifiers() & kShifts)) return false;
-        if (qobject_cast<QMessageBox*>(dialog) || qobject_cast<QFileDialog*>(dialog)) return false;
-        const QList<QAbstractButton*> buttons = dialog->findChildren<QAbstractButton*>();
-        const auto cancel = std::find_if(buttons.begin(), buttons.end(), [dialog](const QAbstractButton* b) {
-            return b->property(kCancelButton).toBool() && b->window() == dialog && b->isVisible() && b->isEnabled();
-        });
-        if (cancel != buttons.end()) (*cancel)->click();
+        if (keepsItsOwnKeys(dialog)) return false;
+        if (QAbstractButton* cancel = cancelButton(dialog)) cancel->click();
         return true;
+    }
+
+    // Enter presses the push button that has the focus and no other: no window has a default button.
+    // The focused control sees the key first (an open list, a cell editor, a grid's own handler or an
+    // edit's Enter take it there); what it leaves alone stops at its dialog.
+    static bool enter(QObject* watched, const QKeyEvent& key)
+    {
+        if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) || (key.modifiers() & kShifts)) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || keepsItsOwnKeys(widget->window())) return false;
+        if (auto* button = qobject_cast<QPushButton*>(widget); button && button->hasFocus()) {
+            button->click();
+            return true;
+        }
+        return qobject_cast<QDialog*>(widget) != nullptr;
+    }
+
+    // A click gives the button the focus before it presses it, so the field left stores what was typed.
+    // A field that refuses its text takes the focus back, and with it the press: the button stays up.
+    static bool refusedPress(QObject* watched, const QMouseEvent& mouse)
+    {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || mouse.button() != Qt::LeftButton || !(button->focusPolicy() & Qt::ClickFocus)) return false;
+        if (!mouse.spontaneous() || keepsItsOwnKeys(button->window())) return false;
+        return button->window()->focusWidget() != button;
+    }
+
+    // Qt makes a dialog's push buttons default ones that Enter presses from any field.
+    static void noDefaultButton(QObject* watched)
+    {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && !keepsItsOwnKeys(button->window())) button->setAutoDefault(false);
     }
 
     void opened(QObject* watched)
@@ -161,6 +203,15 @@ void installFormBehaviour()
 void setCancelButton(QAbstractButton* button)
 {
     button->setProperty(kCancelButton, true);
+}
+
+QAbstractButton* cancelButton(const QWidget* window)
+{
+    const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+    const auto cancel = std::find_if(buttons.begin(), buttons.end(), [window](const QAbstractButton* b) {
+        return b->property(kCancelButton).toBool() && b->window() == window && b->isVisible() && b->isEnabled();
+    });
+    return cancel != buttons.end() ? *cancel : nullptr;
 }
 
 void setMaxLength(QLineEdit* edit, int length)

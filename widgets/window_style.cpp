@@ -119,7 +119,6 @@ QPushButton* placeButton(QWidget* parent, const char* name, int left, int top, i
 {
     auto* b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
     const QPalette& shared = sharedPalette().made;
     if (parent->window()->palette().cacheKey() == shared.cacheKey()) b->setPalette(shared);
     b->setGeometry(left, top, width, height);

@@ -16,7 +16,6 @@ QPushButton* button(QWidget* panel, QHBoxLayout* row, const char* name)
 {
     auto* b = new QPushButton(panel);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
     row->addWidget(b);
     return b;
 }

@@ -25,7 +25,6 @@ QHBoxLayout* okCancel(QDialog* d, QPushButton*& ok, QPushButton*& cancel)
     row->addStretch();
     ok = new QPushButton(d);
     cancel = new QPushButton(d);
-    ok->setAutoDefault(false);
     row->addWidget(ok);
     row->addWidget(cancel);
     QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);

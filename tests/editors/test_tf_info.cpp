@@ -2,11 +2,14 @@
 #include "editors/ui/can/tf_info.h"
 
 #include "tests/editors/editor_fixture.h"
+#include "tests/support/window_keys.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -293,6 +296,51 @@ TEST(TFInfo, UnreadableRowsAreReportedAndTheWindowStillShows)
     EXPECT_TRUE(broken.ui.errors()[0].startsWith("CAN_Send_Frames.xml cannot be read")) << broken.ui.errors()[0].toStdString();
     EXPECT_EQ(broken.w.ListBox1->count(), 0);
     for (QWidget* p : broken.w.Panel) EXPECT_FALSE(p->isEnabled());
+}
+
+// A byte typed and OK pressed at once: OK takes the focus first, so the byte is stored and checked
+// before OK acts, whether OK is reached by the keyboard (then Enter or Space on it) or clicked. A
+// refused byte keeps the focus, and OK does not act: nothing is written and the window stays.
+TEST(TFInfo, OkStoresTheByteBeingTypedFirst)
+{
+    enum class Press { EnterOnOk, SpaceOnOk, Mouse };
+    const QByteArray saved = "<Receive_Frames_Info><row B1=\"7\" B2=\"65535\" B3=\"65535\" B4=\"65535\" B5=\"65535\""
+                             " B6=\"65535\" B7=\"65535\" B8=\"65535\"/></Receive_Frames_Info><!--SW_VERSION = 1.115-->";
+    for (const Press press : {Press::EnterOnOk, Press::SpaceOnOk, Press::Mouse}) {
+        for (const char* typed : {"7", "5000"}) {
+            SCOPED_TRACE(testing::Message() << int(press) << " " << typed);
+            const bool refused = QByteArray(typed) == "5000";
+            Window<TF_Rec_Info> win;
+            win.write(win.state.files.FileName_CAN_Rec_Frames, receiveFrames(frame("0x180", "1")));
+            ASSERT_TRUE(testing_support::showActive(win.w));
+            win.w.Edit[0]->setFocus(Qt::TabFocusReason);
+            testing_support::type(QString::fromLatin1(typed));
+            ASSERT_EQ(win.w.Edit[0]->text(), typed);
+            if (press == Press::Mouse) {
+                QTest::mouseClick(win.w.Btn_OK, Qt::LeftButton);
+            } else {
+                win.w.Btn_OK->setFocus(Qt::TabFocusReason);  // as Tab moves it
+                const int key = press == Press::EnterOnOk ? Qt::Key_Return : Qt::Key_Space;
+                const QString text = press == Press::EnterOnOk ? QStringLiteral("\r") : QStringLiteral(" ");
+                QWidget* focused = QApplication::focusWidget();
+                testing_support::press(key, text);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+                QApplication::sendEvent(focused, &release);
+            }
+            if (refused) {
+                EXPECT_EQ(win.ui.errors(), QStringList{"Error Byte 1!! Value have to be between 0 to 1438 or none"});
+                EXPECT_TRUE(win.w.isVisible());
+                EXPECT_EQ(QApplication::focusWidget(), win.w.Edit[0]);
+                EXPECT_FALSE(win.w.Btn_OK->isDown());
+                EXPECT_EQ(win.w.map().Data_arr[0].PosB[0], 0xFFFF);
+                EXPECT_FALSE(QFile::exists(win.state.files.FileName_CAN_Rec_Info));
+            } else {
+                EXPECT_TRUE(win.ui.shown.empty()) << win.ui.texts().join('|').toStdString();
+                EXPECT_EQ(win.w.result(), QDialog::Accepted);
+                EXPECT_EQ(Project::read(win.state.files.FileName_CAN_Rec_Info), saved);
+            }
+        }
+    }
 }
 
 } // namespace

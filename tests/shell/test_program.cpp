@@ -1,12 +1,16 @@
 #include "apps/configurator/windows.h"
+#include "compiler/ui/boot_tcp.h"
 #include "editors/ui/mbus/tf_meter_bus.h"
 #include "mbus/ui/scan_dialogs.h"
 #include "mbus/ui/tf_scan_decode.h"
+#include "platform/form_behaviour.h"
+#include "platform/icmp.h"
 #include "shell/projects.h"
 #include "shell/ui/main_window.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/window_keys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -14,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -122,28 +128,39 @@ TEST(Program, StepsOpenTheirWindows)
     EXPECT_EQ(modalDuring(main, shell::Step::Info), main.form(shell::Form::FAbout));
 }
 
-// Escape stands for a window's Cancel button: it closes each of the 35 windows that has one, and none
-// of the others (the about box and the advanced functions close with OK, the scan window by its close
-// box alone, the main window by its own button).
+// Every window of the configurator, made for a CANopen product (every window is made, the M-Bus and
+// scan windows' own dialogs too), with whether it has a Cancel button: 35 windows in all, every one but
+// the about box, the advanced functions (they close with OK), the scan window (by its close box alone)
+// and the main window (by its own button).
+struct EveryWindow : WithProject {
+    struct Entry {
+        QWidget* window;
+        bool hasCancel;
+    };
+    EveryWindow() : WithProject(8)
+    {
+        using shell::Form;
+        auto* scan = qobject_cast<mbus::TFScanDecode*>(main.form(Form::FScanDecode));
+        auto* meterBus = qobject_cast<editors::mbus::TFMeter_Bus*>(main.form(Form::FMeter_Bus));
+        if (!scan || !meterBus) return;
+        const Form withoutCancel[] = {Form::FAbout, Form::FAdvanceFunctions, Form::FScanDecode};
+        windows = {{&main, false},
+                   {scan->FInsertKeyWireless, true},
+                   {scan->FScanModbusStart, true},
+                   {scan->FModbusStartAdd_SD, true},
+                   {meterBus->FSNMP_Trap_Access_MBus, true}};
+        for (int f = 0; f < shell::kFormCount; ++f)
+            if (QDialog* d = main.form(Form(f)))
+                windows.push_back({d, std::ranges::find(withoutCancel, Form(f)) == std::end(withoutCancel)});
+    }
+    std::vector<Entry> windows;
+};
+
 TEST(Program, EscapeClosesTheWindowsWithACancelButtonAndNoOther)
 {
-    using shell::Form;
-    WithProject p(8);  // a CANopen product: every window is made
-    shell::TFMekanoreFirmWare& main = p.main;
-    auto* scan = qobject_cast<mbus::TFScanDecode*>(main.form(Form::FScanDecode));
-    auto* meterBus = qobject_cast<editors::mbus::TFMeter_Bus*>(main.form(Form::FMeter_Bus));
-    ASSERT_TRUE(scan && meterBus);
-    const Form withoutCancel[] = {Form::FAbout, Form::FAdvanceFunctions, Form::FScanDecode};
-    std::vector<std::pair<QWidget*, bool>> windows = {{&main, false},
-                                                      {scan->FInsertKeyWireless, true},
-                                                      {scan->FScanModbusStart, true},
-                                                      {scan->FModbusStartAdd_SD, true},
-                                                      {meterBus->FSNMP_Trap_Access_MBus, true}};
-    for (int f = 0; f < shell::kFormCount; ++f)
-        if (QDialog* d = main.form(Form(f)))
-            windows.emplace_back(d, std::ranges::find(withoutCancel, Form(f)) == std::end(withoutCancel));
-    EXPECT_EQ(windows.size(), 35u);
-    for (const auto& [window, closes] : windows) {
+    EveryWindow all;
+    EXPECT_EQ(all.windows.size(), 35u);
+    for (const auto& [window, closes] : all.windows) {
         const char* name = window->metaObject()->className();
         auto* dialog = qobject_cast<QDialog*>(window);
         if (dialog) dialog->setResult(-1);
@@ -155,6 +172,118 @@ TEST(Program, EscapeClosesTheWindowsWithACancelButtonAndNoOther)
         }
         window->hide();
     }
+}
+
+// Answers no ping: a window's Ping pressed by mistake sends nothing.
+class SilentPinger : public platform::Pinger {
+public:
+    platform::EchoResult echo(const QString& host, const QByteArray&, int) override
+    {
+        hosts << host;
+        return {};
+    }
+    QStringList hosts;
+};
+
+// The names of the buttons of a window clicked while it lives.
+struct Clicks : QObject {
+    explicit Clicks(QWidget& window)
+    {
+        for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+            if (b->window() == &window)
+                connect(b, &QAbstractButton::clicked, this, [this, b] { names << nameOf(*b); });
+    }
+    static QString nameOf(const QAbstractButton& b) { return b.objectName().isEmpty() ? b.text() : b.objectName(); }
+    QStringList names;
+};
+
+// Runs `visit` on each control of the window that the keyboard reaches, on every page of its tabs
+// (each shown in turn), push buttons aside.
+template <class Visit>
+void forEachKeyControl(QWidget& window, Visit visit)
+{
+    std::vector<QWidget*> seen;
+    const auto visitShown = [&] {
+        for (QWidget* c : window.findChildren<QWidget*>())
+            if (c->window() == &window && c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&
+                !c->focusProxy() && !qobject_cast<QPushButton*>(c) && std::ranges::find(seen, c) == seen.end()) {
+                seen.push_back(c);
+                visit(c);
+            }
+    };
+    visitShown();
+    for (QTabWidget* tabs : window.findChildren<QTabWidget*>())
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            visitShown();
+        }
+}
+
+void pressEnter(Qt::Key key)
+{
+    testing_support::press(key, QStringLiteral("\r"), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+}
+
+// Enter presses the push button that has the focus and no other. In each edit, combo box, check box,
+// list, tab bar and grid of every window it presses no button (Enter in the new project's name does
+// what OK does: with no name, its error); on a window's focused Cancel it closes the window, and on
+// the OK of the windows that close with it (Open Configuration and About open with the focus there)
+// it presses OK.
+TEST(Program, EnterPressesOnlyTheFocusedButton)
+{
+    using shell::Form;
+    EveryWindow all;
+    ASSERT_EQ(all.windows.size(), 35u);
+    SilentPinger pinger;
+    static_cast<compiler::TFBootTCP*>(all.main.form(Form::FBootTCP))->setPinger(&pinger);
+    const std::pair<Form, const char*> opensOnOk[] = {
+        {Form::FOpenConf, "Btn_OK"}, {Form::FAbout, "LbButton1"}, {Form::FSoftOptions, "Btn_OK"}};
+    for (const auto& [form, ok] : opensOnOk) {
+        QDialog* d = all.main.form(form);
+        ASSERT_TRUE(testing_support::showActive(*d)) << ok;
+        auto* button = d->findChild<QPushButton*>(QString::fromLatin1(ok));
+        ASSERT_NE(button, nullptr) << ok;
+        button->setFocus(Qt::TabFocusReason);  // where the window does not open on it
+        const Clicks clicks(*d);
+        pressEnter(Qt::Key_Return);
+        EXPECT_EQ(clicks.names.join(' ').toStdString(), ok);
+        d->hide();
+    }
+    testing_support::ScriptedUi& ui = all.ui;
+    for (const auto& [window, hasCancel] : all.windows) {
+        const char* name = window->metaObject()->className();
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog) dialog->setResult(-1);
+        ASSERT_TRUE(testing_support::showActive(*window)) << name;
+        Clicks clicks(*window);
+        forEachKeyControl(*window, [&](QWidget* control) {
+            const std::string where = std::string(name) + " " + control->objectName().toStdString() + " " +
+                                      control->metaObject()->className();
+            control->setFocus(Qt::TabFocusReason);
+            EXPECT_EQ(QApplication::focusWidget(), control) << where;
+            const bool newName = control->objectName() == "E_New_Proj";
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                const qsizetype errors = ui.errors().size();
+                pressEnter(key);
+                EXPECT_EQ(ui.errors().size(), errors + (newName ? 1 : 0)) << where << ": " << ui.texts().join('|').toStdString();
+            }
+            EXPECT_TRUE(clicks.names.isEmpty()) << where << ": " << clicks.names.join(' ').toStdString();
+            EXPECT_TRUE(window->isVisible()) << where;
+        });
+        if (!hasCancel) {
+        } else if (QAbstractButton* cancel = platform::cancelButton(window)) {
+            cancel->setFocus(Qt::TabFocusReason);
+            clicks.names.clear();
+            pressEnter(Qt::Key_Enter);
+            EXPECT_EQ(clicks.names.join(' ').toStdString(), Clicks::nameOf(*cancel).toStdString()) << name;
+            EXPECT_FALSE(window->isVisible()) << name;
+            EXPECT_EQ(dialog->result(), QDialog::Rejected) << name;
+        } else {
+            ADD_FAILURE() << name << ": no Cancel to press";
+        }
+        window->hide();
+    }
+    EXPECT_TRUE(pinger.hosts.isEmpty());
 }
 
 TEST(Program, PgnStepsOpenTheirWindows)

@@ -301,10 +301,7 @@ TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
     Btn_ImportNet = new QPushButton;
     Btn_Export_Map = new QPushButton;
     Btn_SNMP = new QPushButton(QStringLiteral("SNMP Access"));
-    for (QPushButton* b : {Btn_OK, Btn_Cancel, Btn_ImportNet, Btn_Export_Map, Btn_SNMP}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    for (QPushButton* b : {Btn_OK, Btn_Cancel, Btn_ImportNet, Btn_Export_Map, Btn_SNMP}) buttons->addWidget(b);
     main->addLayout(buttons);
 
     const auto guard = [this](void (TFMeter_Bus::*handler)()) {
