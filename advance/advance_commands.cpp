@@ -129,6 +129,11 @@ QVariant TextGrid::data(const QModelIndex& index, int role) const
     return cells_[size_t(index.row() * columns_ + index.column())];
 }
 
+Qt::ItemFlags TextGrid::flags(const QModelIndex& index) const
+{
+    return index.isValid() && index.column() == 0 ? Qt::NoItemFlags : QAbstractTableModel::flags(index);
+}
+
 QVariant TextGrid::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section >= headers_.size()) return {};

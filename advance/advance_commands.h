@@ -56,6 +56,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Column 0, the row number, is fixed: never the current cell.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Rows 1 .. rows, columns 0 .. columns - 1, as in the grid with its header row.
     const QString& cell(int row, int column) const;

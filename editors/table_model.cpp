@@ -206,7 +206,7 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
     const CellKind k = kind(index.column());
-    if (k == CellKind::RowNumber) return Qt::ItemIsEnabled;
+    if (k == CellKind::RowNumber) return Qt::NoItemFlags;  // fixed: never the current cell
     if (k == CellKind::ReadOnly) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (k == CellKind::Check) return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;

@@ -1,4 +1,5 @@
 #include "platform/form_behaviour.h"
+#include "platform/visible_tab_chain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -198,6 +199,7 @@ void installFormBehaviour()
     if (installed && installed->parent() == qApp) return;
     installed = new FormBehaviour(qApp);
     qApp->installEventFilter(installed);
+    installVisibleTabChain(installed);
 }
 
 void setCancelButton(QAbstractButton* button)

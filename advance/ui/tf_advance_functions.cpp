@@ -4,6 +4,7 @@
 #include "platform/form_behaviour.h"
 #include "platform/host_address.h"
 #include "state/app_state.h"
+#include "widgets/fixed_cells.h"
 #include "widgets/window_style.h"
 
 #include <QComboBox>
@@ -86,8 +87,9 @@ TFAdvanceFunctions::TFAdvanceFunctions(AppState& state, Ports ports, QWidget* pa
 
 QTableView* TFAdvanceFunctions::addGrid(QWidget* tab, TextGrid* grid, std::initializer_list<int> widths)
 {
-    auto* view = new QTableView(tab);
+    auto* view = new FixedCellView<QTableView>(tab);
     view->setModel(grid);
+    view->setItemDelegateForColumn(0, new FixedCellDelegate(view));
     view->setGeometry(8, 44, 597, 232);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();

@@ -58,7 +58,7 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
-    QStyledItemDelegate::initStyleOption(option, index);
+    FixedCellDelegate::initStyleOption(option, index);
     if (kindOf(index) == CellKind::Check) option->displayAlignment = Qt::AlignCenter;
 }
 

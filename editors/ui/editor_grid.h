@@ -3,6 +3,7 @@
 // get a combo box only while edited and check cells are drawn by the delegate, so no widget or
 // item exists per cell.
 #include "editors/table_model.h"
+#include "widgets/fixed_cells.h"
 
 #include <QKeyEvent>
 #include <QPersistentModelIndex>
@@ -14,10 +15,11 @@
 
 namespace editors {
 
-class GridDelegate : public QStyledItemDelegate {
+// Column 0, the row numbers, is fixed (`widgets/fixed_cells.h`).
+class GridDelegate : public shell::FixedCellDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using FixedCellDelegate::FixedCellDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
@@ -26,13 +28,14 @@ public:
 
 // A grid as the windows' handlers know it: its click handler runs for a click into a cell and also
 // whenever the keyboard moves the current cell (arrows, Home/End, page keys, Tab, Enter), and a grid
-// that selects whole rows goes to its first or last row on Home and End.
+// that selects whole rows goes to its first or last row on Home and End. A fixed cell never becomes
+// the current one, and a click on it runs no handler.
 template <class View>
-class ClickGrid : public View {
+class ClickGrid : public shell::FixedCellView<View> {
 public:
     template <class... Args>
         requires std::is_constructible_v<View, Args...>
-    explicit ClickGrid(Args&&... args) : View(std::forward<Args>(args)...)
+    explicit ClickGrid(Args&&... args) : shell::FixedCellView<View>(std::forward<Args>(args)...)
     {
         QObject::connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { click(i); });
     }
@@ -56,13 +59,13 @@ protected:
         const bool rows = this->selectionBehavior() == QAbstractItemView::SelectRows;
         if (rows && (action == QAbstractItemView::MoveHome || action == QAbstractItemView::MoveEnd))
             modifiers |= Qt::ControlModifier;
-        return View::moveCursor(action, modifiers);
+        return shell::FixedCellView<View>::moveCursor(action, modifiers);
     }
 
 private:
     void click(const QModelIndex& i)
     {
-        if (onClick) onClick(i.row(), i.column());
+        if (onClick && (i.flags() & Qt::ItemIsEnabled)) onClick(i.row(), i.column());
     }
 };
 

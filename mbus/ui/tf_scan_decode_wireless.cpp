@@ -5,6 +5,7 @@
 #include "mbus/ui/scan_dialogs.h"
 #include "mbus/ui/tf_scan_decode.h"
 #include "state/app_state.h"
+#include "widgets/fixed_cells.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +42,9 @@ void TFScanDecode::createWireless()
     P_W_Table = new QWidget;
     auto* t = new QVBoxLayout(P_W_Table);
     t->setContentsMargins(0, 0, 0, 0);
-    ASG_Wireless = new QTableWidget(0, kWirelessColumns);
+    // Column 0, the row number, is fixed.
+    ASG_Wireless = new shell::FixedCellView<QTableWidget>(0, kWirelessColumns);
+    ASG_Wireless->setItemDelegateForColumn(0, new shell::FixedCellDelegate(ASG_Wireless));
     ASG_Wireless->setSelectionBehavior(QAbstractItemView::SelectRows);
     ASG_Wireless->setSelectionMode(QAbstractItemView::SingleSelection);
     ASG_Wireless->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -82,6 +85,7 @@ void TFScanDecode::Cancel_Grid_Wireless()
     ASG_Wireless->setRowCount(1);
     for (int c = 0; c < kWirelessColumns; ++c) {
         auto* cell = new QTableWidgetItem;
+        if (c == 0) cell->setFlags(Qt::NoItemFlags);
         if (c > 0) cell->setBackground(Qt::white);
         ASG_Wireless->setItem(0, c, cell);
     }
@@ -125,6 +129,7 @@ void TFScanDecode::UpdateListWirelessSlave(const WirelessRow& row)
     const QColor colour = colourOf(wirelessRowColour(m.Cripted));
     for (int c = 0; c < kWirelessColumns; ++c) {
         auto* cell = new QTableWidgetItem(texts[size_t(c)]);
+        if (c == 0) cell->setFlags(Qt::NoItemFlags);
         if (c > 0) cell->setBackground(colour);
         if (c == kWirelessColumns - 1) {
             const int image = m.Cripted ? kCriptedImage : kPlainImage;

@@ -46,24 +46,26 @@ private:
     const int& max_;
 };
 
-template <class Grid = QTableWidget>
-Grid* grid(QWidget* parent, const char* name, int columns)
+ClickGrid<QTableWidget>* grid(QWidget* parent, const char* name, int columns)
 {
-    auto* g = new Grid(0, columns, parent);
+    auto* g = new ClickGrid<QTableWidget>(0, columns, parent);
     g->setObjectName(QString::fromLatin1(name));
     g->verticalHeader()->hide();
     return g;
 }
 
+enum class Cell { Fixed, ReadOnly, Editable };
+
 // A cell's item is made once and then only given its text: a text it holds already changes nothing.
-void setCell(QTableWidget* g, int row, int column, const QString& text, bool editable)
+void setCell(QTableWidget* g, int row, int column, const QString& text, Cell kind)
 {
     if (QTableWidgetItem* item = g->item(row, column)) {
         item->setText(text);
         return;
     }
     auto* item = new QTableWidgetItem(text);
-    if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    if (kind == Cell::Fixed) item->setFlags(Qt::NoItemFlags);
+    if (kind == Cell::ReadOnly) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     g->setItem(row, column, item);
 }
 
@@ -90,9 +92,9 @@ QString cell(const QTableWidget* g, int row, int column)
 void showBytes(QTableWidget* g, const QStringList& offsets, const QStringList& mnemonics)
 {
     fillGrid(g, int(offsets.size()), [&](int j) {
-        setCell(g, j, 0, QString::number(j), false);
-        setCell(g, j, 1, offsets[j], true);
-        setCell(g, j, 2, mnemonics[j], true);
+        setCell(g, j, 0, QString::number(j), Cell::Fixed);
+        setCell(g, j, 1, offsets[j], Cell::Editable);
+        setCell(g, j, 2, mnemonics[j], Cell::Editable);
     });
 }
 
@@ -125,7 +127,7 @@ void TFDefOffset::FormCreate()
     auto* top = new QWidget(splitter);
     auto* topLayout = new QVBoxLayout(top);
     Label1 = new QLabel(top);
-    auto* slaves = grid<ClickGrid<QTableWidget>>(top, "ACG_DN_Slaves", 4);
+    auto* slaves = grid(top, "ACG_DN_Slaves", 4);
     slaves->onClick = [this](int row, int) { ACG_DN_SlavesClick(row + 1); };
     ACG_DN_Slaves = slaves;
     ACG_DN_Slaves->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -137,8 +139,10 @@ void TFDefOffset::FormCreate()
     Label2 = new QLabel(bottom);
     Label3 = new QLabel(bottom);
     PageControl1 = new QTabWidget(bottom);
+    // Column 0 of the byte grids, the byte's index, is fixed.
     ACG_ByteIN = grid(PageControl1, "ACG_ByteIN", 3);
     ACG_ByteOUT = grid(PageControl1, "ACG_ByteOUT", 3);
+    for (QTableWidget* g : {ACG_ByteIN, ACG_ByteOUT}) g->setItemDelegateForColumn(0, new shell::FixedCellDelegate(g));
     ACG_ByteIN->setItemDelegateForColumn(1, new OffsetDelegate(model_.MAX_BYTE_IN, ACG_ByteIN));
     ACG_ByteOUT->setItemDelegateForColumn(1, new OffsetDelegate(model_.MAX_BYTE_OUT, ACG_ByteOUT));
     PageControl1->addTab(ACG_ByteIN, QString());
@@ -193,7 +197,7 @@ void TFDefOffset::FormShow()
     fillGrid(ACG_DN_Slaves, int(slaves.size()), [&](int i) {
         const TSlave_DN& s = slaves[size_t(i)];
         int c = 0;
-        for (const QString& text : {s.ID_Text, s.NB_IN, s.NB_OUT, s.Mnemonic}) setCell(ACG_DN_Slaves, i, c++, text, false);
+        for (const QString& text : {s.ID_Text, s.NB_IN, s.NB_OUT, s.Mnemonic}) setCell(ACG_DN_Slaves, i, c++, text, Cell::ReadOnly);
     });
     // A load that stopped ends the show: no slave is selected.
     if (!whole || slaves.empty())
