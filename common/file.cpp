@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -36,39 +37,12 @@ QByteArray nativePath(const QString& path)
     return QFile::encodeName(path);
 }
 
-bool syncPath(const QString& path)
-{
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
+QString errnoText(int code = errno) { return QString::fromLocal8Bit(std::strerror(code)); }
 
-bool writeSynced(const QString& path, const QByteArray& data, QString* error)
+QString cannotBeWritten(const QString& path, const QString& why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.flush() || ::fsync(f.handle()) != 0) {
-        if (error) *error = QStringLiteral("%1 cannot be written: %2").arg(path, f.errorString());
-        return false;
-    }
-    return true;
+    return QStringLiteral("%1 cannot be written: %2").arg(path, why);
 }
-
-// A folder or device where a file of the set goes: nothing of the set may be written then.
-bool somethingInTheWay(const QString& folder, const std::vector<NamedBytes>& files, QString* why)
-{
-    for (const NamedBytes& f : files) {
-        const QFileInfo in(folder + u'/' + f.name);
-        if (in.exists() && !in.isFile()) {
-            *why = QStringLiteral("%1 cannot be written: something else is in its place").arg(in.filePath());
-            return true;
-        }
-    }
-    return false;
-}
-
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // A descriptor that closes itself, so a throw releases its lock as a kill does.
 class Fd {
@@ -76,7 +50,11 @@ public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&&) = delete;
+    Fd& operator=(Fd&& o) noexcept
+    {
+        std::swap(fd_, o.fd_);
+        return *this;
+    }
     ~Fd()
     {
         if (fd_ >= 0) ::close(fd_);
@@ -87,6 +65,11 @@ public:
 private:
     int fd_ = -1;
 };
+
+Fd openFolder(int at, const char* path)
+{
+    return Fd(::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
 
 // The names in an open folder that start with `head` ("." and ".." aside), read from its handle (which
 // is then at the end). Straight from the system: every reader's settle comes here, and a directory
@@ -138,16 +121,16 @@ const QByteArray kStagingHeadBytes = kStagingHead.toLatin1();
 // nobody holds. A writer creates its temporary or staging folder and locks it while it holds the folder
 // they lie in exclusively, and a clearer takes what it found there only while it holds that folder
 // shared: nothing it takes is a live write's, made and not locked yet. A folder that cannot be opened
-// is not held.
+// is not held. A hold is a handle of its own: it ends when that closes, whatever else has the folder open.
 void holdFolder(int folder, int how)
 {
     while (folder >= 0 && ::flock(folder, how) != 0 && errno == EINTR) {
     }
 }
 
-Fd heldFolder(const QString& folder, int how)
+Fd heldFolder(int folder, int how)
 {
-    Fd fd(::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd fd = openFolder(folder, ".");
     holdFolder(fd.get(), how);
     return fd;
 }
@@ -161,29 +144,80 @@ Fd lockIfLeft(int folder, const char* name, int flags)
     return fd;
 }
 
-// Links are followed, so a linked file is written where it lies and keeps its link.
-QString finalTarget(const QString& path)
+// The file a name of an open folder stands for, its links followed: the folder it lies in and its name
+// there (which need not exist yet). A file is replaced where it lies, so a link stays a link, and its
+// temporary lies beside it, on its own file system.
+struct Place {
+    Fd folder;
+    QByteArray name;
+};
+
+std::optional<Place> placeOf(int folder, const QByteArray& name)
 {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
-    return info.isSymLink() ? path : info.filePath();
+    Place at{openFolder(folder, "."), name};
+    for (int depth = 0; at.folder && depth < 40; ++depth) {
+        char text[PATH_MAX];
+        const ssize_t n = ::readlinkat(at.folder.get(), at.name.constData(), text, sizeof text);
+        if (n < 0) return errno == EINVAL || errno == ENOENT ? std::optional<Place>(std::move(at)) : std::nullopt;
+        const QByteArray to(text, n);
+        const qsizetype slash = to.lastIndexOf('/');
+        if (slash >= 0) {
+            Fd next = openFolder(at.folder.get(), slash == 0 ? "/" : to.left(slash).constData());
+            at.folder = std::move(next);
+        }
+        at.name = to.mid(slash + 1);
+        if (at.name.isEmpty()) {
+            errno = EISDIR;
+            return std::nullopt;
+        }
+    }
+    if (at.folder) errno = ELOOP;
+    return std::nullopt;
+}
+
+std::optional<Place> placeOf(const QString& path)
+{
+    const QFileInfo info(path);
+    const Fd parent = openFolder(AT_FDCWD, nativePath(info.absolutePath()).constData());
+    if (!parent) return std::nullopt;
+    return placeOf(parent.get(), QFile::encodeName(info.fileName()));
+}
+
+// One rule for a file about to be replaced, whichever writer replaces it: what lies there must be a
+// regular file its owner may write (its mode bits decide, so a read-only file stays so for root too)
+// and the writer may write. Gives why not, or the mode to keep (none for a file not there yet).
+struct Existing {
+    std::optional<mode_t> mode;
+};
+
+std::optional<QString> refusal(const Place& at, Existing* found)
+{
+    struct stat st {};
+    if (::fstatat(at.folder.get(), at.name.constData(), &st, 0) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional<QString>(errnoText());
+    if (S_ISDIR(st.st_mode)) return errnoText(EISDIR);
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("something else is in its place");
+    if (!(st.st_mode & S_IWUSR) || ::faccessat(at.folder.get(), at.name.constData(), W_OK, AT_EACCESS) != 0)
+        return errnoText(EACCES);
+    found->mode = st.st_mode & 07777;
+    return std::nullopt;
 }
 
 struct Temporary {
-    QString path;
+    QByteArray name;
     Fd fd;
 };
 
-Temporary createTemporary(const QString& target, mode_t mode)
+Temporary createTemporary(const Place& at, mode_t mode)
 {
-    const QFileInfo info(target);
-    const Fd folder = heldFolder(info.absolutePath(), LOCK_EX);
+    const Fd held = heldFolder(at.folder.get(), LOCK_EX);
+    const QString head = temporaryHead(QFile::decodeName(at.name));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = info.absolutePath() + u'/' + temporaryHead(info.fileName()) + randomChars() + kTemporaryTail;
-        Fd fd(::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        const QByteArray name = QFile::encodeName(head + randomChars() + kTemporaryTail);
+        Fd fd(::openat(at.folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (fd) {
             ::flock(fd.get(), LOCK_EX);
-            return {path, std::move(fd)};
+            return {name, std::move(fd)};
         }
         if (errno != EEXIST) break;
     }
@@ -195,39 +229,66 @@ bool writeAll(int fd, const QByteArray& data)
     for (qsizetype done = 0; done < data.size();) {
         const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         done += n;
     }
     return true;
 }
 
-bool writeWhole(const QString& path, const QByteArray& data, QString* error, bool ownerOnly)
+// Writes a new file of an open folder and syncs it; `mode` where it keeps one, else 0666 less the umask.
+std::optional<QString> writeNew(int folder, const char* name, const QByteArray& data, std::optional<mode_t> mode)
 {
-    const auto failed = [&](const QString& why) {
-        if (error) *error = why;
-        return false;
-    };
-    const QString target = finalTarget(path);
-    const QFileInfo info(target);
-    if (info.isDir()) return failed(QStringLiteral("Filename refers to a directory"));
-    if (info.exists() && !info.isWritable()) return failed(QStringLiteral("Existing file %1 is not writable").arg(target));
-    clearStaleTemporaries(target);
-    struct stat old {};
-    const bool existed = ::stat(nativePath(target).constData(), &old) == 0;
-    // Nobody else may read the bytes before the mode is set; a new file gets 0666 less the umask.
-    const Temporary temp = createTemporary(target, ownerOnly || existed ? 0600 : 0666);
-    if (!temp.fd) return failed(QStringLiteral("%1 cannot be written: %2").arg(target, errnoText()));
-    const bool ok = (ownerOnly || !existed || ::fchmod(temp.fd.get(), old.st_mode & 07777) == 0) && writeAll(temp.fd.get(), data)
-                    && ::fsync(temp.fd.get()) == 0
-                    && ::rename(nativePath(temp.path).constData(), nativePath(target).constData()) == 0;
-    if (ok) return true;
-    const QString why = errnoText();
-    ::unlink(nativePath(temp.path).constData());
-    return failed(QStringLiteral("%1 cannot be written: %2").arg(target, why));
+    const Fd fd(::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666));
+    if (fd && (!mode || ::fchmod(fd.get(), *mode) == 0) && writeAll(fd.get(), data) && ::fsync(fd.get()) == 0)
+        return std::nullopt;
+    return errnoText();
 }
 
-// What a file of the set is: its bytes' hash, "-" where there is none, "?" where it cannot be read. The
-// writer takes it by path, a settle inside the folder it opened: the two agree on every file.
+// Removes what killed writes of the file `at` names left beside it (see clearStaleTemporaries).
+void clearLeftTemporaries(const Place& at)
+{
+    // As a settle: the folder's names read through a handle of its own, held shared once a leftover is found.
+    const QString head = temporaryHead(QFile::decodeName(at.name));
+    const Fd dir = openFolder(at.folder.get(), ".");
+    bool shared = false;
+    for (const QByteArray& entry : namesIn(dir.get(), QFile::encodeName(head).constData())) {
+        if (!hasRandomMiddle(QFile::decodeName(entry), head, kTemporaryTail)) continue;
+        if (!std::exchange(shared, true)) holdFolder(dir.get(), LOCK_SH);
+        if (const Fd held = lockIfLeft(dir.get(), entry.constData(), 0)) ::unlinkat(dir.get(), entry.constData(), 0);
+    }
+}
+
+// Replaces the file `at` names whole: a temporary beside it, synced, renamed over it. Gives why not.
+std::optional<QString> replaceAt(const Place& at, const QByteArray& data, std::optional<mode_t> mode)
+{
+    clearLeftTemporaries(at);
+    // Nobody else may read the bytes before the mode is set; a new file gets 0666 less the umask.
+    const Temporary temp = createTemporary(at, mode ? 0600 : 0666);
+    if (!temp.fd) return errnoText();
+    const bool ok = (!mode || ::fchmod(temp.fd.get(), *mode) == 0) && writeAll(temp.fd.get(), data) &&
+                    ::fsync(temp.fd.get()) == 0 &&
+                    ::renameat(at.folder.get(), temp.name.constData(), at.folder.get(), at.name.constData()) == 0;
+    if (ok) return std::nullopt;
+    const QString why = errnoText();
+    ::unlinkat(at.folder.get(), temp.name.constData(), 0);
+    return why;
+}
+
+bool writeWhole(const QString& path, const QByteArray& data, QString* error, bool ownerOnly)
+{
+    std::optional<QString> why;
+    Existing old;
+    const std::optional<Place> at = placeOf(path);
+    if (!at) why = errnoText();
+    else if (!(why = refusal(*at, &old)))
+        why = replaceAt(*at, data, ownerOnly ? std::optional<mode_t>(0600) : old.mode);
+    if (why && error) *error = cannotBeWritten(path, *why);
+    return !why;
+}
+
+// What a file of the set is (through its link): its bytes' hash, "-" where there is none, "?" where it
+// cannot be read. The writer and a settle take it alike, inside the folder they opened.
 QByteArray fingerprint(int folder, const char* name)
 {
     struct stat st {};
@@ -257,9 +318,9 @@ bool isPlainName(const QString& name)
 const char* const kManifest = "manifest";
 const char* const kStaged = "new";
 
-QByteArray manifestLine(const QString& folder, const QString& name)
+QByteArray manifestLine(int folder, const QString& name)
 {
-    return fingerprint(AT_FDCWD, nativePath(folder + u'/' + name).constData()) + ' ' + name.toUtf8().toPercentEncoding() + '\n';
+    return fingerprint(folder, QFile::encodeName(name).constData()) + ' ' + name.toUtf8().toPercentEncoding() + '\n';
 }
 
 struct StagedFile {
@@ -294,25 +355,53 @@ std::optional<std::vector<StagedFile>> committedFiles(int staging)
     return files;
 }
 
+// Puts a staged file of a set in place. A link there is written through: a copy goes beside the file it
+// names (in another folder, on another file system maybe) and is renamed over it there, as the
+// single-file writer replaces it; the staged file goes once that is done, and a kill in between leaves
+// one a settle finds already replaced, so it is not placed twice.
+std::optional<QString> placeStaged(int folder, int staged, const char* name)
+{
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+        if (::renameat(staged, name, folder, name) != 0) return errnoText();
+        return std::nullopt;
+    }
+    const std::optional<Place> at = placeOf(folder, name);
+    const Fd fd(::openat(staged, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    QFile f;
+    if (!at || !fd || ::fstat(fd.get(), &st) != 0 || !f.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return errnoText();
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) return f.errorString();
+    if (std::optional<QString> why = replaceAt(*at, bytes, st.st_mode & 07777)) return why;
+    ::unlinkat(staged, name, 0);
+    return std::nullopt;
+}
+
 // A committed set that a kill left half placed: its remaining files go in while their targets are
 // still what they were when the set was staged. A staged entry that is no regular file was not
-// written by the writer either: then nothing is placed.
-void placeLeftFiles(int folder, int staging)
+// written by the writer either: then nothing is placed. False where the set is left for its writer:
+// through a link a file lands outside the folder, which only a set of the settling user's own may do.
+bool placeLeftFiles(int folder, int staging)
 {
     const std::optional<std::vector<StagedFile>> files = committedFiles(staging);
     const Fd staged(::openat(staging, kStaged, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!files || !staged) return;
+    struct stat owner {};
+    if (!files || !staged || ::fstat(staging, &owner) != 0) return true;
     std::vector<const StagedFile*> left;
     for (const StagedFile& f : *files) {
         struct stat st {};
         if (::fstatat(staged.get(), f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // placed before the kill
-        if (!S_ISREG(st.st_mode)) return;
+        if (!S_ISREG(st.st_mode)) return true;
+        if (owner.st_uid != ::geteuid() && ::fstatat(folder, f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
+            return false;
         left.push_back(&f);
     }
     for (const StagedFile* f : left)
-        if (fingerprint(folder, f->name.constData()) == f->fingerprint)
-            ::renameat(staged.get(), f->name.constData(), folder, f->name.constData());
+        if (fingerprint(folder, f->name.constData()) == f->fingerprint) placeStaged(folder, staged.get(), f->name.constData());
     ::fsync(folder);
+    return true;
 }
 
 // Removes an entry of the open folder and, where it is a folder, everything in it; links are removed,
@@ -326,23 +415,23 @@ void removeTree(int folder, const char* name)
 }
 
 struct Staging {
-    QString path;
-    Fd lock;
+    QByteArray name;
+    Fd fd;
 };
 
-Staging createStaging(const QString& folder)
+Staging createStaging(int folder)
 {
     const Fd held = heldFolder(folder, LOCK_EX);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = folder + u'/' + kStagingHead + randomChars();
-        if (::mkdir(nativePath(path).constData(), 0700) == 0) {
-            Fd fd(::open(nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const QByteArray name = QFile::encodeName(kStagingHead + randomChars());
+        if (::mkdirat(folder, name.constData(), 0700) == 0) {
+            Fd fd(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!fd) {
-                ::rmdir(nativePath(path).constData());
+                ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
                 break;
             }
             ::flock(fd.get(), LOCK_EX);
-            return {path, std::move(fd)};
+            return {name, std::move(fd)};
         }
         if (errno != EEXIST) break;
     }
@@ -363,31 +452,21 @@ bool writePrivateFileAtomic(const QString& path, const QByteArray& data, QString
 
 void clearStaleTemporaries(const QString& path)
 {
-    // As a settle: the folder's names read through its handle, which is held shared once a leftover is found.
-    const QFileInfo info(finalTarget(path));
-    const QString head = temporaryHead(info.fileName());
-    const Fd dir(::open(nativePath(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    bool shared = false;
-    for (const QByteArray& entry : namesIn(dir.get(), QFile::encodeName(head).constData())) {
-        if (!hasRandomMiddle(QFile::decodeName(entry), head, kTemporaryTail)) continue;
-        if (!std::exchange(shared, true)) holdFolder(dir.get(), LOCK_SH);
-        if (const Fd held = lockIfLeft(dir.get(), entry.constData(), 0)) ::unlinkat(dir.get(), entry.constData(), 0);
-    }
+    if (const std::optional<Place> at = placeOf(path)) clearLeftTemporaries(*at);
 }
 
 void settleFilesInPlace(const QString& folder)
 {
     // Every reader comes here first: with nothing staged this opens the folder and reads its names.
-    const Fd dir(::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    bool shared = false;
+    const Fd dir = openFolder(AT_FDCWD, nativePath(folder).constData());
     for (const QByteArray& entry : namesIn(dir.get(), kStagingHeadBytes.constData())) {
         if (!hasRandomMiddle(QFile::decodeName(entry), kStagingHead, {})) continue;
-        if (!std::exchange(shared, true)) holdFolder(dir.get(), LOCK_SH);
-        // Not a folder, a link, or held by a live write: not ours to finish.
+        // Not a folder, a link, or held by a live write: not ours to finish. The folder is held only
+        // while the staging folder is taken: placing a file holds the folder its temporary goes in.
+        holdFolder(dir.get(), LOCK_SH);
         const Fd held = lockIfLeft(dir.get(), entry.constData(), O_DIRECTORY);
-        if (!held) continue;
-        placeLeftFiles(dir.get(), held.get());
-        removeTree(dir.get(), entry.constData());
+        holdFolder(dir.get(), LOCK_UN);
+        if (held && placeLeftFiles(dir.get(), held.get())) removeTree(dir.get(), entry.constData());
     }
 }
 
@@ -395,48 +474,65 @@ bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& f
                          const std::function<void(InPlaceStage)>& stage)
 {
     const QString target = QDir::cleanPath(folder);
-    for (const NamedBytes& f : files)
-        if (!isPlainName(f.name)) {
-            if (error) *error = QStringLiteral("\"%1\" is not a file name of %2").arg(f.name, target);
-            return false;
-        }
-    settleFilesInPlace(target);
-    QString why;
-    const Staging staging = createStaging(target);
     const auto failed = [&](const QString& reason) {
         if (error) *error = reason;
-        if (staging.lock) QDir(staging.path).removeRecursively();
         return false;
     };
-    if (somethingInTheWay(target, files, &why)) return failed(why);
-    const QString staged = staging.path + u'/' + QLatin1StringView(kStaged) + u'/';
-    if (!staging.lock || !QDir().mkpath(staged))
-        return failed(QStringLiteral("A folder cannot be created in %1: %2").arg(target, errnoText()));
-    QByteArray manifest;
+    for (const NamedBytes& f : files)
+        if (!isPlainName(f.name)) return failed(QStringLiteral("\"%1\" is not a file name of %2").arg(f.name, target));
+    settleFilesInPlace(target);
+    const auto pathOf = [&](const NamedBytes& f) { return target + u'/' + f.name; };
+    const Fd dir = openFolder(AT_FDCWD, nativePath(target).constData());
+    if (!dir) return failed(cannotBeWritten(target, errnoText()));
+    // Each target is checked as the single-file writer checks its own, and its staged file takes its mode.
+    std::vector<std::optional<mode_t>> modes;
     for (const NamedBytes& f : files) {
-        if (!writeSynced(staged + f.name, f.bytes, &why)) return failed(why);
-        manifest += manifestLine(target, f.name);
+        Existing old;
+        const std::optional<Place> at = placeOf(dir.get(), QFile::encodeName(f.name));
+        if (const std::optional<QString> why = at ? refusal(*at, &old) : errnoText()) return failed(cannotBeWritten(pathOf(f), *why));
+        modes.push_back(old.mode);
     }
-    syncPath(staged);
+    const Staging staging = createStaging(dir.get());
+    const auto noFolder = [&] { return QStringLiteral("A folder cannot be created in %1: %2").arg(target, errnoText()); };
+    if (!staging.fd) return failed(noFolder());
+    const auto dropped = [&](const QString& reason) {
+        removeTree(dir.get(), staging.name.constData());
+        return failed(reason);
+    };
+    const Fd staged = ::mkdirat(staging.fd.get(), kStaged, 0700) == 0 ? openFolder(staging.fd.get(), kStaged) : Fd();
+    if (!staged) return dropped(noFolder());
+    QByteArray manifest;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (const std::optional<QString> why = writeNew(staged.get(), QFile::encodeName(files[i].name).constData(), files[i].bytes, modes[i]))
+            return dropped(cannotBeWritten(pathOf(files[i]), *why));
+        manifest += manifestLine(dir.get(), files[i].name);
+    }
+    ::fsync(staged.get());
     if (stage) stage(InPlaceStage::Staged);
     // The manifest's name appearing is the commit: from here on the new set is the one that counts.
-    const QString manifestPath = staging.path + u'/' + QLatin1StringView(kManifest);
-    if (!writeSynced(manifestPath + kTemporaryTail, manifest, &why)) return failed(why);
-    if (::rename(nativePath(manifestPath + kTemporaryTail).constData(), nativePath(manifestPath).constData()) != 0)
-        return failed(QStringLiteral("%1 cannot be written: %2").arg(manifestPath, errnoText()));
-    syncPath(staging.path);
+    const QByteArray manifestPart = kManifest + kTemporaryTail.toLatin1();
+    std::optional<QString> why = writeNew(staging.fd.get(), manifestPart.constData(), manifest, std::nullopt);
+    if (!why && ::renameat(staging.fd.get(), manifestPart.constData(), staging.fd.get(), kManifest) != 0) why = errnoText();
+    if (why) return dropped(cannotBeWritten(target, *why));
+    ::fsync(staging.fd.get());
     if (stage) stage(InPlaceStage::Committed);
+    bool placedAny = false;
     for (const NamedBytes& f : files) {
-        const QString to = target + u'/' + f.name;
-        // Left staged on failure: the next call places it.
-        if (::rename(nativePath(staged + f.name).constData(), nativePath(to).constData()) != 0) {
-            if (error) *error = QStringLiteral("%1 cannot be replaced: %2").arg(to, errnoText());
-            return false;
+        if ((why = placeStaged(dir.get(), staged.get(), QFile::encodeName(f.name).constData()))) {
+            // With nothing placed yet the commit is withdrawn (inside the staging folder, which stays
+            // writable when the folder stops being): no later settle places a set reported as not saved.
+            // Once a file is in, the set stays committed and a settle completes it: never a mix.
+            if (!placedAny && ::unlinkat(staging.fd.get(), kManifest, 0) == 0) {
+                ::fsync(staging.fd.get());
+                removeTree(dir.get(), staging.name.constData());
+            }
+            return failed(QStringLiteral("%1 cannot be replaced: %2").arg(pathOf(f), *why));
         }
+        placedAny = true;
         if (stage) stage(InPlaceStage::Placed);
     }
-    syncPath(target);
-    QDir(staging.path).removeRecursively();
+    ::fsync(dir.get());
+    removeTree(dir.get(), staging.name.constData());
     return true;
 }
 

@@ -11,8 +11,12 @@ namespace common {
 bool isRegularFile(const QString& path);
 
 // Replaces the file whole or not at all: written into a hidden temporary beside it, then renamed over
-// it. On failure the old file is untouched and `error` (when given) says why. Each write first clears
-// the temporaries killed writes of the same file left (see clearStaleTemporaries).
+// it. An existing file is replaced as replaceFilesInPlace replaces one of a set: through a link (the
+// link stays, the file it names is replaced, its temporary beside that file), keeping its mode, and
+// refused unless it is a regular file its owner may write (by its mode bits, so for root too) and the
+// caller may. On failure the old file is untouched and `error` (when given) says why, naming `path`
+// with the system's reason. Each write first clears the temporaries killed writes of the same file
+// left (see clearStaleTemporaries).
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
 // The same for a file only its owner may read (mode 0600): it can hold keys.
 bool writePrivateFileAtomic(const QString& path, const QByteArray& data, QString* error = nullptr);
@@ -31,16 +35,20 @@ enum class InPlaceStage { Staged, Committed, Placed };
 
 // Replaces the files of `folder` named in `files` as one set and touches nothing else of the folder (no
 // sibling, no subfolder). The set is written and synced into a hidden staging folder inside `folder`,
-// committed, then each file is renamed into place. A kill before the commit leaves the old set; after it
-// the next call, or settleFilesInPlace, places the files the kill left unplaced, each only while its
-// target is still the one the killed write replaced (a later save of that file wins). On failure before
-// the commit nothing changes and `error` says why. Each name is a plain file name of the folder: not empty,
-// "." or "..", without "/" or control characters; a set with another is refused whole.
+// committed, then each file is put in place: renamed, or where a link stands, written through it as
+// writeFileAtomic writes (the targets are checked and their modes kept as it does). A kill before the
+// commit leaves the old set; after it the next call, or settleFilesInPlace, places the files the kill
+// left unplaced, each only while its target is still the one the killed write replaced (a later save of
+// that file wins). On a failure before any file is in place nothing changes, the commit included, and
+// `error` says why, naming the user's file; a failure after one is (the folder changed between two
+// renames) leaves the set committed for the next settle to complete. Each name is a plain file name of
+// the folder: not empty, "." or "..", without "/" or control characters; a set with another is refused whole.
 bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error = nullptr,
                          const std::function<void(InPlaceStage)>& stage = {});
 // Finishes or clears what killed replaceFilesInPlace calls left in `folder`: nothing but its own staging
 // folders is ever removed, and a staged set whose manifest names anything but a plain file of the folder
-// is dropped without placing any of it. The folder is opened once and everything else is done through
+// is dropped without placing any of it. A file is placed through a link only for a set the settling user
+// wrote: another user's is left to its writer. The folder is opened once and everything else is done through
 // that handle, so a path that is a link moved meanwhile settles one folder only. Nothing is kept from
 // one settle to the next: every reader of a project calls it first, and each looks afresh.
 void settleFilesInPlace(const QString& folder);

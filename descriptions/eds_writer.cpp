@@ -405,7 +405,7 @@ void Write_EDS_File(int productIndex, const shell::ProjectFiles& files, const QS
 {
     const QByteArray bytes = edsDocument(edsProduct(productIndex), readEdsData(files), now, vendor);
     QString error;
-    if (!common::writeFileAtomic(path, bytes, &error)) throw EdsError(QStringLiteral("%1: %2").arg(path, error).toStdString());
+    if (!common::writeFileAtomic(path, bytes, &error)) throw EdsError(error.toStdString());
 }
 
 void Build_EDS_File(shell::AppState& state)

@@ -128,7 +128,7 @@ bool writeGsdml(int productIndex, const shell::ProjectFiles& files, const QStrin
     // The whole document is built before the file is touched, so a failing read leaves an old file alone.
     const QByteArray bytes = gsdmlDocument(*p, readGsdmlValues(*p->reader, files), vendor);
     QString error;
-    if (!common::writeFileAtomic(path, bytes, &error)) throw GsdmlError(QStringLiteral("%1: %2").arg(path, error).toStdString());
+    if (!common::writeFileAtomic(path, bytes, &error)) throw GsdmlError(error.toStdString());
     return true;
 }
 

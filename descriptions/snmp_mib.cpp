@@ -432,7 +432,7 @@ void Write_MIB_File(const QString& FileName, const MibObjects& objects, const Mi
 {
     QString error;
     if (!common::writeFileAtomic(FileName, mibText(objects, identity), &error))
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(FileName, error).toStdString());
+        throw std::runtime_error(error.toStdString());
 }
 
 void Create_MIB_File(shell::AppState& state)

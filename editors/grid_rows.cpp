@@ -105,7 +105,7 @@ void Grid_Export_CSV(const TableModel& grid, platform::Ui& ui, const shell::Lang
     if (QFileInfo::exists(path) && ui.yesNoCancel(lang[kMsgFileExists]) != platform::Answer::Yes) return;
     QString error;
     if (!common::writeFileAtomic(path, csvText(grid), &error))
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
+        throw std::runtime_error(error.toStdString());
 }
 
 CellPos nextCell(const TableModel& grid, CellPos from)

@@ -118,7 +118,7 @@ bool TableEditor::ok()
     if (!load_.complete && !confirmIncompleteSave(state_.ui)) return false;
     QString error;
     if (!saveTables(desc_, constTables(), state_.ProductIndex, path(), &error)) {
-        state_.ui.error(QStringLiteral("Cannot write %1: %2").arg(path(), error));
+        state_.ui.error(error);
         return false;
     }
     load_ = {};

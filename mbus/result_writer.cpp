@@ -97,7 +97,7 @@ void saveDocument(const TSaveConfXML& in, const pugi::xml_document& doc)
     const bool written = common::writePrivateFileAtomic(in.File_Name, text, &error);
     wipe(text);
     if (!written)
-        throw std::runtime_error(QStringLiteral("%1 cannot be written: %2").arg(in.File_Name, error).toStdString());
+        throw std::runtime_error(error.toStdString());
 }
 
 void putVariable(pugi::xml_node node, const TVariable_MBus& v, size_t k, int code, bool takes, int& reg, bool checkBcd)

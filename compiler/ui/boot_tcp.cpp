@@ -224,7 +224,7 @@ void TFBootTCP::execute()
     if (launch.jobFile) {
         QString error;
         if (!common::writeFileAtomic(launch.jobPath, *launch.jobFile, &error))
-            throw BuildError(QStringLiteral("%1 cannot be written: %2").arg(launch.jobPath, error));
+            throw BuildError(error);
     }
     Btn_Update->setEnabled(false);
     const platform::StartResult r = starter_(launch.program, launch.arguments, state_.Exe_Folder);

@@ -391,7 +391,7 @@ bool TFMekanoreFirmWare::Save_Setting()
     const QString path = settingsPath(*state_);
     QString error;
     if (writeSettings(path, currentSettings(*state_), &error)) return true;
-    state_->ui.error(QStringLiteral("Error! The settings could not be saved in %1: %2").arg(path, error));
+    state_->ui.error(QStringLiteral("Error! The settings could not be saved: %1").arg(error));
     return false;
 }
 

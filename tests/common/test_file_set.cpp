@@ -3,11 +3,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -230,6 +235,119 @@ TEST_F(FilesInPlace, OnlyTheTemporariesKilledWritesLeftAreCleared)
     expected.sort();
     found.sort();
     EXPECT_EQ(found.join(' '), expected.join(' '));
+}
+
+
+// Both writers treat an existing file alike: a link is written through (it stays a link, the file it
+// names takes the bytes, nothing is left beside either), the mode is kept, and a file its owner may not
+// write is refused by its mode bits, for root too, with nothing changed (a set's other file neither).
+TEST_F(FilesInPlace, BothWritersTreatAnExistingFileAlike)
+{
+    QTemporaryDir other;
+    const QString elsewhere = other.filePath("real.xml");
+    const QString denied = a + " cannot be written: Permission denied";
+    const struct {
+        const char* name;
+        QString link;  // what a.xml links to; none: a.xml is the file
+        mode_t mode;
+        QString error;  // none: written
+    } cases[] = {
+        {"a link beside it", "real.xml", 0644, {}},
+        {"a link to another folder", elsewhere, 0644, {}},
+        {"its owner's only", {}, 0600, {}},
+        {"read-only", {}, 0444, denied},
+        {"read-only behind a link", elsewhere, 0444, denied},
+    };
+    for (const auto& c : cases)
+        for (const bool set : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (set ? ", set" : ", single file"));
+            const QString lands = c.link.isEmpty() ? a : QFileInfo(c.link).isAbsolute() ? c.link : dir.filePath(c.link);
+            for (const QString& f : {a, dir.filePath("real.xml"), elsewhere}) QFile::remove(f);
+            ASSERT_TRUE(common::writeFileAtomic(lands, "old a"));
+            ASSERT_TRUE(common::writeFileAtomic(b, "old b"));
+            ASSERT_EQ(::chmod(QFile::encodeName(lands).constData(), c.mode), 0);
+            if (!c.link.isEmpty()) {
+                ASSERT_TRUE(QFile::link(c.link, a));
+            }
+            QString error;
+            const bool written = set ? common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {"b.xml", "new b"}}, &error)
+                                     : common::writeFileAtomic(a, "new a", &error);
+            EXPECT_EQ(written, c.error.isEmpty());
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(contents(lands), written ? "new a" : "old a");
+            EXPECT_EQ(contents(b), set && written ? "new b" : "old b");
+            EXPECT_EQ(QFileInfo(a).isSymLink(), !c.link.isEmpty());
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(lands).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            QStringList expected{"a.xml", "b.xml"};
+            if (lands == dir.filePath("real.xml")) expected.append("real.xml");
+            EXPECT_EQ(entries(dir.path()), expected);
+            EXPECT_EQ(entries(other.path()), lands == elsewhere ? QStringList{"real.xml"} : QStringList{});
+        }
+}
+
+// A set that cannot be put in place after its commit is reported as not saved, and no later settle
+// places it: what the save reports is what the next reader finds.
+TEST_F(FilesInPlace, ASetNotPlacedAfterItsCommitIsNeverPlaced)
+{
+    QString error;
+    // Root renames in any folder whatever its mode: a folder in the first file's place stops the rename.
+    EXPECT_FALSE(common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {"b.xml", "new b"}}, &error,
+                                             [&](common::InPlaceStage s) {
+                                                 if (s != common::InPlaceStage::Committed) return;
+                                                 ASSERT_TRUE(QFile::rename(a, a + ".aside"));
+                                                 ASSERT_TRUE(QDir().mkdir(a));
+                                             }));
+    EXPECT_EQ(error, a + " cannot be replaced: Is a directory");
+    ASSERT_TRUE(QDir().rmdir(a));
+    ASSERT_TRUE(QFile::rename(a + ".aside", a));
+    common::settleFilesInPlace(dir.path());
+    EXPECT_EQ(contents(a) + contents(b), "old aold b");
+    EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
+}
+
+// A file system of its own, a few pages small, where the test may mount one.
+struct SmallDisk {
+    SmallDisk() : mounted(::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") == 0)
+    {
+        if (!mounted) why = std::strerror(errno);
+    }
+    ~SmallDisk()
+    {
+        if (mounted) ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
+    }
+    QTemporaryDir dir;
+    bool mounted;
+    std::string why;
+};
+
+// A full disk is told with the user's file and the system's reason, never a temporary or staging path;
+// and a link to another file system is written through there, its temporary beside the file it names.
+TEST_F(FilesInPlace, AnotherFileSystemFullOrLinkedTo)
+{
+    SmallDisk disk;
+    if (!disk.mounted) GTEST_SKIP() << "skipped: no small tmpfs can be mounted here: " << disk.why;
+    const QString folder = disk.dir.path();
+    const QByteArray big(64 * 1024, 'x');
+    QString single, set;
+    EXPECT_FALSE(common::writeFileAtomic(folder + "/a.xml", big, &single));
+    EXPECT_FALSE(common::replaceFilesInPlace(folder, {{"a.xml", "small"}, {"b.xml", big}}, &set));
+    EXPECT_EQ(single, folder + "/a.xml cannot be written: No space left on device");
+    EXPECT_EQ(set, folder + "/b.xml cannot be written: No space left on device");
+    EXPECT_EQ(entries(folder), QStringList{});
+
+    const QString real = folder + "/real.xml";
+    ASSERT_TRUE(common::writeFileAtomic(real, "old a"));
+    ASSERT_TRUE(QFile::remove(a));
+    ASSERT_TRUE(QFile::link(real, a));
+    ASSERT_TRUE(common::writeFileAtomic(a, "new a"));
+    EXPECT_EQ(contents(real), "new a");
+    ASSERT_TRUE(common::replaceFilesInPlace(dir.path(), {{"a.xml", "newer a"}, {"b.xml", "new b"}}));
+    EXPECT_EQ(contents(real) + contents(b), "newer anew b");
+    EXPECT_TRUE(QFileInfo(a).isSymLink());
+    EXPECT_EQ(entries(folder), QStringList{"real.xml"});
+    EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
 }
 
 } // namespace

@@ -357,3 +357,26 @@ TEST(MeterBus, SaveKilledAtAnyStepLosesNothing)
                   (QStringList{"bin", "M_Bus.xml", "ParGen.xml"}));
     }
 }
+
+// An OK that cannot put the set in place after its commit says so and saves nothing: the next show finds
+// the network as it was, never the one reported as not saved.
+TEST(MeterBus, AnOkReportedAsFailedIsNotSavedLater)
+{
+    Fixture f(10, kNet, "<PROFINET_AUTO_CALC_BYTE>1</PROFINET_AUTO_CALC_BYTE><PROFINET_NB_OUT>12</PROFINET_NB_OUT>");
+    const QString parGen = f.p.state.files.FileName_ParGen;
+    ASSERT_TRUE(f.m.addNode(primaryNode("9"), true));
+    // Root renames in any folder: a folder in ParGen.xml's place stands for the folder made read-only.
+    f.m.setSaveStage([&](common::InPlaceStage s) {
+        if (s != common::InPlaceStage::Committed) return;
+        ASSERT_TRUE(QFile::rename(parGen, parGen + ".aside"));
+        ASSERT_TRUE(QDir().mkdir(parGen));
+    });
+    EXPECT_FALSE(f.m.ok());
+    EXPECT_EQ(f.p.ui.errors(), QStringList{parGen + " cannot be replaced: Is a directory"});
+    ASSERT_TRUE(QDir().rmdir(parGen));
+    ASSERT_TRUE(QFile::rename(parGen + ".aside", parGen));
+    MeterBus again(f.p.state);
+    again.load();
+    EXPECT_EQ(again.network().nodes.size(), 2u);
+    EXPECT_TRUE(Project::read(parGen).contains("<PROFINET_NB_OUT>12<"));
+}

@@ -4,6 +4,9 @@
 #include "tests/editors/editor_fixture.h"
 #include "tests/support/not_well_formed.h"
 
+#include <QDir>
+#include <functional>
+
 namespace {
 
 using namespace editors;
@@ -489,13 +492,33 @@ TEST(TableEditor, EmptyFirstKeySavesEmptyGroups)
     EXPECT_EQ(Project::read(e.path()), QByteArray("<Sample><Polls/></Sample><!--SW_VERSION = 1.001-->"));
 }
 
+// A failed save names the file once, with the system's reason, and keeps the window open. Root writes
+// in any folder: a read-only file (refused by its mode bits) stands for a folder without write permission.
 TEST(TableEditor, SaveFailureKeepsTheWindowOpen)
 {
-    Editor e;
-    e.editor.show();
-    e.state.files.FileName_ModbusM_SetAccess = e.file("missing-folder/x.xml");
-    EXPECT_FALSE(e.editor.ok());
-    EXPECT_EQ(e.ui.errors().size(), 1);
+    const struct {
+        const char* name;
+        std::function<QString(Editor&)> prepare;  // the file to save
+        const char* reason;
+    } cases[] = {
+        {"missing folder", [](Editor& e) { return e.file("missing-folder/x.xml"); }, "No such file or directory"},
+        {"read-only file",
+         [](Editor& e) {
+             e.write(e.path(), "<Sample/>");
+             QFile::setPermissions(e.path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+             return e.path();
+         },
+         "Permission denied"},
+        {"folder in its place", [](Editor& e) { QDir().mkdir(e.path()); return e.path(); }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        e.editor.show();
+        e.state.files.FileName_ModbusM_SetAccess = c.prepare(e);
+        EXPECT_FALSE(e.editor.ok());
+        EXPECT_EQ(e.ui.errors(), QStringList{e.path() + " cannot be written: " + c.reason});
+    }
 }
 
 TEST(TableEditor, RowCountFromParGen)
