@@ -5,6 +5,7 @@
 #include "descriptions/line_template.h"
 #include "products/products.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -99,7 +100,7 @@ QByteArray gsdmlDocument(const GsdmlProduct& p, const GsdmlValues& v, const Gsdm
     f.set("BRAND", p.oemVendor ? vendorName : vendor.brand);
     f.set("PRODUCT_FAMILY", QString::fromLatin1(p.productFamily));
     f.set("ORDER_NUMBER", QString::fromLatin1(p.orderNumber));
-    f.set("STATION", p.serialStation ? QStringLiteral("SERIAL") : v.GSDML_Station_Name);
+    f.set("STATION", gsdmlStation(p, v));
     f.set("SUBSLOT_1", QString::fromLatin1(layout.subslot1));
     f.set("REDUCTION_RATIO", QString::fromLatin1(layout.reductionRatio));
     setTexts(f, *p.texts);
@@ -121,12 +122,35 @@ QByteArray gsdmlDocument(const GsdmlProduct& p, const GsdmlValues& v, const Gsdm
     return bytes;
 }
 
+bool isDnsCompatibleName(const QString& name)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromLatin1(kDnsCompatibleNamePattern)));
+    return pattern.match(name).hasMatch();
+}
+
+QString gsdmlStation(const GsdmlProduct& p, const GsdmlValues& v)
+{
+    return p.serialStation ? QStringLiteral("SERIAL") : v.GSDML_Station_Name;
+}
+
+std::optional<QString> gsdmlStationRefused(const QString& station)
+{
+    if (isDnsCompatibleName(station)) return std::nullopt;
+    return QStringLiteral("Error! The PROFINET name of station \"%1\" is not valid: it may hold only letters A-Z or a-z, "
+                          "digits and \"-\" in labels of 1 to 63 characters separated by \".\", no label starting or "
+                          "ending with \"-\"")
+        .arg(station);
+}
+
 bool writeGsdml(int productIndex, const shell::ProjectFiles& files, const QString& path, const GsdmlVendor& vendor)
 {
     const GsdmlProduct* p = gsdmlProduct(productIndex);
     if (!p) return false;
     // The whole document is built before the file is touched, so a failing read leaves an old file alone.
-    const QByteArray bytes = gsdmlDocument(*p, readGsdmlValues(*p->reader, files), vendor);
+    const GsdmlValues values = readGsdmlValues(*p->reader, files);
+    // No engineering tool imports a file whose DNS_CompatibleName its schema refuses.
+    if (const auto refused = gsdmlStationRefused(gsdmlStation(*p, values))) throw GsdmlError(refused->toStdString());
+    const QByteArray bytes = gsdmlDocument(*p, values, vendor);
     QString error;
     if (!common::writeFileAtomic(path, bytes, &error)) throw GsdmlError(error.toStdString());
     return true;

@@ -136,6 +136,16 @@ TEST_F(SaveFixture, AProjectFileThatCannotBeParsedShowsTheErrorAndLeavesTheOldFi
     EXPECT_EQ(read(target(name)), "old");
 }
 
+TEST_F(SaveFixture, AStationNameTheSchemaRefusesShowsTheErrorAndWritesNoFile)
+{
+    gsdml_test::writeText(state.files.FileName_ParGen, "<ParGen><PROFINET_NAME_STA>line-.7</PROFINET_NAME_STA></ParGen>");
+    ui.files.push_back(target(name));
+    Save_PROFINET_XML(state, name);
+    ASSERT_EQ(ui.errors().size(), 1);
+    EXPECT_EQ(ui.errors()[0], *gsdmlStationRefused(QStringLiteral("line-.7")));
+    EXPECT_FALSE(QFile::exists(target(name)));
+}
+
 TEST_F(SaveFixture, AFolderThatIsGoneShowsTheErrorBox)
 {
     ui.files.push_back(dir.filePath(QStringLiteral("no-such-folder/x.xml")));
