@@ -267,7 +267,7 @@ Var readVariable(const VarAttrs& v, const VarColumns& c, const QString& path, in
         const auto x = tables::attrInt(v[column]);
         if (!x)
             raiseBuildError(QStringLiteral("%1: Nodo %2, Variabile %3: \"%4\" is missing or not a number")
-                                .arg(path).arg(nodeNumber).arg(varNumber).arg(QLatin1String(name)));
+                                .arg(path, QString::number(nodeNumber), QString::number(varNumber), QLatin1String(name)));
         return *x;
     };
     Var out{};
@@ -319,9 +319,9 @@ std::vector<Node> readNodes(const NetworkFile& f, const Mode& m)
         });
         if (node.vars.empty()) continue;
         if (nodes.size() == size_t(kMBusMaxNodes))
-            raiseBuildError(QStringLiteral("%1: more than %2 nodes with variables").arg(f.path()).arg(kMBusMaxNodes));
+            raiseBuildError(QStringLiteral("%1: more than %2 nodes with variables").arg(f.path(), QString::number(kMBusMaxNodes)));
         if (node.vars.size() > 0xFFFF)
-            raiseBuildError(QStringLiteral("%1: Nodo %2 has more than 65535 variables").arg(f.path()).arg(nodeNumber));
+            raiseBuildError(QStringLiteral("%1: Nodo %2 has more than 65535 variables").arg(f.path(), QString::number(nodeNumber)));
         nodes.push_back(std::move(node));
     }
     return nodes;
@@ -516,7 +516,7 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
 void checkRoom(const QByteArray& image, const QString& bank)
 {
     if (size_t(image.size()) > kMBusImageCapacity)
-        raiseBuildError(QStringLiteral("M_Bus.xml: the network does not fit %1 (%2 bytes)").arg(bank).arg(kMBusImageCapacity));
+        raiseBuildError(QStringLiteral("M_Bus.xml: the network does not fit %1 (%2 bytes)").arg(bank, QString::number(kMBusImageCapacity)));
 }
 } // namespace
 
