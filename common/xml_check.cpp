@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +32,9 @@ const Mark kMarks[] = {
 
 // The classes of bytes the walk's scans stop at. Every scan also stops at the zero past the text's end,
 // the only zero the walk meets: the first pass refuses one inside it.
-enum : uint8_t { kSpace = 1, kEndsName = 2, kEndsTagName = 4, kEndsText = 8, kEndsDoubleQuoted = 16, kEndsSingleQuoted = 32 };
+// kNonAscii marks the bytes of characters outside ASCII, which a name's scan looks at on its own.
+enum : uint8_t { kSpace = 1, kEndsName = 2, kEndsTagName = 4, kEndsText = 8, kEndsDoubleQuoted = 16, kEndsSingleQuoted = 32,
+                 kNonAscii = 64 };
 
 constexpr std::array<uint8_t, 256> kClasses = [] {
     std::array<uint8_t, 256> t{};
@@ -43,6 +46,7 @@ constexpr std::array<uint8_t, 256> kClasses = [] {
     t[uint8_t(']')] = kEndsText;
     t[uint8_t('"')] = kEndsDoubleQuoted;
     t[uint8_t('\'')] = kEndsSingleQuoted;
+    for (size_t b = 0x80; b < t.size(); ++b) t[b] = kNonAscii;
     return t;
 }();
 
@@ -84,11 +88,12 @@ bool isXmlChar(uint32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The length of the UTF-8 sequence at `p` when it is one character XML allows, else 0.
-size_t charLength(const unsigned char* p, const unsigned char* end)
+// The length of the UTF-8 sequence at `p`, its character in `c`; 0 when it is broken or overlong.
+size_t decodeUtf8(const unsigned char* p, const unsigned char* end, uint32_t& c)
 {
     const unsigned lead = p[0];
-    if (lead < 0x80) return isXmlChar(lead) ? 1 : 0;
+    c = lead;
+    if (lead < 0x80) return 1;
     struct Form {
         unsigned first, last, bits;
         size_t length;
@@ -98,14 +103,62 @@ size_t charLength(const unsigned char* p, const unsigned char* end)
     for (const Form& f : kForms) {
         if (lead < f.first || lead > f.last) continue;
         if (size_t(end - p) < f.length) return 0;
-        uint32_t c = lead & f.bits;
+        c = lead & f.bits;
         for (size_t i = 1; i < f.length; ++i) {
             if ((p[i] & 0xC0) != 0x80) return 0;
             c = c << 6 | (p[i] & 0x3F);
         }
-        return c >= f.least && isXmlChar(c) ? f.length : 0;
+        return c >= f.least ? f.length : 0;
     }
     return 0;
+}
+
+// The length of the UTF-8 sequence at `p` when it is one character XML allows, else 0.
+size_t charLength(const unsigned char* p, const unsigned char* end)
+{
+    uint32_t c;
+    const size_t n = decodeUtf8(p, end, c);
+    return n != 0 && isXmlChar(c) ? n : 0;
+}
+
+struct Range {
+    uint32_t first, last;
+};
+
+bool inRanges(uint32_t c, std::span<const Range> ranges)
+{
+    return std::any_of(ranges.begin(), ranges.end(), [c](const Range& r) { return c >= r.first && c <= r.last; });
+}
+
+// XML's name characters outside ASCII: those that may begin a name, and those that may only follow.
+bool isNameStartChar(uint32_t c)
+{
+    static constexpr Range kStart[] = {{0xC0, 0xD6},     {0xD8, 0xF6},     {0xF8, 0x2FF},    {0x370, 0x37D},
+                                       {0x37F, 0x1FFF},  {0x200C, 0x200D}, {0x2070, 0x218F}, {0x2C00, 0x2FEF},
+                                       {0x3001, 0xD7FF}, {0xF900, 0xFDCF}, {0xFDF0, 0xFFFD}, {0x10000, 0xEFFFF}};
+    return inRanges(c, kStart);
+}
+
+bool isNameChar(uint32_t c)
+{
+    static constexpr Range kFollowing[] = {{0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040}};
+    return isNameStartChar(c) || inRanges(c, kFollowing);
+}
+
+// The first character of the name at `name` in [from, to) that XML does not allow there, else null.
+// Only the characters outside ASCII are looked at: the parser refuses the ASCII ones XML does not
+// allow in a name, and takes every other. The text's characters are whole (the first pass saw to it).
+const char* badNameChar(const char* name, const char* from, const char* to)
+{
+    for (const char* p = from; p < to;) {
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        uint32_t c;
+        const size_t n = decodeUtf8(u, reinterpret_cast<const unsigned char*>(to), c);
+        if (n == 0) return p;
+        if (c >= 0x80 && !(p == name ? isNameStartChar(c) : isNameChar(c))) return p;
+        p += n;
+    }
+    return nullptr;
 }
 
 // Whether the eight bytes at `p` are all printable ASCII (0x20 to 0x7F), as most of a file is: a byte
@@ -332,6 +385,25 @@ private:
         return reinterpret_cast<const char*>(q);
     }
 
+    // Past the name at `p_`, up to a byte of `ends`; false, with the fault, on a character XML does not
+    // allow in it. A name of ASCII takes the one scan.
+    bool scanName(uint8_t ends)
+    {
+        const char* first = p_;
+        p_ = find(ends | kNonAscii);
+        if (!(kClasses[uint8_t(*p_)] & kNonAscii)) return true;
+        const char* from = p_;
+        p_ = find(ends);
+        return checkName(first, from, p_);
+    }
+
+    bool checkName(const char* name, const char* from, const char* to)
+    {
+        const char* bad = badNameChar(name, from, to);
+        if (bad) fail(bad, "a character XML does not allow in a name");
+        return !bad;
+    }
+
     void skipSpaces()
     {
         const auto* q = reinterpret_cast<const unsigned char*>(p_);
@@ -438,6 +510,7 @@ private:
         const char* target = p_;
         while (p_ < end_ && !isSpace(*p_) && !at("?>")) ++p_;
         // The declaration is the first thing of a document, and spelt in lower case.
+        if (!checkName(target, target, p_)) return;
         const std::string_view name(target, size_t(p_ - target));
         if (sameIgnoringCase(name, "xml") && (open != start_ || name != "xml"))
             return fail(open, "a misplaced or misspelt XML declaration");
@@ -448,6 +521,8 @@ private:
 
     void endTag()
     {
+        p_ += 2;
+        if (!scanName(kEndsTagName)) return;
         skipPast(">");
         if (depth_ > 0) --depth_;
     }
@@ -456,7 +531,7 @@ private:
     {
         if (depth_ == 0 && rootSeen_) return fail(p_, "a second top-level element");
         ++p_;
-        p_ = find(kEndsTagName);
+        if (!scanName(kEndsTagName)) return;
         names_.newTag();
         while (!fault_) {
             skipSpaces();
@@ -473,11 +548,11 @@ private:
 
     void attribute()
     {
-        const char* name = p_;
-        p_ = find(kEndsName);
-        const std::string_view n(name, size_t(p_ - name));
+        const char* first = p_;
+        if (!scanName(kEndsName)) return;
+        const std::string_view n(first, size_t(p_ - first));
         if (n.empty()) return giveUp();
-        if (!names_.add(n)) return fail(name, "an attribute given twice");
+        if (!names_.add(n)) return fail(first, "an attribute given twice");
         skipSpaces();
         if (p_ >= end_ || *p_ != '=') return giveUp();
         ++p_;

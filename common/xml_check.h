@@ -24,7 +24,8 @@ struct XmlFault {
 // character, a broken sequence, a surrogate), an entity other than XML's five or a broken reference, an
 // attribute given twice in one tag, '<' in an attribute value, "]]>" in text, "--" in a comment, text
 // or character data outside the root element, a second top-level element, a declaration past the
-// start or a document type declaration out of place. Faults of the structure are left to the parser.
+// start, a document type declaration out of place, or a character outside ASCII in a tag's or an
+// instruction's name that XML does not allow there. Faults of the structure are left to the parser.
 // `text[size]` is zero: the walk's scans stop there.
 std::optional<XmlFault> wellFormedFault(const char* text, size_t size);
 

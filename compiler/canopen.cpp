@@ -264,7 +264,7 @@ void readGuardAndRestart(BuildContext& c)
     for (pugi::xml_node node : file.group(0).children()) {
         if (node.type() != pugi::node_element) continue;
         if (row == kRestartBits)
-            throw BuildError(QStringLiteral("%1 holds more than %2 rows").arg(file.fileName()).arg(kRestartBits));
+            throw BuildError(QStringLiteral("%1 holds more than %2 rows").arg(file.fileName(), QString::number(kRestartBits)));
         if (std::strcmp(node.attribute(co::Enable_ReStart).value(), "Y") == 0) {
             const uint32_t bit = 1u << (row % 8);
             c.main.setBits(size_t(540 + row / 8), U8, bit);

@@ -72,7 +72,7 @@ struct Settings {
     std::array<uint8_t, 4> mask{255, 255, 255, 0};
     std::array<uint8_t, 4> gateway{192, 168, 0, 1};
     uint8_t enGat = 0;
-    uint32_t nbOut = 1439;
+    uint32_t nbOut = 0;  // outputSize's, with the file or without it
     int32_t baudCode = kDefaultBaudCode;
     int32_t parCode = 0;
     uint32_t reqDelay = 0;
@@ -87,9 +87,11 @@ int32_t requiredKey(const ParGenKeys& k, const tables::pargen::Key& required)
     return *v;
 }
 
+// The agent's output area is 1024 bytes whatever ParGen.xml says, or when there is none.
 uint32_t outputSize(const ParGenKeys& k, int product)
 {
     if (agent(product)) return 1024;
+    if (!k.exists()) return 1439;
     const uint32_t v = uint32_t(k.integer(key::NB_OUT)) & 0xFFFF;
     return v == 0 ? 1 : std::min<uint32_t>(v, 1439);
 }
@@ -112,7 +114,7 @@ void writeAgentFields(const ParGenKeys& k, ParameterBlock& head, ParameterBlock&
 
 Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head)
 {
-    Settings s;
+    Settings s{.nbOut = outputSize(k, c.product)};
     if (!k.exists()) return s;
     ParameterBlock& second = c.second;
     s.mapCode = uint32_t(shell::SNMP_Map_Code(k.text(key::SNMP_MAP)));
@@ -127,7 +129,6 @@ Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head
     writeAddresses(second, addresses);
     head.set({{54, U16, 34964}, {56, U16, 34964}, {116, U32, 4}});
     second.set({{54, U16, 502}, {56, U16, 502}, {360, U32, 4}});
-    s.nbOut = outputSize(k, c.product);
     head.u32(120, s.nbOut);
     second.u32(364, s.nbOut);
     const QString station = stationName(k);
@@ -266,7 +267,7 @@ Var readVariable(const VarAttrs& v, const VarColumns& c, const QString& path, in
         const auto x = tables::attrInt(v[column]);
         if (!x)
             raiseBuildError(QStringLiteral("%1: Nodo %2, Variabile %3: \"%4\" is missing or not a number")
-                                .arg(path).arg(nodeNumber).arg(varNumber).arg(QLatin1String(name)));
+                                .arg(path, QString::number(nodeNumber), QString::number(varNumber), QLatin1String(name)));
         return *x;
     };
     Var out{};
@@ -318,9 +319,9 @@ std::vector<Node> readNodes(const NetworkFile& f, const Mode& m)
         });
         if (node.vars.empty()) continue;
         if (nodes.size() == size_t(kMBusMaxNodes))
-            raiseBuildError(QStringLiteral("%1: more than %2 nodes with variables").arg(f.path()).arg(kMBusMaxNodes));
+            raiseBuildError(QStringLiteral("%1: more than %2 nodes with variables").arg(f.path(), QString::number(kMBusMaxNodes)));
         if (node.vars.size() > 0xFFFF)
-            raiseBuildError(QStringLiteral("%1: Nodo %2 has more than 65535 variables").arg(f.path()).arg(nodeNumber));
+            raiseBuildError(QStringLiteral("%1: Nodo %2 has more than 65535 variables").arg(f.path(), QString::number(nodeNumber)));
         nodes.push_back(std::move(node));
     }
     return nodes;
@@ -515,7 +516,7 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
 void checkRoom(const QByteArray& image, const QString& bank)
 {
     if (size_t(image.size()) > kMBusImageCapacity)
-        raiseBuildError(QStringLiteral("M_Bus.xml: the network does not fit %1 (%2 bytes)").arg(bank).arg(kMBusImageCapacity));
+        raiseBuildError(QStringLiteral("M_Bus.xml: the network does not fit %1 (%2 bytes)").arg(bank, QString::number(kMBusImageCapacity)));
 }
 } // namespace
 

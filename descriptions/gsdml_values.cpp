@@ -67,9 +67,8 @@ int32_t tableSum(const tables::Schema& schema, const shell::ProjectFiles& files,
         const std::optional<int32_t> bytes = rowBytes(row);
         if (!bytes)
             fail(QStringLiteral("'%1' is not a valid integer value (%2, row %3, %4)")
-                     .arg(common::attr(row, pgn::TP_NByte), QFileInfo(path).fileName())
-                     .arg(rowNumber)
-                     .arg(QLatin1String(pgn::TP_NByte)));
+                     .arg(common::attr(row, pgn::TP_NByte), QFileInfo(path).fileName(), QString::number(rowNumber),
+                          QLatin1String(pgn::TP_NByte)));
         sum += *bytes;
     }
     return static_cast<int32_t>(sum);  // no bound: an absurd table wraps as a 32-bit sum would

@@ -105,7 +105,7 @@ void putVariable(pugi::xml_node node, const TVariable_MBus& v, size_t k, int cod
     pugi::xml_node x = node.append_child(mb::schema().groups[mb::kVariables].rowElement);
     put(x, mb::Enable, v.Enable ? 1 : 0);
     put(x, mb::Position, int64_t(k) + 1);
-    put(x, mb::Desc, QStringLiteral("%1 (U%2S%3T%4)").arg(v.Desc_Type_Data()).arg(v.device()).arg(v.storage_number()).arg(v.tarif()));
+    put(x, mb::Desc, QStringLiteral("%1 (U%2S%3T%4)").arg(v.Desc_Type_Data(), QString::number(v.device()), QString::number(v.storage_number()), QString::number(v.tarif())));
     put(x, mb::Type, v.type_data());
     put(x, mb::VIF_ASCII, v.type_data() == mb::kVifInAscii ? v.VIF_ASCII() : QString());
     put(x, mb::Fun_Field, funField(v.function_fild()));

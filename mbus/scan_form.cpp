@@ -50,11 +50,8 @@ std::optional<QString> progressLine(const ScanEvent& e, const QString& start, co
 QString slaveCaption(const TSlave_MBus& s)
 {
     return QStringLiteral("Primary Address = %1 - Secondary Address = %2 - Manufacturer = %3(%4) - Version = %5 - Type = %6")
-        .arg(s.Primary_Addresss)
-        .arg(s.Secondary_Addresss(), s.descManufacture())
-        .arg(s.Manufacture)
-        .arg(s.Version)
-        .arg(s.Medium);
+        .arg(QString::number(s.Primary_Addresss), s.Secondary_Addresss(), s.descManufacture(), QString::number(s.Manufacture),
+             QString::number(s.Version), QString::number(s.Medium));
 }
 
 QString recordCaption(const TVariable_MBus& v)

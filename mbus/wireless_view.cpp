@@ -86,10 +86,8 @@ std::optional<uint16_t> portOf(const QString& text)
 QString meterNodeText(const TSlave_wMBus& m)
 {
     return QStringLiteral("Manufacturer = %1 - Address = %2 - Version = %3 - Device Type = %4 - %5")
-        .arg(m.ALA_Manu_str, hexText(m.ALA_Address, 8))
-        .arg(m.ALA_Version)
-        .arg(m.ALA_DeviceType)
-        .arg(m.Cripted ? QStringLiteral("CRIPTED!!") : QString());
+        .arg(m.ALA_Manu_str, hexText(m.ALA_Address, 8), QString::number(m.ALA_Version), QString::number(m.ALA_DeviceType),
+             m.Cripted ? QStringLiteral("CRIPTED!!") : QString());
 }
 
 void WirelessMeters::apply(const WirelessRow& row)

@@ -121,9 +121,7 @@ bool Row::requiredChoiceIs(const char* name, const char* word) const
 void Row::fail(const char* name, const char* what) const
 {
     raiseWith(raise_, QStringLiteral("%1, %2 row %3: the attribute %4 %5")
-                          .arg(fileName_, group_.label())
-                          .arg(number_)
-                          .arg(QLatin1String(name), QLatin1String(what)));
+                          .arg(fileName_, group_.label(), QString::number(number_), QLatin1String(name), QLatin1String(what)));
 }
 
 StrictFile::StrictFile(const Schema& schema, const shell::ProjectFiles& files, Raise raise)

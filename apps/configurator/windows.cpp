@@ -138,7 +138,7 @@ int startProductIndex(const QByteArray& override, int buildDefault, QString* pro
     const std::optional<int32_t> index = common::parseInt(QString::fromLatin1(override));
     if (index && shell::findProduct(*index)) return *index;
     if (problem) *problem = QStringLiteral("PRODUCT_INDEX=%1 is not a product; starting product %2")
-                                .arg(QString::fromLatin1(override)).arg(buildDefault);
+                                .arg(QString::fromLatin1(override), QString::number(buildDefault));
     return buildDefault;
 }
 

@@ -14,7 +14,7 @@ RecordTable::RecordTable(QByteArray& image, size_t recordSize, size_t capacity, 
 std::span<uint8_t> RecordTable::next()
 {
     if (count_ == capacity_)
-        throw BuildError(QStringLiteral("%1 holds more than %2 %3").arg(fileName_).arg(capacity_).arg(rows_));
+        throw BuildError(QStringLiteral("%1 holds more than %2 %3").arg(fileName_, QString::number(capacity_), rows_));
     if (count_ == 0) image_.reserve(qsizetype(capacity_ * recordSize_));
     image_.resize(qsizetype((count_ + 1) * recordSize_), '\0');
     return std::span(reinterpret_cast<uint8_t*>(image_.data()) + count_++ * recordSize_, recordSize_);

@@ -41,9 +41,7 @@ QString cannotBeRead(const QString& path, const QString& message)
 QString notANumber(const QString& path, size_t row, const char* attribute)
 {
     return QStringLiteral("%1: row %2, %3 is missing or not a number")
-        .arg(QFileInfo(path).fileName())
-        .arg(row)
-        .arg(QLatin1String(attribute));
+        .arg(QFileInfo(path).fileName(), QString::number(row), QLatin1String(attribute));
 }
 } // namespace
 

@@ -339,7 +339,7 @@ void MeterBus::exportMap()
     QString text = QStringLiteral("ID Node; Node Description; Variable Description; Position; Length;\r\n");
     int position = 0;
     const auto line = [&](const Node& n, const QString& what, int length) {
-        text += QStringLiteral("%1; %2; %3; %4; %5;\r\n").arg(n.ownAddress()).arg(n.description, what).arg(position).arg(length);
+        text += QStringLiteral("%1; %2; %3; %4; %5;\r\n").arg(QString::number(n.ownAddress()), n.description, what, QString::number(position), QString::number(length));
         position += length;
     };
     for (const Node& n : net_.nodes) {

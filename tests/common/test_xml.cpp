@@ -128,6 +128,9 @@ TEST(Xml, WellFormedTextsAreRead)
         {utf16(QStringLiteral("<R>\u00E9</R>"), true, false), QStringLiteral("\u00E9")},
         {utf32le(QStringLiteral("<R>\u00E9</R>")), QStringLiteral("\u00E9")},
         {wideRow(300), "1"},
+        // names outside ASCII: a letter first, a middle dot and a combining accent after the first
+        {"<\xC3\xA9\xE4\xB8\xAD A=\"3\" a\xC2\xB7\xCC\x81=\"4\"/>", "3"},
+        {"<\xE5\x90\x8D>5<?\xC3\xA9t\xC3\xA9 x?></\xE5\x90\x8D>", "5"},
     };
     for (const auto& c : cases) {
         pugi::xml_document doc;
@@ -184,6 +187,10 @@ TEST(Xml, NotWellFormedIsRefused)
         {"<R/><?xml version=\"1.0\"?>", "XML declaration"},
         {"<?XML version=\"1.0\"?><R/>", "XML declaration"},
         {"<R/><!DOCTYPE R>", "document type declaration out of place"},
+        {"<\xC2\xB7r/>", "not allow in a name"},             // a middle dot may not begin a name
+        {"<R \xE2\x80\x8B=\"1\"/>", "not allow in a name"},      // a zero-width space
+        {"<R\xC3\x97>x</R\xC3\x97>", "not allow in a name"},       // a multiplication sign, past the first
+        {"<R><?\xCC\x81x?></R>", "not allow in a name"},          // a combining accent first
         {"<a><b></a>", "mismatch"},
         {"<R><row>", "mismatch"},
     };

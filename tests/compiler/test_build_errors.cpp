@@ -225,6 +225,18 @@ TEST(BuildErrors, RowsUnderARootThatIsNotTheFirstNodeAreNone)
     }
 }
 
+// The project's path is named as it stands, whatever its folder's name holds.
+TEST(BuildErrors, AProjectPathIsNamedAsItStands)
+{
+    ProjectFixture p(10);
+    p.openProject(QStringLiteral("P%1 %2"));
+    p.write("ParGen.xml", parGen("<Meter_Baud>5</Meter_Baud><Meter_Par>2</Meter_Par><Meter_Req_Delay>1</Meter_Req_Delay>"));
+    p.write("M_Bus.xml", "<M-Bus_Network><Nodo Descrizione=\"n\"><Variabile Enable=\"1\" Desc=\"v\" Type=\"1\" Fun_Field=\"0\"/>"
+                         "</Nodo></M-Bus_Network>");
+    expectStopped(p, "Dim");
+    EXPECT_EQ(p.ui.errors().value(0), p.state.Project_Path + "/M_Bus.xml: Nodo 1, Variabile 1: \"Dim\" is missing or not a number");
+}
+
 // A file whose rows lie in a group element stops the build without it, naming the file and the group.
 TEST(BuildErrors, AMissingGroupNamesItsFile)
 {

@@ -114,18 +114,30 @@ TEST(MBusImage, CutAfter)
 
 TEST(MBusImage, WithoutFilesTheTrailerIsStillThere)
 {
-    ProjectFixture p(10);
-    ASSERT_TRUE(compileProject(p.state));
-    const QByteArray bank2 = p.bank("bank2.bin");
-    ASSERT_EQ(bank2.size(), 1 + 8 + 26);
-    EXPECT_EQ(u32At(bank2, 1), 9u);
-    EXPECT_EQ(u32At(bank2, 5), 9u);  // the trailer follows the header at once
-    // default line settings: baud code 3 (2400), parity 0, delay 0, no nodes
-    EXPECT_EQ(byteAt(bank2, 9 + 17), 3);
-    EXPECT_EQ(byteAt(bank2, 9 + 23), 0);
-    const QByteArray bank = p.bank("bank.bin");
-    EXPECT_EQ(u32At(bank, 40), 0xCD02A8C0u);  // 192.168.2.205: the head block's defaults
-    EXPECT_EQ(u16At(bank, 54), 10001u);
+    // the trailer's output size at 15, low byte first: 1439 for 10, the agent's 1024 for 21
+    const struct {
+        int product;
+        uint8_t sizeLow, sizeHigh;
+    } cases[] = {{10, 0x9F, 0x05}, {21, 0x00, 0x04}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.product);
+        ProjectFixture p(c.product);
+        ASSERT_TRUE(compileProject(p.state)) << p.ui.texts().join('\n').toStdString();
+        const QByteArray bank2 = p.bank("bank2.bin");
+        ASSERT_EQ(bank2.size(), 1 + 8 + 26);
+        EXPECT_EQ(u32At(bank2, 1), 9u);
+        EXPECT_EQ(u32At(bank2, 5), 9u);  // the trailer follows the header at once
+        EXPECT_EQ(byteAt(bank2, 9 + 15), c.sizeLow);
+        EXPECT_EQ(byteAt(bank2, 9 + 16), c.sizeHigh);
+        // default line settings: baud code 3 (2400), parity 0, delay 0, no nodes
+        EXPECT_EQ(byteAt(bank2, 9 + 17), 3);
+        EXPECT_EQ(byteAt(bank2, 9 + 23), 0);
+        const QByteArray bank = p.bank("bank.bin");
+        EXPECT_EQ(u32At(bank, 40), 0xCD02A8C0u);  // 192.168.2.205: the head block's defaults
+        EXPECT_EQ(u16At(bank, 54), 10001u);
+        EXPECT_EQ(u32At(bank, 120), 0u);  // no key read: the blocks keep theirs
+        EXPECT_EQ(u32At(p.bank("bank1.bin"), 364), 0u);
+    }
 }
 
 struct KeyCase {

@@ -272,33 +272,57 @@ TEST(MeterBus, CancelAsksAfterChanges)
 
 TEST(MeterBus, ExportMap)
 {
-    const QByteArray net =
-        "<M-Bus_Network><Nodo Descrizione=\"a\" ID_Secondary=\"12\" Node_ID_Type=\"1\" Node_State=\"1\" Ident_Num=\"1\" Var_List_Type=\"1\">"
-        "<Variabile Enable=\"1\" Desc=\"t\" Type=\"20\" Fun_Field=\"0\" Dim=\"2\" TP_Mod_Regs=\"1\" Scale=\"1\"/>"
-        "<Variabile Enable=\"1\" Desc=\"r\" Type=\"1\" Fun_Field=\"0\" Dim=\"3\" TP_Mod_Regs=\"1\"/>"
-        "<Variabile Enable=\"0\" Desc=\"off\" Type=\"1\" Fun_Field=\"0\" Dim=\"3\"/></Nodo>"
-        // no enabled variable: the image leaves the node out, its state and number with it
-        "<Nodo Descrizione=\"b\" ID_Primary=\"3\" Node_State=\"1\" Ident_Num=\"1\">"
-        "<Variabile Enable=\"0\" Desc=\"x\" Type=\"1\" Fun_Field=\"0\" Dim=\"0\"/></Nodo></M-Bus_Network>";
-    Fixture f(10, net);
-    f.p.ui.files = {f.p.file("map")};
-    f.m.exportMap();
-    // positions: state 0 (1), ident 1 (4), time point 5 (6), its scale 11 (1), the 64-bit value 12 (8)
-    EXPECT_EQ(Project::read(f.p.file("map.csv")),
-              "ID Node; Node Description; Variable Description; Position; Length;\r\n"
-              "12; a; Node State; 0; 1;\r\n"
-              "12; a; Identification Number; 1; 4;\r\n"
-              "12; a; t; 5; 6;\r\n"
-              "12; a; Scale - t; 11; 1;\r\n"
-              "12; a; r; 12; 8;\r\n");
-    EXPECT_EQ(f.m.Calcola_Byte_Usati(), 20);  // the count ends where the map does
-    // An existing file is replaced without a question.
-    f.p.write(f.p.file("old.CSV"), "replaced");
-    f.p.ui.clear();
-    f.p.ui.files = {f.p.file("old.CSV")};
-    f.m.exportMap();
-    EXPECT_TRUE(f.p.ui.shown.empty());
-    EXPECT_EQ(Project::read(f.p.file("old.CSV")), Project::read(f.p.file("map.csv")));
+    const struct {
+        const char* name;
+        QByteArray net, map;
+        int count;  // the count ends where the map does
+    } cases[] = {
+        {"positions",
+         "<M-Bus_Network><Nodo Descrizione=\"a\" ID_Secondary=\"12\" Node_ID_Type=\"1\" Node_State=\"1\" Ident_Num=\"1\" Var_List_Type=\"1\">"
+         "<Variabile Enable=\"1\" Desc=\"t\" Type=\"20\" Fun_Field=\"0\" Dim=\"2\" TP_Mod_Regs=\"1\" Scale=\"1\"/>"
+         "<Variabile Enable=\"1\" Desc=\"r\" Type=\"1\" Fun_Field=\"0\" Dim=\"3\" TP_Mod_Regs=\"1\"/>"
+         "<Variabile Enable=\"0\" Desc=\"off\" Type=\"1\" Fun_Field=\"0\" Dim=\"3\"/></Nodo>"
+         // no enabled variable: the image leaves the node out, its state and number with it
+         "<Nodo Descrizione=\"b\" ID_Primary=\"3\" Node_State=\"1\" Ident_Num=\"1\">"
+         "<Variabile Enable=\"0\" Desc=\"x\" Type=\"1\" Fun_Field=\"0\" Dim=\"0\"/></Nodo></M-Bus_Network>",
+         // state 0 (1), ident 1 (4), time point 5 (6), its scale 11 (1), the 64-bit value 12 (8)
+         "ID Node; Node Description; Variable Description; Position; Length;\r\n"
+         "12; a; Node State; 0; 1;\r\n"
+         "12; a; Identification Number; 1; 4;\r\n"
+         "12; a; t; 5; 6;\r\n"
+         "12; a; Scale - t; 11; 1;\r\n"
+         "12; a; r; 12; 8;\r\n",
+         20},
+        {"the user's texts as they stand",
+         "<M-Bus_Network><Nodo Descrizione=\"Boiler 2%1\" ID_Primary=\"5\" Node_State=\"1\">"
+         "<Variabile Enable=\"1\" Desc=\"Valve 3\" Type=\"1\" Fun_Field=\"0\" Dim=\"0\"/>"
+         "<Variabile Enable=\"1\" Desc=\"Flow\" Type=\"1\" Fun_Field=\"0\" Dim=\"2\"/></Nodo>"
+         "<Nodo Descrizione=\"Pump\" ID_Primary=\"6\">"
+         "<Variabile Enable=\"1\" Desc=\"Power %2\" Type=\"1\" Fun_Field=\"0\" Dim=\"1\" Scale=\"1\"/></Nodo></M-Bus_Network>",
+         // state 0 (1), 8 bits 1 (1), 32 bits 2 (4), 16 bits 6 (2), its scale 8 (1)
+         "ID Node; Node Description; Variable Description; Position; Length;\r\n"
+         "5; Boiler 2%1; Node State; 0; 1;\r\n"
+         "5; Boiler 2%1; Valve 3; 1; 1;\r\n"
+         "5; Boiler 2%1; Flow; 2; 4;\r\n"
+         "6; Pump; Power %2; 6; 2;\r\n"
+         "6; Pump; Scale - Power %2; 8; 1;\r\n",
+         9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(10, c.net);
+        f.p.ui.files = {f.p.file("map")};
+        f.m.exportMap();
+        EXPECT_EQ(Project::read(f.p.file("map.csv")), c.map);
+        EXPECT_EQ(f.m.Calcola_Byte_Usati(), c.count);
+        // An existing file is replaced without a question.
+        f.p.write(f.p.file("old.CSV"), "replaced");
+        f.p.ui.clear();
+        f.p.ui.files = {f.p.file("old.CSV")};
+        f.m.exportMap();
+        EXPECT_TRUE(f.p.ui.shown.empty());
+        EXPECT_EQ(Project::read(f.p.file("old.CSV")), c.map);
+    }
 }
 
 namespace {

@@ -138,6 +138,21 @@ TEST(ResultWriter, VariableLengthRecordAndAsciiUnit)
     EXPECT_EQ(registers(records(record(13, 3))[0]), 2);
 }
 
+// A meter's own text is written as it stands, whatever it holds.
+TEST(ResultWriter, AMetersUnitTextIsWrittenAsItStands)
+{
+    Written w;
+    TSaveConfXML in;
+    in.File_Name = w.path;
+    const QByteArray unit = QByteArray::fromHex("047C03") + "1%U" + QByteArray(4, '\0');  // "U%1", last character first
+    ASSERT_TRUE(Save_XML_Conf_Wired({slave(1, {unit})}, in, false));
+    w.load();
+    const pugi::xml_node v = w.doc.child("M-Bus_Network").child("Nodo").child("Variabile");
+    EXPECT_STREQ(v.attribute("Type").value(), "21");
+    EXPECT_STREQ(v.attribute("VIF_ASCII").value(), "U%1");
+    EXPECT_STREQ(v.attribute("Desc").value(), "Vif in following String (U0S0T0)");
+}
+
 TEST(ResultWriter, AppendsUnderTheFirstElementAsItIs)
 {
     Written w;

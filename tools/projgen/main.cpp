@@ -118,7 +118,7 @@ void buildJob(Run& run, const shell::ProjectFiles& files, Random& r)
     const compiler::UpdateTarget t{run.product, QString::fromUtf8(shell::product(run.product).SW_Code), QStringLiteral("EXE"),
                                    QStringLiteral("MASTER"), QStringLiteral("PROJECT")};
     const compiler::UpdateLaunch launch = compiler::planUpdate(t, o);
-    run.note(QStringLiteral("update: %1 [%2] %3 map %4").arg(launch.program, launch.arguments.join(u'|'), launch.jobPath).arg(o.mapType265));
+    run.note(QStringLiteral("update: %1 [%2] %3 map %4").arg(launch.program, launch.arguments.join(u'|'), launch.jobPath, QString::number(o.mapType265)));
     if (launch.jobFile) run.out[QStringLiteral("Ferrolift.xml")] = *launch.jobFile;
 }
 
@@ -175,9 +175,9 @@ void roundTripParGen(Run& run, const shell::AppState& state)
     const settings::CountResult can = settings::Read_Number_CAN_Polls(run.product, state.files);
     in.Num_Modbus_Polls = modbus.value;
     in.Num_CAN_Polls = can.value;
-    run.note(QStringLiteral("counts: %1 %2 %3 %4").arg(modbus.value).arg(modbus.error).arg(can.value).arg(can.error));
+    run.note(QStringLiteral("counts: %1 %2 %3 %4").arg(QString::number(modbus.value), modbus.error, QString::number(can.value), can.error));
     const settings::CountResult mbus = settings::Calcolate_Byte_Used_in_MBus_Configuration(state.files.FileName_M_Bus);
-    run.note(QStringLiteral("mbus bytes: %1 %2").arg(mbus.value).arg(mbus.error));
+    run.note(QStringLiteral("mbus bytes: %1 %2").arg(QString::number(mbus.value), mbus.error));
     if (const auto f = settings::checkSettings(run.product, in))
         run.note(QStringLiteral("settings check: ") + settings::failureMessage(*f, state.Lang_Strings));
 }
@@ -267,7 +267,7 @@ void roundTripTables(Run& run, shell::AppState& state)
     inPlace("M_Bus", state.files.FileName_M_Bus, [&] {
         editors::mbus::MeterBus m(state);
         m.load();
-        run.note(QStringLiteral("MeterBus %1 %2 ok: %3").arg(m.loadFailed()).arg(m.byteLabel()).arg(m.loadFailed() ? false : m.ok()));
+        run.note(QStringLiteral("MeterBus %1 %2 ok: %3").arg(QString::number(m.loadFailed()), m.byteLabel(), QString::number(m.loadFailed() ? false : m.ok())));
         run.out[QStringLiteral("tables/ParGen.after_M_Bus.xml")] = readAll(state.files.FileName_ParGen);
     });
 }
