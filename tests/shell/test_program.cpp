@@ -265,21 +265,21 @@ TEST(Program, EnterPressesOnlyTheFocusedButton)
             for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
                 const qsizetype errors = ui.errors().size();
                 pressEnter(key);
-                EXPECT_EQ(ui.errors().size(), errors + (newName ? 1 : 0)) << where << ": " << ui.texts().join('|').toStdString();
+                EXPECT_EQ(ui.errors().size(), errors + (newName ? 1 : 0))
+                    << where << ": " << ui.texts().join('|').toStdString();
             }
             EXPECT_TRUE(clicks.names.isEmpty()) << where << ": " << clicks.names.join(' ').toStdString();
             EXPECT_TRUE(window->isVisible()) << where;
         });
-        if (!hasCancel) {
-        } else if (QAbstractButton* cancel = platform::cancelButton(window)) {
+        QAbstractButton* cancel = hasCancel ? platform::cancelButton(window) : nullptr;
+        EXPECT_EQ(cancel != nullptr, hasCancel) << name;
+        if (cancel) {
             cancel->setFocus(Qt::TabFocusReason);
             clicks.names.clear();
             pressEnter(Qt::Key_Enter);
             EXPECT_EQ(clicks.names.join(' ').toStdString(), Clicks::nameOf(*cancel).toStdString()) << name;
             EXPECT_FALSE(window->isVisible()) << name;
             EXPECT_EQ(dialog->result(), QDialog::Rejected) << name;
-        } else {
-            ADD_FAILURE() << name << ": no Cancel to press";
         }
         window->hide();
     }
