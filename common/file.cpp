@@ -185,12 +185,8 @@ std::optional<Place> placeOf(const QString& path)
 
 // One rule for a file about to be replaced, whichever writer replaces it: what lies there must be a
 // regular file its owner may write (its mode bits decide, so a read-only file stays so for root too)
-// and the writer may write. Gives why not, or the mode to keep (none for a file not there yet).
-struct Existing {
-    std::optional<mode_t> mode;
-};
-
-std::optional<QString> refusal(const Place& at, Existing* found)
+// and the writer may write. Gives why not; else `mode` is the mode to keep (none for a file not there yet).
+std::optional<QString> refusal(const Place& at, std::optional<mode_t>& mode)
 {
     struct stat st {};
     if (::fstatat(at.folder.get(), at.name.constData(), &st, 0) != 0)
@@ -199,7 +195,7 @@ std::optional<QString> refusal(const Place& at, Existing* found)
     if (!S_ISREG(st.st_mode)) return QStringLiteral("something else is in its place");
     if (!(st.st_mode & S_IWUSR) || ::faccessat(at.folder.get(), at.name.constData(), W_OK, AT_EACCESS) != 0)
         return errnoText(EACCES);
-    found->mode = st.st_mode & 07777;
+    mode = st.st_mode & 07777;
     return std::nullopt;
 }
 
@@ -278,11 +274,11 @@ std::optional<QString> replaceAt(const Place& at, const QByteArray& data, std::o
 bool writeWhole(const QString& path, const QByteArray& data, QString* error, bool ownerOnly)
 {
     std::optional<QString> why;
-    Existing old;
+    std::optional<mode_t> mode;
     const std::optional<Place> at = placeOf(path);
     if (!at) why = errnoText();
-    else if (!(why = refusal(*at, &old)))
-        why = replaceAt(*at, data, ownerOnly ? std::optional<mode_t>(0600) : old.mode);
+    else if (!(why = refusal(*at, mode)))
+        why = replaceAt(*at, data, ownerOnly ? std::optional<mode_t>(0600) : mode);
     if (why && error) *error = cannotBeWritten(path, *why);
     return !why;
 }
@@ -487,10 +483,10 @@ bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& f
     // Each target is checked as the single-file writer checks its own, and its staged file takes its mode.
     std::vector<std::optional<mode_t>> modes;
     for (const NamedBytes& f : files) {
-        Existing old;
+        std::optional<mode_t> mode;
         const std::optional<Place> at = placeOf(dir.get(), QFile::encodeName(f.name));
-        if (const std::optional<QString> why = at ? refusal(*at, &old) : errnoText()) return failed(cannotBeWritten(pathOf(f), *why));
-        modes.push_back(old.mode);
+        if (const std::optional<QString> why = at ? refusal(*at, mode) : errnoText()) return failed(cannotBeWritten(pathOf(f), *why));
+        modes.push_back(mode);
     }
     const Staging staging = createStaging(dir.get());
     const auto noFolder = [&] { return QStringLiteral("A folder cannot be created in %1: %2").arg(target, errnoText()); };

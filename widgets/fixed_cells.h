@@ -5,6 +5,8 @@
 // current cell yet enters at its first cell that can be current.
 #include <QAbstractItemView>
 #include <QStyledItemDelegate>
+#include <type_traits>
+#include <utility>
 
 namespace shell {
 
@@ -15,11 +17,16 @@ public:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
-// A table view whose model has fixed cells.
+// A table view whose model has fixed cells, drawn by a FixedCellDelegate unless it is given another.
 template <class View>
 class FixedCellView : public View {
 public:
-    using View::View;
+    template <class... Args>
+        requires std::is_constructible_v<View, Args...>
+    explicit FixedCellView(Args&&... args) : View(std::forward<Args>(args)...)
+    {
+        this->setItemDelegate(new FixedCellDelegate(this));
+    }
 
 protected:
     QModelIndex moveCursor(QAbstractItemView::CursorAction action, Qt::KeyboardModifiers modifiers) override

@@ -89,7 +89,6 @@ QTableView* TFAdvanceFunctions::addGrid(QWidget* tab, TextGrid* grid, std::initi
 {
     auto* view = new FixedCellView<QTableView>(tab);
     view->setModel(grid);
-    view->setItemDelegateForColumn(0, new FixedCellDelegate(view));
     view->setGeometry(8, 44, 597, 232);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();

@@ -44,7 +44,6 @@ void TFScanDecode::createWireless()
     t->setContentsMargins(0, 0, 0, 0);
     // Column 0, the row number, is fixed.
     ASG_Wireless = new shell::FixedCellView<QTableWidget>(0, kWirelessColumns);
-    ASG_Wireless->setItemDelegateForColumn(0, new shell::FixedCellDelegate(ASG_Wireless));
     ASG_Wireless->setSelectionBehavior(QAbstractItemView::SelectRows);
     ASG_Wireless->setSelectionMode(QAbstractItemView::SingleSelection);
     ASG_Wireless->setEditTriggers(QAbstractItemView::NoEditTriggers);

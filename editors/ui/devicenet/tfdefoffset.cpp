@@ -142,7 +142,6 @@ void TFDefOffset::FormCreate()
     // Column 0 of the byte grids, the byte's index, is fixed.
     ACG_ByteIN = grid(PageControl1, "ACG_ByteIN", 3);
     ACG_ByteOUT = grid(PageControl1, "ACG_ByteOUT", 3);
-    for (QTableWidget* g : {ACG_ByteIN, ACG_ByteOUT}) g->setItemDelegateForColumn(0, new shell::FixedCellDelegate(g));
     ACG_ByteIN->setItemDelegateForColumn(1, new OffsetDelegate(model_.MAX_BYTE_IN, ACG_ByteIN));
     ACG_ByteOUT->setItemDelegateForColumn(1, new OffsetDelegate(model_.MAX_BYTE_OUT, ACG_ByteOUT));
     PageControl1->addTab(ACG_ByteIN, QString());
