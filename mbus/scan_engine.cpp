@@ -2,6 +2,8 @@
 
 #include "mbus/record_decoder.h"
 
+#include <algorithm>
+
 namespace mbus {
 
 namespace {
@@ -150,7 +152,11 @@ void ScanEngine::arrive(const QByteArray& data)
         return;
     }
     switch (fit(data)) {
-    case Fit::Mine: return take(data);
+    case Fit::Mine:
+        // The answers come in order: after a request's own telegram nothing a broadcast before it
+        // was owed can come. (A gateway may still tell an earlier address's NO_SLAVE after it.)
+        if (usableLongFrame(data)) std::erase_if(owed_, [](const Owed& o) { return o.broadcast; });
+        return take(data);
     case Fit::Stale:
         // An owed answer came; with nothing owed, it was this request's own, of no use to its step.
         if (owed() > 0) settle(1);
@@ -198,7 +204,7 @@ void ScanEngine::take(const QByteArray& a)
 int ScanEngine::owed()
 {
     const uint32_t now = timing_.clockNow(), overdue = timing_.scaledTimeout(kOverdueMs);
-    while (!owed_.empty() && now - owed_.front() > overdue) owed_.pop_front();
+    while (!owed_.empty() && now - owed_.front().tick > overdue) owed_.pop_front();
     return int(owed_.size());
 }
 
@@ -214,14 +220,28 @@ void ScanEngine::giveUp()
     // this one is owed from its own time-out. (Taken for this one's, the last of them would leave an
     // earlier request's tick on what is owed: in a run of answers that all come late, that goes
     // overdue while its answer is still on the way, and the answer then ends the next address's wait.)
+    // A late run shows itself by an addressed request that had no answer in its wait; while only
+    // broadcasts are owed, the gateway has answered every addressed request in time.
     if (!awaiting_) {
         aside_ = 0;
         return;
     }
-    settle(aside_);
-    if (!answered_ && !settings_.serial) owed_.push_back(timing_.clockNow());
+    if (aside_ > 0 && owedOnlyByBroadcasts()) {
+        // So what came was this request's own answer, and, the answers coming in order, what the
+        // broadcasts before it were owed can no longer come.
+        owed_.clear();
+    } else {
+        settle(aside_);
+        if (!answered_ && !settings_.serial) owed_.push_back({timing_.clockNow(), expect_ == Expect::Broadcast});
+    }
     aside_ = 0;
     awaiting_ = false;
+}
+
+bool ScanEngine::owedOnlyByBroadcasts()
+{
+    owed();  // what is overdue first
+    return std::all_of(owed_.begin(), owed_.end(), [](const Owed& o) { return o.broadcast; });
 }
 
 void ScanEngine::pauseThen(uint32_t ms, int next)

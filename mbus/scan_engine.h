@@ -73,6 +73,7 @@ private:
     Fit fit(const QByteArray& answer) const;
     void take(const QByteArray& answer);
     int owed();
+    bool owedOnlyByBroadcasts();
     void settle(int answers);
     void giveUp();
     void pauseThen(uint32_t ms, int next);
@@ -96,14 +97,19 @@ private:
     std::optional<QByteArray> answer_;
     QByteArray serialBuffer_;
     bool awaiting_ = false;
-    // The gateway answers a request once at most, late or not, and no answer names its request: a late
-    // answer is told from the one waited for by what it says. A request given up by its time-out
-    // stays owed (the tick it was given up) until an answer of its comes or it is overdue; an answer
-    // saying only that nobody is there is set aside while as many are owed, as it may be theirs.
+    // The gateway answers a request once at most, late or not, in the order of the requests, and no
+    // answer names its request: a late answer is told from the one waited for by what it says. A
+    // request given up by its time-out stays owed (the tick it was given up) until an answer of its
+    // comes or it is overdue; an answer saying only that nobody is there is set aside while as many
+    // are owed, as it may be theirs. No meter answers a broadcast, so what one is owed may never come.
+    struct Owed {
+        uint32_t tick;
+        bool broadcast;
+    };
     Expect expect_ = Expect::Text;
     QByteArray expectedText_;  // the text a gateway command takes
     bool answered_ = false;    // the request in flight had its answer
-    std::deque<uint32_t> owed_;
+    std::deque<Owed> owed_;
     int aside_ = 0;            // answers set aside in this wait
     QByteArray asideAnswer_;   // the last of them
     int selections_ = 0;

@@ -371,38 +371,106 @@ TEST(ScanEngine, ASilentGatewayPacesEachRequestByItsSleepAndTimeOut)
     }
 }
 
-// A gateway that tells NO_SLAVE 100 ms after every REQ_UD2; the meter at address 7 answers 300 ms
-// after it is asked. Left unanswered, the broadcast SND_NKE is owed, and no answer names its request:
-// each NO_SLAVE may be the one owed by the request before, come late, so every empty address waits
-// out its time-out, as against a silent gateway, and no longer (its REQ_UD2 follows the one before
-// by 2342 ms, their sleep, turn and time-out). Answered with an ACK, which is no answer to it, the
-// broadcast owes nothing: every NO_SLAVE ends its wait, 640 ms after the REQ_UD2 before.
-TEST(ScanEngine, ABroadcastLeftUnansweredCostsEachAddressNoMoreThanItsTimeOut)
+// Gateways that answer each REQ_UD2 (primary) or selection (secondary) with NO_SLAVE `noSlaveMs` after
+// it, where no meter is; a meter answers `delayMs` after its REQ_UD2 (a selection of it gets an ACK
+// 100 ms after it). The broadcast SND_NKE gets NO_SLAVE `broadcastMs` after it, or no answer. An empty
+// address, or a selection nobody answers, ends its wait at its NO_SLAVE: the next request follows
+// that answer by the pause and the 40 ms turn (500 and 800 ms), unless it waits out its time-out
+// (1802 and 587 ms at 2400 baud). No meter answers a broadcast, and the gateway answers in the order
+// of the requests: a NO_SLAVE in the first wait after an unanswered broadcast may be the broadcast's,
+// come late, so that wait runs out; from its end nothing the broadcast was owed can come. A gateway
+// whose every answer comes after its request's time-out shows itself there by an empty wait: then
+// each empty address waits out its time-out, as the NO_SLAVE in its wait is the one before's.
+TEST(ScanEngine, AnEmptyAddressEndsAtItsNoSlaveWhereNoEarlierAnswerCanStillCome)
 {
-    for (const bool acked : {false, true}) {
-        SCOPED_TRACE(acked ? "ACK" : "unanswered");
+    struct Meter {
+        uint32_t id;  // the primary address, or the identification selected
+        uint32_t delayMs;
+    };
+    constexpr int kEvery = -1;
+    const struct {
+        const char* name;
+        ScanType type;
+        std::optional<uint32_t> broadcastMs;
+        uint32_t noSlaveMs;
+        std::vector<Meter> meters;
+        int slowEmpties;  // the first empty ones that wait out their time-out
+        std::vector<int> found;
+    } cases[] = {
+        {"prompt, broadcast unanswered", ScanType::Primary, std::nullopt, 235, {{1, 300}, {2, 300}}, 1, {1, 2}},
+        {"prompt, broadcast unanswered, a meter at address 0", ScanType::Primary, std::nullopt, 235, {{0, 300}}, 0, {0}},
+        {"prompt, broadcast answered at once", ScanType::Primary, 0, 235, {{1, 300}, {2, 300}}, 0, {1, 2}},
+        // Past its time-out (587 ms): in the pause before address 0, and in address 0's wait before its own.
+        {"prompt, broadcast answered in the pause", ScanType::Primary, 800, 235, {{7, 300}}, 0, {7}},
+        {"prompt, broadcast answered in the next wait", ScanType::Primary, 1300, 235, {{0, 300}, {7, 300}}, 0, {0, 7}},
+        {"prompt, meters only at high addresses", ScanType::Primary, std::nullopt, 235,
+         {{246, 300}, {247, 300}, {248, 300}, {249, 300}, {250, 300}}, 1, {246, 247, 248, 249, 250}},
+        // Address 5's telegram comes 2600 ms after its REQ_UD2, some 250 ms into address 6's wait.
+        {"prompt, a late telegram of the address before", ScanType::Primary, std::nullopt, 235, {{5, 2600}}, 1, {}},
+        {"always late, broadcast unanswered", ScanType::Primary, std::nullopt, 2600, {{3, 300}, {10, 300}}, kEvery, {3, 10}},
+        {"always late, broadcast answered as late", ScanType::Primary, 3000, 3000, {{3, 300}, {10, 300}}, kEvery, {3, 10}},
+        {"secondary, prompt, broadcast unanswered", ScanType::Secondary, std::nullopt, 235, {{0x12345678, 300}}, 1, {0x12345678}},
+        {"secondary, prompt, broadcast answered at once", ScanType::Secondary, 0, 235, {{0x12345678, 300}}, 0, {0x12345678}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool primary = c.type == ScanType::Primary;
+        const auto meterOf = [&](uint32_t id) -> const Meter* {
+            for (const Meter& m : c.meters)
+                if (m.id == id) return &m;
+            return nullptr;
+        };
         Scan s;
+        const Meter* selected = nullptr;
+        std::vector<size_t> empty;  // the requests the gateway answers with NO_SLAVE
         s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
-            if (r == hex("10 40 FF 3F 16")) return acked ? std::optional(kAck) : std::nullopt;
-            if (r == hex("10 7B 07 82 16")) return meter(7, 0x77777777);
-            if (isReqUd2(r)) return gateway::NoSlave;
-            return gatewayAnswer(r);
+            if (r == hex("10 40 FF 3F 16")) return c.broadcastMs ? std::optional(gateway::NoSlave) : std::nullopt;
+            if (primary && isReqUd2(r)) {
+                if (const Meter* m = meterOf(uint8_t(r[2]))) return meter(uint8_t(m->id), 0x10000000u + m->id);
+            } else if (isSelection(r)) {
+                selected = nullptr;
+                for (const Meter& m : c.meters)
+                    if (selects(r, m.id)) selected = &m;
+                if (selected) return kAck;
+            } else if (isReqUd2(r) && selected) {
+                return meter(0, selected->id);
+            } else {
+                return gatewayAnswer(r);
+            }
+            empty.push_back(s.bus.sent.size() - 1);
+            return gateway::NoSlave;
         };
-        s.bus.delay = [](const QByteArray& r) -> uint32_t {
-            return r == hex("10 7B 07 82 16") ? 300 : isReqUd2(r) ? 100 : 0;
+        s.bus.delay = [&](const QByteArray& r) -> uint32_t {
+            if (r == hex("10 40 FF 3F 16")) return *c.broadcastMs;
+            if (primary && isReqUd2(r)) {
+                const Meter* m = meterOf(uint8_t(r[2]));
+                return m ? m->delayMs : c.noSlaveMs;
+            }
+            if (isSelection(r)) return selected ? 100 : c.noSlaveMs;
+            return isReqUd2(r) && selected ? selected->delayMs : 0;
         };
-        s.run({});
-        EXPECT_EQ(s.found(), std::vector<int>{7});
-        EXPECT_EQ(s.count(2, 0), 250);
-        int waited = 0, longer = 0;
-        for (size_t i = 1; i < s.bus.sent.size(); ++i) {
-            if (!isReqUd2(s.bus.sent[i - 1]) || !isReqUd2(s.bus.sent[i])) continue;
-            const uint32_t gap = s.bus.sentAt[i] - s.bus.sentAt[i - 1];
-            waited += gap > 1000;
-            longer += gap > 2342 * 11 / 10;
+        ScanSettings settings;
+        settings.type = c.type;
+        s.run(settings);
+        EXPECT_EQ(s.found(), c.found);
+        ASSERT_EQ(s.engine->slaves().size(), c.found.size());
+        if (primary) EXPECT_EQ(s.count(2, 0), 251 - int(c.found.size()));
+        // From an empty request to the next one: its NO_SLAVE (or its time-out), the turn and the pause.
+        const uint32_t timeout = primary ? 1802 : 587, pause = 40 + (primary ? 500 : 800);
+        int offPace = 0, checked = 0;
+        for (size_t k = 0; k < empty.size(); ++k) {
+            const size_t i = empty[k];
+            if (i + 1 >= s.bus.sent.size() || s.bus.sent[i + 1] == gateway::DisableAnalyzer) continue;
+            const bool slow = c.slowEmpties == kEvery || int(k) < c.slowEmpties;
+            const double expected = (slow ? timeout : c.noSlaveMs) + pause;
+            const double took = s.bus.sentAt[i + 1] - s.bus.sentAt[i];
+            if (std::abs(took - expected) > expected * 0.15) {
+                if (offPace++ < 3) ADD_FAILURE() << "request " << i << " (empty " << k << "): " << took << " ms, not " << expected;
+            }
+            ++checked;
         }
-        EXPECT_EQ(waited, acked ? 0 : 250 - 1);  // from each empty address but the last to the next
-        EXPECT_EQ(longer, 0);
+        EXPECT_EQ(offPace, 0);
+        EXPECT_GE(checked, primary ? 200 : 8);
     }
 }
 

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -38,11 +40,17 @@ struct Outcome {
     }
 };
 
-// Keeps what the scan found when the host lets go of it, in the worker thread before it reports the end.
+// Keeps what the scan found when the host lets go of it, in the worker thread before it reports the end;
+// with `lastAddress`, the scan stops once that address is read or given up.
 class RecordedScan : public ScanEngine {
 public:
-    RecordedScan(ScanSettings s, platform::Transport& t, platform::Clock& c, Outcome& out)
-        : ScanEngine(std::move(s), t, c, [&out](const ScanEvent& e) { out.events.push_back(e); }), out_(out)
+    RecordedScan(ScanSettings s, platform::Transport& t, platform::Clock& c, Outcome& out, int lastAddress)
+        : ScanEngine(std::move(s), t, c,
+                     [this, &out, lastAddress](const ScanEvent& e) {
+                         out.events.push_back(e);
+                         if (e.event == 2 && e.kind == 1 && e.value == lastAddress) stopAfterCurrent();
+                     }),
+          out_(out)
     {
     }
     ~RecordedScan() override
@@ -56,13 +64,13 @@ private:
 };
 
 // Runs one scan to its end (bounded); the outcome is read only after the worker said it finished.
-Outcome scan(ScanSettings settings, platform::LinkFactory link, int boundMs = 60000)
+Outcome scan(ScanSettings settings, platform::LinkFactory link, int boundMs = 60000, int lastAddress = -1)
 {
     Outcome out;
     settings.timeScalePercent = kTimeScale;
     if (settings.timeoutScalePercent == 0) settings.timeoutScalePercent = kTimeoutScale;
     platform::EngineHost host(std::move(link), [&](platform::Transport& t, platform::Clock& c, platform::Report) {
-        return std::make_unique<RecordedScan>(settings, t, c, out);
+        return std::make_unique<RecordedScan>(settings, t, c, out, lastAddress);
     });
     QEventLoop loop;
     bool finished = false;
@@ -211,6 +219,46 @@ TEST(ScanOnMbusSim, LateAnswersNeverCountForTheNextRequest)
     EXPECT_TRUE(o.addresses(1).empty());
     EXPECT_EQ(o.addresses(0), range(0, 250));
     EXPECT_TRUE(o.slaves.empty());
+}
+
+// The UDP side that notes when each REQ_UD2 leaves (the worker's thread writes, the test reads after the scan).
+class TimedUdp : public platform::UdpTransport {
+public:
+    explicit TimedUdp(std::vector<std::chrono::steady_clock::time_point>& sent) : sent_(sent) {}
+    void send(const platform::Endpoint& to, const QByteArray& data) override
+    {
+        if (data.size() == 5 && uint8_t(data[0]) == 0x10 && (uint8_t(data[1]) & 0x4F) == 0x4B)
+            sent_.push_back(std::chrono::steady_clock::now());
+        UdpTransport::send(to, data);
+    }
+
+private:
+    std::vector<std::chrono::steady_clock::time_point>& sent_;
+};
+
+// A gateway that tells NO_SLAVE 100 ms after each REQ_UD2 and nothing to the broadcast: once the first
+// address's wait has run out, each empty address ends at its NO_SLAVE, so the REQ_UD2s follow one
+// another by that answer, the pause and the turn (540 ms at 2 %: 10 ms), not by the time-out (1802 ms
+// at 20 %: 360 ms). The scan stops after address 40.
+TEST(ScanOnMbusSim, EmptyAddressesFollowOneAnotherByTheGatewaysAnswer)
+{
+    const int noSlaveMs = 100;
+    MbusSim sim;
+    ASSERT_TRUE(sim.start({"--no-slave-after", QString::number(noSlaveMs), "--quiet-broadcast"})) << sim.error().toStdString();
+    std::vector<std::chrono::steady_clock::time_point> sent;
+    ScanSettings s;
+    s.timeoutScalePercent = 20;
+    s.peer = platform::Endpoint::udp(QStringLiteral("127.0.0.1"), sim.port());
+    const Outcome o = scan(s, [&sent] { return std::make_unique<TimedUdp>(sent); }, 60000, 40);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.addresses(0), range(0, 40));
+    ASSERT_EQ(sent.size(), 41u);
+    std::vector<double> gaps;  // from address 1 on
+    for (size_t i = 2; i < sent.size(); ++i)
+        gaps.push_back(std::chrono::duration<double, std::milli>(sent[i] - sent[i - 1]).count());
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    const double median = gaps[gaps.size() / 2], expected = noSlaveMs + 10;
+    EXPECT_NEAR(median, expected, expected * 0.15);
 }
 
 using testing_support::PtyPair;

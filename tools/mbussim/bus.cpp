@@ -2,6 +2,8 @@
 
 #include "mbus/link_frames.h"
 
+#include <algorithm>
+
 namespace mbussim {
 
 namespace {
@@ -87,7 +89,7 @@ std::optional<Answer> Bus::answerOf(std::vector<Meter*> answering, bool longFram
 {
     if (answering.empty()) {
         if (!gatewayTexts_) return std::nullopt;
-        return Answer{mbus::gateway::NoSlave, faults_.addresses.empty() ? faults_.lateMs : 0};
+        return Answer{mbus::gateway::NoSlave, faults_.addresses.empty() ? std::max(faults_.lateMs, faults_.noSlaveMs) : faults_.noSlaveMs};
     }
     std::vector<QByteArray> answers;
     bool spoiled = false;
@@ -110,7 +112,7 @@ std::optional<Answer> Bus::answerOf(std::vector<Meter*> answering, bool longFram
 std::optional<Answer> Bus::linkFrame(const QByteArray& r)
 {
     const Request q = parse(r);
-    if (!q.valid || faults_.silent) return std::nullopt;
+    if (!q.valid || faults_.silent || (faults_.quietBroadcast && q.a == kBroadcast)) return std::nullopt;
     if (!q.isLong && q.c == kSndNke) {
         const std::vector<Meter*> reached = q.a == kBroadcast ? std::vector<Meter*>{} : addressed(q.a);
         if (q.a == kBroadcast || q.a == kSelected) {
