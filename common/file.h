@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace common {
@@ -40,17 +41,22 @@ enum class InPlaceStage { Staged, Committed, Placed };
 // commit leaves the old set; after it the next call, or settleFilesInPlace, places the files the kill
 // left unplaced, each only while its target is still the one the killed write replaced (a later save of
 // that file wins). On a failure before any file is in place nothing changes, the commit included, and
-// `error` says why, naming the user's file; a failure after one is (the folder changed between two
-// renames) leaves the set committed for the next settle to complete. Each name is a plain file name of
-// the folder: not empty, "." or "..", without "/" or control characters; a set with another is refused whole.
+// `error` says why, naming the user's file; a failure after one is (a full or read-only file system
+// behind a link, the folder changed between two renames) leaves the set committed for the next settle
+// to complete. A set an earlier call left that cannot be completed now refuses the new one, with the
+// settle's message. Each name is a plain file name of the folder: not empty, "." or "..", without "/"
+// or control characters; a set with another is refused whole.
 bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error = nullptr,
                          const std::function<void(InPlaceStage)>& stage = {});
-// Finishes or clears what killed replaceFilesInPlace calls left in `folder`: nothing but its own staging
-// folders is ever removed, and a staged set whose manifest names anything but a plain file of the folder
-// is dropped without placing any of it. A file is placed through a link only for a set the settling user
-// wrote: another user's is left to its writer. The folder is opened once and everything else is done through
-// that handle, so a path that is a link moved meanwhile settles one folder only. Nothing is kept from
-// one settle to the next: every reader of a project calls it first, and each looks afresh.
-void settleFilesInPlace(const QString& folder);
+// Finishes or clears what killed or failed replaceFilesInPlace calls left in `folder`: nothing but its
+// own staging folders is ever removed, and a staged set whose manifest names anything but a plain file
+// of the folder is dropped without placing any of it. A committed set is removed only once every file
+// of it is placed; one that cannot be (a file system full or read-only, another user's set to be placed
+// through a link, which is left to its writer) stays committed as it is for a later settle, and the
+// message says which file and why ("<file> cannot be replaced: <reason>"): the caller then reads
+// nothing of the folder, so nothing uses a mix. The folder is opened once and everything else is done
+// through that handle, so a path that is a link moved meanwhile settles one folder only. Nothing is kept
+// from one settle to the next: every reader of a project calls it first, and each looks afresh.
+[[nodiscard]] std::optional<QString> settleFilesInPlace(const QString& folder);
 
 } // namespace common

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 using namespace editors::mbus;
@@ -403,4 +404,38 @@ TEST(MeterBus, AnOkReportedAsFailedIsNotSavedLater)
     again.load();
     EXPECT_EQ(again.network().nodes.size(), 2u);
     EXPECT_TRUE(Project::read(parGen).contains("<PROFINET_NB_OUT>12<"));
+}
+
+// An OK whose M_Bus.xml could not be placed once ParGen.xml was: the editor shown again says so with
+// the user's file and the system's reason, shows no node and saves nothing; once the file can be
+// placed, the next show finds the whole new set.
+TEST(MeterBus, ASetNotCompletedIsNeitherShownNorSaved)
+{
+    Fixture f(10, kNet, "<PROFINET_AUTO_CALC_BYTE>1</PROFINET_AUTO_CALC_BYTE><PROFINET_NB_OUT>12</PROFINET_NB_OUT>");
+    const QString parGen = f.p.state.files.FileName_ParGen, network = f.p.state.files.FileName_M_Bus;
+    const QString unplaced = network + " cannot be replaced: Is a directory";
+    ASSERT_TRUE(f.m.addNode(primaryNode("9"), true));
+    // A folder in M_Bus.xml's place stops its rename once the set is committed, for root too.
+    f.m.setSaveStage([&](common::InPlaceStage s) {
+        if (s != common::InPlaceStage::Committed) return;
+        ASSERT_TRUE(QFile::rename(network, network + ".aside"));
+        ASSERT_TRUE(QDir().mkdir(network));
+    });
+    EXPECT_FALSE(f.m.ok());
+    EXPECT_EQ(f.p.ui.errors(), QStringList{unplaced});
+    f.p.ui.clear();
+    MeterBus again(f.p.state);
+    again.load();
+    EXPECT_TRUE(again.network().nodes.empty());
+    EXPECT_FALSE(again.ok());
+    EXPECT_EQ(f.p.ui.errors(), (QStringList{unplaced, unplaced}));
+    EXPECT_TRUE(QFileInfo(network).isDir());
+    ASSERT_TRUE(QDir().rmdir(network));
+    ASSERT_TRUE(QFile::rename(network + ".aside", network));
+    f.p.ui.clear();
+    again.load();
+    EXPECT_TRUE(f.p.ui.shown.empty());
+    EXPECT_EQ(again.network().nodes.size(), 3u);
+    EXPECT_TRUE(Project::read(parGen).contains("<PROFINET_NB_OUT>"));
+    EXPECT_FALSE(Project::read(parGen).contains("<PROFINET_NB_OUT>12<"));
 }
