@@ -483,6 +483,17 @@ Staging createStaging(int folder)
 
 } // namespace
 
+Entry entryAt(const QString& path, QString* why)
+{
+    const QByteArray native = nativePath(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 && errno == ENOENT) return Entry::None;
+    const std::optional<QString> other = ::stat(native.constData(), &st) != 0 ? errnoText() : notRegular(st);
+    if (!other) return Entry::File;
+    if (why) *why = cannotBeWritten(path, *other);
+    return Entry::Other;
+}
+
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error)
 {
     return writeWhole(path, data, error, false);

@@ -11,6 +11,12 @@ namespace common {
 // FIFO or device would block the reader or never end.
 bool isRegularFile(const QString& path);
 
+// What stands at a path: nothing, not even a link; a regular file (through its links); or anything
+// else (a folder, a FIFO, a link that leads nowhere or in a loop).
+enum class Entry { None, File, Other };
+// For Other, `why` (when given) is the writers' refusal of it: "<path> cannot be written: <reason>".
+Entry entryAt(const QString& path, QString* why = nullptr);
+
 // Replaces the file whole or not at all: written into a hidden temporary beside it, then renamed over
 // it. An existing file is replaced as replaceFilesInPlace replaces one of a set: through a link (the
 // link stays, the file it names is replaced, its temporary beside that file), keeping its mode, and

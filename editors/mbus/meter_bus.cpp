@@ -290,7 +290,15 @@ bool MeterBus::ok()
     if (loadFailed_ && !confirmIncompleteSave(state_.ui)) return false;
     std::vector<common::NamedBytes> files;
     const QFileInfo parGen(state_.files.FileName_ParGen);
-    if (autoCalc_ && parGen.exists()) {
+    // Only a missing ParGen.xml skips the count: one that is there and no file would leave M_Bus.xml
+    // saved with a count that ParGen.xml does not hold.
+    QString refused;
+    const common::Entry standing = autoCalc_ ? common::entryAt(parGen.filePath(), &refused) : common::Entry::None;
+    if (standing == common::Entry::Other) {
+        state_.ui.error(refused);
+        return false;
+    }
+    if (standing == common::Entry::File) {
         pugi::xml_document doc;
         const common::XmlLoadResult r = common::loadXmlFile(parGen.filePath(), doc);
         if (!r) {

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace editors::mbus;
 using editors_testing::Project;
@@ -404,6 +406,40 @@ TEST(MeterBus, AnOkReportedAsFailedIsNotSavedLater)
     again.load();
     EXPECT_EQ(again.network().nodes.size(), 2u);
     EXPECT_TRUE(Project::read(parGen).contains("<PROFINET_NB_OUT>12<"));
+}
+
+// OK with automatic counting: a missing ParGen.xml skips the count and M_Bus.xml is saved; anything
+// else that is no file in its place is refused as the table editors refuse a folder in place of their
+// file, and nothing is written.
+TEST(MeterBus, OkWithAParGenThatIsNoFileWritesNothing)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> put;  // in ParGen.xml's place
+        const char* reason;                       // none: M_Bus.xml saved alone
+    } cases[] = {
+        {"missing", [](const QString&) {}, nullptr},
+        {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }, "Is a directory"},
+        {"a FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         "something else is in its place"},
+        {"a link loop", [](const QString& p) { ASSERT_TRUE(QFile::link(QFileInfo(p).fileName(), p)); },
+         "Too many levels of symbolic links"},
+        {"a dangling link", [](const QString& p) { ASSERT_TRUE(QFile::link("gone.xml", p)); }, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(10, kNet, "<PROFINET_AUTO_CALC_BYTE>1</PROFINET_AUTO_CALC_BYTE>");
+        const QString parGen = f.p.state.files.FileName_ParGen, network = f.p.state.files.FileName_M_Bus;
+        ASSERT_TRUE(f.m.autoCalc());
+        ASSERT_TRUE(f.m.addNode(primaryNode("9"), true));
+        ASSERT_TRUE(QFile::remove(parGen));
+        c.put(parGen);
+        EXPECT_EQ(f.m.ok(), !c.reason);
+        EXPECT_EQ(f.p.ui.errors(), c.reason ? QStringList{parGen + " cannot be written: " + c.reason} : QStringList{});
+        EXPECT_EQ(Project::read(network).count("<Nodo "), c.reason ? 2 : 3);
+        const QStringList left = QDir(f.p.state.Project_Path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left, c.reason ? (QStringList{"M_Bus.xml", "ParGen.xml"}) : QStringList{"M_Bus.xml"});
+    }
 }
 
 // An OK whose M_Bus.xml could not be placed once ParGen.xml was: the editor shown again says so with
