@@ -15,6 +15,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -311,6 +312,29 @@ TEST_F(FilesInPlace, ASetNotPlacedAfterItsCommitIsNeverPlaced)
     ASSERT_TRUE(QFile::rename(a + ".aside", a));
     EXPECT_EQ(settle(dir.path()), "");
     EXPECT_EQ(contents(a) + contents(b), "old aold b");
+    EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
+}
+
+// A set another user's save left is placed through a link only by that user: anyone else's settle keeps
+// it and says so, and a settle of its writer's completes it.
+TEST_F(FilesInPlace, AnotherUsersSetThroughALinkIsKeptForItsWriter)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "skipped: only root can hand a staging folder to another user";
+    QTemporaryDir other;
+    const QString real = other.filePath("real.xml");
+    ASSERT_TRUE(common::writeFileAtomic(real, "old b"));
+    ASSERT_TRUE(QFile::remove(b));
+    ASSERT_TRUE(QFile::link(real, b));
+    killedAt(dir.path(), common::InPlaceStage::Committed);
+    const QStringList staged = entries(dir.path()).filter(".saving-");
+    ASSERT_EQ(staged.size(), 1);
+    const QByteArray staging = QFile::encodeName(dir.filePath(staged[0]));
+    ASSERT_EQ(::chown(staging.constData(), 65534, 65534), 0);
+    EXPECT_EQ(settle(dir.path()), b + " cannot be replaced: Operation not permitted");
+    EXPECT_EQ(contents(a) + contents(real), "old aold b");
+    ASSERT_EQ(::chown(staging.constData(), 0, 0), 0);
+    EXPECT_EQ(settle(dir.path()), "");
+    EXPECT_EQ(contents(a) + contents(real), "new anew b");
     EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
 }
 
