@@ -44,6 +44,11 @@ QString cannotBeWritten(const QString& path, const QString& why)
     return QStringLiteral("%1 cannot be written: %2").arg(path, why);
 }
 
+QString cannotBeReplaced(const QString& path, const QString& why)
+{
+    return QStringLiteral("%1 cannot be replaced: %2").arg(path, why);
+}
+
 // A descriptor that closes itself, so a throw releases its lock as a kill does.
 class Fd {
 public:
@@ -135,12 +140,17 @@ Fd heldFolder(int folder, int how)
     return fd;
 }
 
-// The returned descriptor keeps the lock while the caller removes it; none when held. The caller holds
-// the folder shared.
+// The returned descriptor keeps the lock while the caller removes it; none when held, gone, or not of
+// the kind asked for (a link is none either), and then errno is 0; otherwise errno says why it could
+// not be looked at. The caller holds the folder shared.
 Fd lockIfLeft(int folder, const char* name, int flags)
 {
     Fd fd(::openat(folder, name, flags | O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return Fd();
+    if (!fd && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)) errno = 0;
+    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) errno = 0;
+        return Fd();
+    }
     return fd;
 }
 
@@ -183,6 +193,14 @@ std::optional<Place> placeOf(const QString& path)
     return placeOf(parent.get(), QFile::encodeName(info.fileName()));
 }
 
+// Why what a status describes is no regular file; none for one.
+std::optional<QString> notRegular(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode)) return errnoText(EISDIR);
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("something else is in its place");
+    return std::nullopt;
+}
+
 // One rule for a file about to be replaced, whichever writer replaces it: what lies there must be a
 // regular file its owner may write (its mode bits decide, so a read-only file stays so for root too)
 // and the writer may write. Gives why not; else `mode` is the mode to keep (none for a file not there yet).
@@ -191,10 +209,10 @@ std::optional<QString> refusal(const Place& at, std::optional<mode_t>& mode)
     struct stat st {};
     if (::fstatat(at.folder.get(), at.name.constData(), &st, 0) != 0)
         return errno == ENOENT ? std::nullopt : std::optional<QString>(errnoText());
-    if (S_ISDIR(st.st_mode)) return errnoText(EISDIR);
-    if (!S_ISREG(st.st_mode)) return QStringLiteral("something else is in its place");
-    if (!(st.st_mode & S_IWUSR) || ::faccessat(at.folder.get(), at.name.constData(), W_OK, AT_EACCESS) != 0)
-        return errnoText(EACCES);
+    if (std::optional<QString> why = notRegular(st)) return why;
+    if (!(st.st_mode & S_IWUSR)) return errnoText(EACCES);
+    // Its reason as the system gives it: a read-only file system is not a permission.
+    if (::faccessat(at.folder.get(), at.name.constData(), W_OK, AT_EACCESS) != 0) return errnoText();
     mode = st.st_mode & 07777;
     return std::nullopt;
 }
@@ -284,17 +302,23 @@ bool writeWhole(const QString& path, const QByteArray& data, QString* error, boo
 }
 
 // What a file of the set is (through its link): its bytes' hash, "-" where there is none, "?" where it
-// cannot be read. The writer and a settle take it alike, inside the folder they opened.
-QByteArray fingerprint(int folder, const char* name)
+// cannot be read, and then `why` (when given) says why. The writer and a settle take it alike, inside
+// the folder they opened.
+QByteArray fingerprint(int folder, const char* name, QString* why = nullptr)
 {
+    const auto unread = [why](const QString& reason) -> QByteArray {
+        if (why) *why = reason;
+        return "?";
+    };
     struct stat st {};
-    if (::fstatat(folder, name, &st, 0) != 0) return "-";
-    if (!S_ISREG(st.st_mode)) return "?";
+    if (::fstatat(folder, name, &st, 0) != 0) return errno == ENOENT ? "-" : unread(errnoText());
+    if (const std::optional<QString> other = notRegular(st)) return unread(*other);
     QFile f;
     const Fd fd(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd || !f.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return "?";
+    if (!fd) return unread(errnoText());
+    if (!f.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return unread(f.errorString());
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f)) return "?";
+    if (!hash.addData(&f)) return unread(f.errorString());
     return hash.result().toHex();
 }
 
@@ -324,18 +348,26 @@ struct StagedFile {
     QByteArray name;  // as the system spells it
 };
 
-// The files a committed staging folder lists, none where it is not committed or any line is not one
-// manifestLine could have written: a damaged or planted manifest places nothing.
-std::optional<std::vector<StagedFile>> committedFiles(int staging)
+// What a staging folder's manifest lists: none where the set is not committed or any line is not one
+// manifestLine could have written (a damaged or planted manifest places nothing), or where it cannot be
+// read now, and then `unread` says why: such a set is neither placed nor dropped.
+struct Manifest {
+    std::optional<std::vector<StagedFile>> files;
+    std::optional<QString> unread;
+};
+
+Manifest committedFiles(int staging)
 {
     QFile f;
     struct stat st {};
     const Fd fd(::openat(staging, kManifest, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !f.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return std::nullopt;
+    if (!fd) return {std::nullopt, errno == ENOENT || errno == ELOOP ? std::nullopt : std::optional(errnoText())};
+    if (::fstat(fd.get(), &st) != 0) return {std::nullopt, errnoText()};
+    if (!S_ISREG(st.st_mode)) return {};
+    if (!f.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return {std::nullopt, f.errorString()};
     const QByteArray text = f.readAll();
-    if (f.error() != QFileDevice::NoError || (!text.isEmpty() && !text.endsWith('\n'))) return std::nullopt;
+    if (f.error() != QFileDevice::NoError) return {std::nullopt, f.errorString()};
+    if (!text.isEmpty() && !text.endsWith('\n')) return {};
     std::vector<StagedFile> files;
     QList<QByteArray> lines = text.split('\n');
     lines.removeLast();
@@ -345,10 +377,10 @@ std::optional<std::vector<StagedFile>> committedFiles(int staging)
         const QString name = QString::fromUtf8(bytes);
         if (space < 0 || !isFingerprint(line.left(space)) || !isPlainName(name) || name.toUtf8() != bytes ||
             bytes.toPercentEncoding() != encoded)
-            return std::nullopt;
+            return {};
         files.push_back({line.left(space), QFile::encodeName(name)});
     }
-    return files;
+    return {std::move(files), std::nullopt};
 }
 
 // Puts a staged file of a set in place. A link there is written through: a copy goes beside the file it
@@ -374,30 +406,45 @@ std::optional<QString> placeStaged(int folder, int staged, const char* name)
     return std::nullopt;
 }
 
-// A committed set that a kill left half placed: its remaining files go in while their targets are
-// still what they were when the set was staged. A staged entry that is no regular file was not
-// written by the writer either: then nothing is placed. False where the set is left for its writer:
-// through a link a file lands outside the folder, which only a set of the settling user's own may do.
-bool placeLeftFiles(int folder, int staging)
+// A committed set that a kill or a failure left half placed: its remaining files go in while their
+// targets are still what they were when the set was staged. A staged entry that is no regular file was
+// not written by the writer either: then nothing is placed and the set is dropped. Gives why the set is
+// kept, committed as it is, for a later settle (the user's file in `path` named with the system's
+// reason); none once it is placed whole or dropped. Through a link a file lands outside the folder,
+// which only a set of the settling user's own may do: another user's is left to its writer.
+std::optional<QString> placeLeftFiles(int folder, int staging, const QString& path)
 {
-    const std::optional<std::vector<StagedFile>> files = committedFiles(staging);
+    const auto pathOf = [&](const StagedFile& f) { return path + u'/' + QFile::decodeName(f.name); };
+    const Manifest manifest = committedFiles(staging);
+    if (manifest.unread) return QStringLiteral("%1 cannot be read: %2").arg(path, *manifest.unread);
     const Fd staged(::openat(staging, kStaged, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!manifest.files || (!staged && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP))) return std::nullopt;
     struct stat owner {};
-    if (!files || !staged || ::fstat(staging, &owner) != 0) return true;
+    if (!staged || ::fstat(staging, &owner) != 0) return QStringLiteral("%1 cannot be read: %2").arg(path, errnoText());
     std::vector<const StagedFile*> left;
-    for (const StagedFile& f : *files) {
+    for (const StagedFile& f : *manifest.files) {
         struct stat st {};
-        if (::fstatat(staged.get(), f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // placed before the kill
-        if (!S_ISREG(st.st_mode)) return true;
+        if (::fstatat(staged.get(), f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;  // placed before the kill
+            return cannotBeReplaced(pathOf(f), errnoText());
+        }
+        if (!S_ISREG(st.st_mode)) return std::nullopt;
         if (owner.st_uid != ::geteuid() && ::fstatat(folder, f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(st.st_mode))
-            return false;
+            return cannotBeReplaced(pathOf(f), errnoText(EPERM));
         left.push_back(&f);
     }
-    for (const StagedFile* f : left)
-        if (fingerprint(folder, f->name.constData()) == f->fingerprint) placeStaged(folder, staged.get(), f->name.constData());
-    ::fsync(folder);
-    return true;
+    for (const StagedFile* f : left) {
+        QString unread;
+        const QByteArray now = fingerprint(folder, f->name.constData(), &unread);
+        // A target that cannot be read may or may not be a later save's: the set waits until it can be.
+        if (now == "?" && f->fingerprint != "?") return cannotBeReplaced(pathOf(*f), unread);
+        if (now != f->fingerprint) continue;  // a later save of that file wins
+        if (const std::optional<QString> why = placeStaged(folder, staged.get(), f->name.constData()))
+            return cannotBeReplaced(pathOf(*f), *why);
+    }
+    if (::fsync(folder) != 0) return cannotBeWritten(path, errnoText());
+    return std::nullopt;
 }
 
 // Removes an entry of the open folder and, where it is a folder, everything in it; links are removed,
@@ -436,6 +483,17 @@ Staging createStaging(int folder)
 
 } // namespace
 
+Entry entryAt(const QString& path, QString* why)
+{
+    const QByteArray native = nativePath(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 && errno == ENOENT) return Entry::None;
+    const std::optional<QString> other = ::stat(native.constData(), &st) != 0 ? errnoText() : notRegular(st);
+    if (!other) return Entry::File;
+    if (why) *why = cannotBeWritten(path, *other);
+    return Entry::Other;
+}
+
 bool writeFileAtomic(const QString& path, const QByteArray& data, QString* error)
 {
     return writeWhole(path, data, error, false);
@@ -451,19 +509,27 @@ void clearStaleTemporaries(const QString& path)
     if (const std::optional<Place> at = placeOf(path)) clearLeftTemporaries(*at);
 }
 
-void settleFilesInPlace(const QString& folder)
+std::optional<QString> settleFilesInPlace(const QString& folder)
 {
     // Every reader comes here first: with nothing staged this opens the folder and reads its names.
-    const Fd dir = openFolder(AT_FDCWD, nativePath(folder).constData());
+    const QString path = QDir::cleanPath(folder);
+    const Fd dir = openFolder(AT_FDCWD, nativePath(path).constData());
+    if (!dir && errno != ENOENT && errno != ENOTDIR) return QStringLiteral("%1 cannot be read: %2").arg(path, errnoText());
     for (const QByteArray& entry : namesIn(dir.get(), kStagingHeadBytes.constData())) {
         if (!hasRandomMiddle(QFile::decodeName(entry), kStagingHead, {})) continue;
         // Not a folder, a link, or held by a live write: not ours to finish. The folder is held only
         // while the staging folder is taken: placing a file holds the folder its temporary goes in.
         holdFolder(dir.get(), LOCK_SH);
         const Fd held = lockIfLeft(dir.get(), entry.constData(), O_DIRECTORY);
+        const int lockError = errno;
         holdFolder(dir.get(), LOCK_UN);
-        if (held && placeLeftFiles(dir.get(), held.get())) removeTree(dir.get(), entry.constData());
+        if (!held && lockError != 0) return QStringLiteral("%1 cannot be read: %2").arg(path, errnoText(lockError));
+        if (!held) continue;
+        // A set that cannot be placed whole stays as it is, and the reader is told: nothing goes on with a mix.
+        if (std::optional<QString> why = placeLeftFiles(dir.get(), held.get(), path)) return why;
+        removeTree(dir.get(), entry.constData());
     }
+    return std::nullopt;
 }
 
 bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error,
@@ -476,7 +542,8 @@ bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& f
     };
     for (const NamedBytes& f : files)
         if (!isPlainName(f.name)) return failed(QStringLiteral("\"%1\" is not a file name of %2").arg(f.name, target));
-    settleFilesInPlace(target);
+    // A set left before this one is completed first: a new set over a half-placed one would leave a mix.
+    if (std::optional<QString> why = settleFilesInPlace(target)) return failed(*why);
     const auto pathOf = [&](const NamedBytes& f) { return target + u'/' + f.name; };
     const Fd dir = openFolder(AT_FDCWD, nativePath(target).constData());
     if (!dir) return failed(cannotBeWritten(target, errnoText()));
@@ -503,31 +570,34 @@ bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& f
             return dropped(cannotBeWritten(pathOf(files[i]), *why));
         manifest += manifestLine(dir.get(), files[i].name);
     }
-    ::fsync(staged.get());
+    if (::fsync(staged.get()) != 0) return dropped(cannotBeWritten(target, errnoText()));
     if (stage) stage(InPlaceStage::Staged);
     // The manifest's name appearing is the commit: from here on the new set is the one that counts.
     const QByteArray manifestPart = kManifest + kTemporaryTail.toLatin1();
     std::optional<QString> why = writeNew(staging.fd.get(), manifestPart.constData(), manifest, std::nullopt);
     if (!why && ::renameat(staging.fd.get(), manifestPart.constData(), staging.fd.get(), kManifest) != 0) why = errnoText();
     if (why) return dropped(cannotBeWritten(target, *why));
-    ::fsync(staging.fd.get());
+    // With nothing placed yet a commit that fails is withdrawn (inside the staging folder, which stays
+    // writable when the folder stops being): no later settle places a set reported as not saved. Once a
+    // file is in, the set stays committed and the next settle completes it: never a mix.
+    const auto withdrawn = [&](const QString& reason) {
+        if (::unlinkat(staging.fd.get(), kManifest, 0) == 0 && ::fsync(staging.fd.get()) == 0)
+            removeTree(dir.get(), staging.name.constData());
+        return failed(reason);
+    };
+    if (::fsync(staging.fd.get()) != 0) return withdrawn(cannotBeWritten(target, errnoText()));
     if (stage) stage(InPlaceStage::Committed);
     bool placedAny = false;
     for (const NamedBytes& f : files) {
         if ((why = placeStaged(dir.get(), staged.get(), QFile::encodeName(f.name).constData()))) {
-            // With nothing placed yet the commit is withdrawn (inside the staging folder, which stays
-            // writable when the folder stops being): no later settle places a set reported as not saved.
-            // Once a file is in, the set stays committed and a settle completes it: never a mix.
-            if (!placedAny && ::unlinkat(staging.fd.get(), kManifest, 0) == 0) {
-                ::fsync(staging.fd.get());
-                removeTree(dir.get(), staging.name.constData());
-            }
-            return failed(QStringLiteral("%1 cannot be replaced: %2").arg(pathOf(f), *why));
+            const QString reason = cannotBeReplaced(pathOf(f), *why);
+            return placedAny ? failed(reason) : withdrawn(reason);
         }
         placedAny = true;
         if (stage) stage(InPlaceStage::Placed);
     }
-    ::fsync(dir.get());
+    // Until the renames are on disk the set stays committed, so that the next settle finishes it.
+    if (::fsync(dir.get()) != 0) return failed(cannotBeWritten(target, errnoText()));
     removeTree(dir.get(), staging.name.constData());
     return true;
 }

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace common {
@@ -9,6 +10,12 @@ namespace common {
 // True for a regular file (or a link to one). Readers open nothing else: a folder has no bytes, and a
 // FIFO or device would block the reader or never end.
 bool isRegularFile(const QString& path);
+
+// What stands at a path: nothing, not even a link; a regular file (through its links); or anything
+// else (a folder, a FIFO, a link that leads nowhere or in a loop).
+enum class Entry { None, File, Other };
+// For Other, `why` (when given) is the writers' refusal of it: "<path> cannot be written: <reason>".
+Entry entryAt(const QString& path, QString* why = nullptr);
 
 // Replaces the file whole or not at all: written into a hidden temporary beside it, then renamed over
 // it. An existing file is replaced as replaceFilesInPlace replaces one of a set: through a link (the
@@ -40,17 +47,22 @@ enum class InPlaceStage { Staged, Committed, Placed };
 // commit leaves the old set; after it the next call, or settleFilesInPlace, places the files the kill
 // left unplaced, each only while its target is still the one the killed write replaced (a later save of
 // that file wins). On a failure before any file is in place nothing changes, the commit included, and
-// `error` says why, naming the user's file; a failure after one is (the folder changed between two
-// renames) leaves the set committed for the next settle to complete. Each name is a plain file name of
-// the folder: not empty, "." or "..", without "/" or control characters; a set with another is refused whole.
+// `error` says why, naming the user's file; a failure after one is (a full or read-only file system
+// behind a link, the folder changed between two renames) leaves the set committed for the next settle
+// to complete. A set an earlier call left that cannot be completed now refuses the new one, with the
+// settle's message. Each name is a plain file name of the folder: not empty, "." or "..", without "/"
+// or control characters; a set with another is refused whole.
 bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error = nullptr,
                          const std::function<void(InPlaceStage)>& stage = {});
-// Finishes or clears what killed replaceFilesInPlace calls left in `folder`: nothing but its own staging
-// folders is ever removed, and a staged set whose manifest names anything but a plain file of the folder
-// is dropped without placing any of it. A file is placed through a link only for a set the settling user
-// wrote: another user's is left to its writer. The folder is opened once and everything else is done through
-// that handle, so a path that is a link moved meanwhile settles one folder only. Nothing is kept from
-// one settle to the next: every reader of a project calls it first, and each looks afresh.
-void settleFilesInPlace(const QString& folder);
+// Finishes or clears what killed or failed replaceFilesInPlace calls left in `folder`: nothing but its
+// own staging folders is ever removed, and a staged set whose manifest names anything but a plain file
+// of the folder is dropped without placing any of it. A committed set is removed only once every file
+// of it is placed; one that cannot be (a file system full or read-only, another user's set to be placed
+// through a link, which is left to its writer) stays committed as it is for a later settle, and the
+// message says which file and why ("<file> cannot be replaced: <reason>"): the caller then reads
+// nothing of the folder, so nothing uses a mix. The folder is opened once and everything else is done
+// through that handle, so a path that is a link moved meanwhile settles one folder only. Nothing is kept
+// from one settle to the next: every reader of a project calls it first, and each looks afresh.
+[[nodiscard]] std::optional<QString> settleFilesInPlace(const QString& folder);
 
 } // namespace common

@@ -318,7 +318,7 @@ bool compileProject(shell::AppState& state)
     bool ok = false;
     platform::guarded(state.ui, [&] {
         // The build reads the set a killed save committed, never half of it.
-        shell::settleProject(state.Project_Path);
+        if (const std::optional<QString> why = shell::settleProject(state.Project_Path)) throw BuildError(*why);
         Write_Banks(state.Project_Path, Build_Banks(state));
         ok = true;
     });

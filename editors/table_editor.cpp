@@ -52,7 +52,13 @@ void TableEditor::prepare()
 void TableEditor::show()
 {
     // The limits in ParGen.xml are read from a whole set, once for the whole show.
-    shell::settleProjectFolder(state_.Project_Path);
+    unsettled_ = shell::settleProjectFolder(state_.Project_Path);
+    if (unsettled_) {
+        for (auto& t : tables_) t->prepare();
+        load_ = {.complete = false, .error = {}};
+        state_.ui.error(*unsettled_);
+        return;
+    }
     shown_.emplace(state_.files.FileName_ParGen);
     const auto shown = qScopeGuard([this] { shown_.reset(); });
     std::vector<TableModel*> tables;
@@ -114,6 +120,10 @@ std::optional<CheckFailure> TableEditor::check()
 
 bool TableEditor::ok()
 {
+    if (unsettled_) {
+        state_.ui.error(*unsettled_);
+        return false;
+    }
     if (check()) return false;
     if (!load_.complete && !confirmIncompleteSave(state_.ui)) return false;
     QString error;

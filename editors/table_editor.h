@@ -34,9 +34,12 @@ public:
     CheckEnv env;
 
     // Prepare every table, let the editor read its limits, then load the file. A show that throws
-    // leaves the load incomplete.
+    // leaves the load incomplete. A set in the project folder that cannot be completed is shown as the
+    // error, and the show reads nothing: the tables stay prepared and OK saves nothing.
     void show();
     const LoadResult& lastLoad() const { return load_; }
+    // The last show's settle could not complete a set: it read nothing, and the window closes.
+    bool unsettled() const { return unsettled_.has_value(); }
 
     void insertRow(int t, int row);
     // Asks first.
@@ -50,7 +53,8 @@ public:
     // Shows the error box of the first failing field.
     std::optional<CheckFailure> check();
     // Check, then save. After a load that could not show every row of the file, or a show that
-    // stopped before its end, asks before replacing it. True when the file was written (the window closes with OK).
+    // stopped before its end, asks before replacing it; after a show that read nothing, shows why
+    // again and saves nothing. True when the file was written (the window closes with OK).
     bool ok();
     // The failure of the last check: its table, row, field and message.
     const std::optional<CheckFailure>& failure() const { return failure_; }
@@ -76,6 +80,7 @@ private:
     std::vector<std::unique_ptr<TableModel>> tables_;
     std::vector<bool> copied_;
     LoadResult load_;
+    std::optional<QString> unsettled_;
     std::optional<CheckFailure> failure_;
     std::optional<tables::ParGenReading> shown_;  // during show() only
 };

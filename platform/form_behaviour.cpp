@@ -231,6 +231,11 @@ int maxLength(const QLineEdit* edit)
     return limit ? limit->limit : -1;
 }
 
+void rejectWhenShown(QDialog* dialog)
+{
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->done(QDialog::Rejected); }, Qt::QueuedConnection);
+}
+
 void centreOnScreen(QWidget* window)
 {
     const QScreen* screen = window->screen();

@@ -5,6 +5,7 @@
 // text put there by the program, and a window can be centred on the screen rather than on the window
 // that opened it.
 class QAbstractButton;
+class QDialog;
 class QLineEdit;
 class QWidget;
 
@@ -33,5 +34,9 @@ int maxLength(const QLineEdit* edit);  // -1: none
 // Moves the window so that its frame is centred on its screen's work area; windows call it as they
 // show.
 void centreOnScreen(QWidget* window);
+
+// Closes the dialog (as rejected) once its show is over and the messages it gave are answered: a show
+// that could read nothing shows nothing.
+void rejectWhenShown(QDialog* dialog);
 
 } // namespace platform

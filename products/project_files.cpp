@@ -9,16 +9,15 @@ QString binFolder(const QString& projectPath)
     return projectPath + QStringLiteral("/bin");
 }
 
-void settleProject(const QString& projectPath)
+std::optional<QString> settleProject(const QString& projectPath)
 {
-    if (projectPath.isEmpty()) return;
-    common::settleFilesInPlace(projectPath);
-    common::settleFilesInPlace(binFolder(projectPath));
+    if (std::optional<QString> why = settleProjectFolder(projectPath)) return why;
+    return projectPath.isEmpty() ? std::nullopt : common::settleFilesInPlace(binFolder(projectPath));
 }
 
-void settleProjectFolder(const QString& projectPath)
+std::optional<QString> settleProjectFolder(const QString& projectPath)
 {
-    if (!projectPath.isEmpty()) common::settleFilesInPlace(projectPath);
+    return projectPath.isEmpty() ? std::nullopt : common::settleFilesInPlace(projectPath);
 }
 
 } // namespace shell

@@ -2,6 +2,7 @@
 // The project file set as paths, apart from the shared state, so the table schemas can name their file
 // without the shared state; and the project's staged sets settled before its files are read.
 #include <QString>
+#include <optional>
 
 namespace shell {
 
@@ -33,12 +34,13 @@ struct ProjectFiles {
 // The project's bin folder, where a build writes the bank files.
 QString binFolder(const QString& projectPath);
 
-// Finishes or clears the sets killed saves left staged in the project: ParGen.xml with M_Bus.xml in its
-// folder, the bank files in bin/. Every reader of the project's files calls it first; with nothing
-// staged it only reads the names in the two folders. No project (an empty path): nothing.
-void settleProject(const QString& projectPath);
+// Finishes or clears the sets killed or failed saves left staged in the project: ParGen.xml with
+// M_Bus.xml in its folder, the bank files in bin/. Every reader of the project's files calls it first;
+// with nothing staged it only reads the names in the two folders. No project (an empty path): nothing.
+// A set that cannot be completed gives the message to show: the reader then shows it and reads nothing.
+[[nodiscard]] std::optional<QString> settleProject(const QString& projectPath);
 // The project folder alone, for a reader of its own files only (a table editor's show): the build that
 // writes bin/ and the updater that reads it settle bin/ themselves.
-void settleProjectFolder(const QString& projectPath);
+[[nodiscard]] std::optional<QString> settleProjectFolder(const QString& projectPath);
 
 } // namespace shell

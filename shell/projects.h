@@ -31,8 +31,8 @@ int searchProject(const QStringList& names, const QString& name);
 // The open project's name as the part of Project_Path after the projects folder; empty when none.
 QString currentProjectName(const AppState& state);
 
-// Makes `name` the open project (empty: none), derives the file paths and settles its staged sets; the
-// folder is not checked.
+// Makes `name` the open project (empty: none), derives the file paths and settles its staged sets (a
+// set that cannot be completed is shown as an error); the folder is not checked.
 void openProject(AppState& state, const QString& name);
 // Start-up: the remembered project reopens only when its folder exists, else no project is open.
 void reopenLastProject(AppState& state);

@@ -53,6 +53,19 @@ UpdateStatus Check_Operation_List(const Job& job)
     return s;
 }
 
+std::optional<QString> settleImages(const Job& job)
+{
+    // The other two jobs send no image of a build.
+    if (job.Read_Back_PLC_Bank || job.Change_Parameters_In_Struct_2k) return std::nullopt;
+    QStringList folders;
+    for (const OperationList* list : {&job.Ope_List, &job.Ope_List_ESP32, &job.Ope_List_STM32, &job.Ope_List_IMXRT})
+        for (const TOperation& op : *list) folders.append(QFileInfo(op.FileName_Bank).path());
+    folders.removeDuplicates();
+    for (const QString& folder : folders)
+        if (std::optional<QString> why = common::settleFilesInPlace(folder)) return why;
+    return std::nullopt;
+}
+
 uint32_t Get_PLC_Bank_Address(int32_t id)
 {
     static const int32_t kSingle[] = {110, 122, 255, 439, 477, 654, 1182, 1209};
@@ -564,24 +577,25 @@ bool UpdateMachine::Find_PLC_Bank()
     return PLC_Bank_Address != kNoPlcBank;
 }
 
-bool UpdateMachine::loadImage(const QString& path)
+std::optional<int> UpdateMachine::loadImage(const QString& path)
 {
-    // A build killed after it committed its bank files is finished before one of them is sent.
-    common::settleFilesInPlace(QFileInfo(path).path());
+    // A build killed after it committed its bank files is finished before one of them is sent; none of
+    // a set that cannot be finished is.
+    if (common::settleFilesInPlace(QFileInfo(path).path())) return line::Error;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    if (!f.open(QIODevice::ReadOnly)) return line::FileNotFound;
     image_ = f.readAll();
     imagePos_ = 0;
     nextWrite_.valid = false;
     unproved_.clear();
     DimFile = image_.size();
-    return true;
+    return std::nullopt;
 }
 
-bool UpdateMachine::openImage()
+std::optional<int> UpdateMachine::openImage()
 {
     TOperation& o = op();
-    if (!loadImage(o.FileName_Bank)) return false;
+    if (const std::optional<int> failed = loadImage(o.FileName_Bank)) return failed;
     Need_Read = true;
     Index_Mem_RW = 0;
     RW_Try_Count = 0;
@@ -593,7 +607,7 @@ bool UpdateMachine::openImage()
         Add_Start_FW = uint32_t(o.StartAddress_Bank);
         Add_Stop_FW = o.Expansion ? uint32_t(DimFile) : Add_Start_FW + uint32_t(DimFile);
     }
-    return true;
+    return std::nullopt;
 }
 
 bool UpdateMachine::keepRead(const uint8_t* bytes, qsizetype n)
@@ -1127,7 +1141,7 @@ bool UpdateMachine::Step_Tasks()
         case 4: break;  // no boot-loader command erases; writing replaces the contents
         case 5:
             if (plc) break;
-            if (!openImage()) return fail(line::FileNotFound), true;
+            if (const std::optional<int> failed = openImage()) return fail(*failed), true;
             setLine(line::Writing);
             report();
             Extra_Timeout = kind_ == BootKind::ESP32 ? 10000 : 0;
@@ -1363,7 +1377,8 @@ bool UpdateMachine::Step_Change_Parameters()
         return true;
     case step::ParameterWrite:
         Index_Operation = 0;
-        if (!loadImage(QDir(settings_.ownFolder).filePath(kReadBackName))) return fail(line::FileNotFound), true;
+        if (const std::optional<int> failed = loadImage(QDir(settings_.ownFolder).filePath(kReadBackName)))
+            return fail(*failed), true;
         Need_Read = true;
         Index_Mem_RW = 0;
         RW_Try_Count = 0;

@@ -83,6 +83,9 @@ struct EngineSettings {
 
 // The initial lines before the worker starts.
 UpdateStatus Check_Operation_List(const Job& job);
+// Finishes what killed or failed builds left staged in the folders of the job's images, before anything
+// is sent. The message of a set it cannot complete: then none of the job may be flashed.
+std::optional<QString> settleImages(const Job& job);
 
 uint32_t Get_PLC_Bank_Address(int32_t productId);  // 0xFFFFFFFF: none
 // The offsets of the `chunk`-byte pieces of the image that the read-back copy does not hold (only the
@@ -162,8 +165,10 @@ private:
     int64_t chunkAddress() const;
     bool Check_Product_ID();
     bool Find_PLC_Bank();
-    bool openImage();
-    bool loadImage(const QString& path);
+    // The image read whole; none, or the line's state when it cannot be read or lies in a set that
+    // cannot be completed.
+    std::optional<int> openImage();
+    std::optional<int> loadImage(const QString& path);
     bool openReadBack(const QString& path);
     bool keepRead(const uint8_t* bytes, qsizetype n);
     QString readBackPath() const;

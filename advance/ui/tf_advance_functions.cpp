@@ -183,7 +183,12 @@ void TFAdvanceFunctions::done(int result)
 void TFAdvanceFunctions::FormShow()
 {
     Last_CMD = -1;
-    shell::settleProject(state_.Project_Path);
+    if (const std::optional<QString> why = shell::settleProject(state_.Project_Path)) {
+        // The device's address and the polls are not read from a set it could not complete.
+        state_.ui.error(*why);
+        platform::rejectWhenShown(this);
+        return;
+    }
     // Bound on every local address, shared with other programs; datagrams arrive in this thread.
     const auto received = [this](const platform::Endpoint& from, const QByteArray& data) {
         IdUDPS1UDPRead(data, from.address, from.port);

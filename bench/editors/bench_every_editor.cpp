@@ -148,7 +148,7 @@ public:
     }
     void operator()()
     {
-        shell::settleProjectFolder(project_);
+        bench_support::settleProjectFolder(project_);
         for (size_t i = 0; i < paths_.size(); ++i) {
             pugi::xml_document doc;
             const pugi::xml_node root = parseFile(paths_[i], doc);

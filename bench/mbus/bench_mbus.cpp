@@ -74,7 +74,7 @@ Network& network(int variables)
 // loader), and a shown tree of one item per node and per variable, their descriptions as the file has them.
 void plainTreeLoad(const QString& project, const QString& path, QTreeWidget& tree)
 {
-    shell::settleProjectFolder(project);
+    bench_support::settleProjectFolder(project);
     pugi::xml_document doc;
     const pugi::xml_node root = bench_support::parseFile(path, doc);
     tree.clear();

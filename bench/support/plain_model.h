@@ -9,6 +9,8 @@
 #include <QAbstractTableModel>
 #include <QTemporaryDir>
 #include <initializer_list>
+#include <optional>
+#include <stdexcept>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -82,6 +84,12 @@ namespace bench_support {
 using ::PlainModel;
 using ::parseFile;
 using ::parseFileBare;
+
+// The project folder settled as every editor's show settles it first; a set it cannot complete ends the run.
+inline void settleProjectFolder(const QString& project)
+{
+    if (const std::optional<QString> why = shell::settleProjectFolder(project)) throw std::runtime_error(why->toStdString());
+}
 
 // A project of one product in a temporary folder with one table file written into it.
 struct BenchProject : testing_support::TempProject {

@@ -10,7 +10,10 @@ namespace descriptions {
 void Create_GSD_File(shell::AppState& state)
 {
     platform::guarded(state.ui, [&] {
-        shell::settleProject(state.Project_Path);
+        if (const std::optional<QString> why = shell::settleProject(state.Project_Path)) {
+            state.ui.error(*why);
+            return;
+        }
         const QString& parGen = state.files.FileName_ParGen;
         if (!QFileInfo::exists(parGen)) {
             state.ui.error(state.Lang_Strings[336]);

@@ -51,8 +51,13 @@ QString ByteMap::text(int receiveSlot) const { return state_.Lang_Strings[slot(r
 
 std::optional<QString> ByteMap::load()
 {
-    shell::settleProjectFolder(state_.Project_Path);  // it reads files of the project folder only
     complete_ = false;
+    // It reads files of the project folder only.
+    if ((unsettled_ = shell::settleProjectFolder(state_.Project_Path))) {
+        Data_arr.clear();
+        cobIds.clear();
+        return unsettled_;
+    }
     std::optional<QString> error = loadFiles();
     complete_ = !error;
     return error;
@@ -160,6 +165,10 @@ std::optional<QString> ByteMap::duplicate() const
 
 bool ByteMap::save(QString* error)
 {
+    if (unsettled_) {
+        if (error) *error = *unsettled_;
+        return false;
+    }
     // The maps that were not read would be lost.
     if (!complete_ && !confirmIncompleteSave(state_.ui)) {
         if (error) error->clear();

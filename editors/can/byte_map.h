@@ -25,10 +25,13 @@ public:
     // Rebuilds everything from ParGen.xml, the frame file and the info file. Returns the error that
     // stopped the reading (a frame without a numeric Dimension, a map row without a position), if
     // any; what was read up to there stays, and after a frame's error no map is read. An info file
-    // that cannot be read maps nothing and is such an error too.
+    // that cannot be read maps nothing and is such an error too. A set in the project folder that
+    // cannot be completed reads nothing: its message is the error, and save refuses with it.
     std::optional<QString> load();
     // The last load read both files whole (or they were missing).
     bool complete() const { return complete_; }
+    // The last load's settle could not complete a set: it read nothing.
+    bool unsettled() const { return unsettled_.has_value(); }
 
     // Byte k (1..8) of the frame is in use when the frame has at least k data bytes.
     bool inUse(int frame, int k) const;
@@ -57,6 +60,7 @@ private:
     shell::AppState& state_;
     MapDirection direction_;
     bool complete_ = true;
+    std::optional<QString> unsettled_;
 };
 
 } // namespace editors::can

@@ -129,8 +129,12 @@ QStringList DefOffset::offsetItems(int max)
 
 bool DefOffset::load()
 {
-    shell::settleProjectFolder(state_.Project_Path);
     complete_ = false;
+    if ((unsettled_ = shell::settleProjectFolder(state_.Project_Path))) {
+        List_Slaves_DN.clear();
+        state_.ui.error(*unsettled_);
+        return false;
+    }
     MAX_BYTE_IN = MAX_BYTE_OUT = kDefaultMaxBytes;
     const auto parGen = tables::ParGenFile::load(state_.files.FileName_ParGen);
     if (parGen.exists() && !parGen.failed()) {
@@ -225,6 +229,10 @@ std::optional<QString> DefOffset::Check_Data() const
 
 bool DefOffset::save()
 {
+    if (unsettled_) {
+        state_.ui.error(*unsettled_);
+        return false;
+    }
     if (const auto problem = Check_Data()) {
         state_.ui.error(*problem);
         return false;

@@ -40,10 +40,13 @@ public:
     // Reads the limits and both files anew. A file that cannot be read, a missing attribute or a
     // count that is no number shows its error box and ends the loading there: the slaves and
     // offsets read before it stay, and after an error in DNETM_Net.xml no offset is read. False
-    // after such an error.
+    // after such an error. A set in the project folder that cannot be completed is shown and reads
+    // nothing; save then shows it again and writes nothing.
     bool load();
     // The last load read both files whole (or they were missing).
     bool complete() const { return complete_; }
+    // The last load's settle could not complete a set: it read nothing.
+    bool unsettled() const { return unsettled_.has_value(); }
     // "None", then "0" .. max - 1.
     static QStringList offsetItems(int max);
     // The 582 text for an output offset given to two bytes; none when every offset is used once.
@@ -64,6 +67,7 @@ private:
     void Load_Offset_Slave_DN(std::vector<std::array<qsizetype, 4>>& given);
     shell::AppState& state_;
     bool complete_ = true;
+    std::optional<QString> unsettled_;  // what the show's settle could not complete: nothing read or saved
 };
 
 } // namespace editors::devicenet

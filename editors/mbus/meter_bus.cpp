@@ -39,10 +39,17 @@ MeterBus::MeterBus(shell::AppState& state) : state_(state) {}
 
 void MeterBus::load()
 {
-    // A save cut short is finished first, so the window shows the set it saved (both lie in the project folder).
-    shell::settleProjectFolder(state_.Project_Path);
     // Until the network is read whole: a load that stops anywhere leaves it so.
     loadFailed_ = true;
+    node_ = var_ = -1;
+    changed_ = false;
+    // A save cut short is finished first, so the window shows the set it saved (both lie in the project folder).
+    if ((unsettled_ = shell::settleProjectFolder(state_.Project_Path))) {
+        net_ = {};
+        idTexts_.clear();
+        state_.ui.error(*unsettled_);
+        return;
+    }
     const tables::ParGenFile pg = tables::ParGenFile::load(state_.files.FileName_ParGen);
     if (shell::isSnmpAgent(state_.ProductIndex)) {
         autoCalc_ = false;
@@ -61,8 +68,6 @@ void MeterBus::load()
     for (const Node& n : net_.nodes) idTexts_.push_back(QString::number(n.ownAddress()));
     loadFailed_ = !r.ok();
     if (loadFailed_) state_.ui.error(r.error);
-    node_ = var_ = -1;
-    changed_ = false;
 }
 
 void MeterBus::select(int node, int var)
@@ -276,12 +281,24 @@ bool MeterBus::byteCheck()
 
 bool MeterBus::ok()
 {
+    if (unsettled_) {
+        state_.ui.error(*unsettled_);
+        return false;
+    }
     if (!byteCheck()) return false;
     // The nodes and variables that were not read would be lost.
     if (loadFailed_ && !confirmIncompleteSave(state_.ui)) return false;
     std::vector<common::NamedBytes> files;
     const QFileInfo parGen(state_.files.FileName_ParGen);
-    if (autoCalc_ && parGen.exists()) {
+    // Only a missing ParGen.xml skips the count: one that is there and no file would leave M_Bus.xml
+    // saved with a count that ParGen.xml does not hold.
+    QString refused;
+    const common::Entry standing = autoCalc_ ? common::entryAt(parGen.filePath(), &refused) : common::Entry::None;
+    if (standing == common::Entry::Other) {
+        state_.ui.error(refused);
+        return false;
+    }
+    if (standing == common::Entry::File) {
         pugi::xml_document doc;
         const common::XmlLoadResult r = common::loadXmlFile(parGen.filePath(), doc);
         if (!r) {

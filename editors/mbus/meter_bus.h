@@ -43,8 +43,11 @@ public:
     explicit MeterBus(shell::AppState& state);
 
     // FormShow: the byte-count settings from ParGen.xml, then M_Bus.xml. A load that stops on a bad
-    // required attribute shows its message, and OK then asks before it saves the cut network.
+    // required attribute shows its message, and OK then asks before it saves the cut network. A set
+    // in the project folder that cannot be completed is shown and reads nothing: OK then shows it
+    // again and writes nothing.
     void load();
+    bool unsettled() const { return unsettled_.has_value(); }
     bool loadFailed() const { return loadFailed_; }
 
     const Network& network() const { return net_; }
@@ -115,6 +118,7 @@ private:
     int var_ = -1;
     bool changed_ = false;
     bool loadFailed_ = false;
+    std::optional<QString> unsettled_;
     bool autoCalc_ = false;
     int workingMode_ = 0;
     int parGenBytes_ = kAutoBytes;

@@ -136,6 +136,8 @@ void EditorDialog::FormShow()
         editor_->show();
         for (EditorGrid* g : grids_) g->selectCell(1, 1);
     });
+    // A show that read nothing (a set of the project could not be completed) shows nothing.
+    if (editor_->unsettled()) platform::rejectWhenShown(this);
 }
 
 int EditorDialog::activeTable() const { return PageControl1 ? std::max(PageControl1->currentIndex(), 0) : 0; }

@@ -5,6 +5,7 @@
 #include "mbus/scan_form.h"
 #include "mbus/scan_host.h"
 #include "mbus/ui/scan_dialogs.h"
+#include "platform/form_behaviour.h"
 #include "platform/host_address.h"
 #include "platform/serial.h"
 #include "state/app_state.h"
@@ -273,7 +274,12 @@ void TFScanDecode::showEvent(QShowEvent* event)
 
 void TFScanDecode::FormShow()
 {
-    shell::settleProject(state_.Project_Path);
+    if (const std::optional<QString> why = shell::settleProject(state_.Project_Path)) {
+        // Neither the project's addresses nor its M_Bus.xml are read from a set it could not complete.
+        state_.ui.error(*why);
+        platform::rejectWhenShown(this);
+        return;
+    }
     closed_ = false;
     Move_Object_Type_Form();
     Update_List_of_COM_Port();

@@ -690,7 +690,6 @@ void TFParGen::setValue(const std::string& name, const QString& v)
 void TFParGen::FormShow()
 {
     // ParGen.xml as the M-Bus editor's last save left it, finished if a kill cut it short.
-    shell::settleProject(state_.Project_Path);
     loadFailed_ = false;
     loadError_.clear();
     const auto stop = [this](const QString& error) {
@@ -699,6 +698,7 @@ void TFParGen::FormShow()
         loadError_ = error;
         state_.ui.error(error);
     };
+    if (const std::optional<QString> why = shell::settleProject(state_.Project_Path)) return stop(*why);
     const CountResult modbus = Read_Number_Modbus_Polls(state_.ProductIndex, state_.files);
     if (!modbus.ok()) return stop(modbus.error);
     Num_Modbus_Polls = modbus.value;
@@ -814,7 +814,7 @@ void TFParGen::showEvent(QShowEvent* event)
         centred_ = true;
         platform::centreOnScreen(this);
     }
-    if (loadFailed_) QMetaObject::invokeMethod(this, [this] { done(Rejected); }, Qt::QueuedConnection);
+    if (loadFailed_) platform::rejectWhenShown(this);
 }
 
 bool TFParGen::event(QEvent* e)

@@ -354,7 +354,10 @@ void TFMekanoreFirmWare::scanDecode()
 {
     if (!showScan_) return;
     // Whether M_Bus.xml exists is asked of the set a killed save committed.
-    settleProject(state_->Project_Path);
+    if (const std::optional<QString> why = settleProject(state_->Project_Path)) {
+        state_->ui.error(*why);
+        return;
+    }
     const QString& mbus = state_->files.FileName_M_Bus;
     if (QFileInfo::exists(mbus) && !state_->ui.yesNo(state_->Lang_Strings[kScanDecodeExistsSlot], platform::BoxIcon::Warning))
         return;
@@ -396,13 +399,17 @@ bool TFMekanoreFirmWare::Save_Setting()
 }
 
 namespace {
-// What ParGen.xml holds for the gating key; none when the file cannot be parsed, which is reported.
+// What ParGen.xml holds for the gating key; none when the file cannot be parsed, or lies in a set that
+// cannot be completed, which is reported.
 std::optional<GatingInput> readGating(AppState& state, const tables::pargen::Key& key)
 {
     GatingInput in;
     const QString& path = state.files.FileName_ParGen;
     if (path.isEmpty()) return in;
-    settleProject(state.Project_Path);
+    if (const std::optional<QString> why = settleProject(state.Project_Path)) {
+        state.ui.error(*why);
+        return std::nullopt;
+    }
     const tables::ParGenFile f = tables::ParGenFile::load(path);
     if (f.failed()) {
         state.ui.error(QStringLiteral("%1: %2").arg(path, f.result.message));

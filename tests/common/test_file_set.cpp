@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +29,9 @@ QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
+
+// What a settle of the folder says: empty when it left no set it could not complete.
+QString settle(const QString& folder) { return common::settleFilesInPlace(folder).value_or(QString()); }
 
 struct Killed : std::runtime_error {
     Killed() : std::runtime_error("killed") {}
@@ -60,7 +65,7 @@ TEST_F(FilesInPlace, ALaterSaveOfAnUnplacedFileWins)
 {
     killedAt(dir.path(), common::InPlaceStage::Committed);
     ASSERT_TRUE(common::writeFileAtomic(b, "later b"));
-    common::settleFilesInPlace(dir.path());
+    EXPECT_EQ(settle(dir.path()), "");
     EXPECT_EQ(contents(a), "new a");
     EXPECT_EQ(contents(b), "later b");
     EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
@@ -82,9 +87,9 @@ TEST_F(FilesInPlace, SomethingInTheWayOfOneFileChangesNone)
 TEST_F(FilesInPlace, AWriteKilledAfterAnEmptyReadingIsSettled)
 {
     for (int round = 0; round < 2; ++round) {
-        common::settleFilesInPlace(dir.path());
+        EXPECT_EQ(settle(dir.path()), "");
         killedAt(dir.path(), common::InPlaceStage::Committed);
-        common::settleFilesInPlace(dir.path());
+        EXPECT_EQ(settle(dir.path()), "");
         EXPECT_EQ(contents(a), "new a") << round;
         EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"})) << round;
         ASSERT_TRUE(common::writeFileAtomic(a, "old a"));
@@ -106,11 +111,11 @@ TEST_F(FilesInPlace, ALinkMovedBetweenTwoFoldersSettlesTheFolderItNames)
     killedAt(first.path(), common::InPlaceStage::Committed);
     killedAt(other.path(), common::InPlaceStage::Committed);
     pointTo(first.path());
-    common::settleFilesInPlace(link);
+    EXPECT_EQ(settle(link), "");
     EXPECT_EQ(contents(first.filePath("a.xml")), "new a");
     EXPECT_EQ(contents(other.filePath("a.xml")), "old a");
     pointTo(other.path());
-    common::settleFilesInPlace(link);
+    EXPECT_EQ(settle(link), "");
     EXPECT_EQ(contents(link + "/a.xml"), "new a");
     EXPECT_EQ(entries(other.path()), (QStringList{"a.xml", "b.xml"}));
 }
@@ -144,7 +149,7 @@ TEST_F(FilesInPlace, AStagedSetWithABadNamePlacesNothing)
         for (const char* staged : {"a.xml", "notes.txt", "notes.txt.", "sub/b.xml"})
             ASSERT_TRUE(common::writeFileAtomic(staging + "/new/" + staged, "planted"));
         ASSERT_TRUE(common::writeFileAtomic(staging + "/manifest", hashOfA + " a.xml\n- " + name + "\n"));
-        common::settleFilesInPlace(dir.path());
+        EXPECT_EQ(settle(dir.path()), "");
         EXPECT_EQ(contents(a), "old a") << name;
         EXPECT_EQ(contents(notes), "mine") << name;
         EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml", "notes.txt"})) << name;
@@ -158,7 +163,7 @@ TEST_F(FilesInPlace, ALiveWriteIsNotSettled)
     ASSERT_TRUE(common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {"b.xml", "new b"}}, nullptr,
                                             [&](common::InPlaceStage s) {
                                                 if (s != common::InPlaceStage::Committed) return;
-                                                common::settleFilesInPlace(dir.path());
+                                                EXPECT_EQ(settle(dir.path()), "");
                                                 EXPECT_EQ(contents(a), "old a");
                                                 EXPECT_EQ(entries(dir.path()).size(), 3);
                                             }));
@@ -171,8 +176,10 @@ TEST_F(FilesInPlace, ALiveWriteIsNotSettled)
 TEST_F(FilesInPlace, ASetSavedWhileAReaderSettlesIsSaved)
 {
     std::atomic<bool> done{false};
+    std::atomic<int> unsettled{0};
     std::thread reader([&] {
-        while (!done) common::settleFilesInPlace(dir.path());
+        while (!done)
+            if (!settle(dir.path()).isEmpty()) ++unsettled;
     });
     int failed = 0;
     QString error;
@@ -181,6 +188,7 @@ TEST_F(FilesInPlace, ASetSavedWhileAReaderSettlesIsSaved)
     done = true;
     reader.join();
     EXPECT_EQ(failed, 0) << qPrintable(error);
+    EXPECT_EQ(unsettled, 0);
     EXPECT_EQ(contents(a), "499");
     EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
 }
@@ -209,7 +217,7 @@ TEST_F(FilesInPlace, LookAlikesStay)
     for (const QString& name : mine) ASSERT_TRUE(QDir().mkpath(dir.filePath(name + "/new")));
     ASSERT_TRUE(QFile::link(dir.filePath(".saving-abc"), dir.filePath(".saving-Link12")));
     killedAt(dir.path(), common::InPlaceStage::Staged);
-    common::settleFilesInPlace(dir.path());
+    EXPECT_EQ(settle(dir.path()), "");
     QStringList expected = mine + QStringList{".saving-Link12", "a.xml", "b.xml"};
     QStringList found = entries(dir.path());
     expected.sort();
@@ -302,8 +310,31 @@ TEST_F(FilesInPlace, ASetNotPlacedAfterItsCommitIsNeverPlaced)
     EXPECT_EQ(error, a + " cannot be replaced: Is a directory");
     ASSERT_TRUE(QDir().rmdir(a));
     ASSERT_TRUE(QFile::rename(a + ".aside", a));
-    common::settleFilesInPlace(dir.path());
+    EXPECT_EQ(settle(dir.path()), "");
     EXPECT_EQ(contents(a) + contents(b), "old aold b");
+    EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
+}
+
+// A set another user's save left is placed through a link only by that user: anyone else's settle keeps
+// it and says so, and a settle of its writer's completes it.
+TEST_F(FilesInPlace, AnotherUsersSetThroughALinkIsKeptForItsWriter)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "skipped: only root can hand a staging folder to another user";
+    QTemporaryDir other;
+    const QString real = other.filePath("real.xml");
+    ASSERT_TRUE(common::writeFileAtomic(real, "old b"));
+    ASSERT_TRUE(QFile::remove(b));
+    ASSERT_TRUE(QFile::link(real, b));
+    killedAt(dir.path(), common::InPlaceStage::Committed);
+    const QStringList staged = entries(dir.path()).filter(".saving-");
+    ASSERT_EQ(staged.size(), 1);
+    const QByteArray staging = QFile::encodeName(dir.filePath(staged[0]));
+    ASSERT_EQ(::chown(staging.constData(), 65534, 65534), 0);
+    EXPECT_EQ(settle(dir.path()), b + " cannot be replaced: Operation not permitted");
+    EXPECT_EQ(contents(a) + contents(real), "old aold b");
+    ASSERT_EQ(::chown(staging.constData(), 0, 0), 0);
+    EXPECT_EQ(settle(dir.path()), "");
+    EXPECT_EQ(contents(a) + contents(real), "new anew b");
     EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
 }
 
@@ -348,6 +379,67 @@ TEST_F(FilesInPlace, AnotherFileSystemFullOrLinkedTo)
     EXPECT_TRUE(QFileInfo(a).isSymLink());
     EXPECT_EQ(entries(folder), QStringList{"real.xml"});
     EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
+}
+
+// A set whose later file lies behind a link on a file system that stops taking it once the set is
+// committed: the save says which file and why, and the set stays committed. Every settle while the
+// cause lasts says the same and removes nothing, and a new save over it is refused with that message
+// (each writer gives the system's own reason); the first settle once it is gone places the rest.
+TEST_F(FilesInPlace, ASetThatCannotBePlacedWholeStaysForALaterSettle)
+{
+    SmallDisk disk;
+    if (!disk.mounted) GTEST_SKIP() << "skipped: no small tmpfs can be mounted here: " << disk.why;
+    const QByteArray mount = QFile::encodeName(disk.dir.path());
+    const QString real = disk.dir.filePath("real.xml"), filler = disk.dir.filePath("filler");
+    const auto remount = [&](unsigned long readOnly) {
+        ASSERT_EQ(::mount(nullptr, mount.constData(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | readOnly, "size=16k"), 0)
+            << std::strerror(errno);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> stop, mend;
+        QString reason;
+    } cases[] = {
+        {"full",
+         [&] {
+             QFile f(filler);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+             const QByteArray page(4096, 'x');
+             while (f.write(page) == page.size()) {
+             }
+         },
+         [&] { ASSERT_TRUE(QFile::remove(filler)); }, "No space left on device"},
+        {"read-only", [&] { remount(MS_RDONLY); }, [&] { remount(0); }, "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(common::writeFileAtomic(a, "old a"));
+        ASSERT_TRUE(QFile::remove(b));
+        ASSERT_TRUE(common::writeFileAtomic(real, "old b"));
+        ASSERT_TRUE(QFile::link(real, b));
+        const QString unplaced = b + " cannot be replaced: " + c.reason;
+        QString error;
+        EXPECT_FALSE(common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {"b.xml", "new b"}}, &error,
+                                                 [&](common::InPlaceStage s) {
+                                                     if (s == common::InPlaceStage::Committed) c.stop();
+                                                 }));
+        EXPECT_EQ(error, unplaced);
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(settle(dir.path()), unplaced) << again;
+            EXPECT_EQ(contents(a) + contents(real), "new aold b") << again;
+            EXPECT_EQ(entries(dir.path()).size(), 3) << again;
+        }
+        EXPECT_FALSE(common::replaceFilesInPlace(dir.path(), {{"a.xml", "other a"}}, &error));
+        EXPECT_EQ(error, unplaced);
+        EXPECT_FALSE(common::writeFileAtomic(b, "other b", &error));
+        EXPECT_EQ(error, b + " cannot be written: " + c.reason);
+        c.mend();
+        EXPECT_EQ(settle(dir.path()), "");
+        EXPECT_EQ(contents(a) + contents(real), "new anew b");
+        EXPECT_TRUE(QFileInfo(b).isSymLink());
+        EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
+        EXPECT_EQ(entries(disk.dir.path()), QStringList{"real.xml"});
+    }
 }
 
 } // namespace

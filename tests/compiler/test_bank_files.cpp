@@ -61,7 +61,7 @@ TEST(BankFiles, ABuildKilledAtAnyStepKeepsOneSetAndEverythingElse)
                          if (step++ == killAt) throw Killed();
                      }),
                      Killed);
-        shell::settleProject(project);
+        EXPECT_EQ(shell::settleProject(project).value_or(""), "");
         const Banks& expected = killAt == 0 ? before : after;
         for (const BankFile& f : expected.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
         expectKept();
@@ -82,14 +82,45 @@ TEST(BankFiles, ABinFolderMadeAfterTheProjectWasReadIsSettled)
     const QString project = p.state.Project_Path;
     p.write("ParGen.xml", parGen("<PROFINET_IP4>9</PROFINET_IP4>"));
     p.write("ModbusM_SetAccess.xml", kOnePoll);
-    shell::settleProject(project);
-    shell::settleProject(project);
+    EXPECT_EQ(shell::settleProject(project).value_or(""), "");
+    EXPECT_EQ(shell::settleProject(project).value_or(""), "");
     const Banks banks = Build_Banks(p.state);
     EXPECT_THROW(Write_Banks(project, banks, [&](common::InPlaceStage s) {
                      if (s == common::InPlaceStage::Committed) throw Killed();
                  }),
                  Killed);
-    shell::settleProject(project);
+    EXPECT_EQ(shell::settleProject(project).value_or(""), "");
     for (const BankFile& f : banks.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
     EXPECT_EQ(entries(project + "/bin"), (QStringList{"bank.bin", "bank1.bin", "bank2.bin"}));
+}
+
+// A build whose later bank file could not be placed once the first was: the next build says which file
+// and why and writes nothing, the set kept as it was; once the file can be placed, the next build
+// completes the set and then writes its own.
+TEST(BankFiles, ABuildOverASetNotCompletedWritesNothing)
+{
+    ProjectFixture p;
+    const QString bank1 = p.state.Project_Path + "/bin/bank1.bin";
+    p.write("ParGen.xml", parGen("<PROFINET_IP4>7</PROFINET_IP4>"));
+    ASSERT_TRUE(compileProject(p.state));
+    const Banks before = Build_Banks(p.state);
+    p.write("ParGen.xml", parGen("<PROFINET_IP4>9</PROFINET_IP4>"));
+    p.write("ModbusM_SetAccess.xml", kOnePoll);
+    const Banks after = Build_Banks(p.state);
+    // A folder in bank1.bin's place stops its rename once the set is committed, for root too.
+    EXPECT_THROW(Write_Banks(p.state.Project_Path, after, [&](common::InPlaceStage s) {
+                     if (s != common::InPlaceStage::Committed) return;
+                     ASSERT_TRUE(QFile::rename(bank1, bank1 + ".aside"));
+                     ASSERT_TRUE(QDir().mkdir(bank1));
+                 }),
+                 BuildError);
+    EXPECT_FALSE(compileProject(p.state));
+    EXPECT_EQ(p.ui.errors(), QStringList{bank1 + " cannot be replaced: Is a directory"});
+    EXPECT_EQ(p.bank("bank.bin"), after.find("bank.bin")->bytes);
+    EXPECT_EQ(p.bank("bank2.bin"), before.find("bank2.bin")->bytes);
+    ASSERT_TRUE(QDir().rmdir(bank1));
+    ASSERT_TRUE(QFile::rename(bank1 + ".aside", bank1));
+    ASSERT_TRUE(compileProject(p.state)) << p.ui.texts().join('\n').toStdString();
+    for (const BankFile& f : after.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
+    EXPECT_EQ(entries(p.state.Project_Path + "/bin"), (QStringList{"bank.bin", "bank1.bin", "bank2.bin"}));
 }

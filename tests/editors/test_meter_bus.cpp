@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace editors::mbus;
 using editors_testing::Project;
@@ -403,4 +406,72 @@ TEST(MeterBus, AnOkReportedAsFailedIsNotSavedLater)
     again.load();
     EXPECT_EQ(again.network().nodes.size(), 2u);
     EXPECT_TRUE(Project::read(parGen).contains("<PROFINET_NB_OUT>12<"));
+}
+
+// OK with automatic counting: a missing ParGen.xml skips the count and M_Bus.xml is saved; anything
+// else that is no file in its place is refused as the table editors refuse a folder in place of their
+// file, and nothing is written.
+TEST(MeterBus, OkWithAParGenThatIsNoFileWritesNothing)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> put;  // in ParGen.xml's place
+        const char* reason;                       // none: M_Bus.xml saved alone
+    } cases[] = {
+        {"missing", [](const QString&) {}, nullptr},
+        {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }, "Is a directory"},
+        {"a FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         "something else is in its place"},
+        {"a link loop", [](const QString& p) { ASSERT_TRUE(QFile::link(QFileInfo(p).fileName(), p)); },
+         "Too many levels of symbolic links"},
+        {"a dangling link", [](const QString& p) { ASSERT_TRUE(QFile::link("gone.xml", p)); }, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(10, kNet, "<PROFINET_AUTO_CALC_BYTE>1</PROFINET_AUTO_CALC_BYTE>");
+        const QString parGen = f.p.state.files.FileName_ParGen, network = f.p.state.files.FileName_M_Bus;
+        ASSERT_TRUE(f.m.autoCalc());
+        ASSERT_TRUE(f.m.addNode(primaryNode("9"), true));
+        ASSERT_TRUE(QFile::remove(parGen));
+        c.put(parGen);
+        EXPECT_EQ(f.m.ok(), !c.reason);
+        EXPECT_EQ(f.p.ui.errors(), c.reason ? QStringList{parGen + " cannot be written: " + c.reason} : QStringList{});
+        EXPECT_EQ(Project::read(network).count("<Nodo "), c.reason ? 2 : 3);
+        const QStringList left = QDir(f.p.state.Project_Path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left, c.reason ? (QStringList{"M_Bus.xml", "ParGen.xml"}) : QStringList{"M_Bus.xml"});
+    }
+}
+
+// An OK whose M_Bus.xml could not be placed once ParGen.xml was: the editor shown again says so with
+// the user's file and the system's reason, shows no node and saves nothing; once the file can be
+// placed, the next show finds the whole new set.
+TEST(MeterBus, ASetNotCompletedIsNeitherShownNorSaved)
+{
+    Fixture f(10, kNet, "<PROFINET_AUTO_CALC_BYTE>1</PROFINET_AUTO_CALC_BYTE><PROFINET_NB_OUT>12</PROFINET_NB_OUT>");
+    const QString parGen = f.p.state.files.FileName_ParGen, network = f.p.state.files.FileName_M_Bus;
+    const QString unplaced = network + " cannot be replaced: Is a directory";
+    ASSERT_TRUE(f.m.addNode(primaryNode("9"), true));
+    // A folder in M_Bus.xml's place stops its rename once the set is committed, for root too.
+    f.m.setSaveStage([&](common::InPlaceStage s) {
+        if (s != common::InPlaceStage::Committed) return;
+        ASSERT_TRUE(QFile::rename(network, network + ".aside"));
+        ASSERT_TRUE(QDir().mkdir(network));
+    });
+    EXPECT_FALSE(f.m.ok());
+    EXPECT_EQ(f.p.ui.errors(), QStringList{unplaced});
+    f.p.ui.clear();
+    MeterBus again(f.p.state);
+    again.load();
+    EXPECT_TRUE(again.network().nodes.empty());
+    EXPECT_FALSE(again.ok());
+    EXPECT_EQ(f.p.ui.errors(), (QStringList{unplaced, unplaced}));
+    EXPECT_TRUE(QFileInfo(network).isDir());
+    ASSERT_TRUE(QDir().rmdir(network));
+    ASSERT_TRUE(QFile::rename(network + ".aside", network));
+    f.p.ui.clear();
+    again.load();
+    EXPECT_TRUE(f.p.ui.shown.empty());
+    EXPECT_EQ(again.network().nodes.size(), 3u);
+    EXPECT_TRUE(Project::read(parGen).contains("<PROFINET_NB_OUT>"));
+    EXPECT_FALSE(Project::read(parGen).contains("<PROFINET_NB_OUT>12<"));
 }

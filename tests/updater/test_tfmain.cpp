@@ -1,8 +1,10 @@
+#include "common/file.h"
 #include "job_fixtures.h"
 #include "tests/support/scripted_ui.h"
 #include "updater/ui/tfmain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -114,6 +116,42 @@ TEST(TFmain, UnreadableJobShowsAnErrorAndStartsNothing)
     w.show();
     processFor(200);
     EXPECT_FALSE(w.UDP_Update);
+}
+
+// Images of a set a build could not place whole: the updater names the file with the system's reason
+// and flashes none of the job; once the set can be completed it is, before the updater starts.
+TEST(TFmain, ImagesOfASetNotPlacedWholeAreNotFlashed)
+{
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    const QString bin = dir.filePath("bin"), bank = bin + "/bank.bin", bank1 = bin + "/bank1.bin";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(common::replaceFilesInPlace(bin, {{"bank.bin", "old"}, {"bank1.bin", "old 1"}}));
+    // A folder in the later file's place stops its rename once the set is committed, for root too.
+    EXPECT_FALSE(common::replaceFilesInPlace(bin, {{"bank.bin", "new"}, {"bank1.bin", "new 1"}}, nullptr,
+                                             [&](common::InPlaceStage s) {
+                                                 if (s != common::InPlaceStage::Committed) return;
+                                                 ASSERT_TRUE(QFile::rename(bank1, bank1 + ".aside"));
+                                                 ASSERT_TRUE(QDir().mkdir(bank1));
+                                             }));
+    const QByteArray ops = "<Operations>" + updater_tests::operationXml({"", bank, "0x68000", "2", "0", "0", "0", "0", "1"}) +
+                           updater_tests::operationXml({"", bank1, "0x07000", "2", "0", "0", "0", "0", "1"}) + "</Operations>";
+    const QString path = writeJob(dir, "job.xml", job({}, ops));
+    {
+        TFmain w(ui, {path}, dir.path(), {});
+        EXPECT_FALSE(w.jobRead());
+        EXPECT_EQ(ui.errors(), QStringList{bank1 + " cannot be replaced: Is a directory"});
+    }
+    ASSERT_TRUE(QDir().rmdir(bank1));
+    ASSERT_TRUE(QFile::rename(bank1 + ".aside", bank1));
+    ui.clear();
+    TFmain w(ui, {path}, dir.path(), {});
+    EXPECT_TRUE(w.jobRead());
+    EXPECT_TRUE(ui.shown.empty());
+    QFile first(bank), second(bank1);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll() + second.readAll(), "newnew 1");
+    EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), (QStringList{"bank.bin", "bank1.bin"}));
 }
 
 TEST(TFmain, MissingJobEndsQuietly)

@@ -223,6 +223,28 @@ TEST(UpdateMachine, MissingImagesShowNotFound)
     }
 }
 
+// A set a build committed after the job was read and could not place whole: none of it is sent.
+TEST(UpdateMachine, AnImageOfASetNotPlacedWholeIsNotSent)
+{
+    QTemporaryDir dir;
+    const QString bank1 = dir.filePath("bank1.bin");
+    ASSERT_TRUE(common::replaceFilesInPlace(dir.path(), {{"bank.bin", "old"}, {"bank1.bin", "old 1"}}));
+    Job job = baseJob();
+    job.Ope_List.push_back(operation(dir.filePath("bank.bin"), 0x68000, 2));
+    Harness h(device());
+    h.device.setProductId(0x78000, 0x78);
+    // A folder in the later file's place stops its rename once the set is committed, for root too.
+    EXPECT_FALSE(common::replaceFilesInPlace(dir.path(), {{"bank.bin", "new"}, {"bank1.bin", "new 1"}}, nullptr,
+                                             [&](common::InPlaceStage s) {
+                                                 if (s != common::InPlaceStage::Committed) return;
+                                                 ASSERT_TRUE(QFile::rename(bank1, bank1 + ".aside"));
+                                                 ASSERT_TRUE(QDir().mkdir(bank1));
+                                             }));
+    h.run(job);
+    EXPECT_EQ(h.status().Project_State, line::Error);
+    EXPECT_EQ(countCommand(h, "02"), 0);
+}
+
 TEST(UpdateMachine, DroppedRepliesAreRetriedAndTheUpdateVerifies)
 {
     QTemporaryDir dir;

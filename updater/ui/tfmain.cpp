@@ -113,6 +113,11 @@ void TFmain::FormCreate()
     const JobRead r = Read_Star_XML(jobPath(arguments_, programFolder_));
     if (r.status == JobRead::Failed) ui_.error(r.error);
     if (r.status != JobRead::Ok) return;
+    // A set of images that cannot be completed is flashed in no part: the program ends as for a bad job.
+    if (const std::optional<QString> why = settleImages(r.job)) {
+        ui_.error(*why);
+        return;
+    }
     job_ = r.job;
     jobRead_ = true;
     setWindowTitle(job_.Title);

@@ -30,7 +30,8 @@ public:
            QWidget* parent = nullptr);
     ~TFmain() override;
 
-    // False when there is no job or it cannot be read: the program ends without showing the window.
+    // False when there is no job, it cannot be read, or its images lie in a set that cannot be
+    // completed (shown as an error): the program ends without showing the window.
     bool jobRead() const { return jobRead_; }
     const Job& job() const { return job_; }
 

@@ -108,6 +108,7 @@ void InfoDialog::FormShow()
     platform::guarded(state_.ui, [this] {
         shown_ = -1;
         const std::optional<QString> error = map_.load();
+        if (map_.unsettled()) platform::rejectWhenShown(this);
         const QSignalBlocker block(ListBox1);
         // The same frames as at the last show: the list stays, and with it its laid-out items.
         if (listed_ != map_.cobIds) {

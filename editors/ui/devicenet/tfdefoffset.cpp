@@ -191,6 +191,7 @@ void TFDefOffset::showEvent(QShowEvent* event)
 void TFDefOffset::FormShow()
 {
     const bool whole = model_.load();
+    if (model_.unsettled()) platform::rejectWhenShown(this);
     Slave_Before_Select = -1;
     const auto& slaves = model_.List_Slaves_DN;
     fillGrid(ACG_DN_Slaves, int(slaves.size()), [&](int i) {

@@ -388,6 +388,7 @@ void TFMeter_Bus::FormShow()
 {
     CB_Cut_After->setCurrentIndex(0);
     editor_.load();
+    if (editor_.unsettled()) platform::rejectWhenShown(this);
     if (shell::isSnmpAgent(state_.ProductIndex)) Btn_SNMP->setVisible(editor_.mapType() == 0);
     refresh();
     Sposta_Oggetti_Var(0);
