@@ -56,6 +56,14 @@ private:
 
 FixedColumn::FixedColumn(QTableView* grid, Options gridOptions) : QObject(grid), grid_(grid), gridOptions_(std::move(gridOptions)) {}
 
+// The view goes first, hearing nothing more from here: it draws with the grid's options, which live here.
+FixedColumn::~FixedColumn()
+{
+    if (!view_) return;
+    view_->viewport()->removeEventFilter(this);
+    delete view_;
+}
+
 bool FixedColumn::fixed() const
 {
     const QAbstractItemModel* model = grid_->model();
@@ -106,9 +114,9 @@ void FixedColumn::make()
     view_->setSelectionModel(grid_->selectionModel());
     for (int r = 0; r < grid_->model()->rowCount(grid_->rootIndex()); ++r)
         if (const int h = grid_->rowHeight(r); h != view_->rowHeight(r)) view_->setRowHeight(r, h);
-    connect(gridRows, &QHeaderView::sectionResized, view_, [this](int row, int, int height) { view_->setRowHeight(row, height); });
+    connect(gridRows, &QHeaderView::sectionResized, this, [this](int row, int, int height) { view_->setRowHeight(row, height); });
     connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, view_->verticalScrollBar(), &QScrollBar::setValue);
-    connect(view_->verticalScrollBar(), &QScrollBar::rangeChanged, view_,
+    connect(view_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { view_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->value()); });
 
     // The header cell is the grid's: the grid's header answers a press, click or resize of it.
@@ -117,7 +125,7 @@ void FixedColumn::make()
         QObject::disconnect(top, signal, view_, nullptr);
         connect(top, signal, gridTop, [gridTop, signal](int section) { (gridTop->*signal)(section); });
     }
-    connect(top, &QHeaderView::sectionResized, grid_, [this](int column, int, int width) {
+    connect(top, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (column == 0 && width != grid_->columnWidth(0)) grid_->setColumnWidth(0, width);
     });
     view_->viewport()->installEventFilter(this);

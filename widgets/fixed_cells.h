@@ -5,6 +5,7 @@
 // current cell yet enters at its first cell that can be current. A fixed column 0 also stays in view
 // when the grid scrolls sideways (`FixedColumn`).
 #include <QAbstractItemView>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
@@ -29,6 +30,7 @@ class FixedColumn : public QObject {
 public:
     using Options = std::function<void(QStyleOptionViewItem*)>;
     FixedColumn(QTableView* grid, Options gridOptions);
+    ~FixedColumn() override;
 
     // After the grid's layout or its sideways scroll changed.
     void update();
@@ -47,7 +49,7 @@ private:
 
     QTableView* grid_;
     Options gridOptions_;
-    QTableView* view_ = nullptr;
+    QPointer<QTableView> view_;
 };
 
 // A table view whose model has fixed cells, drawn by a FixedCellDelegate unless it is given another.
