@@ -1,6 +1,7 @@
 #include "editors/ui/editor_grid.h"
 
 #include "editors/grid_rows.h"
+#include "widgets/drop_down_cell.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,7 +24,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         if (auto* line = qobject_cast<QLineEdit*>(editor); line && maxLength > 0) line->setMaxLength(maxLength);
         return editor;
     }
-    auto* combo = new QComboBox(parent);
+    auto* combo = new shell::DropDownCell(parent);
     combo->addItems(index.data(TableModel::ItemsRole).toStringList());
     if (index.data(TableModel::TypedRole).toBool()) {
         combo->setEditable(true);

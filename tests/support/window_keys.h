@@ -17,21 +17,24 @@ inline bool showActive(QWidget& window)
     return waitFor([&] { return QApplication::activeWindow() == &window; }, 5000);
 }
 
-// One key press to the focused control, else to the active window.
-inline void press(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// One key press to the focused control, else to the active window; `time` is the key's time in ms.
+inline void press(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier, quint64 time = 0)
 {
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     if (!target) return;
     QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    event.setTimestamp(time);
     QApplication::sendEvent(target, &event);
 }
 
-// Digits, letters and "." typed with the keys that make them.
-inline void type(const QString& text)
+// Digits, letters and "." typed with the keys that make them, the first at `time` and each next one
+// `apart` ms later.
+inline void type(const QString& text, quint64 time = 0, int apart = 0)
 {
     for (const QChar c : text) {
         const int key = c == u'.' ? int(Qt::Key_Period) : c.isDigit() ? Qt::Key_0 + c.digitValue() : c.toUpper().unicode();
-        press(key, QString(c));
+        press(key, QString(c), Qt::NoModifier, time);
+        time += quint64(apart);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "editors/ui/editor_grid.h"
 #include "platform/form_behaviour.h"
 #include "platform/ui.h"
+#include "widgets/drop_down_cell.h"
 #include "widgets/window_style.h"
 
 #include <QComboBox>
@@ -29,7 +30,7 @@ public:
     OffsetDelegate(const int& max, QObject* parent) : QStyledItemDelegate(parent), max_(max) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        auto* box = new QComboBox(parent);
+        auto* box = new shell::DropDownCell(parent);
         box->addItems(DefOffset::offsetItems(max_));
         return box;
     }
