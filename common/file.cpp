@@ -49,6 +49,11 @@ QString cannotBeReplaced(const QString& path, const QString& why)
     return QStringLiteral("%1 cannot be replaced: %2").arg(path, why);
 }
 
+QString cannotBeRead(const QString& path, const QString& why)
+{
+    return QStringLiteral("%1 cannot be read: %2").arg(path, why);
+}
+
 // A descriptor that closes itself, so a throw releases its lock as a kill does.
 class Fd {
 public:
@@ -416,11 +421,11 @@ std::optional<QString> placeLeftFiles(int folder, int staging, const QString& pa
 {
     const auto pathOf = [&](const StagedFile& f) { return path + u'/' + QFile::decodeName(f.name); };
     const Manifest manifest = committedFiles(staging);
-    if (manifest.unread) return QStringLiteral("%1 cannot be read: %2").arg(path, *manifest.unread);
+    if (manifest.unread) return cannotBeRead(path, *manifest.unread);
     const Fd staged(::openat(staging, kStaged, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!manifest.files || (!staged && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP))) return std::nullopt;
     struct stat owner {};
-    if (!staged || ::fstat(staging, &owner) != 0) return QStringLiteral("%1 cannot be read: %2").arg(path, errnoText());
+    if (!staged || ::fstat(staging, &owner) != 0) return cannotBeRead(path, errnoText());
     std::vector<const StagedFile*> left;
     for (const StagedFile& f : *manifest.files) {
         struct stat st {};
@@ -514,7 +519,7 @@ std::optional<QString> settleFilesInPlace(const QString& folder)
     // Every reader comes here first: with nothing staged this opens the folder and reads its names.
     const QString path = QDir::cleanPath(folder);
     const Fd dir = openFolder(AT_FDCWD, nativePath(path).constData());
-    if (!dir && errno != ENOENT && errno != ENOTDIR) return QStringLiteral("%1 cannot be read: %2").arg(path, errnoText());
+    if (!dir && errno != ENOENT && errno != ENOTDIR) return cannotBeRead(path, errnoText());
     for (const QByteArray& entry : namesIn(dir.get(), kStagingHeadBytes.constData())) {
         if (!hasRandomMiddle(QFile::decodeName(entry), kStagingHead, {})) continue;
         // Not a folder, a link, or held by a live write: not ours to finish. The folder is held only
@@ -523,7 +528,7 @@ std::optional<QString> settleFilesInPlace(const QString& folder)
         const Fd held = lockIfLeft(dir.get(), entry.constData(), O_DIRECTORY);
         const int lockError = errno;
         holdFolder(dir.get(), LOCK_UN);
-        if (!held && lockError != 0) return QStringLiteral("%1 cannot be read: %2").arg(path, errnoText(lockError));
+        if (!held && lockError != 0) return cannotBeRead(path, errnoText(lockError));
         if (!held) continue;
         // A set that cannot be placed whole stays as it is, and the reader is told: nothing goes on with a mix.
         if (std::optional<QString> why = placeLeftFiles(dir.get(), held.get(), path)) return why;

@@ -411,10 +411,7 @@ void Write_EDS_File(int productIndex, const shell::ProjectFiles& files, const QS
 void Build_EDS_File(shell::AppState& state)
 {
     platform::guarded(state.ui, [&] {
-        if (const std::optional<QString> why = shell::settleProject(state.Project_Path)) {
-            state.ui.error(*why);
-            return;
-        }
+        if (!state.settled()) return;
         platform::FileDialogRequest request;
         request.folder = state.Project_Path;
         request.filter = QStringLiteral("Electronic Data Sheet (*.eds)|*.eds");

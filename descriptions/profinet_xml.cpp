@@ -15,10 +15,7 @@ QString gsdmlFileNameRefused()
 void Save_PROFINET_XML(shell::AppState& state, const QString& Name_File_XML)
 {
     platform::guarded(state.ui, [&] {
-        if (const std::optional<QString> why = shell::settleProject(state.Project_Path)) {
-            state.ui.error(*why);
-            return;
-        }
+        if (!state.settled()) return;
         // The name is joined to a folder below, so it must not name a folder of its own.
         if (!gsdmlFileNameAllowed(Name_File_XML)) {
             state.ui.error(gsdmlFileNameRefused());

@@ -438,10 +438,7 @@ void Write_MIB_File(const QString& FileName, const MibObjects& objects, const Mi
 void Create_MIB_File(shell::AppState& state)
 {
     platform::guarded(state.ui, [&] {
-        if (const std::optional<QString> why = shell::settleProject(state.Project_Path)) {
-            state.ui.error(*why);
-            return;
-        }
+        if (!state.settled()) return;
         platform::FileDialogRequest request;
         request.folder = state.Project_Path;
         request.filter = QStringLiteral("Management Information Base (*.mib)|*.mib");

@@ -57,7 +57,7 @@ void openProject(AppState& state, const QString& name)
     state.Set_Files();
     // A save or build a kill cut short is finished (or dropped) before anything reads the project. One
     // that cannot be completed is told now; each reader settles again and reads nothing until it is.
-    if (const std::optional<QString> why = settleProject(state.Project_Path)) state.ui.error(*why);
+    state.settled();
 }
 
 void reopenLastProject(AppState& state)

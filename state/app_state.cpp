@@ -65,4 +65,11 @@ void AppState::Set_Files()
         if (e.products.contains(ProductIndex)) files.*e.path = Project_Path + u'/' + QString::fromLatin1(e.fileName);
 }
 
+bool AppState::settled()
+{
+    const std::optional<QString> why = settleProject(Project_Path);
+    if (why) ui.error(*why);
+    return !why;
+}
+
 } // namespace shell

@@ -51,6 +51,9 @@ public:
     void setExeFolder(const QString& folder);
     // Derives the project file paths from Project_Path for the product's family.
     void Set_Files();
+    // Settles the open project before its files are read; false, with the message shown, where a set
+    // of it cannot be completed: the caller then reads nothing.
+    bool settled();
 };
 
 } // namespace shell

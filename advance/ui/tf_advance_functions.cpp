@@ -183,9 +183,8 @@ void TFAdvanceFunctions::done(int result)
 void TFAdvanceFunctions::FormShow()
 {
     Last_CMD = -1;
-    if (const std::optional<QString> why = shell::settleProject(state_.Project_Path)) {
-        // The device's address and the polls are not read from a set it could not complete.
-        state_.ui.error(*why);
+    // The device's address and the polls are not read from a set it could not complete.
+    if (!state_.settled()) {
         platform::rejectWhenShown(this);
         return;
     }

@@ -10,10 +10,7 @@ namespace descriptions {
 void Create_GSD_File(shell::AppState& state)
 {
     platform::guarded(state.ui, [&] {
-        if (const std::optional<QString> why = shell::settleProject(state.Project_Path)) {
-            state.ui.error(*why);
-            return;
-        }
+        if (!state.settled()) return;
         const QString& parGen = state.files.FileName_ParGen;
         if (!QFileInfo::exists(parGen)) {
             state.ui.error(state.Lang_Strings[336]);

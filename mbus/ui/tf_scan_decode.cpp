@@ -274,9 +274,8 @@ void TFScanDecode::showEvent(QShowEvent* event)
 
 void TFScanDecode::FormShow()
 {
-    if (const std::optional<QString> why = shell::settleProject(state_.Project_Path)) {
-        // Neither the project's addresses nor its M_Bus.xml are read from a set it could not complete.
-        state_.ui.error(*why);
+    // Neither the project's addresses nor its M_Bus.xml are read from a set it could not complete.
+    if (!state_.settled()) {
         platform::rejectWhenShown(this);
         return;
     }

@@ -354,10 +354,7 @@ void TFMekanoreFirmWare::scanDecode()
 {
     if (!showScan_) return;
     // Whether M_Bus.xml exists is asked of the set a killed save committed.
-    if (const std::optional<QString> why = settleProject(state_->Project_Path)) {
-        state_->ui.error(*why);
-        return;
-    }
+    if (!state_->settled()) return;
     const QString& mbus = state_->files.FileName_M_Bus;
     if (QFileInfo::exists(mbus) && !state_->ui.yesNo(state_->Lang_Strings[kScanDecodeExistsSlot], platform::BoxIcon::Warning))
         return;
@@ -406,10 +403,7 @@ std::optional<GatingInput> readGating(AppState& state, const tables::pargen::Key
     GatingInput in;
     const QString& path = state.files.FileName_ParGen;
     if (path.isEmpty()) return in;
-    if (const std::optional<QString> why = settleProject(state.Project_Path)) {
-        state.ui.error(*why);
-        return std::nullopt;
-    }
+    if (!state.settled()) return std::nullopt;
     const tables::ParGenFile f = tables::ParGenFile::load(path);
     if (f.failed()) {
         state.ui.error(QStringLiteral("%1: %2").arg(path, f.result.message));
