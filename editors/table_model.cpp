@@ -197,8 +197,11 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return true;
     }
     if (role != Qt::EditRole) return false;
+    // The limit cuts what is typed; a longer text the cell holds (from its file) stays whole and does not grow.
     const int maxLength = desc_.columns[size_t(c)].maxLength;
-    setCell(index.row() + 1, c, maxLength > 0 ? value.toString().left(maxLength) : value.toString());
+    const QString text = value.toString();
+    const qsizetype room = std::max<qsizetype>(maxLength, cell(index.row() + 1, c).size());
+    setCell(index.row() + 1, c, maxLength > 0 && text.size() > room ? text.left(room) : text);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -123,7 +124,14 @@ private:
         const auto it = std::find(opened_.begin(), opened_.end(), widget->window());
         const bool first = it != opened_.end();
         if (first) opened_.erase(it);
-        if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && selectsOnFocus(reason, first)) edit->selectAll();
+        if (auto* edit = editOf(widget); edit && selectsOnFocus(reason, first)) edit->selectAll();
+    }
+
+    // The edit that takes the focus: an edit, or the line of an editable list, which the list takes it for.
+    static QLineEdit* editOf(QWidget* widget)
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->lineEdit();
+        return qobject_cast<QLineEdit*>(widget);
     }
 
     std::vector<QPointer<QWidget>> opened_;  // windows shown whose first focus is still to come

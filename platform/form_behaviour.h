@@ -1,9 +1,9 @@
 #pragma once
-// What the windows expect of their form library, built here once for all of them: an edit selects its
-// whole text when it takes the focus, Escape presses the window's Cancel button and nothing else, Enter
-// only the push button that has the focus, a maximum length refuses typing without cutting a longer
-// text put there by the program, and a window can be centred on the screen rather than on the window
-// that opened it.
+// What the windows expect of their form library, built here once for all of them: an edit (an editable
+// list's line too) selects its whole text when it takes the focus, Escape presses the window's Cancel
+// button and nothing else, Enter only the push button that has the focus, a maximum length refuses
+// typing without cutting a longer text put there by the program, and a window can be centred on the
+// screen rather than on the window that opened it.
 class QAbstractButton;
 class QDialog;
 class QLineEdit;
@@ -11,9 +11,9 @@ class QWidget;
 
 namespace platform {
 
-// The application-wide part: edits select their text on taking the focus (from the keyboard, from
-// code, when their window opens; a click places the cursor instead, and a window coming back to the
-// front leaves the selection as it was), Escape reaches a dialog only as its Cancel button, and Enter
+// The application-wide part: edits and editable lists select their text on taking the focus (from the
+// keyboard, from code, when their window opens; a click places the cursor instead, and a window coming
+// back to the front leaves the selection as it was), Escape reaches a dialog only as its Cancel button, and Enter
 // presses a push button only when it has the focus (no button is a default one). A button clicked takes
 // the focus before it acts; when the field it leaves takes the focus back, the click is dropped. Every
 // program's main and the tests' and benchmarks' mains call it once after making the application.

@@ -3,7 +3,10 @@
 // apart, by the keys' own times) choose the first item that begins with all of them, counting the
 // current one; one key alone goes to the next item that begins with it. So typing an item's digits
 // chooses that item: "11" from 10 gives 11, where Qt's own search walks on to 110 for a repeated key.
-// The same holds in the dropped-down list. An editable cell keeps the typed text instead.
+// The same holds in the dropped-down list. An editable cell takes typed text instead: its line's text is
+// selected as it takes the focus (as every edit's), so the key that opens the cell starts it anew and the
+// rest go on with it however slowly they come; the first item that begins with the typed text is
+// offered, its rest selected to type over.
 #include <QComboBox>
 
 class QKeyEvent;

@@ -1,6 +1,7 @@
 #include "editors/ui/editor_grid.h"
 
 #include "editors/grid_rows.h"
+#include "platform/form_behaviour.h"
 #include "widgets/drop_down_cell.h"
 
 #include <QComboBox>
@@ -21,14 +22,14 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     const int maxLength = index.data(TableModel::MaxLengthRole).toInt();
     if (kindOf(index) != CellKind::List) {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line && maxLength > 0) line->setMaxLength(maxLength);
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && maxLength > 0) platform::setMaxLength(line, maxLength);
         return editor;
     }
     auto* combo = new shell::DropDownCell(parent);
     combo->addItems(index.data(TableModel::ItemsRole).toStringList());
     if (index.data(TableModel::TypedRole).toBool()) {
         combo->setEditable(true);
-        if (maxLength > 0) combo->lineEdit()->setMaxLength(maxLength);
+        if (maxLength > 0) platform::setMaxLength(combo->lineEdit(), maxLength);
     }
     return combo;
 }

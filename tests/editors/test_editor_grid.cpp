@@ -1,7 +1,11 @@
 // The editors' grids: the header row and the row-number column are fixed, and no key, Tab or click
-// makes a cell of column 0 the current one; keys typed into a drop-down cell choose the item they spell.
+// makes a cell of column 0 the current one; keys typed into a drop-down cell choose the item they spell,
+// start an editable one's text anew, and a cell left without a choice keeps its text.
+#include "editors/mbus/snmp_access.h"
 #include "editors/ui/devicenet/tfdefoffset.h"
+#include "editors/ui/mbus/tf_meter_bus.h"
 #include "editors/ui/modbus/tf_set_access.h"
+#include "editors/ui/snmp/tf_snmp_trap_access.h"
 
 #include "tests/editors/editor_fixture.h"
 #include "tests/support/window_keys.h"
@@ -11,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,14 +36,23 @@ void PrintTo(const Cell& c, std::ostream* os) { *os << '(' << c.row << ", " << c
 
 Cell current(const EditorGrid& g) { return {g.currentIndex().row() + 1, g.currentIndex().column()}; }
 
-void click(EditorGrid& g, Cell cell)
+void mouse(QTableView& g, QPoint at, std::initializer_list<QEvent::Type> types)
 {
-    const QPoint at = g.visualRect(g.model()->index(cell.row - 1, cell.column)).center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    for (const QEvent::Type type : types) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, at, g.viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(g.viewport(), &event);
     }
+}
+
+void click(EditorGrid& g, Cell cell)
+{
+    mouse(g, g.visualRect(g.model()->index(cell.row - 1, cell.column)).center(), {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
+}
+
+void doubleClick(QTableView& g, QPoint at)
+{
+    mouse(g, at, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
 }
 
 TEST(EditorGrid, KeysNeverMakeTheRowNumberCurrent)
@@ -85,10 +99,92 @@ TEST(EditorGrid, AClickOnARowNumberLeavesTheCurrentCell)
     w.hide();
 }
 
-// Keys typed into a drop-down cell, then OK: the saved cell holds the item the keys chose.
+enum Grid {
+    Position,       // two columns of the Modbus poll table (3004)
+    Type,
+    Offset,         // the DeviceNet offsets (1), 0 to 99 offered
+    Community,      // the editable list of "Set SNMP Access" (30)
+    MBusCommunity,  // that of the M-Bus editor's "SNMP Access" dialog (21)
+};
+enum class Open {
+    Typed,    // the keys typed into the cell
+    F2,       // F2, then the keys
+    Dropped,  // F2 and F4, the keys into the dropped-down list, chosen with Enter
+    Escaped,  // F2 and F4, the keys into the dropped-down list, closed with Escape
+    F2End,    // F2 and End, then the keys
+    Clicked,  // a double click and End, then the keys
+};
+
+// The window of the grid over a project whose cell holds `from`, driven by `keys` (the grid focused,
+// that cell current) and left with OK: the file's text.
+QByteArray saved(Grid grid, const QString& from, const std::function<void(QTableView&, int column)>& keys)
+{
+    Project project(grid == Offset ? 1 : grid == Community ? 30 : grid == MBusCommunity ? 21 : 3004);
+    const auto run = [&](QDialog& w, QTableView* view, QPushButton* ok, int column) {
+        EXPECT_TRUE(showActive(w));
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, column));
+        keys(*view, column);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    };
+    const QByteArray text = from.toLatin1();
+    switch (grid) {
+    case Position:
+    case Type: {
+        const QString row = QStringLiteral("<row Enable=\"Y\" Slave_ID=\"1\" Type=\"%1\" Address=\"0\" NPoint=\"2\" "
+                                           "PollTime=\"100\" MaxError=\"3\" Position=\"%2\" Bit=\"\" Swap=\"N\" "
+                                           "Swap_Word=\"N\" Mnemonic=\"\"/>")
+                                .arg(grid == Type ? from : QStringLiteral("Input Register"), grid == Position ? from : QStringLiteral("4"));
+        const QString& path = project.state.files.FileName_ModbusM_SetAccess;
+        project.write(path, "<EtherNetIP_to_Modbus><Modbus_Read>" + row.toLatin1() + "</Modbus_Read><Modbus_Write/></EtherNetIP_to_Modbus>");
+        TFSetAccess w(project.state);
+        run(w, w.ACG_Modbus_Read, w.Btn_OK, grid == Position ? R_Position : R_Type);
+        return Project::read(path);
+    }
+    case Offset: {
+        project.write(project.state.files.FileName_ParGen, "<Par_Gen><PROFINET_NB_IN>100</PROFINET_NB_IN><PROFINET_NB_OUT>100</PROFINET_NB_OUT></Par_Gen>");
+        project.write(project.state.files.FileName_DNETM_Net, R"(<DNET_Net><row ID="3" NB_IN="1" NB_OUT="0" Mnemonic="a"/></DNET_Net>)");
+        const QString& path = project.state.files.FileName_DNETM_DefOff;
+        project.write(path, "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"" + text + "\" Mnemonic=\"\"/></ByteIN><ByteOUT/></Nodo_DNET></Define_Offset>");
+        devicenet::TFDefOffset w(project.state);
+        run(w, w.ACG_ByteIN, w.Btn_OK, 1);
+        return Project::read(path);
+    }
+    case Community: {
+        const QString& path = project.state.files.FileName_SNMP_Trap;
+        project.write(path, "<SNMP_Trap><SNMP_Trap_Read><row Enable=\"Y\" Community_Name=\"" + text +
+                                "\" Type=\"Int\" On_Change=\"N\" On_Command=\"N\" On_Timer=\"N\" Time=\"\" Position=\"0\" Bit=\"0\" "
+                                "NumBits=\"8\" Description=\"temp\" IP_Address=\"10.0.0.1\" Conversion=\"None\" Mnemonic=\"\"/>"
+                                "</SNMP_Trap_Read><SNMP_Trap_Write/></SNMP_Trap>");
+        snmp::TFSNMP_Trap_Access w(project.state);
+        run(w, w.ACG_SNMP_Read, w.Btn_OK, snmp::R_Community_Name);
+        return Project::read(path);
+    }
+    case MBusCommunity: {
+        const QString& path = project.state.files.FileName_M_Bus;
+        project.write(path, "<M-Bus_Network><Nodo Descrizione=\"a\" ID_Primary=\"5\" Node_State=\"1\" NS_Community_Name=\"" + text +
+                                "\" NS_OnTimer=\"0\" NS_IP_Add=\"10.0.0.1\"/></M-Bus_Network>");
+        mbus::TFMeter_Bus w(project.state);
+        EXPECT_TRUE(showActive(w));
+        w.runDialog = [&](QDialog& d) {
+            auto& dialog = static_cast<mbus::TFSNMP_Trap_Access_MBus&>(d);
+            run(dialog, dialog.ACG_SNMP_Read, dialog.Btn_OK, mbus::kColCommunity);
+            dialog.hide();
+            return dialog.result() == QDialog::Accepted;
+        };
+        w.Btn_SNMPClick();
+        w.LbButton2Click();
+        EXPECT_TRUE(project.ui.errors().isEmpty()) << project.ui.errors().join('|').toStdString();
+        return Project::read(path);
+    }
+    }
+    return {};
+}
+
+// Keys typed into a drop-down cell, then OK: the saved cell holds the item the keys chose, what was
+// typed into an editable one, and the text it held when nothing was chosen, even one that is no item.
 TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
 {
-    enum Grid { Position, Type, Offset };  // two columns of the Modbus poll table, the DeviceNet offsets
     const int quick = QApplication::keyboardInputInterval() / 4, apart = QApplication::keyboardInputInterval() + 1;
     const struct {
         Grid grid;
@@ -96,7 +192,8 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
         const char* keys;
         int ms;  // from one key to the next
         const char* chosen;
-        bool dropped = false;  // typed into the dropped-down list, chosen with Enter
+        Open open = Open::Typed;
+        bool clickAway = false;  // left by a click on the next cell before OK
     } cases[] = {
         {Position, "10", "11", quick, "11"},  // the item they begin, the current one counting
         {Position, "10", "11", apart, "12"},  // one at a time: each goes on to the next item with it
@@ -109,51 +206,49 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
         {Offset, "10", "1", quick, "11"},
         {Offset, "10", "2", quick, "20"},
         {Offset, "10", "n", quick, "None"},
-        {Offset, "10", "11", quick, "11", true},
+        {Offset, "10", "11", quick, "11", Open::Dropped},
+        // 150 is no offset of the list: opened and left without choosing, it stays.
+        {Offset, "150", "", quick, "150", Open::F2, true},
+        {Offset, "150", "", quick, "150", Open::F2},
+        {Offset, "150", "x", quick, "150"},
+        {Offset, "150", "x", quick, "150", Open::F2, true},
+        {Offset, "150", "", quick, "150", Open::Escaped},
+        {Offset, "150", "x", quick, "150", Open::Escaped},
+        {Offset, "150", "2", quick, "2"},  // a key that matches chooses, from the first item on
+        // An editable list: the first key starts the text anew, the others go on with it however slow.
+        {Community, "public", "Private", quick, "Private"},
+        {Community, "public", "Private", apart, "Private"},
+        {Community, "public", "Mine1", quick, "Mine1"},
+        {Community, "public", "Pu", quick, "Public"},  // the first item they begin, the rest to type over
+        {Community, "public", "2", quick, "public2", Open::F2End},  // F2 and a double click edit in place
+        {Community, "public", "2", quick, "public2", Open::Clicked},
+        {Community, "public", "abcdefghijklmnopq", quick, "abcdefghijklmno"},  // up to 15 characters
+        {Community, "abcdefghijklmnopqrst", "", quick, "abcdefghijklmnopqrst", Open::F2, true},  // a longer one stays
+        {MBusCommunity, "public", "Private", quick, "Private"},
+        {MBusCommunity, "public", "Mine1", apart, "Mine1"},
+        {MBusCommunity, "public", "abcdefghijklmnopq", quick, "abcdefghijklmno"},
     };
     for (const auto& c : cases) {
-        const QString from = QString::fromLatin1(c.from);
-        const bool modbus = c.grid != Offset;
-        Project project(modbus ? 3004 : 1);
-        const QString path = modbus ? project.state.files.FileName_ModbusM_SetAccess : project.state.files.FileName_DNETM_DefOff;
-        if (modbus) {
-            const QString row = QStringLiteral("<row Enable=\"Y\" Slave_ID=\"1\" Type=\"%1\" Address=\"0\" NPoint=\"2\" "
-                                               "PollTime=\"100\" MaxError=\"3\" Position=\"%2\" Bit=\"\" Swap=\"N\" "
-                                               "Swap_Word=\"N\" Mnemonic=\"\"/>")
-                                    .arg(c.grid == Type ? from : QStringLiteral("Input Register"), c.grid == Position ? from : QStringLiteral("4"));
-            project.write(path, "<EtherNetIP_to_Modbus><Modbus_Read>" + row.toLatin1() + "</Modbus_Read><Modbus_Write/></EtherNetIP_to_Modbus>");
-        } else {
-            project.write(project.state.files.FileName_DNETM_Net, R"(<DNET_Net><row ID="3" NB_IN="1" NB_OUT="0" Mnemonic="a"/></DNET_Net>)");
-            project.write(path, "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"" + from.toLatin1() + "\" Mnemonic=\"\"/></ByteIN>"
-                                "<ByteOUT/></Nodo_DNET></Define_Offset>");
-        }
-        std::unique_ptr<QDialog> w;
-        QTableView* grid;
-        QPushButton* ok;
-        if (modbus) {
-            auto* access = new TFSetAccess(project.state);
-            w.reset(access);
-            grid = access->ACG_Modbus_Read;
-            ok = access->Btn_OK;
-        } else {
-            auto* offsets = new devicenet::TFDefOffset(project.state);
-            w.reset(offsets);
-            grid = offsets->ACG_ByteIN;
-            ok = offsets->Btn_OK;
-        }
-        ASSERT_TRUE(showActive(*w));
-        grid->setFocus();
-        grid->setCurrentIndex(grid->model()->index(0, c.grid == Position ? R_Position : c.grid == Type ? R_Type : 1));
-        if (c.dropped) {
-            press(Qt::Key_F2);
-            press(Qt::Key_F4);
-        }
-        type(QString::fromLatin1(c.keys), 1000, c.ms);
-        if (c.dropped) press(Qt::Key_Return);
-        QTest::mouseClick(ok, Qt::LeftButton);
-        const char* attribute = c.grid == Position ? "Position" : c.grid == Type ? "Type" : "Offset";
-        const QByteArray saved = Project::read(path);
-        EXPECT_TRUE(saved.contains(QByteArray(attribute) + "=\"" + c.chosen + '"')) << c.keys << " from " << c.from << ": " << saved.toStdString();
+        const QByteArray file = saved(c.grid, QString::fromLatin1(c.from), [&](QTableView& grid, int column) {
+            const QPoint next = grid.visualRect(grid.model()->index(0, column + 1)).center();
+            if (c.open == Open::Clicked)
+                doubleClick(grid, grid.visualRect(grid.currentIndex()).center());
+            else if (c.open != Open::Typed)
+                press(Qt::Key_F2);
+            if (c.open == Open::Dropped || c.open == Open::Escaped) press(Qt::Key_F4);
+            if (c.open == Open::F2End || c.open == Open::Clicked) press(Qt::Key_End);
+            type(QString::fromLatin1(c.keys), 1000, c.ms);
+            if (c.open == Open::Dropped) press(Qt::Key_Return);
+            if (c.open == Open::Escaped) press(Qt::Key_Escape);
+            if (c.clickAway) QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, next);
+        });
+        const char* attribute = c.grid == Position        ? "Position"
+                                : c.grid == Type          ? "Type"
+                                : c.grid == Offset        ? "Offset"
+                                : c.grid == Community     ? "Community_Name"
+                                                          : "NS_Community_Name";
+        EXPECT_TRUE(file.contains(QByteArray(" ") + attribute + "=\"" + c.chosen + '"'))
+            << c.keys << " from " << c.from << " (" << int(c.open) << "): " << file.toStdString();
     }
 }
 

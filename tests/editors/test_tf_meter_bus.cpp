@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <vector>
 
 namespace {
 using namespace editors::mbus;
@@ -309,6 +310,31 @@ TEST(TFMeterBus, SnmpGridMovesOnEnterWithTheOptionOn)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(&grid, &enter);
     EXPECT_EQ(grid.currentIndex().column(), kColOnTimer);  // On Change is hidden
+}
+
+// The SNMP dialog's grid starts again each time it opens: row 1 on top, wherever it was left.
+TEST(TFMeterBus, SnmpDialogOpensAtRowOne)
+{
+    Project p(21);
+    QByteArray vars;
+    for (int v = 0; v < 30; ++v) vars += "<Variabile Enable=\"1\" Desc=\"v" + QByteArray::number(v) + "\" Type=\"1\" Fun_Field=\"0\" Dim=\"2\"/>";
+    p.write(p.state.files.FileName_M_Bus, "<M-Bus_Network><Nodo Descrizione=\"a\" ID_Primary=\"5\">" + vars + "</Nodo></M-Bus_Network>");
+    TFMeter_Bus w(p.state);
+    w.FormShow();
+    std::vector<int> tops;  // the row on top as each opening shows
+    w.runDialog = [&](QDialog& d) {
+        auto& dialog = static_cast<TFSNMP_Trap_Access_MBus&>(d);
+        EXPECT_TRUE(testing_support::showActive(dialog));
+        editors::EditorGrid& grid = *dialog.ACG_SNMP_Read;
+        tops.push_back(grid.rowAt(0));
+        grid.selectCell(dialog.grid().rows(), kColDescription);
+        EXPECT_GT(grid.rowAt(0), 0);  // left scrolled down
+        dialog.hide();
+        return false;
+    };
+    w.Btn_SNMPClick();
+    w.Btn_SNMPClick();
+    EXPECT_EQ(tops, (std::vector<int>{0, 0}));
 }
 
 TEST(TFMeterBus, SnmpGridOpensNoEditorOnReadOnlyCells)

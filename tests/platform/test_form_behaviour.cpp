@@ -3,6 +3,7 @@
 #include "tests/support/window_keys.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -15,39 +16,53 @@ using testing_support::showActive;
 
 namespace {
 
+// An edit, and the line of an editable list alike.
 TEST(FormBehaviour, AnEditSelectsItsTextOnTakingTheFocus)
 {
-    QDialog window;
-    auto* first = new QLineEdit(QStringLiteral("192"), &window);
-    auto* second = new QLineEdit(QStringLiteral("168"), &window);
-    second->move(0, 40);
-    ASSERT_TRUE(showActive(window));
-    EXPECT_EQ(first->selectedText(), "192");  // the first focus of a window just opened
-
-    const struct {
-        Qt::FocusReason reason;
-        bool selects;
-    } cases[] = {
-        {Qt::TabFocusReason, true},          {Qt::BacktabFocusReason, true}, {Qt::ShortcutFocusReason, true},
-        {Qt::OtherFocusReason, true},        // from code: the "." moving on
-        {Qt::MouseFocusReason, false},       // the click places the cursor
-        {Qt::PopupFocusReason, false},       // back from a menu
-        {Qt::ActiveWindowFocusReason, false} // back in front: the selection as it was
-    };
-    for (const auto& c : cases) {
-        second->setFocus();
-        first->setCursorPosition(1);
-        first->setFocus(c.reason);
-        EXPECT_EQ(first->hasSelectedText(), c.selects) << c.reason;
-        if (c.selects) {
-            EXPECT_EQ(first->selectedText(), "192") << c.reason;
+    for (const bool list : {false, true}) {
+        QDialog window;
+        QWidget* first = nullptr;
+        QLineEdit* line = nullptr;
+        if (list) {
+            auto* combo = new QComboBox(&window);
+            combo->setEditable(true);
+            combo->addItems({QStringLiteral("Public"), QStringLiteral("Private")});
+            combo->setEditText(QStringLiteral("192"));
+            first = combo;
+            line = combo->lineEdit();
+        } else {
+            first = line = new QLineEdit(QStringLiteral("192"), &window);
         }
-    }
+        auto* second = new QLineEdit(QStringLiteral("168"), &window);
+        second->move(0, 40);
+        ASSERT_TRUE(showActive(window));
+        EXPECT_EQ(line->selectedText(), "192") << list;  // the first focus of a window just opened
 
-    window.hide();
-    first->setCursorPosition(0);
-    ASSERT_TRUE(showActive(window));
-    EXPECT_EQ(first->selectedText(), "192");  // opened again
+        const struct {
+            Qt::FocusReason reason;
+            bool selects;
+        } cases[] = {
+            {Qt::TabFocusReason, true},          {Qt::BacktabFocusReason, true}, {Qt::ShortcutFocusReason, true},
+            {Qt::OtherFocusReason, true},        // from code: the "." moving on, a grid opening its cell
+            {Qt::MouseFocusReason, false},       // the click places the cursor
+            {Qt::PopupFocusReason, false},       // back from a menu
+            {Qt::ActiveWindowFocusReason, false} // back in front: the selection as it was
+        };
+        for (const auto& c : cases) {
+            second->setFocus();
+            line->setCursorPosition(1);
+            first->setFocus(c.reason);
+            EXPECT_EQ(line->hasSelectedText(), c.selects) << c.reason << " " << list;
+            if (c.selects) {
+                EXPECT_EQ(line->selectedText(), "192") << c.reason << " " << list;
+            }
+        }
+
+        window.hide();
+        line->setCursorPosition(0);
+        ASSERT_TRUE(showActive(window));
+        EXPECT_EQ(line->selectedText(), "192") << list;  // opened again
+    }
 }
 
 TEST(FormBehaviour, EscapeOnlyPressesACancelButtonThatCanBeClicked)

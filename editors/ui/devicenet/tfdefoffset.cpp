@@ -6,14 +6,12 @@
 #include "widgets/drop_down_cell.h"
 #include "widgets/window_style.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -24,23 +22,16 @@ namespace editors::devicenet {
 
 namespace {
 // The offset column's drop-down: "None" and the offsets the PROFINET data holds, made when a cell is
-// edited so that showing the window does not build them.
-class OffsetDelegate : public QStyledItemDelegate {
+// edited so that showing the window does not build them. The rest is the editor grids' own: a cell
+// left without choosing keeps its text, an offset the list no longer holds too.
+class OffsetDelegate : public GridDelegate {
 public:
-    OffsetDelegate(const int& max, QObject* parent) : QStyledItemDelegate(parent), max_(max) {}
+    OffsetDelegate(const int& max, QObject* parent) : GridDelegate(parent), max_(max) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* box = new shell::DropDownCell(parent);
         box->addItems(DefOffset::offsetItems(max_));
         return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        static_cast<QComboBox*>(editor)->setCurrentText(index.data().toString());
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
     }
 
 private:

@@ -670,6 +670,8 @@ void TFMeter_Bus::Btn_Export_MapClick() { editor_.exportMap(); }
 void TFMeter_Bus::Btn_SNMPClick()
 {
     Populate_SNMP_Table(editor_.network(), FSNMP_Trap_Access_MBus->grid());
+    // The grid starts again from its first row: row 1 on top, wherever it was left.
+    FSNMP_Trap_Access_MBus->ACG_SNMP_Read->scrollToTop();
     if (runDialog(*FSNMP_Trap_Access_MBus)) Copy_SNMP_Values(FSNMP_Trap_Access_MBus->grid(), editor_.mutableNetwork());
 }
 
