@@ -49,6 +49,8 @@ void ScanEngine::start()
     inScan_ = true;
     slaves_.clear();
     owed_.clear();
+    held_.clear();
+    doubt_ = false;
     run();
 }
 
@@ -91,7 +93,13 @@ void ScanEngine::onTimer()
 std::optional<uint32_t> ScanEngine::wakeAt() const
 {
     if (!inScan_) return std::nullopt;
-    return timing_.wakeAt();
+    std::optional<uint32_t> at = timing_.wakeAt();
+    // The first report held back goes out once its address's time-out has run out.
+    if (!held_.empty() && held_.front().open) {
+        const uint32_t released = held_.front().until + 1;
+        if (!at || int32_t(released - *at) < 0) at = released;
+    }
+    return at;
 }
 
 void ScanEngine::run()
@@ -102,8 +110,10 @@ void ScanEngine::run()
             abort_ = false;
             giveUp();
             timing_.cancelPause();  // a pause would hand over its own next step
+            release(true);
             step_ = 200;
         }
+        release(false);
         timing_.beginPass();
         if (timing_.pausing()) {
             const std::optional<int> next = timing_.pauseOver();
@@ -137,12 +147,13 @@ void ScanEngine::transmit(const QByteArray& request, uint32_t timeoutMs)
     aside_ = 0;
     serialBuffer_.clear();
     awaiting_ = true;
-    timing_.startWait();
+    waitStart_ = timing_.startWait();
     transport_.send(settings_.peer, request);
 }
 
 void ScanEngine::arrive(const QByteArray& data)
 {
+    if (takeLateTelegram(data)) return;
     if (!awaiting_) {
         settle(1);  // nothing is in flight: an earlier request's
         return;
@@ -168,7 +179,9 @@ void ScanEngine::arrive(const QByteArray& data)
         }
         return;
     case Fit::Nobody:
-        if (aside_ < owed()) {
+        // A meter that acknowledged its selection is there: while what is owed is in doubt, a
+        // NO_SLAVE after it may be an earlier request's, and its telegram is waited for.
+        if (aside_ < owed() || (expect_ == Expect::SelectedTelegram && doubt_)) {
             ++aside_;
             asideAnswer_ = data;
             return;
@@ -189,8 +202,9 @@ ScanEngine::Fit ScanEngine::fit(const QByteArray& a) const
     // A meter acknowledges a selection or a request to its address; never a REQ_UD2, nor a broadcast.
     if (isAck(a)) return expect_ == Expect::Ack || expect_ == Expect::Selection ? Fit::Mine : Fit::Stale;
     // Anything else after a selection is meters answering at once: the search narrows, as it does
-    // after a REQ_UD2 to the selected address for every answer that is no telegram.
-    if (expect_ == Expect::SelectedTelegram || (expect_ == Expect::Selection && a != gateway::NoSlave)) return Fit::Mine;
+    // after a REQ_UD2 to the selected address for every answer that is no telegram but the
+    // gateway's NO_SLAVE, which may be an earlier request's.
+    if (a != gateway::NoSlave && (expect_ == Expect::SelectedTelegram || expect_ == Expect::Selection)) return Fit::Mine;
     return Fit::Nobody;
 }
 
@@ -204,7 +218,10 @@ void ScanEngine::take(const QByteArray& a)
 int ScanEngine::owed()
 {
     const uint32_t now = timing_.clockNow(), overdue = timing_.scaledTimeout(kOverdueMs);
-    while (!owed_.empty() && now - owed_.front().tick > overdue) owed_.pop_front();
+    while (!owed_.empty() && now - owed_.front().tick > overdue) {
+        owed_.pop_front();
+        doubt_ = true;
+    }
     return int(owed_.size());
 }
 
@@ -228,8 +245,10 @@ void ScanEngine::giveUp()
     }
     if (aside_ > 0 && owedOnlyByBroadcasts()) {
         // So what came was this request's own answer, and, the answers coming in order, what the
-        // broadcasts before it were owed can no longer come.
+        // broadcasts before it were owed can no longer come. (Unless the gateway answers every
+        // request late, the broadcast too: nothing but a telegram after a NO_SLAVE tells that.)
         owed_.clear();
+        doubt_ = true;
     } else {
         settle(aside_);
         if (!answered_ && !settings_.serial) owed_.push_back({timing_.clockNow(), expect_ == Expect::Broadcast});
@@ -263,7 +282,52 @@ std::optional<QByteArray> ScanEngine::takeAnswer()
 
 void ScanEngine::report(int event, int value, int found, int kind)
 {
-    if (report_) report_({event, value, found, kind});
+    if (!held_.empty()) held_.push_back({{event, value, found, kind}});
+    else if (report_) report_({event, value, found, kind});
+}
+
+void ScanEngine::holdNotFound()
+{
+    held_.push_back({{2, primary_, 0, 1}, true, waitStart_ + timing_.scaledTimeout(timeout_), primary_, framesRead_, device_,
+                     slaves_.size()});
+}
+
+void ScanEngine::release(bool all)
+{
+    const uint32_t now = timing_.clockNow();
+    while (!held_.empty() && (all || !held_.front().open || int32_t(now - held_.front().until) > 0)) {
+        const ScanEvent e = held_.front().event;
+        held_.pop_front();
+        if (report_) report_(e);
+    }
+}
+
+bool ScanEngine::takeLateTelegram(const QByteArray& a)
+{
+    if (held_.empty() || !usableLongFrame(a)) return false;
+    const uint32_t now = timing_.clockNow();
+    const auto h = std::find_if(held_.begin(), held_.end(), [&](const Held& x) {
+        return x.open && x.address == uint8_t(a[5]) && int32_t(now - x.until) <= 0;
+    });
+    if (h == held_.end()) return false;
+    // The answer that ended its wait was an earlier request's. What is in flight now goes without
+    // its answer, and the addresses after it are asked again.
+    const Held back = *h;
+    held_.erase(h, held_.end());
+    if (awaiting_) {
+        settle(aside_);
+        if (!answered_) owed_.push_back({now, expect_ == Expect::Broadcast});
+    }
+    aside_ = 0;
+    awaiting_ = false;
+    answer_.reset();
+    timing_.cancelPause();
+    slaves_.resize(back.slaves);
+    primary_ = back.address;
+    framesRead_ = back.frames;
+    device_ = back.device;
+    readSlave(a, false);
+    return true;
 }
 
 int ScanEngine::afterStart() const
@@ -278,7 +342,9 @@ void ScanEngine::readSlave(const QByteArray& answer, bool secondary)
             if (resumeStep_ < kLastDigit) resumeStep_ += 2;  // several meters answered: narrow the search
             step_ = resumeStep_;
         } else {
-            report(2, primary_, 0, 1);
+            // On a serial line no gateway answers for a meter: what came was the meter's.
+            if (settings_.serial) report(2, primary_, 0, 1);
+            else holdNotFound();
             step_ = 4;
         }
         return;
@@ -423,6 +489,8 @@ bool ScanEngine::pass()
     case kSendPart + 2: send(Make_Req_SND_NKE(kBroadcast), shortWait, 3, Expect::Broadcast); return true;
     case 3: return ackOrTimeout(4, true);
     case 4:
+        // The scan ends once no address before can still be found.
+        if ((primary_ >= kLastPrimary || stop_) && !held_.empty()) return false;
         framesRead_ = 0;
         if (++primary_ > kLastPrimary || stop_) {
             endKind_ = 1;
@@ -503,6 +571,7 @@ bool ScanEngine::pass()
         return true;
     case 202: return gatewayAnswer(gateway::AnalyzerDisabled, 203, 201);
     case 203:
+        release(true);
         inScan_ = false;
         awaiting_ = false;
         if (sendEnd_) report(3, 0, 0, endKind_);

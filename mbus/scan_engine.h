@@ -76,6 +76,9 @@ private:
     bool owedOnlyByBroadcasts();
     void settle(int answers);
     void giveUp();
+    void holdNotFound();
+    void release(bool all);
+    bool takeLateTelegram(const QByteArray& answer);
     void pauseThen(uint32_t ms, int next);
     bool timedOut() { return timing_.timedOut(timeout_); }
     std::optional<QByteArray> takeAnswer();
@@ -112,6 +115,19 @@ private:
     std::deque<Owed> owed_;
     int aside_ = 0;            // answers set aside in this wait
     QByteArray asideAnswer_;   // the last of them
+    bool doubt_ = false;       // something owed was let go by the gateway's pace, not by an answer
+    uint32_t waitStart_ = 0;
+    // Reports held back behind an address whose wait ended on an answer that says nobody is there:
+    // that answer may have been an earlier request's, and the address's telegram may still come
+    // within its time-out. Then the scan goes back to read it, and asks the addresses after it again.
+    struct Held {
+        ScanEvent event;
+        bool open = false;     // the address may still be found, until the tick `until`
+        uint32_t until = 0;
+        int address = -1, frames = 0, device = -1;
+        size_t slaves = 0;     // the slaves read before its request
+    };
+    std::deque<Held> held_;
     int selections_ = 0;
     int primary_ = -1;
     int framesRead_ = 0;

@@ -1,4 +1,5 @@
 // The wired scan against a scripted gateway and bus on a fake clock.
+#include "mbus/record_decoder.h"
 #include "mbus/scan_engine.h"
 #include "tests/support/engine_fixture.h"
 
@@ -6,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -583,6 +585,49 @@ TEST(ScanEngine, ALateTelegramIsNotTakenForTheMeterSelectedAfterIt)
     s.run(settings);
     EXPECT_EQ(s.found(), std::vector<int>{0x22345678});
     EXPECT_EQ(s.identifications(), std::vector<uint32_t>{0x22345678});
+}
+
+
+// A gateway that tells NO_SLAVE 2400 ms after each request nobody answered, the broadcast's too,
+// past the REQ_UD2 time-out (1802 ms): the broadcast's lands in address 0's wait, and from there on
+// each wait ends on the NO_SLAVE of the address before. The meter at 3 sends three telegrams, each
+// 900 ms after its REQ_UD2: the first comes while address 4 is asked (its wait having ended on 2's
+// NO_SLAVE some 60 ms in, and the pause of 540 ms gone), within its own time-out. The meter is
+// read whole, the addresses are reported in their order with no "not found" for 3, and 4 is asked
+// again after it.
+TEST(ScanEngine, ATelegramWithinItsTimeOutIsTakenAfterAnEarlierNoSlaveEndedItsWait)
+{
+    QByteArray frame = meter(3, 0x10000003);
+    frame.insert(frame.size() - 2, char(0x1F));  // more telegrams follow
+    frame[1] = frame[2] = char(frame.size() - 6);
+    frame[frame.size() - 2] = char(frameSum(frame, 4, frame.size() - 2));
+    const auto toMeter = [](const QByteArray& r) { return isReqUd2(r) && uint8_t(r[2]) == 3; };
+    Scan s;
+    s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
+        if (toMeter(r)) return frame;
+        if (uint8_t(r[0]) == 0x10) return gateway::NoSlave;
+        return gatewayAnswer(r);
+    };
+    s.bus.delay = [&](const QByteArray& r) -> uint32_t {
+        if (toMeter(r)) return 900;
+        return uint8_t(r[0]) == 0x10 ? 2400 : 0;
+    };
+    s.run({});
+    std::vector<int> reported, asked;
+    for (const ScanEvent& e : s.events)
+        if (e.event == 2) reported.push_back(e.value);
+    for (const QByteArray& r : s.bus.sent)
+        if (isReqUd2(r) && uint8_t(r[2]) <= 5) asked.push_back(uint8_t(r[2]));
+    std::vector<int> every(251);
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_EQ(reported, every);
+    EXPECT_EQ(s.found(), std::vector<int>{3});
+    EXPECT_EQ(s.identifications(), std::vector<uint32_t>{0x10000003});
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 3, 3, 4, 5}));
+    bool complete = true;
+    const auto once = Decode_Wired_Frame({reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size())}, complete).List_Var.size();
+    ASSERT_EQ(s.engine->slaves().size(), 1u);
+    EXPECT_EQ(s.engine->slaves()[0].List_Var.size(), 3 * once);
 }
 
 } // namespace

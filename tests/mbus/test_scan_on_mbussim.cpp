@@ -1,5 +1,6 @@
 // The wired scan for real: UdpTransport (or SerialTransport on a socat pty pair), the engine host and
 // the scan engine against mbussim, at a test time scale.
+#include "mbus/record_decoder.h"
 #include "mbus/scan_engine.h"
 #include "platform/serial.h"
 #include "platform/udp_transport.h"
@@ -8,6 +9,7 @@
 #include "tests/support/pty_pair.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -41,14 +45,23 @@ struct Outcome {
 };
 
 // Keeps what the scan found when the host lets go of it, in the worker thread before it reports the end;
-// with `lastAddress`, the scan stops once that address is read or given up.
+// with `lastAddress`, the scan stops once that address is read or given up; with `enough`, once it
+// says so of the events so far.
 class RecordedScan : public ScanEngine {
 public:
+    using Enough = std::function<bool(const std::vector<ScanEvent>&)>;
     RecordedScan(ScanSettings s, platform::Transport& t, platform::Clock& c, Outcome& out, int lastAddress)
+        : RecordedScan(std::move(s), t, c, out, [lastAddress](const std::vector<ScanEvent>& events) {
+              const ScanEvent& e = events.back();
+              return e.event == 2 && e.kind == 1 && e.value == lastAddress;
+          })
+    {
+    }
+    RecordedScan(ScanSettings s, platform::Transport& t, platform::Clock& c, Outcome& out, Enough enough)
         : ScanEngine(std::move(s), t, c,
-                     [this, &out, lastAddress](const ScanEvent& e) {
+                     [this, &out, enough = std::move(enough)](const ScanEvent& e) {
                          out.events.push_back(e);
-                         if (e.event == 2 && e.kind == 1 && e.value == lastAddress) stopAfterCurrent();
+                         if (enough(out.events)) stopAfterCurrent();
                      }),
           out_(out)
     {
@@ -239,7 +252,8 @@ private:
 // A gateway that tells NO_SLAVE 100 ms after each REQ_UD2 and nothing to the broadcast: once the first
 // address's wait has run out, each empty address ends at its NO_SLAVE, so the REQ_UD2s follow one
 // another by that answer, the pause and the turn (540 ms at 2 %: 10 ms), not by the time-out (1802 ms
-// at 20 %: 360 ms). The scan stops after address 40.
+// at 20 %: 360 ms). The scan stops after address 40 is reported, which its time-out holds back
+// while the next few addresses are asked.
 TEST(ScanOnMbusSim, EmptyAddressesFollowOneAnotherByTheGatewaysAnswer)
 {
     const int noSlaveMs = 100;
@@ -251,8 +265,8 @@ TEST(ScanOnMbusSim, EmptyAddressesFollowOneAnotherByTheGatewaysAnswer)
     s.peer = platform::Endpoint::udp(QStringLiteral("127.0.0.1"), sim.port());
     const Outcome o = scan(s, [&sent] { return std::make_unique<TimedUdp>(sent); }, 60000, 40);
     EXPECT_EQ(o.result, 1);
-    EXPECT_EQ(o.addresses(0), range(0, 40));
-    ASSERT_EQ(sent.size(), 41u);
+    ASSERT_GE(sent.size(), 41u);
+    EXPECT_EQ(o.addresses(0), range(0, int(sent.size()) - 1));
     std::vector<double> gaps;  // from address 1 on
     for (size_t i = 2; i < sent.size(); ++i)
         gaps.push_back(std::chrono::duration<double, std::milli>(sent[i] - sent[i - 1]).count());
@@ -285,6 +299,186 @@ TEST(ScanOnMbusSim, PrimaryScanOverASerialLine)
     EXPECT_EQ(o.addresses(0).size(), 249u);
     ASSERT_EQ(o.slaves.size(), 2u);
     EXPECT_EQ(o.slaves[0].Secondary_Addresss(), "9011523");
+}
+
+// A meter's telegram (RSP_UD, two records) from `address` with identification `id` (BCD); with `more`
+// its last record says more telegrams follow (DIF 0x1F).
+QByteArray meterFrame(uint8_t address, uint32_t id, bool more)
+{
+    QByteArray f = QByteArray::fromHex("681B1B68080072000000002D2C0107550000000413" "40E201000C787856341200" "16");
+    f[5] = char(address);
+    for (int i = 0; i < 4; ++i) f[7 + i] = char(uint8_t(id >> (8 * i)));
+    if (more) f.insert(f.size() - 2, char(0x1F));
+    f[1] = f[2] = char(f.size() - 6);
+    f[f.size() - 2] = char(frameSum(f, 4, f.size() - 2));
+    return f;
+}
+
+// Whether a selection's identification digits (bytes 7 to 10, F a wildcard) select meter `id`.
+bool selects(const QByteArray& selection, uint32_t id)
+{
+    for (int i = 0; i < 8; ++i) {
+        const int want = (uint8_t(selection[7 + i / 2]) >> (i % 2 * 4)) & 0xF;
+        if (want != 0xF && want != int((id >> (4 * i)) & 0xF)) return false;
+    }
+    return true;
+}
+
+// The UDP side that notes every link frame it sends and when (the worker's thread writes, the test
+// reads after the scan).
+class LinkLog : public platform::UdpTransport {
+public:
+    struct Sent {
+        std::chrono::steady_clock::time_point at;
+        QByteArray request;
+    };
+    explicit LinkLog(std::vector<Sent>& sent) : sent_(sent) {}
+    void send(const platform::Endpoint& to, const QByteArray& data) override
+    {
+        if (uint8_t(data[0]) == 0x10 || uint8_t(data[0]) == 0x68) sent_.push_back({std::chrono::steady_clock::now(), data});
+        UdpTransport::send(to, data);
+    }
+
+private:
+    std::vector<Sent>& sent_;
+};
+
+// Gateways x meter layouts at the real pace. A telegram takes 480 ms on the line (a 2400 baud
+// telegram of some hundred bytes), an ACK none. A prompt gateway tells NO_SLAVE 100 ms after a
+// request nobody answered, a late one 2400 ms after it, past the time-outs of a REQ_UD2 (1802 ms)
+// and of a selection (587 ms); the broadcast SND_NKE gets its NO_SLAVE as late, or nothing. Each
+// scan must find the meters there and only them, every telegram of each, and no "not found" line
+// for any; and a request nobody answered must be followed by the next one after its NO_SLAVE (a
+// prompt gateway) or no later than its time-out, and the 40 ms turn and the pause (500 ms primary,
+// 800 ms secondary).
+// The scans run side by side, each with its own simulator; a primary scan stops after
+// `lastAddress`, a secondary one once it has read its meters.
+TEST(ScanOnMbusSim, AMeterThatAnswersInTimeIsFoundOnEveryGateway)
+{
+    struct Gateway {
+        const char* name;
+        int noSlaveMs;
+        bool answersBroadcast;
+    };
+    const Gateway gateways[] = {
+        {"prompt, broadcast answered", 100, true},
+        {"prompt, broadcast unanswered", 100, false},
+        {"late, broadcast unanswered", 2400, false},
+        {"late, broadcast answered as late", 2400, true},
+    };
+    struct Meter {
+        uint8_t address;
+        uint32_t id;
+        bool threeTelegrams = false;
+    };
+    struct Layout {
+        const char* name;
+        ScanType type;
+        std::vector<Meter> meters;  // in the order the scan meets them
+        int lastAddress = -1;
+    };
+    const Layout layouts[] = {
+        {"meters at odd addresses", ScanType::Primary, {{3, 0x10000003}, {5, 0x10000005}, {7, 0x10000007}, {9, 0x10000009}}, 11},
+        {"adjacent meters", ScanType::Primary, {{2, 0x10000002}, {3, 0x10000003}, {4, 0x10000004}}, 8},
+        {"a meter at 0", ScanType::Primary, {{0, 0x10000000}, {2, 0x10000002}}, 5},
+        {"a meter of three telegrams", ScanType::Primary, {{2, 0x10000002, true}, {3, 0x10000003}}, 6},
+        {"secondary, IDs that differ in the last digit", ScanType::Secondary, {{1, 0x00000021}, {2, 0x00000022}}},
+        {"secondary, IDs that do not collide", ScanType::Secondary, {{1, 0x00182007}, {2, 0x78563412}}},
+    };
+    struct Case {
+        const Gateway& gateway;
+        const Layout& layout;
+        std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+        std::unique_ptr<MbusSim> sim = std::make_unique<MbusSim>();
+        std::unique_ptr<platform::EngineHost> host;
+        Outcome out;
+        std::vector<LinkLog::Sent> sent;
+    };
+    std::deque<Case> cases;
+    for (const Gateway& g : gateways)
+        for (const Layout& l : layouts) cases.push_back({g, l});
+
+    QEventLoop loop;
+    int finished = 0;
+    for (Case& c : cases) {
+        QStringList args{"--no-slave-after", QString::number(c.gateway.noSlaveMs), "--telegram-after", "480"};
+        if (!c.gateway.answersBroadcast) args << "--quiet-broadcast";
+        for (const Meter& m : c.layout.meters) {
+            const QString path = c.dir->filePath(QStringLiteral("%1.hex").arg(m.address));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(meterFrame(m.address, m.id, m.threeTelegrams).toHex());
+            args << path;
+        }
+        ASSERT_TRUE(c.sim->start(args)) << c.sim->error().toStdString();
+        ScanSettings s;
+        s.type = c.layout.type;
+        s.peer = platform::Endpoint::udp(QStringLiteral("127.0.0.1"), c.sim->port());
+        const bool primary = c.layout.type == ScanType::Primary;
+        const int lastAddress = c.layout.lastAddress;
+        const size_t meters = c.layout.meters.size();
+        RecordedScan::Enough enough = [=](const std::vector<ScanEvent>& events) {
+            const ScanEvent& e = events.back();
+            if (primary) return e.event == 2 && e.value >= lastAddress;
+            return size_t(std::count_if(events.begin(), events.end(), [](const ScanEvent& x) { return x.event == 2 && x.found == 1; }))
+                   == meters;
+        };
+        c.host = std::make_unique<platform::EngineHost>(
+            [&sent = c.sent] { return std::make_unique<LinkLog>(sent); },
+            [s, &out = c.out, enough](platform::Transport& t, platform::Clock& clock, platform::Report) {
+                return std::make_unique<RecordedScan>(s, t, clock, out, enough);
+            });
+        QObject::connect(c.host.get(), &platform::EngineHost::workerFinished, &loop, [&] {
+            if (++finished == int(cases.size())) loop.quit();
+        });
+    }
+    for (Case& c : cases) c.host->start();
+    QTimer::singleShot(110000, &loop, &QEventLoop::quit);
+    loop.exec();
+    for (Case& c : cases) c.host->stopAndJoin();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gateway.name) + "; " + c.layout.name);
+        EXPECT_TRUE(c.host->finished()) << "the scan did not end in time";
+        const bool primary = c.layout.type == ScanType::Primary;
+        std::vector<int> present, listed, notFound = c.out.addresses(0);
+        for (const Meter& m : c.layout.meters) present.push_back(primary ? int(m.address) : int(m.id));
+        for (const TSlave_MBus& slave : c.out.slaves) listed.push_back(primary ? slave.Primary_Addresss : int(slave.Identification));
+        EXPECT_EQ(c.out.result, 1);
+        EXPECT_EQ(c.out.addresses(1), present);
+        EXPECT_EQ(listed, present);
+        for (const Meter& m : c.layout.meters)
+            EXPECT_EQ(std::count(notFound.begin(), notFound.end(), int(m.address)), 0) << "meter " << int(m.address) << " listed not found";
+        // Every telegram read: three of the meter that sends three, one of each other.
+        for (size_t i = 0; i < c.out.slaves.size() && i < c.layout.meters.size(); ++i) {
+            const Meter& m = c.layout.meters[i];
+            const QByteArray f = meterFrame(m.address, m.id, m.threeTelegrams);
+            bool complete = true;
+            const size_t once = Decode_Wired_Frame({reinterpret_cast<const uint8_t*>(f.constData()), size_t(f.size())}, complete).List_Var.size();
+            EXPECT_EQ(c.out.slaves[i].List_Var.size(), once * (m.threeTelegrams ? 3 : 1)) << "meter " << int(m.address);
+        }
+        // From a request nobody answered to the next request.
+        const auto asksNobody = [&](const QByteArray& r) {
+            if (primary) {
+                if (r.size() != 5 || (uint8_t(r[1]) & 0x4F) != 0x4B || uint8_t(r[2]) > 250) return false;
+                return std::none_of(c.layout.meters.begin(), c.layout.meters.end(), [&](const Meter& m) { return m.address == uint8_t(r[2]); });
+            }
+            return r.size() == 17 && std::none_of(c.layout.meters.begin(), c.layout.meters.end(), [&](const Meter& m) { return selects(r, m.id); });
+        };
+        std::vector<double> gaps;
+        for (size_t i = 0; i + 1 < c.sent.size(); ++i)
+            if (asksNobody(c.sent[i].request)) gaps.push_back(std::chrono::duration<double, std::milli>(c.sent[i + 1].at - c.sent[i].at).count());
+        EXPECT_GE(gaps.size(), 3u);
+        if (gaps.empty()) continue;
+        // None waits longer than its time-out; after a prompt NO_SLAVE the next request follows it.
+        const double timeout = primary ? 1802 : 587, pause = 40 + (primary ? 500 : 800);
+        EXPECT_LE(*std::max_element(gaps.begin(), gaps.end()), (timeout + pause) * 1.15);
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        if (c.gateway.noSlaveMs < timeout) {
+            const double expected = c.gateway.noSlaveMs + pause;
+            EXPECT_NEAR(gaps[gaps.size() / 2], expected, expected * 0.15);
+        }
+    }
 }
 
 } // namespace

@@ -106,7 +106,7 @@ std::optional<Answer> Bus::answerOf(std::vector<Meter*> answering, bool longFram
     }
     // Acks of several meters follow one another closely enough to be read as two bytes.
     const QByteArray bytes = !longFrame && answers.size() > 1 ? QByteArray(2, char(0xE5)) : collision(answers);
-    return Answer{bytes, spoiled ? faults_.lateMs : 0};
+    return Answer{bytes, (spoiled ? faults_.lateMs : 0) + (longFrame ? faults_.telegramMs : 0)};
 }
 
 std::optional<Answer> Bus::linkFrame(const QByteArray& r)

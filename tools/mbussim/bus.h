@@ -13,6 +13,7 @@ struct Faults {
     bool silent = false;       // nothing answers, not even the gateway
     int lateMs = 0;            // the meters' answers leave this much later
     int noSlaveMs = 0;         // the gateway tells NO_SLAVE this long after the request
+    int telegramMs = 0;        // a telegram takes this long on the line (an ACK none)
     bool quietBroadcast = false;  // the gateway says nothing to a request to every meter (address 255)
     bool badChecksum = false;  // RSP_UD with its checksum off by one
     int truncateTo = -1;       // RSP_UD cut to this many bytes

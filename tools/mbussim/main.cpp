@@ -19,7 +19,7 @@ void onSignal(int) { g_stop = 1; }
 const char kUsage[] =
     "mbussim [--mode wired] [--address 127.0.0.1] [--port 10000] [--serial PTY] [--renumber FIRST]\n"
     "        [--silent] [--late MS] [--bad-checksum] [--truncate BYTES] [--oversize] [--fault-address A]...\n"
-    "        [--no-slave-after MS] [--quiet-broadcast]\n"
+    "        [--no-slave-after MS] [--quiet-broadcast] [--telegram-after MS]\n"
     "        [--lifetime MS] FRAME.hex|DIRECTORY...\n"
     "mbussim --mode wireless [--address 127.0.0.2] [--port 5020] [--module telit|radiocrafts]\n"
     "        [--meter ID[,plain|mode5|mode7[,KEY]]]... [--interval MS] [--lifetime MS]\n"
@@ -89,6 +89,7 @@ int main(int argc, char** argv)
         else if (a == "--late") f.lateMs = number(value(i));
         else if (a == "--no-slave-after") f.noSlaveMs = number(value(i));
         else if (a == "--quiet-broadcast") f.quietBroadcast = true;
+        else if (a == "--telegram-after") f.telegramMs = number(value(i));
         else if (a == "--bad-checksum") f.badChecksum = true;
         else if (a == "--truncate") f.truncateTo = number(value(i));
         else if (a == "--oversize") f.oversize = true;
