@@ -8,12 +8,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <optional>
 #include <semaphore>
 #include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -181,7 +179,6 @@ TEST_F(SetHoldTest, AHoldBeyondTheWaitIsSaidAndChangesNothing)
 {
     int waits = 0;
     const WaitAs wait({.bound = 20ms, .waiting = [&](const QString&) { ++waits; }});
-    const QString lockFile = dir.filePath(common::kSetLockFile);
     const struct {
         const char* name;
         int how;
@@ -192,9 +189,8 @@ TEST_F(SetHoldTest, AHoldBeyondTheWaitIsSaidAndChangesNothing)
     };
     for (const auto& h : holds) {
         SCOPED_TRACE(h.name);
-        const int other = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
-        ASSERT_GE(other, 0);
-        ASSERT_EQ(::flock(other, h.how), 0);
+        std::optional<testing_support::HeldByAnother> other(std::in_place, dir.path(), h.how);
+        ASSERT_TRUE(other->held());
         QString error;
         EXPECT_FALSE(common::replaceFilesInPlace(dir.path(), setOf("new", 1), &error));
         EXPECT_EQ(error, a + " cannot be written: another program is using it");
@@ -204,7 +200,7 @@ TEST_F(SetHoldTest, AHoldBeyondTheWaitIsSaidAndChangesNothing)
         EXPECT_EQ(common::settleFilesInPlace(dir.path(), &hold).value_or(""), h.reading);
         EXPECT_EQ(hold.held(), h.reading.isEmpty());
         hold = {};
-        ::close(other);
+        other.reset();
         waits = 0;
         EXPECT_TRUE(common::replaceFilesInPlace(dir.path(), setOf("new", 2), &error)) << qPrintable(error);
         EXPECT_EQ(waits, 0);
