@@ -83,9 +83,9 @@ Fd openFolder(int at, const char* path)
     return Fd(::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// The names in an open folder that start with `head` ("." and ".." aside), read from its handle (which
-// is then at the end; a read starts at the beginning). Straight from the system: every reader's settle comes here, and a directory
-// stream would cost as many calls again.
+// The names in an open folder that start with `head` ("." and ".." aside), read from its handle from
+// the start (it is then at the end). Straight from the system: every reader's settle comes here, and a
+// directory stream would cost as many calls again.
 std::vector<QByteArray> namesIn(int folder, const char* head)
 {
     std::vector<QByteArray> names;
@@ -337,10 +337,12 @@ bool isFingerprint(const QByteArray& text)
     return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(uchar(c)) || (c >= 'a' && c <= 'f'); });
 }
 
-// A name a set's file may have: one entry right inside its folder, printable.
+// A name a set's file may have: one entry right inside its folder, printable, not the folder's lock file.
 bool isPlainName(const QString& name)
 {
-    if (name.isEmpty() || name == u"." || name == u".." || QString::fromUtf8(name.toUtf8()) != name) return false;
+    if (name.isEmpty() || name == u"." || name == u".." || name == QLatin1String(kSetLockFile) ||
+        QString::fromUtf8(name.toUtf8()) != name)
+        return false;
     return std::none_of(name.begin(), name.end(), [](QChar c) { return c == u'/' || c.category() == QChar::Other_Control; });
 }
 
@@ -555,6 +557,7 @@ public:
                 return std::nullopt;
             }
             if (errno == EINTR) continue;
+            if (keepsNoLocks(errno)) errno = 0;
             if (errno != EWOULDBLOCK) return std::nullopt;
             const Clock::time_point now = Clock::now();
             if (now >= end) {
@@ -591,6 +594,13 @@ private:
         if (!fd && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = Fd(::openat(dir, kSetLockFile, flags));
         if (!fd && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOENT)) errno = 0;
         return fd;
+    }
+
+    // A file system that keeps no such locks (some network mounts) holds nothing, as a folder that cannot
+    // take the file.
+    static bool keepsNoLocks(int error)
+    {
+        return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
     }
 };
 

@@ -126,7 +126,8 @@ TEST_F(FilesInPlace, ALinkMovedBetweenTwoFoldersSettlesTheFolderItNames)
 TEST_F(FilesInPlace, ASetWithANameThatIsNoFileNameIsRefused)
 {
     for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("x/b.xml"),
-                               QStringLiteral("b.xml") + QChar(0), QStringLiteral("b\n.xml")}) {
+                               QStringLiteral("b.xml") + QChar(0), QStringLiteral("b\n.xml"),
+                               QString::fromLatin1(common::kSetLockFile)}) {
         QString error;
         EXPECT_FALSE(common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {bad, "new"}}, &error));
         EXPECT_FALSE(error.isEmpty());

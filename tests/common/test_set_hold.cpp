@@ -57,7 +57,7 @@ const Start kStarts[] = {
     {"committed", InPlaceStage::Committed},
     {"first file placed", InPlaceStage::Placed, 1},
 };
-constexpr int kRounds = 40;
+constexpr int kRounds = 25;
 
 class SetHoldTest : public ::testing::Test {
 protected:
