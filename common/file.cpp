@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <cerrno>
@@ -70,6 +71,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     explicit operator bool() const { return fd_ >= 0; }
 
 private:
@@ -81,14 +83,15 @@ Fd openFolder(int at, const char* path)
     return Fd(::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// The names in an open folder that start with `head` ("." and ".." aside), read from its handle (which
-// is then at the end). Straight from the system: every reader's settle comes here, and a directory
-// stream would cost as many calls again.
+// The names in an open folder that start with `head` ("." and ".." aside), read from its handle from
+// the start (it is then at the end). Straight from the system: every reader's settle comes here, and a
+// directory stream would cost as many calls again.
 std::vector<QByteArray> namesIn(int folder, const char* head)
 {
     std::vector<QByteArray> names;
     alignas(dirent64) char buffer[16384];
     const size_t headSize = std::strlen(head);
+    if (folder >= 0) ::lseek(folder, 0, SEEK_SET);
     for (ssize_t n; folder >= 0 && (n = ::getdents64(folder, buffer, sizeof buffer)) > 0;) {
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
@@ -128,10 +131,11 @@ const QString kStagingHead = QStringLiteral(".saving-");
 const QByteArray kStagingHeadBytes = kStagingHead.toLatin1();
 
 // Every writer locks what it stages until it is done, and a kill drops the lock: a leftover is one
-// nobody holds. A writer creates its temporary or staging folder and locks it while it holds the folder
-// they lie in exclusively, and a clearer takes what it found there only while it holds that folder
-// shared: nothing it takes is a live write's, made and not locked yet. A folder that cannot be opened
-// is not held. A hold is a handle of its own: it ends when that closes, whatever else has the folder open.
+// nobody holds. A writer creates its temporary and locks it while it holds the folder it lies in
+// exclusively, and a clearer takes what it found there only while it holds that folder shared: nothing
+// it takes is a live write's, made and not locked yet. (A staging folder is made, and settled, under
+// the folder's SetHold instead.) A folder that cannot be opened is not held. A hold is a handle of its
+// own: it ends when that closes, whatever else has the folder open.
 void holdFolder(int folder, int how)
 {
     while (folder >= 0 && ::flock(folder, how) != 0 && errno == EINTR) {
@@ -333,10 +337,12 @@ bool isFingerprint(const QByteArray& text)
     return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(uchar(c)) || (c >= 'a' && c <= 'f'); });
 }
 
-// A name a set's file may have: one entry right inside its folder, printable.
+// A name a set's file may have: one entry right inside its folder, printable, not the folder's lock file.
 bool isPlainName(const QString& name)
 {
-    if (name.isEmpty() || name == u"." || name == u".." || QString::fromUtf8(name.toUtf8()) != name) return false;
+    if (name.isEmpty() || name == u"." || name == u".." || name == QLatin1String(kSetLockFile) ||
+        QString::fromUtf8(name.toUtf8()) != name)
+        return false;
     return std::none_of(name.begin(), name.end(), [](QChar c) { return c == u'/' || c.category() == QChar::Other_Control; });
 }
 
@@ -467,9 +473,9 @@ struct Staging {
     Fd fd;
 };
 
+// The writer holds the folder exclusively (SetHold): no settle looks at it meanwhile.
 Staging createStaging(int folder)
 {
-    const Fd held = heldFolder(folder, LOCK_EX);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = QFile::encodeName(kStagingHead + randomChars());
         if (::mkdirat(folder, name.constData(), 0700) == 0) {
@@ -486,7 +492,145 @@ Staging createStaging(int folder)
     return {};
 }
 
+// Finishes or drops what killed or failed writes left staged in the open folder, which the caller holds
+// exclusively (see settleFilesInPlace).
+std::optional<QString> settleHeld(int dir, const QString& path)
+{
+    for (const QByteArray& entry : namesIn(dir, kStagingHeadBytes.constData())) {
+        if (!hasRandomMiddle(QFile::decodeName(entry), kStagingHead, {})) continue;
+        // Not a folder, a link, or held by a live write: not ours to finish.
+        const Fd held = lockIfLeft(dir, entry.constData(), O_DIRECTORY);
+        if (!held && errno != 0) return cannotBeRead(path, errnoText());
+        if (!held) continue;
+        // A set that cannot be placed whole stays as it is, and the reader is told: nothing goes on with a mix.
+        if (std::optional<QString> why = placeLeftFiles(dir, held.get(), path)) return why;
+        removeTree(dir, entry.constData());
+    }
+    return std::nullopt;
+}
+
+bool hasStaging(int dir)
+{
+    const std::vector<QByteArray> names = namesIn(dir, kStagingHeadBytes.constData());
+    return std::any_of(names.begin(), names.end(),
+                       [](const QByteArray& n) { return hasRandomMiddle(QFile::decodeName(n), kStagingHead, {}); });
+}
+
+SetWait& setWait()
+{
+    static SetWait wait;
+    return wait;
+}
+
 } // namespace
+
+// Takes and gives up the holds of SetHold.
+class SetLocking {
+public:
+    // The folder's hold, `how` being LOCK_SH or LOCK_EX, waited for within the bound. None where the
+    // folder cannot take the lock file (errno is 0 then); EWOULDBLOCK where another program held it
+    // throughout the wait; otherwise errno says why not.
+    static std::optional<SetHold> take(int dir, int how, const QString& folder)
+    {
+        using Clock = std::chrono::steady_clock;
+        const SetWait& wait = setWait();
+        const Clock::time_point end = Clock::now() + wait.bound;
+        std::chrono::milliseconds pause{1};
+        bool told = false;
+        for (;;) {
+            Fd lock = openLock(dir);
+            struct stat own {}, named {};
+            if (!lock || ::fstat(lock.get(), &own) != 0) return std::nullopt;
+            if (!S_ISREG(own.st_mode)) {
+                errno = S_ISDIR(own.st_mode) ? EISDIR : EINVAL;
+                return std::nullopt;
+            }
+            // Any user of the folder may hold it: the file is read by nobody, so readable by all.
+            if (own.st_uid == ::geteuid() && (own.st_mode & 0444) != 0444) ::fchmod(lock.get(), 0444);
+            if (::flock(lock.get(), how | LOCK_NB) == 0) {
+                // The last holder may have removed the file meanwhile: then the one there now counts.
+                if (::fstatat(dir, kSetLockFile, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == own.st_ino &&
+                    named.st_dev == own.st_dev)
+                    return SetHold(::fcntl(dir, F_DUPFD_CLOEXEC, 0), lock.release(), how == LOCK_EX);
+                if (Clock::now() < end) continue;
+                errno = EWOULDBLOCK;
+                return std::nullopt;
+            }
+            if (errno == EINTR) continue;
+            if (keepsNoLocks(errno)) errno = 0;
+            if (errno != EWOULDBLOCK) return std::nullopt;
+            const Clock::time_point now = Clock::now();
+            if (now >= end) {
+                errno = EWOULDBLOCK;
+                return std::nullopt;
+            }
+            if (!std::exchange(told, true) && wait.waiting) wait.waiting(folder);
+            // Short naps, growing: another program's hold lasts as long as a save's renames.
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, end - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(10));
+        }
+    }
+
+    static void release(SetHold& h)
+    {
+        // The last holder removes the file, so no folder keeps it: a reader only where nobody else holds it.
+        if (h.exclusive_ || ::flock(h.lock_, LOCK_EX | LOCK_NB) == 0) {
+            struct stat own {}, named {};
+            if (::fstat(h.lock_, &own) == 0 && ::fstatat(h.folder_, kSetLockFile, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                named.st_ino == own.st_ino && named.st_dev == own.st_dev)
+                ::unlinkat(h.folder_, kSetLockFile, 0);
+        }
+        ::close(h.lock_);
+        if (h.folder_ >= 0) ::close(h.folder_);
+        h.lock_ = h.folder_ = -1;
+    }
+
+private:
+    static Fd openLock(int dir)
+    {
+        const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        Fd fd(::openat(dir, kSetLockFile, flags | O_CREAT, 0444));
+        // A folder the caller may only read: one another user's hold made is held too.
+        if (!fd && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = Fd(::openat(dir, kSetLockFile, flags));
+        if (!fd && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOENT)) errno = 0;
+        return fd;
+    }
+
+    // A file system that keeps no such locks (some network mounts) holds nothing, as a folder that cannot
+    // take the file.
+    static bool keepsNoLocks(int error)
+    {
+        return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+    }
+};
+
+SetHold::SetHold(SetHold&& o) noexcept
+    : folder_(std::exchange(o.folder_, -1)), lock_(std::exchange(o.lock_, -1)), exclusive_(o.exclusive_)
+{
+}
+
+SetHold& SetHold::operator=(SetHold&& o) noexcept
+{
+    if (this != &o) {
+        release();
+        folder_ = std::exchange(o.folder_, -1);
+        lock_ = std::exchange(o.lock_, -1);
+        exclusive_ = o.exclusive_;
+    }
+    return *this;
+}
+
+SetHold::~SetHold() { release(); }
+
+void SetHold::release()
+{
+    if (lock_ >= 0) SetLocking::release(*this);
+}
+
+SetWait setSetWait(SetWait wait)
+{
+    return std::exchange(setWait(), std::move(wait));
+}
 
 Entry entryAt(const QString& path, QString* why)
 {
@@ -514,27 +658,39 @@ void clearStaleTemporaries(const QString& path)
     if (const std::optional<Place> at = placeOf(path)) clearLeftTemporaries(*at);
 }
 
-std::optional<QString> settleFilesInPlace(const QString& folder)
+namespace {
+
+// Takes the folder's hold into `into`, or gives why not: `busy` where another program held it throughout
+// the wait, else the system's reason made a refusal by `refused`.
+std::optional<QString> holdSets(int dir, int how, const QString& path, SetHold& into, const QString& busy,
+                                QString (*refused)(const QString&, const QString&))
 {
-    // Every reader comes here first: with nothing staged this opens the folder and reads its names.
+    std::optional<SetHold> h = SetLocking::take(dir, how, path);
+    if (!h && errno == EWOULDBLOCK) return busy;
+    if (!h && errno != 0) return refused(path, errnoText());
+    into = h ? std::move(*h) : SetHold();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> settleFilesInPlace(const QString& folder, SetHold* hold)
+{
+    // Every reader comes here first: with nothing staged this holds the folder and reads its names.
     const QString path = QDir::cleanPath(folder);
     const Fd dir = openFolder(AT_FDCWD, nativePath(path).constData());
-    if (!dir && errno != ENOENT && errno != ENOTDIR) return cannotBeRead(path, errnoText());
-    for (const QByteArray& entry : namesIn(dir.get(), kStagingHeadBytes.constData())) {
-        if (!hasRandomMiddle(QFile::decodeName(entry), kStagingHead, {})) continue;
-        // Not a folder, a link, or held by a live write: not ours to finish. The folder is held only
-        // while the staging folder is taken: placing a file holds the folder its temporary goes in.
-        holdFolder(dir.get(), LOCK_SH);
-        const Fd held = lockIfLeft(dir.get(), entry.constData(), O_DIRECTORY);
-        const int lockError = errno;
-        holdFolder(dir.get(), LOCK_UN);
-        if (!held && lockError != 0) return cannotBeRead(path, errnoText(lockError));
-        if (!held) continue;
-        // A set that cannot be placed whole stays as it is, and the reader is told: nothing goes on with a mix.
-        if (std::optional<QString> why = placeLeftFiles(dir.get(), held.get(), path)) return why;
-        removeTree(dir.get(), entry.constData());
+    if (!dir) return errno == ENOENT || errno == ENOTDIR ? std::nullopt : std::optional(cannotBeRead(path, errnoText()));
+    const QString busy = cannotBeRead(path, QStringLiteral("another program is writing it"));
+    SetHold held;
+    std::optional<QString> why = holdSets(dir.get(), LOCK_SH, path, held, busy, cannotBeRead);
+    if (!why && hasStaging(dir.get())) {
+        // Placing or dropping a set takes the folder from every other reader and writer.
+        held = SetHold();
+        why = holdSets(dir.get(), LOCK_EX, path, held, busy, cannotBeRead);
+        if (!why) why = settleHeld(dir.get(), path);
     }
-    return std::nullopt;
+    if (!why && hold) *hold = std::move(held);
+    return why;
 }
 
 bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& files, QString* error,
@@ -547,11 +703,16 @@ bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& f
     };
     for (const NamedBytes& f : files)
         if (!isPlainName(f.name)) return failed(QStringLiteral("\"%1\" is not a file name of %2").arg(f.name, target));
-    // A set left before this one is completed first: a new set over a half-placed one would leave a mix.
-    if (std::optional<QString> why = settleFilesInPlace(target)) return failed(*why);
     const auto pathOf = [&](const NamedBytes& f) { return target + u'/' + f.name; };
     const Fd dir = openFolder(AT_FDCWD, nativePath(target).constData());
     if (!dir) return failed(cannotBeWritten(target, errnoText()));
+    // From here to the last file placed no other program saves or reads a set of the folder.
+    SetHold held;
+    const QString busy = cannotBeWritten(files.empty() ? target : pathOf(files.front()),
+                                         QStringLiteral("another program is using it"));
+    if (std::optional<QString> why = holdSets(dir.get(), LOCK_EX, target, held, busy, cannotBeWritten)) return failed(*why);
+    // A set left before this one is completed first: a new set over a half-placed one would leave a mix.
+    if (std::optional<QString> why = settleHeld(dir.get(), target)) return failed(*why);
     // Each target is checked as the single-file writer checks its own, and its staged file takes its mode.
     std::vector<std::optional<mode_t>> modes;
     for (const NamedBytes& f : files) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -37,11 +38,51 @@ struct NamedBytes {
 // file's, a look-alike a user named, or one a live write still holds.
 void clearStaleTemporaries(const QString& path);
 
+// A program's hold on the sets of a folder: shared for a reader, for the whole read of the folder's
+// files, exclusive for a writer of a set from before its staging until its last file is placed (see
+// replaceFilesInPlace), so that no reader takes a set half placed and no two saves of one set
+// interleave. It is the system's advisory lock on the folder's hidden lock file (kSetLockFile): the
+// system drops it with a program that is killed, and the next one goes on at once. The file is made by
+// the first hold and removed by the last; one a kill left is taken as it is. A folder that cannot take
+// it (read-only to the caller, missing) is not held: nobody can place a set there either. Released when
+// the hold goes.
+class SetHold {
+public:
+    SetHold() = default;
+    SetHold(SetHold&& o) noexcept;
+    SetHold& operator=(SetHold&& o) noexcept;
+    ~SetHold();
+    bool held() const { return lock_ >= 0; }
+
+private:
+    friend class SetLocking;
+    SetHold(int folder, int lock, bool exclusive) : folder_(folder), lock_(lock), exclusive_(exclusive) {}
+    void release();
+    int folder_ = -1;
+    int lock_ = -1;
+    bool exclusive_ = false;
+};
+
+inline constexpr char kSetLockFile[] = ".saving.lock";
+
+// How long a reader or writer waits for a hold another program has on a folder before it gives up with
+// the message "<file> cannot be written: another program is using it" (a writer, naming its set's first
+// file) or "<folder> cannot be read: another program is writing it" (a reader), having changed nothing.
+// `waiting` (when set) hears of each wait as it starts, with the folder's path: a test starts a racing
+// program's next step there.
+struct SetWait {
+    std::chrono::milliseconds bound{3000};
+    std::function<void(const QString& folder)> waiting;
+};
+// For tests, before any other thread uses the file layer: gives the wait it replaces.
+SetWait setSetWait(SetWait wait);
+
 // Where replaceFilesInPlace stands; a test stops it there to play a kill. Placed comes after each file.
 enum class InPlaceStage { Staged, Committed, Placed };
 
 // Replaces the files of `folder` named in `files` as one set and touches nothing else of the folder (no
-// sibling, no subfolder). The set is written and synced into a hidden staging folder inside `folder`,
+// sibling, no subfolder; its lock file only while it holds it). It holds the folder exclusively
+// throughout (see SetHold): another program's save or read of the folder waits for it or gives up. The set is written and synced into a hidden staging folder inside `folder`,
 // committed, then each file is put in place: renamed, or where a link stands, written through it as
 // writeFileAtomic writes (the targets are checked and their modes kept as it does). A kill before the
 // commit leaves the old set; after it the next call, or settleFilesInPlace, places the files the kill
@@ -63,6 +104,10 @@ bool replaceFilesInPlace(const QString& folder, const std::vector<NamedBytes>& f
 // nothing of the folder, so nothing uses a mix. The folder is opened once and everything else is done
 // through that handle, so a path that is a link moved meanwhile settles one folder only. Nothing is kept
 // from one settle to the next: every reader of a project calls it first, and each looks afresh.
-[[nodiscard]] std::optional<QString> settleFilesInPlace(const QString& folder);
+// The settle holds the folder (exclusively while it places or drops a set) and, where `hold` is given,
+// hands that hold on for the caller's read of the folder's files: the reader keeps it until that read
+// is done, and no longer (never across a dialog or a message). A hold another program keeps beyond the
+// wait gives its message, and nothing is settled.
+[[nodiscard]] std::optional<QString> settleFilesInPlace(const QString& folder, SetHold* hold = nullptr);
 
 } // namespace common

@@ -317,9 +317,12 @@ bool compileProject(shell::AppState& state)
 {
     bool ok = false;
     platform::guarded(state.ui, [&] {
-        // The build reads the set a killed save committed, never half of it.
-        if (const std::optional<QString> why = shell::settleProject(state.Project_Path)) throw BuildError(*why);
-        Write_Banks(state.Project_Path, Build_Banks(state));
+        // The build reads the set a killed save committed, never half of it, nor one another program places.
+        shell::ProjectRead read = shell::settleProject(state.Project_Path);
+        if (!read) throw BuildError(*read.why);
+        const Banks banks = Build_Banks(state);
+        read.done();
+        Write_Banks(state.Project_Path, banks);
         ok = true;
     });
     return ok;

@@ -418,7 +418,9 @@ void Build_EDS_File(shell::AppState& state)
         request.defaultExt = QStringLiteral("*.eds");
         const QString path = state.ui.saveFile(request);
         if (path.isEmpty()) return;
-        Write_EDS_File(state.ProductIndex, state.files, path, QDateTime::currentDateTime());
+        // The project is read after the dialog: settled again and held for that read.
+        const shell::ProjectRead read = state.settled();
+        if (read) Write_EDS_File(state.ProductIndex, state.files, path, QDateTime::currentDateTime());
     });
 }
 

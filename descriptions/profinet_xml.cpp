@@ -32,7 +32,9 @@ void Save_PROFINET_XML(shell::AppState& state, const QString& Name_File_XML)
         // Only the folder is taken from the dialog; the file always gets the composed name.
         const QString path = QFileInfo(chosen).absolutePath() + u'/' + Name_File_XML;
         if (QFileInfo::exists(path) && !state.ui.yesNo(state.Lang_Strings[196])) return;
-        writeGsdml(state.ProductIndex, state.files, path);
+        // The project is read after the dialog: settled again and held for that read.
+        const shell::ProjectRead read = state.settled();
+        if (read) writeGsdml(state.ProductIndex, state.files, path);
     });
 }
 

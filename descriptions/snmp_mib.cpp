@@ -446,7 +446,9 @@ void Create_MIB_File(shell::AppState& state)
         const QString chosen = state.ui.saveFile(request);
         if (chosen.isEmpty()) return;
         if (QFileInfo::exists(chosen) && !state.ui.yesNo(state.Lang_Strings[1103])) return;
-        Write_MIB_File(chosen, Load_MIB_Objects(state.ProductIndex, state.files), mibIdentity());
+        // The project is read after the dialog: settled again and held for that read.
+        const shell::ProjectRead read = state.settled();
+        if (read) Write_MIB_File(chosen, Load_MIB_Objects(state.ProductIndex, state.files), mibIdentity());
     });
 }
 

@@ -52,7 +52,8 @@ void TableEditor::prepare()
 void TableEditor::show()
 {
     // The limits in ParGen.xml are read from a whole set, once for the whole show.
-    unsettled_ = shell::settleProjectFolder(state_.Project_Path);
+    shell::ProjectRead read = shell::settleProjectFolder(state_.Project_Path);
+    unsettled_ = read.why;
     if (unsettled_) {
         for (auto& t : tables_) t->prepare();
         load_ = {.complete = false, .error = {}};
@@ -76,6 +77,7 @@ void TableEditor::show()
         afterLoad(doc);
         stopped.dismiss();
     }
+    read.done();
     if (!load_.error.isEmpty()) state_.ui.error(load_.error);
 }
 

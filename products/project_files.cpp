@@ -9,15 +9,20 @@ QString binFolder(const QString& projectPath)
     return projectPath + QStringLiteral("/bin");
 }
 
-std::optional<QString> settleProject(const QString& projectPath)
+ProjectRead settleProject(const QString& projectPath)
 {
-    if (std::optional<QString> why = settleProjectFolder(projectPath)) return why;
-    return projectPath.isEmpty() ? std::nullopt : common::settleFilesInPlace(binFolder(projectPath));
+    ProjectRead read = settleProjectFolder(projectPath);
+    if (read && !projectPath.isEmpty()) read.why = common::settleFilesInPlace(binFolder(projectPath), &read.bin);
+    // A reader that is told why holds nothing while it shows that.
+    if (read.why) read.done();
+    return read;
 }
 
-std::optional<QString> settleProjectFolder(const QString& projectPath)
+ProjectRead settleProjectFolder(const QString& projectPath)
 {
-    return projectPath.isEmpty() ? std::nullopt : common::settleFilesInPlace(projectPath);
+    ProjectRead read;
+    if (!projectPath.isEmpty()) read.why = common::settleFilesInPlace(projectPath, &read.folder);
+    return read;
 }
 
 } // namespace shell

@@ -1,6 +1,9 @@
 #pragma once
 // The project file set as paths, apart from the shared state, so the table schemas can name their file
-// without the shared state; and the project's staged sets settled before its files are read.
+// without the shared state; and the project's staged sets settled, and its folders held, while its files
+// are read.
+#include "common/file.h"
+
 #include <QString>
 #include <optional>
 
@@ -34,13 +37,30 @@ struct ProjectFiles {
 // The project's bin folder, where a build writes the bank files.
 QString binFolder(const QString& projectPath);
 
+// What a settle of the project gives its reader: the message of a set it cannot complete, or of a folder
+// another program holds beyond the wait, and otherwise the project's folders held for the read (see
+// common::SetHold). The reader keeps it for its read of the files and drops it before it shows anything.
+struct [[nodiscard]] ProjectRead {
+    std::optional<QString> why;
+    common::SetHold folder;
+    common::SetHold bin;
+    explicit operator bool() const { return !why; }
+    // The read is over: the folders go.
+    void done()
+    {
+        folder = {};
+        bin = {};
+    }
+};
+
 // Finishes or clears the sets killed or failed saves left staged in the project: ParGen.xml with
 // M_Bus.xml in its folder, the bank files in bin/. Every reader of the project's files calls it first;
-// with nothing staged it only reads the names in the two folders. No project (an empty path): nothing.
-// A set that cannot be completed gives the message to show: the reader then shows it and reads nothing.
-[[nodiscard]] std::optional<QString> settleProject(const QString& projectPath);
+// with nothing staged it only holds the two folders and reads their names. No project (an empty path):
+// nothing. A set that cannot be completed gives the message to show: the reader then shows it and reads
+// nothing.
+ProjectRead settleProject(const QString& projectPath);
 // The project folder alone, for a reader of its own files only (a table editor's show): the build that
 // writes bin/ and the updater that reads it settle bin/ themselves.
-[[nodiscard]] std::optional<QString> settleProjectFolder(const QString& projectPath);
+ProjectRead settleProjectFolder(const QString& projectPath);
 
 } // namespace shell

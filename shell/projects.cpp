@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <tuple>
 
 namespace shell {
 
@@ -57,7 +58,7 @@ void openProject(AppState& state, const QString& name)
     state.Set_Files();
     // A save or build a kill cut short is finished (or dropped) before anything reads the project. One
     // that cannot be completed is told now; each reader settles again and reads nothing until it is.
-    state.settled();
+    std::ignore = state.settled();
 }
 
 void reopenLastProject(AppState& state)

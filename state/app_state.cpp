@@ -65,11 +65,11 @@ void AppState::Set_Files()
         if (e.products.contains(ProductIndex)) files.*e.path = Project_Path + u'/' + QString::fromLatin1(e.fileName);
 }
 
-bool AppState::settled()
+ProjectRead AppState::settled()
 {
-    const std::optional<QString> why = settleProject(Project_Path);
-    if (why) ui.error(*why);
-    return !why;
+    ProjectRead read = settleProject(Project_Path);
+    if (read.why) ui.error(*read.why);
+    return read;
 }
 
 } // namespace shell

@@ -51,9 +51,10 @@ public:
     void setExeFolder(const QString& folder);
     // Derives the project file paths from Project_Path for the product's family.
     void Set_Files();
-    // Settles the open project before its files are read; false, with the message shown, where a set
-    // of it cannot be completed: the caller then reads nothing.
-    bool settled();
+    // Settles the open project before its files are read and holds it for the read (see ProjectRead);
+    // false, with the message shown, where a set of it cannot be completed or another program holds it:
+    // the caller then reads nothing. The caller keeps it while it reads, and shows nothing meanwhile.
+    ProjectRead settled();
 };
 
 } // namespace shell

@@ -1,8 +1,11 @@
 #pragma once
 // The update job: which device, which ports, which product IDs, which image operations.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace updater {
@@ -81,6 +84,11 @@ struct Job {
     OperationList Ope_List_ESP32;
     OperationList Ope_List_STM32;
     OperationList Ope_List_IMXRT;
+
+    // Run-time: the operations' images as one read of their sets gave them (readImages), by
+    // FileName_Bank; none for a file that could not be opened. A file missing here lay in a set that
+    // could not be read whole.
+    std::map<QString, std::optional<QByteArray>> Images;
 };
 
 struct JobRead {

@@ -53,17 +53,29 @@ UpdateStatus Check_Operation_List(const Job& job)
     return s;
 }
 
-std::optional<QString> settleImages(const Job& job)
+std::optional<QString> readImages(Job& job)
 {
+    job.Images.clear();
     // The other two jobs send no image of a build.
     if (job.Read_Back_PLC_Bank || job.Change_Parameters_In_Struct_2k) return std::nullopt;
-    QStringList folders;
+    std::map<QString, QStringList> byFolder;
     for (const OperationList* list : {&job.Ope_List, &job.Ope_List_ESP32, &job.Ope_List_STM32, &job.Ope_List_IMXRT})
-        for (const TOperation& op : *list) folders.append(QFileInfo(op.FileName_Bank).path());
-    folders.removeDuplicates();
-    for (const QString& folder : folders)
-        if (std::optional<QString> why = common::settleFilesInPlace(folder)) return why;
-    return std::nullopt;
+        for (const TOperation& op : *list) byFolder[QFileInfo(op.FileName_Bank).path()].append(op.FileName_Bank);
+    std::optional<QString> refused;
+    for (auto& [folder, files] : byFolder) {
+        common::SetHold hold;
+        if (std::optional<QString> why = common::settleFilesInPlace(folder, &hold)) {
+            if (!refused) refused = why;
+            continue;
+        }
+        files.removeDuplicates();
+        for (const QString& path : files) {
+            QFile f(path);
+            std::optional<QByteArray>& image = job.Images[path];
+            if (common::isRegularFile(path) && f.open(QIODevice::ReadOnly)) image = f.readAll();
+        }
+    }
+    return refused;
 }
 
 uint32_t Get_PLC_Bank_Address(int32_t id)
@@ -579,23 +591,29 @@ bool UpdateMachine::Find_PLC_Bank()
 
 std::optional<int> UpdateMachine::loadImage(const QString& path)
 {
-    // A build killed after it committed its bank files is finished before one of them is sent; none of
-    // a set that cannot be finished is.
-    if (common::settleFilesInPlace(QFileInfo(path).path())) return line::Error;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return line::FileNotFound;
-    image_ = f.readAll();
+    useImage(f.readAll());
+    return std::nullopt;
+}
+
+void UpdateMachine::useImage(const QByteArray& bytes)
+{
+    image_ = bytes;
     imagePos_ = 0;
     nextWrite_.valid = false;
     unproved_.clear();
     DimFile = image_.size();
-    return std::nullopt;
 }
 
 std::optional<int> UpdateMachine::openImage()
 {
     TOperation& o = op();
-    if (const std::optional<int> failed = loadImage(o.FileName_Bank)) return failed;
+    // Not read at all: its set could not be; not found: no file to open.
+    const auto image = job_.Images.find(o.FileName_Bank);
+    if (image == job_.Images.end()) return line::Error;
+    if (!image->second) return line::FileNotFound;
+    useImage(*image->second);
     Need_Read = true;
     Index_Mem_RW = 0;
     RW_Try_Count = 0;

@@ -83,9 +83,12 @@ struct EngineSettings {
 
 // The initial lines before the worker starts.
 UpdateStatus Check_Operation_List(const Job& job);
-// Finishes what killed or failed builds left staged in the folders of the job's images, before anything
-// is sent. The message of a set it cannot complete: then none of the job may be flashed.
-std::optional<QString> settleImages(const Job& job);
+// Reads every image of the job into job.Images, each folder's images in one read of its set, held
+// (common::SetHold) after what killed or failed builds left staged there is finished: the operations
+// send these bytes, so a build made while the job runs is sent only by the next update. The message of
+// a folder whose set cannot be completed, or that another program holds: then none of the job may be
+// flashed (that folder's images are left out, and their operations fail).
+[[nodiscard]] std::optional<QString> readImages(Job& job);
 
 uint32_t Get_PLC_Bank_Address(int32_t productId);  // 0xFFFFFFFF: none
 // The offsets of the `chunk`-byte pieces of the image that the read-back copy does not hold (only the
@@ -165,10 +168,12 @@ private:
     int64_t chunkAddress() const;
     bool Check_Product_ID();
     bool Find_PLC_Bank();
-    // The image read whole; none, or the line's state when it cannot be read or lies in a set that
-    // cannot be completed.
+    // The operation's image as the job's read gave it; none, or the line's state when it was not found
+    // or lay in a set that could not be read.
     std::optional<int> openImage();
+    // The parameter change's working file, read whole.
     std::optional<int> loadImage(const QString& path);
+    void useImage(const QByteArray& bytes);
     bool openReadBack(const QString& path);
     bool keepRead(const uint8_t* bytes, qsizetype n);
     QString readBackPath() const;
@@ -196,7 +201,7 @@ private:
     int Index_Operation = 0;
     int Index_Ope_Task = 0;
     QFile file_;  // the read-back file
-    QByteArray image_;  // the image being written, read whole when its write begins
+    QByteArray image_;  // the image being written, as the job's read gave it
     qsizetype imagePos_ = 0;
     QByteArray lastWrite_;  // the pending chunk's write request
     struct NextWrite {

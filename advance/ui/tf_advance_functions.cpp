@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <cerrno>
+#include <exception>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,10 +185,21 @@ void TFAdvanceFunctions::FormShow()
 {
     Last_CMD = -1;
     // The device's address and the polls are not read from a set it could not complete.
-    if (!state_.settled()) {
+    shell::ProjectRead read = state_.settled();
+    if (!read) {
         platform::rejectWhenShown(this);
         return;
     }
+    // Read while the project is held; a file that stops the read is reported where the window fills the polls.
+    const QString address = deviceAddress(state_.files.FileName_ParGen);
+    QStringList descriptions;
+    std::exception_ptr unread;
+    try {
+        descriptions = pollDescriptions(state_);
+    } catch (...) {
+        unread = std::current_exception();
+    }
+    read.done();
     // Bound on every local address, shared with other programs; datagrams arrive in this thread.
     const auto received = [this](const platform::Endpoint& from, const QByteArray& data) {
         IdUDPS1UDPRead(data, from.address, from.port);
@@ -199,14 +211,14 @@ void TFAdvanceFunctions::FormShow()
                             .arg(ports_.local).arg(bindErrorText(IdUDPS1.lastError())));
         unbound.open(received);
     }
-    E_IP_Address->setText(deviceAddress(state_.files.FileName_ParGen));
+    E_IP_Address->setText(address);
     pollCount = 0;
     for (int r = 1; r <= kPolls; ++r) {
         ACG->setCell(r, ACG_Write, kEnable);
         ACG->setCell(r, ACG_Description, QString());
         ACG2->setCell(r, ACG2_Description, QString());
     }
-    const QStringList descriptions = pollDescriptions(state_);
+    if (unread) std::rethrow_exception(unread);
     pollCount = int(std::min<qsizetype>(descriptions.size(), kPolls));
     for (int r = 1; r <= pollCount; ++r) {
         ACG->setCell(r, ACG_Description, descriptions[r - 1]);

@@ -88,7 +88,7 @@ using ::parseFileBare;
 // The project folder settled as every editor's show settles it first; a set it cannot complete ends the run.
 inline void settleProjectFolder(const QString& project)
 {
-    if (const std::optional<QString> why = shell::settleProjectFolder(project)) throw std::runtime_error(why->toStdString());
+    if (const shell::ProjectRead read = shell::settleProjectFolder(project); !read) throw std::runtime_error(read.why->toStdString());
 }
 
 // A project of one product in a temporary folder with one table file written into it.

@@ -10,13 +10,16 @@ namespace descriptions {
 void Create_GSD_File(shell::AppState& state)
 {
     platform::guarded(state.ui, [&] {
-        if (!state.settled()) return;
+        shell::ProjectRead read = state.settled();
+        if (!read) return;
         const QString& parGen = state.files.FileName_ParGen;
         if (!QFileInfo::exists(parGen)) {
+            read.done();
             state.ui.error(state.Lang_Strings[336]);
             return;
         }
         const GsdLengths lengths = gsdLengths(state.ProductIndex, parGen);
+        read.done();
         if (const auto refused = gsdLengthsRefused(lengths)) {
             state.ui.error(*refused);
             return;

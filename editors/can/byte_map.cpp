@@ -53,7 +53,8 @@ std::optional<QString> ByteMap::load()
 {
     complete_ = false;
     // It reads files of the project folder only.
-    if ((unsettled_ = shell::settleProjectFolder(state_.Project_Path))) {
+    const shell::ProjectRead read = shell::settleProjectFolder(state_.Project_Path);
+    if ((unsettled_ = read.why)) {
         Data_arr.clear();
         cobIds.clear();
         return unsettled_;

@@ -130,7 +130,8 @@ QStringList DefOffset::offsetItems(int max)
 bool DefOffset::load()
 {
     complete_ = false;
-    if ((unsettled_ = shell::settleProjectFolder(state_.Project_Path))) {
+    shell::ProjectRead read = shell::settleProjectFolder(state_.Project_Path);
+    if ((unsettled_ = read.why)) {
         List_Slaves_DN.clear();
         state_.ui.error(*unsettled_);
         return false;
@@ -152,6 +153,7 @@ bool DefOffset::load()
     }
     given.resize(List_Slaves_DN.size());
     for (size_t i = 0; i < List_Slaves_DN.size(); ++i) fillRest(List_Slaves_DN[i], given[i]);
+    read.done();
     if (stopped) {
         state_.ui.error(*stopped);
         return false;

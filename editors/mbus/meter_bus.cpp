@@ -44,7 +44,8 @@ void MeterBus::load()
     node_ = var_ = -1;
     changed_ = false;
     // A save cut short is finished first, so the window shows the set it saved (both lie in the project folder).
-    if ((unsettled_ = shell::settleProjectFolder(state_.Project_Path))) {
+    shell::ProjectRead read = shell::settleProjectFolder(state_.Project_Path);
+    if ((unsettled_ = read.why)) {
         net_ = {};
         idTexts_.clear();
         state_.ui.error(*unsettled_);
@@ -66,6 +67,7 @@ void MeterBus::load()
     net_ = std::move(r.network);
     idTexts_.clear();
     for (const Node& n : net_.nodes) idTexts_.push_back(QString::number(n.ownAddress()));
+    read.done();
     loadFailed_ = !r.ok();
     if (loadFailed_) state_.ui.error(r.error);
 }

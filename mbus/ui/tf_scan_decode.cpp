@@ -275,14 +275,16 @@ void TFScanDecode::showEvent(QShowEvent* event)
 void TFScanDecode::FormShow()
 {
     // Neither the project's addresses nor its M_Bus.xml are read from a set it could not complete.
-    if (!state_.settled()) {
+    shell::ProjectRead read = state_.settled();
+    if (!read) {
         platform::rejectWhenShown(this);
         return;
     }
+    const tables::ParGenFile parGen = tables::ParGenFile::load(state_.files.FileName_ParGen);
+    read.done();
     closed_ = false;
     Move_Object_Type_Form();
     Update_List_of_COM_Port();
-    const tables::ParGenFile parGen = tables::ParGenFile::load(state_.files.FileName_ParGen);
     // A file that cannot be parsed is reported; the edits keep their texts.
     if (parGen.failed())
         state_.ui.error(QStringLiteral("%1: %2").arg(state_.files.FileName_ParGen, parGen.result.message));

@@ -692,13 +692,15 @@ void TFParGen::FormShow()
     // ParGen.xml as the M-Bus editor's last save left it, finished if a kill cut it short.
     loadFailed_ = false;
     loadError_.clear();
-    const auto stop = [this](const QString& error) {
+    shell::ProjectRead read;
+    const auto stop = [this, &read](const QString& error) {
+        read.done();
         // A file that cannot be read is reported and never overwritten with defaults.
         loadFailed_ = true;
         loadError_ = error;
         state_.ui.error(error);
     };
-    if (const std::optional<QString> why = shell::settleProject(state_.Project_Path)) return stop(*why);
+    if (!(read = shell::settleProject(state_.Project_Path))) return stop(*read.why);
     const CountResult modbus = Read_Number_Modbus_Polls(state_.ProductIndex, state_.files);
     if (!modbus.ok()) return stop(modbus.error);
     Num_Modbus_Polls = modbus.value;
@@ -707,6 +709,7 @@ void TFParGen::FormShow()
     Num_CAN_Polls = can.value;
     const tables::ParGenFile file = tables::ParGenFile::load(state_.files.FileName_ParGen);
     if (file.failed()) return stop(state_.files.FileName_ParGen + QStringLiteral(": ") + file.result.message);
+    read.done();
     for (const auto& [name, v] : loadAssignments(state_.ProductIndex, file)) setValue(name, v);
     Is_Change = false;
     Move_GroupBoxs();

@@ -354,9 +354,12 @@ void TFMekanoreFirmWare::scanDecode()
 {
     if (!showScan_) return;
     // Whether M_Bus.xml exists is asked of the set a killed save committed.
-    if (!state_->settled()) return;
+    shell::ProjectRead read = state_->settled();
+    if (!read) return;
     const QString& mbus = state_->files.FileName_M_Bus;
-    if (QFileInfo::exists(mbus) && !state_->ui.yesNo(state_->Lang_Strings[kScanDecodeExistsSlot], platform::BoxIcon::Warning))
+    const bool exists = QFileInfo::exists(mbus);
+    read.done();
+    if (exists && !state_->ui.yesNo(state_->Lang_Strings[kScanDecodeExistsSlot], platform::BoxIcon::Warning))
         return;
     showScan_(Get_XML_Code_Dev(state_->ProductIndex), mbus, Get_Form_Type());
 }
@@ -403,8 +406,10 @@ std::optional<GatingInput> readGating(AppState& state, const tables::pargen::Key
     GatingInput in;
     const QString& path = state.files.FileName_ParGen;
     if (path.isEmpty()) return in;
-    if (!state.settled()) return std::nullopt;
+    ProjectRead read = state.settled();
+    if (!read) return std::nullopt;
     const tables::ParGenFile f = tables::ParGenFile::load(path);
+    read.done();
     if (f.failed()) {
         state.ui.error(QStringLiteral("%1: %2").arg(path, f.result.message));
         return std::nullopt;

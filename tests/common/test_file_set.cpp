@@ -1,4 +1,5 @@
 #include "common/file.h"
+#include "tests/support/set_wait.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -124,7 +126,8 @@ TEST_F(FilesInPlace, ALinkMovedBetweenTwoFoldersSettlesTheFolderItNames)
 TEST_F(FilesInPlace, ASetWithANameThatIsNoFileNameIsRefused)
 {
     for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("x/b.xml"),
-                               QStringLiteral("b.xml") + QChar(0), QStringLiteral("b\n.xml")}) {
+                               QStringLiteral("b.xml") + QChar(0), QStringLiteral("b\n.xml"),
+                               QString::fromLatin1(common::kSetLockFile)}) {
         QString error;
         EXPECT_FALSE(common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {bad, "new"}}, &error));
         EXPECT_FALSE(error.isEmpty());
@@ -156,16 +159,17 @@ TEST_F(FilesInPlace, AStagedSetWithABadNamePlacesNothing)
     }
 }
 
-// Another program's write in progress holds its staging folder: a reader settling meanwhile leaves it
-// alone, and the write ends as if nobody had looked.
+// Another program's write in progress holds the folder: a reader settling meanwhile that waits no
+// longer is told so and leaves the write alone, and the write ends as if nobody had looked.
 TEST_F(FilesInPlace, ALiveWriteIsNotSettled)
 {
+    const testing_support::WaitAs wait({.bound = std::chrono::milliseconds(0)});
     ASSERT_TRUE(common::replaceFilesInPlace(dir.path(), {{"a.xml", "new a"}, {"b.xml", "new b"}}, nullptr,
                                             [&](common::InPlaceStage s) {
                                                 if (s != common::InPlaceStage::Committed) return;
-                                                EXPECT_EQ(settle(dir.path()), "");
+                                                EXPECT_EQ(settle(dir.path()), dir.path() + " cannot be read: another program is writing it");
                                                 EXPECT_EQ(contents(a), "old a");
-                                                EXPECT_EQ(entries(dir.path()).size(), 3);
+                                                EXPECT_EQ(entries(dir.path()).size(), 4);  // the staging folder, the lock file
                                             }));
     EXPECT_EQ(contents(a) + contents(b), "new anew b");
     EXPECT_EQ(entries(dir.path()), (QStringList{"a.xml", "b.xml"}));
@@ -175,6 +179,8 @@ TEST_F(FilesInPlace, ALiveWriteIsNotSettled)
 // folder as it made it, none is dropped as a killed one's before the writer locks it.
 TEST_F(FilesInPlace, ASetSavedWhileAReaderSettlesIsSaved)
 {
+    // Each waits for the other as long as the saves go on back to back.
+    const testing_support::WaitAs wait({.bound = std::chrono::minutes(10)});
     std::atomic<bool> done{false};
     std::atomic<int> unsettled{0};
     std::thread reader([&] {

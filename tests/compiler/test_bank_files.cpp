@@ -1,6 +1,7 @@
 // The bank files of a build are replaced as one set inside bin/, and nothing else is touched.
 #include "compiler/build.h"
 #include "tests/compiler/project_fixture.h"
+#include "tests/support/set_wait.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -61,7 +62,7 @@ TEST(BankFiles, ABuildKilledAtAnyStepKeepsOneSetAndEverythingElse)
                          if (step++ == killAt) throw Killed();
                      }),
                      Killed);
-        EXPECT_EQ(shell::settleProject(project).value_or(""), "");
+        EXPECT_EQ(shell::settleProject(project).why.value_or(""), "");
         const Banks& expected = killAt == 0 ? before : after;
         for (const BankFile& f : expected.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
         expectKept();
@@ -82,14 +83,14 @@ TEST(BankFiles, ABinFolderMadeAfterTheProjectWasReadIsSettled)
     const QString project = p.state.Project_Path;
     p.write("ParGen.xml", parGen("<PROFINET_IP4>9</PROFINET_IP4>"));
     p.write("ModbusM_SetAccess.xml", kOnePoll);
-    EXPECT_EQ(shell::settleProject(project).value_or(""), "");
-    EXPECT_EQ(shell::settleProject(project).value_or(""), "");
+    EXPECT_EQ(shell::settleProject(project).why.value_or(""), "");
+    EXPECT_EQ(shell::settleProject(project).why.value_or(""), "");
     const Banks banks = Build_Banks(p.state);
     EXPECT_THROW(Write_Banks(project, banks, [&](common::InPlaceStage s) {
                      if (s == common::InPlaceStage::Committed) throw Killed();
                  }),
                  Killed);
-    EXPECT_EQ(shell::settleProject(project).value_or(""), "");
+    EXPECT_EQ(shell::settleProject(project).why.value_or(""), "");
     for (const BankFile& f : banks.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
     EXPECT_EQ(entries(project + "/bin"), (QStringList{"bank.bin", "bank1.bin", "bank2.bin"}));
 }
@@ -123,4 +124,41 @@ TEST(BankFiles, ABuildOverASetNotCompletedWritesNothing)
     ASSERT_TRUE(compileProject(p.state)) << p.ui.texts().join('\n').toStdString();
     for (const BankFile& f : after.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
     EXPECT_EQ(entries(p.state.Project_Path + "/bin"), (QStringList{"bank.bin", "bank1.bin", "bank2.bin"}));
+}
+
+// A build while another program saves a set of the project (an M-Bus editor's OK) or reads the bank
+// files (the updater), longer than the wait: the build says so, naming what it could not read or
+// write, and bin/ keeps the build before.
+TEST(BankFiles, ABuildBesideAnotherProgramsHoldWritesNothing)
+{
+    const testing_support::WaitAs wait({.bound = std::chrono::milliseconds(20)});
+    ProjectFixture p;
+    const QString project = p.state.Project_Path, bin = project + "/bin";
+    p.write("ParGen.xml", parGen("<PROFINET_IP4>7</PROFINET_IP4>"));
+    ASSERT_TRUE(compileProject(p.state));
+    const Banks before = Build_Banks(p.state);
+    p.write("ParGen.xml", parGen("<PROFINET_IP4>9</PROFINET_IP4>"));
+    const struct {
+        const char* name;
+        QString folder;
+        int how;
+        QString error;
+    } holds[] = {
+        {"a save of the project", project, LOCK_EX, project + " cannot be read: another program is writing it"},
+        {"a reader of bin/", bin, LOCK_SH, bin + "/bank.bin cannot be written: another program is using it"},
+    };
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.name);
+        p.ui.clear();
+        {
+            const testing_support::HeldByAnother other(h.folder, h.how);
+            ASSERT_TRUE(other.held());
+            EXPECT_FALSE(compileProject(p.state));
+        }
+        EXPECT_EQ(p.ui.errors(), QStringList{h.error});
+        for (const BankFile& f : before.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
+        EXPECT_EQ(entries(bin), (QStringList{"bank.bin", "bank1.bin", "bank2.bin"}));
+    }
+    ASSERT_TRUE(compileProject(p.state));
+    EXPECT_NE(p.bank("bank.bin"), before.find("bank.bin")->bytes);
 }

@@ -1,6 +1,7 @@
 #include "editors/mbus/meter_bus.h"
 #include "shell/projects.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/support/set_wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -474,4 +475,41 @@ TEST(MeterBus, ASetNotCompletedIsNeitherShownNorSaved)
     EXPECT_EQ(again.network().nodes.size(), 3u);
     EXPECT_TRUE(Project::read(parGen).contains("<PROFINET_NB_OUT>"));
     EXPECT_FALSE(Project::read(parGen).contains("<PROFINET_NB_OUT>12<"));
+}
+
+// Beside another program that holds the project longer than the wait: an OK while a build reads it is
+// refused, naming ParGen.xml, writes nothing and leaves the editor open; a load while another editor
+// saves reads nothing and says so, and its OK then saves nothing.
+TEST(MeterBus, BesideAnotherProgramsHoldNothingIsMixed)
+{
+    const testing_support::WaitAs wait({.bound = std::chrono::milliseconds(20)});
+    Fixture f(10, kNet, "<PROFINET_AUTO_CALC_BYTE>1</PROFINET_AUTO_CALC_BYTE><PROFINET_NB_OUT>12</PROFINET_NB_OUT>");
+    const QString project = f.p.state.Project_Path, parGen = f.p.state.files.FileName_ParGen;
+    const QString network = f.p.state.files.FileName_M_Bus;
+    const QByteArray parGenBefore = Project::read(parGen), networkBefore = Project::read(network);
+    ASSERT_TRUE(f.m.addNode(primaryNode("9"), true));
+    {
+        const testing_support::HeldByAnother build(project, LOCK_SH);
+        ASSERT_TRUE(build.held());
+        EXPECT_FALSE(f.m.ok());
+    }
+    EXPECT_EQ(f.p.ui.errors(), QStringList{parGen + " cannot be written: another program is using it"});
+    EXPECT_EQ(Project::read(parGen), parGenBefore);
+    EXPECT_EQ(Project::read(network), networkBefore);
+    f.p.ui.clear();
+    MeterBus other(f.p.state);
+    {
+        const testing_support::HeldByAnother save(project, LOCK_EX);
+        ASSERT_TRUE(save.held());
+        other.load();
+    }
+    const QString unread = project + " cannot be read: another program is writing it";
+    EXPECT_EQ(f.p.ui.errors(), QStringList{unread});
+    EXPECT_TRUE(other.unsettled());
+    EXPECT_TRUE(other.network().nodes.empty());
+    EXPECT_FALSE(other.ok());
+    EXPECT_EQ(f.p.ui.errors(), (QStringList{unread, unread}));
+    EXPECT_EQ(Project::read(network), networkBefore);
+    ASSERT_TRUE(f.m.ok());
+    EXPECT_EQ(Project::read(network).count("<Nodo "), 3);
 }

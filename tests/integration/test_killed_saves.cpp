@@ -1,11 +1,16 @@
 // A save the M-Bus editor did not finish, then "Update Device": the build reads the set the save
-// committed, never ParGen.xml of one save with M_Bus.xml of another.
+// committed, never ParGen.xml of one save with M_Bus.xml of another; nor does a build another program
+// makes while the save goes on.
 #include "compiler/build.h"
 #include "editors/mbus/meter_bus.h"
 #include "tests/compiler/project_fixture.h"
+#include "tests/support/set_wait.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <semaphore>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -22,17 +27,23 @@ const QByteArray kNet =
     "<M-Bus_Network><Nodo Descrizione=\"a\" ID_Primary=\"5\" Node_ID_Type=\"0\">"
     "<Variabile Enable=\"1\" Desc=\"v\" Type=\"1\" Fun_Field=\"0\" Dim=\"2\" Scale=\"1\"/></Nodo></M-Bus_Network>";
 
-// The editor adds a node and saves; `killAt` stops the save at that step.
-void addNodeAndSave(ProjectFixture& p, int killAt = -1)
+// The project's M-Bus editor, shown, with a node added to the network the fixture wrote.
+void showAndAddNode(ProjectFixture& p, editors::mbus::MeterBus& m)
 {
     p.write("ParGen.xml", kParGen);
     p.write("M_Bus.xml", kNet);
-    editors::mbus::MeterBus m(p.state);
     m.load();
     editors::mbus::NodeEntry node;
     node.node.description = "b";
     node.idPrimary = "9";
     ASSERT_TRUE(m.addNode(node, true));
+}
+
+// The editor adds a node and saves; `killAt` stops the save at that step.
+void addNodeAndSave(ProjectFixture& p, int killAt = -1)
+{
+    editors::mbus::MeterBus m(p.state);
+    showAndAddNode(p, m);
     int step = 0;
     m.setSaveStage([&](common::InPlaceStage) {
         if (step++ == killAt) throw Killed();
@@ -66,6 +77,49 @@ TEST(KilledSaves, UpdateDeviceBuildsFromTheSetAKilledMBusSaveCommitted)
         if (name == "bank.bin") {
             EXPECT_NE(killed.bank(name), mixed.find(name)->bytes);
         }
+    }
+}
+
+// Another configurator builds the project while the M-Bus editor's OK saves it, starting at each step
+// of the save: the build waits for the save and builds from the set it saved, every time.
+TEST(TwoPrograms, ABuildBesideAnMBusOkBuildsFromTheSetItSaved)
+{
+    ProjectFixture p(10);
+    testing_support::ScriptedUi otherUi;
+    shell::AppState other(10, otherUi);
+    other.Project_Path = p.state.Project_Path;
+    other.Set_Files();
+    const struct {
+        const char* name;
+        common::InPlaceStage at;  // its first time
+    } starts[] = {{"staged", common::InPlaceStage::Staged},
+                  {"committed", common::InPlaceStage::Committed},
+                  {"ParGen.xml placed", common::InPlaceStage::Placed}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        editors::mbus::MeterBus m(p.state);
+        showAndAddNode(p, m);
+        if (HasFatalFailure()) return;
+        std::counting_semaphore<8> go{0}, moved{0};
+        const testing_support::WaitAs wait({.bound = std::chrono::seconds(30), .waiting = [&](const QString&) { moved.release(); }});
+        bool built = false;
+        std::thread build([&] {
+            go.acquire();
+            built = compiler::compileProject(other);
+            moved.release();
+        });
+        bool started = false;
+        m.setSaveStage([&](common::InPlaceStage s) {
+            if (s != start.at || std::exchange(started, true)) return;
+            go.release();
+            moved.acquire();
+        });
+        EXPECT_TRUE(m.ok()) << p.ui.texts().join('\n').toStdString();
+        if (!started) go.release();
+        build.join();
+        EXPECT_TRUE(built) << otherUi.texts().join('\n').toStdString();
+        const compiler::Banks saved = compiler::Build_Banks(p.state);
+        for (const compiler::BankFile& f : saved.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
     }
 }
 

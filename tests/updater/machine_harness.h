@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace updater_tests {
 
@@ -66,6 +67,7 @@ struct Harness {
     devsim::Device device;
     std::unique_ptr<updater::UpdateMachine> machine;
     std::vector<updater::UpdateStatus> reports;
+    std::function<void(const updater::UpdateStatus&)> onReport;  // hears each report as it is made
     // Default: the simulated device answers from the host the request went to.
     std::function<std::optional<Reply>(const Sent&)>& respond = net.respond;
     updater::EngineSettings settings;
@@ -84,10 +86,16 @@ struct Harness {
         return Reply{from.isEmpty() ? s.host : from, *r};
     }
 
-    void start(const updater::Job& job)
+    // The job's images are read as the window reads them with the job.
+    void start(updater::Job job)
     {
+        std::ignore = updater::readImages(job);
         machine = std::make_unique<updater::UpdateMachine>(
-            job, net, clock, settings, [this](const updater::UpdateStatus& s) { reports.push_back(s); },
+            job, net, clock, settings,
+            [this](const updater::UpdateStatus& s) {
+                reports.push_back(s);
+                if (onReport) onReport(s);
+            },
             updater::Check_Operation_List(job));
         machine->start();
     }

@@ -1,6 +1,7 @@
 #include "common/file.h"
 #include "job_fixtures.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/set_wait.h"
 #include "updater/ui/tfmain.h"
 
 #include <QApplication>
@@ -152,6 +153,31 @@ TEST(TFmain, ImagesOfASetNotPlacedWholeAreNotFlashed)
     ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll() + second.readAll(), "newnew 1");
     EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), (QStringList{"bank.bin", "bank1.bin"}));
+}
+
+// The images of a build another program is writing longer than the wait: the updater says so and
+// flashes none of the job; once that build is done the job is read.
+TEST(TFmain, ImagesOfABuildBeingWrittenAreNotFlashed)
+{
+    const testing_support::WaitAs wait({.bound = std::chrono::milliseconds(20)});
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    const QString bin = dir.filePath("bin"), bank = bin + "/bank.bin";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(common::replaceFilesInPlace(bin, {{"bank.bin", "old"}}));
+    const QByteArray ops = "<Operations>" + updater_tests::operationXml({"", bank, "0x68000", "2", "0", "0", "0", "0", "1"}) + "</Operations>";
+    const QString path = writeJob(dir, "job.xml", job({}, ops));
+    {
+        const testing_support::HeldByAnother build(bin, LOCK_EX);
+        ASSERT_TRUE(build.held());
+        TFmain w(ui, {path}, dir.path(), {});
+        EXPECT_FALSE(w.jobRead());
+        EXPECT_EQ(ui.errors(), QStringList{bin + " cannot be read: another program is writing it"});
+    }
+    ui.clear();
+    TFmain w(ui, {path}, dir.path(), {});
+    EXPECT_TRUE(w.jobRead());
+    EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST(TFmain, MissingJobEndsQuietly)

@@ -223,7 +223,38 @@ TEST(UpdateMachine, MissingImagesShowNotFound)
     }
 }
 
-// A set a build committed after the job was read and could not place whole: none of it is sent.
+// A build of the project made while the job runs, between its operations: every image sent is of the
+// build the job was read with, the next update sends the new one.
+TEST(UpdateMachine, ASetReplacedBetweenItsOperationsIsSentAsItWasRead)
+{
+    QTemporaryDir dir;
+    const auto build = [&](int seed) {
+        return std::vector<common::NamedBytes>{{"bank1.bin", pattern(2048, seed)}, {"bank2.bin", pattern(2048, seed + 1)}};
+    };
+    ASSERT_TRUE(common::replaceFilesInPlace(dir.path(), build(1)));
+    Job job = baseJob();
+    job.Ope_List.push_back(operation(dir.filePath("bank1.bin"), 0x68000, 2, {0x78}));
+    job.Ope_List.push_back(operation(dir.filePath("bank2.bin"), 0x6C000, 2, {0x78}));
+    for (int update = 0; update < 2; ++update) {
+        SCOPED_TRACE(update);
+        Harness h(device());
+        h.device.setProductId(0x78000, 0x78);
+        // The first image verified: another program builds the project again.
+        bool rebuilt = false;
+        h.onReport = [&](const UpdateStatus& s) {
+            if (s.Project_State == line::Ok && !std::exchange(rebuilt, true))
+                ASSERT_TRUE(common::replaceFilesInPlace(dir.path(), build(10 * (update + 1))));
+        };
+        h.run(job);
+        EXPECT_TRUE(rebuilt);
+        EXPECT_EQ(h.status().Project_State, line::Ok);
+        const int seed = update == 0 ? 1 : 10;
+        EXPECT_EQ(flashBytes(h.device, 0x68000, 2048), pattern(2048, seed));
+        EXPECT_EQ(flashBytes(h.device, 0x6C000, 2048), pattern(2048, seed + 1));
+    }
+}
+
+// A set a build committed and could not place whole before the job's images were read: none of it is sent.
 TEST(UpdateMachine, AnImageOfASetNotPlacedWholeIsNotSent)
 {
     QTemporaryDir dir;

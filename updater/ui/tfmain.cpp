@@ -110,11 +110,12 @@ TFmain::~TFmain() = default;
 
 void TFmain::FormCreate()
 {
-    const JobRead r = Read_Star_XML(jobPath(arguments_, programFolder_));
+    JobRead r = Read_Star_XML(jobPath(arguments_, programFolder_));
     if (r.status == JobRead::Failed) ui_.error(r.error);
     if (r.status != JobRead::Ok) return;
-    // A set of images that cannot be completed is flashed in no part: the program ends as for a bad job.
-    if (const std::optional<QString> why = settleImages(r.job)) {
+    // Every image is read now, each set whole: a set that cannot be completed is flashed in no part
+    // (the program ends as for a bad job), and a build made while the update runs waits for the next.
+    if (const std::optional<QString> why = readImages(r.job)) {
         ui_.error(*why);
         return;
     }
