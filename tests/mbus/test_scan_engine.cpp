@@ -757,4 +757,39 @@ TEST(ScanEngine, ANoSlaveThatMayBeAnEarlierOneLosesNoSelectedMeter)
     }
 }
 
+// Answers of the bus (a NO_SLAVE, an ACK, a telegram) that come in the wait of a gateway command are
+// earlier requests', left over: from a scan aborted just before, or past the time they were waited
+// for. None is taken for the answer of the command, which comes 100 ms after it, as every answer of
+// this gateway does (NO_SLAVE to each link frame, so nothing is owed): the gateway is found, the scan
+// runs, and each command goes once.
+TEST(ScanEngine, AnAnswerOfTheBusNeverAnswersAGatewayCommand)
+{
+    const struct {
+        const char* name;
+        QByteArray command;
+        QByteArray stale;
+    } cases[] = {
+        {"analyzer mode, a NO_SLAVE", gateway::EnableAnalyzer, gateway::NoSlave},
+        {"analyzer mode, an ACK", gateway::EnableAnalyzer, kAck},
+        {"analyzer mode, a telegram", gateway::EnableAnalyzer, kMeter5},
+        {"leaving it, a NO_SLAVE", gateway::DisableAnalyzer, gateway::NoSlave},
+        {"leaving it, an ACK", gateway::DisableAnalyzer, kAck},
+        {"leaving it, a telegram", gateway::DisableAnalyzer, kMeter5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan s;
+        s.bus.answer = [](const QByteArray& r) { return gatewayAnswer(r).value_or(gateway::NoSlave); };
+        s.bus.delay = [](const QByteArray&) -> uint32_t { return 100; };
+        s.bus.sentHook = [&](const QByteArray& r) {
+            if (r == c.command) s.bus.inbox.emplace(s.bus.clock.t + 10, engine_test::Answer{kGateway, c.stale, 0});
+        };
+        s.run({});
+        EXPECT_EQ(s.engine->result(), 1);
+        EXPECT_EQ(std::count(s.bus.sent.begin(), s.bus.sent.end(), c.command), 1);
+        EXPECT_EQ(s.count(2, 0), 251);
+        EXPECT_TRUE(!s.events.empty() && s.events.back().event == 3);
+    }
+}
+
 } // namespace

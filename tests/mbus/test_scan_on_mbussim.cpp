@@ -393,10 +393,10 @@ TEST(ScanOnMbusSim, AMeterThatAnswersInTimeIsFoundOnEveryGateway)
         {"a meter at 0", ScanType::Primary, {{0, 0x10000000}, {2, 0x10000002}}, 5},
         {"a meter of three telegrams", ScanType::Primary, {{2, 0x10000002, 3}, {3, 0x10000003}}, 6},
         // Meter 1's telegram comes 1380 ms after its REQ_UD2, after meter 2 was asked for its second
-        // telegram (100 ms on the line, 540 ms after the first).
+        // telegram (some 1240 ms after it: each of meter 2's telegrams takes 100 ms on the line).
         {"a late meter, then one of six telegrams", ScanType::Primary, {{1, 0x10000001, 1, 1280}, {2, 0x10000002, 6}}, 6, 100},
-        // Meter 1's telegram comes 1450 ms after its REQ_UD2, after meter 2's.
-        {"Stop while a late meter is held", ScanType::Primary, {{1, 0x10000001, 1, 970}, {2, 0x10000002}}, 250, 480, 2},
+        // Meter 1's telegram comes 1300 ms after its REQ_UD2, after meter 2's (some 1080 ms after it).
+        {"Stop while a late meter is held", ScanType::Primary, {{1, 0x10000001, 1, 820}, {2, 0x10000002}}, 250, 480, 2},
         {"secondary, IDs that differ in the last digit", ScanType::Secondary, {{1, 0x00000021}, {2, 0x00000022}}},
         {"secondary, IDs that do not collide", ScanType::Secondary, {{1, 0x00182007}, {2, 0x78563412}}},
         // Selection 0FFFFFFF, which nobody answers, comes before each digit's collision.
