@@ -49,7 +49,7 @@ void ScanEngine::start()
     inScan_ = true;
     slaves_.clear();
     owed_.clear();
-    held_.clear();
+    accounts_.clear();
     doubt_ = false;
     run();
 }
@@ -95,8 +95,8 @@ std::optional<uint32_t> ScanEngine::wakeAt() const
     if (!inScan_) return std::nullopt;
     std::optional<uint32_t> at = timing_.wakeAt();
     // The first report held back goes out once its address's time-out has run out.
-    if (!held_.empty() && held_.front().open) {
-        const uint32_t released = held_.front().until + 1;
+    if (!accounts_.empty() && accounts_.front().state == Account::State::Open) {
+        const uint32_t released = accounts_.front().until + 1;
         if (!at || int32_t(released - *at) < 0) at = released;
     }
     return at;
@@ -178,6 +178,9 @@ void ScanEngine::arrive(const QByteArray& data)
             take(asideAnswer_);
         }
         return;
+    case Fit::Earlier:
+        settle(1);
+        return;
     case Fit::Nobody:
         // A meter that acknowledged its selection is there: while what is owed is in doubt, a
         // NO_SLAVE after it may be an earlier request's, and its telegram is waited for.
@@ -192,7 +195,12 @@ void ScanEngine::arrive(const QByteArray& data)
 
 ScanEngine::Fit ScanEngine::fit(const QByteArray& a) const
 {
-    if (expect_ == Expect::Text) return a == expectedText_ ? Fit::Mine : Fit::Nobody;
+    if (expect_ == Expect::Text) {
+        if (a == expectedText_) return Fit::Mine;
+        // A NO_SLAVE, an ACK or a frame is the bus's, never the gateway's answer to its command.
+        const bool bus = a == gateway::NoSlave || (!a.isEmpty() && (uint8_t(a[0]) == 0xE5 || uint8_t(a[0]) == 0x68 || uint8_t(a[0]) == 0x10));
+        return bus ? Fit::Earlier : Fit::Nobody;
+    }
     if (usableLongFrame(a)) {
         // A telegram answers only a REQ_UD2, and names the meter: its address, or the identification selected.
         const bool mine = expect_ == Expect::Telegram ? uint8_t(a[5]) == uint8_t(primary_)
@@ -282,52 +290,77 @@ std::optional<QByteArray> ScanEngine::takeAnswer()
 
 void ScanEngine::report(int event, int value, int found, int kind)
 {
-    if (!held_.empty()) held_.push_back({{event, value, found, kind}});
-    else if (report_) report_({event, value, found, kind});
-}
-
-void ScanEngine::holdNotFound()
-{
-    held_.push_back({{2, primary_, 0, 1}, true, waitStart_ + timing_.scaledTimeout(timeout_), primary_, framesRead_, device_,
-                     slaves_.size()});
+    if (report_) report_({event, value, found, kind});
 }
 
 void ScanEngine::release(bool all)
 {
     const uint32_t now = timing_.clockNow();
-    while (!held_.empty() && (all || !held_.front().open || int32_t(now - held_.front().until) > 0)) {
-        const ScanEvent e = held_.front().event;
-        held_.pop_front();
-        if (report_) report_(e);
+    while (!accounts_.empty()) {
+        const Account a = accounts_.front();
+        const bool reading = a.state == Account::State::Asking || a.state == Account::State::More;
+        const bool open = a.state == Account::State::Open && int32_t(now - a.until) <= 0;
+        if (!all && (reading || open)) return;
+        accounts_.pop_front();
+        // An abort leaves the address being asked unreported, unless a telegram of it was read.
+        if (a.state != Account::State::Asking || a.frames > 0) report(2, a.address, a.frames > 0 ? 1 : 0, 1);
     }
+}
+
+ScanEngine::Account& ScanEngine::asking()
+{
+    return *std::find_if(accounts_.begin(), accounts_.end(), [](const Account& a) { return a.state == Account::State::Asking; });
 }
 
 bool ScanEngine::takeLateTelegram(const QByteArray& a)
 {
-    if (held_.empty() || !usableLongFrame(a)) return false;
+    if (accounts_.empty() || !usableLongFrame(a)) return false;
     const uint32_t now = timing_.clockNow();
-    const auto h = std::find_if(held_.begin(), held_.end(), [&](const Held& x) {
-        return x.open && x.address == uint8_t(a[5]) && int32_t(now - x.until) <= 0;
+    const auto open = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& x) {
+        return x.state == Account::State::Open && x.address == uint8_t(a[5]) && int32_t(now - x.until) <= 0;
     });
-    if (h == held_.end()) return false;
-    // The answer that ended its wait was an earlier request's. What is in flight now goes without
-    // its answer, and the addresses after it are asked again.
-    const Held back = *h;
-    held_.erase(h, held_.end());
-    if (awaiting_) {
-        settle(aside_);
-        if (!answered_) owed_.push_back({now, expect_ == Expect::Broadcast});
-    }
-    aside_ = 0;
-    awaiting_ = false;
-    answer_.reset();
-    timing_.cancelPause();
-    slaves_.resize(back.slaves);
-    primary_ = back.address;
-    framesRead_ = back.frames;
-    device_ = back.device;
-    readSlave(a, false);
+    if (open == accounts_.end()) return false;
+    // The answer that ended its wait was an earlier request's.
+    open->state = readTelegram(*open, a) ? Account::State::More : Account::State::Read;
     return true;
+}
+
+// The scan's next address: a meter whose telegram came late is read on first, then the next new one.
+bool ScanEngine::nextAddress()
+{
+    const auto more = std::find_if(accounts_.begin(), accounts_.end(), [](const Account& a) { return a.state == Account::State::More; });
+    if (more != accounts_.end()) {
+        more->state = Account::State::Asking;
+        primary_ = more->address;
+        step_ = 9;
+        return true;
+    }
+    if (cursor_ >= kLastPrimary || stop_) {
+        // The scan ends once no address asked can still be found.
+        if (!accounts_.empty()) return false;
+        endKind_ = 1;
+        sendEnd_ = true;
+        result_ = 1;
+        step_ = 200;
+        return true;
+    }
+    primary_ = ++cursor_;
+    accounts_.push_back({primary_});
+    step_ = settings_.appReset ? 5 : settings_.sndNke ? 7 : 9;
+    return true;
+}
+
+// Adds a telegram of the meter at the account's address, the list kept in the order of the
+// addresses; true while the meter has more telegrams to be asked for.
+bool ScanEngine::readTelegram(Account& account, const QByteArray& telegram)
+{
+    const std::span<const uint8_t> frame(reinterpret_cast<const uint8_t*>(telegram.constData()), size_t(telegram.size()));
+    const auto after = std::find_if(slaves_.begin(), slaves_.end(), [&](const TSlave_MBus& s) { return s.Primary_Addresss >= account.address; });
+    bool complete = true;
+    if (account.frames == 0) slaves_.insert(after, Decode_Wired_Frame(frame, complete));
+    else Decode_Wired_Frame(frame, *after, complete);
+    ++account.frames;
+    return !complete && account.frames < settings_.cutAfter;
 }
 
 int ScanEngine::afterStart() const
@@ -337,16 +370,22 @@ int ScanEngine::afterStart() const
 
 void ScanEngine::readSlave(const QByteArray& answer, bool secondary)
 {
-    if (!usableLongFrame(answer)) {
-        if (secondary) {
-            if (resumeStep_ < kLastDigit) resumeStep_ += 2;  // several meters answered: narrow the search
-            step_ = resumeStep_;
-        } else {
-            // On a serial line no gateway answers for a meter: what came was the meter's.
-            if (settings_.serial) report(2, primary_, 0, 1);
-            else holdNotFound();
-            step_ = 4;
+    if (!secondary) {
+        Account& a = asking();
+        if (usableLongFrame(answer)) {
+            step_ = readTelegram(a, answer) ? 9 : 4;
+            if (step_ == 4) a.state = Account::State::Read;
+            return;
         }
+        // On a serial line no gateway answers for a meter: what came was the meter's.
+        a.state = settings_.serial ? Account::State::Read : Account::State::Open;
+        a.until = waitStart_ + timing_.scaledTimeout(timeout_);
+        step_ = 4;
+        return;
+    }
+    if (!usableLongFrame(answer)) {
+        if (resumeStep_ < kLastDigit) resumeStep_ += 2;  // several meters answered: narrow the search
+        step_ = resumeStep_;
         return;
     }
     const std::span<const uint8_t> frame(reinterpret_cast<const uint8_t*>(answer.constData()), size_t(answer.size()));
@@ -359,16 +398,11 @@ void ScanEngine::readSlave(const QByteArray& answer, bool secondary)
     }
     ++framesRead_;
     if (!complete && framesRead_ < settings_.cutAfter) {
-        step_ = secondary ? 124 : 9;
+        step_ = 124;
         return;
     }
-    if (secondary) {
-        report(2, int(slaves_[size_t(device_)].Identification), 1, 2);
-        step_ = resumeStep_;
-    } else {
-        report(2, primary_, 1, 1);
-        step_ = 4;
-    }
+    report(2, int(slaves_[size_t(device_)].Identification), 1, 2);
+    step_ = resumeStep_;
 }
 
 bool ScanEngine::digitStep(int index)
@@ -482,25 +516,13 @@ bool ScanEngine::pass()
         if (step_ == 200) result_ = 2;
         return true;
     case 2:
-        primary_ = -1;
+        primary_ = cursor_ = -1;
         report(1, 0, 0, 1);
         pauseThen(kPrimarySleepMs, kSendPart + 2);
         return true;
     case kSendPart + 2: send(Make_Req_SND_NKE(kBroadcast), shortWait, 3, Expect::Broadcast); return true;
     case 3: return ackOrTimeout(4, true);
-    case 4:
-        // The scan ends once no address before can still be found.
-        if ((primary_ >= kLastPrimary || stop_) && !held_.empty()) return false;
-        framesRead_ = 0;
-        if (++primary_ > kLastPrimary || stop_) {
-            endKind_ = 1;
-            sendEnd_ = true;
-            result_ = 1;
-            step_ = 200;
-        } else {
-            step_ = settings_.appReset ? 5 : afterNke;
-        }
-        return true;
+    case 4: return nextAddress();
     case 5: pauseThen(kPrimarySleepMs, kSendPart + 5); return true;
     case kSendPart + 5:
         send(Make_Req_App_Reset(uint8_t(primary_), settings_.appResetByte, settings_.fixedC), shortWait, 6, Expect::Ack);
@@ -511,7 +533,7 @@ bool ScanEngine::pass()
     case 8: return ackOrTimeout(9, false);
     case 9: pauseThen(kPrimarySleepMs, kSendPart + 9); return true;
     case kSendPart + 9:
-        send(Make_Req_UD2(uint8_t(primary_), framesRead_, settings_.fixedC), longWait, 10, Expect::Telegram);
+        send(Make_Req_UD2(uint8_t(primary_), asking().frames, settings_.fixedC), longWait, 10, Expect::Telegram);
         return true;
     case 10:
         if (auto a = takeAnswer()) {
@@ -520,7 +542,7 @@ bool ScanEngine::pass()
         }
         if (!timedOut()) return false;
         giveUp();
-        report(2, primary_, 0, 1);
+        asking().state = Account::State::Read;  // found when a telegram of it was read
         step_ = 4;
         return true;
     case 100:

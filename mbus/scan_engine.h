@@ -60,9 +60,10 @@ private:
     // What the request in flight is answered with: a gateway text, nothing from any meter (a
     // broadcast), an ACK, a selection's ACK, the polled address's telegram or the selected meter's.
     enum class Expect { Text, Broadcast, Ack, Selection, Telegram, SelectedTelegram };
-    // What an answer says of that request: it is its answer; it is an earlier request's; or it says
-    // only that nobody is there, which the time-out would say too.
-    enum class Fit { Mine, Stale, Nobody };
+    // What an answer says of that request: it is its answer; it is an earlier request's (the bus's
+    // answer to a gateway command certainly so); or it says only that nobody is there, which the
+    // time-out would say too.
+    enum class Fit { Mine, Stale, Earlier, Nobody };
 
     void run();
     bool pass();
@@ -76,9 +77,12 @@ private:
     bool owedOnlyByBroadcasts();
     void settle(int answers);
     void giveUp();
-    void holdNotFound();
     void release(bool all);
     bool takeLateTelegram(const QByteArray& answer);
+    struct Account;
+    Account& asking();
+    bool nextAddress();
+    bool readTelegram(Account& account, const QByteArray& telegram);
     void pauseThen(uint32_t ms, int next);
     bool timedOut() { return timing_.timedOut(timeout_); }
     std::optional<QByteArray> takeAnswer();
@@ -117,17 +121,21 @@ private:
     QByteArray asideAnswer_;   // the last of them
     bool doubt_ = false;       // something owed was let go by the gateway's pace, not by an answer
     uint32_t waitStart_ = 0;
-    // Reports held back behind an address whose wait ended on an answer that says nobody is there:
-    // that answer may have been an earlier request's, and the address's telegram may still come
-    // within its time-out. Then the scan goes back to read it, and asks the addresses after it again.
-    struct Held {
-        ScanEvent event;
-        bool open = false;     // the address may still be found, until the tick `until`
-        uint32_t until = 0;
-        int address = -1, frames = 0, device = -1;
-        size_t slaves = 0;     // the slaves read before its request
+    // What the primary scan knows of each address not reported yet, in the order first asked, which
+    // is the order of the reports. An address whose wait ended on an answer that says nobody is there
+    // stays open until its time-out has run out: that answer may have been an earlier request's, and a
+    // telegram naming it that comes meanwhile is its own. Its meter is then read on from there, its
+    // frame count going on, before the next new address; what was read of the addresses after it
+    // stays as it is, and none of them is asked again.
+    struct Account {
+        enum class State { Asking, Open, More, Read };
+        int address = -1;
+        State state = State::Asking;
+        int frames = 0;      // telegrams read: the frame number of its next REQ_UD2
+        uint32_t until = 0;  // open: its telegram may still come up to this tick
     };
-    std::deque<Held> held_;
+    std::deque<Account> accounts_;
+    int cursor_ = -1;  // the last address asked for the first time
     int selections_ = 0;
     int primary_ = -1;
     int framesRead_ = 0;

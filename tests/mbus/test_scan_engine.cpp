@@ -2,6 +2,7 @@
 #include "mbus/record_decoder.h"
 #include "mbus/scan_engine.h"
 #include "tests/support/engine_fixture.h"
+#include "tools/mbussim/bus.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ struct Bus : engine_test::ScriptedTransport {
     std::function<uint32_t(const QByteArray&)> delay;
     std::vector<QByteArray> sent;
     std::vector<uint32_t> sentAt;
+    std::function<void(const QByteArray&)> sentHook;
     Bus() { clock.t = 5000; }
 
 private:
@@ -55,6 +57,7 @@ private:
     {
         sent.push_back(data);
         sentAt.push_back(clock.t);
+        if (sentHook) sentHook(data);
     }
     std::optional<engine_test::Answer> reply(const platform::Endpoint&, const QByteArray& data) override
     {
@@ -587,14 +590,13 @@ TEST(ScanEngine, ALateTelegramIsNotTakenForTheMeterSelectedAfterIt)
     EXPECT_EQ(s.identifications(), std::vector<uint32_t>{0x22345678});
 }
 
-
 // A gateway that tells NO_SLAVE 2400 ms after each request nobody answered, the broadcast's too,
 // past the REQ_UD2 time-out (1802 ms): the broadcast's lands in address 0's wait, and from there on
 // each wait ends on the NO_SLAVE of the address before. The meter at 3 sends three telegrams, each
 // 900 ms after its REQ_UD2: the first comes while address 4 is asked (its wait having ended on 2's
 // NO_SLAVE some 60 ms in, and the pause of 540 ms gone), within its own time-out. The meter is
-// read whole, the addresses are reported in their order with no "not found" for 3, and 4 is asked
-// again after it.
+// read whole before address 5, its frame count going on, the addresses are reported in their order
+// with no "not found" for 3, and 4, whose time-out runs out, is not asked again.
 TEST(ScanEngine, ATelegramWithinItsTimeOutIsTakenAfterAnEarlierNoSlaveEndedItsWait)
 {
     QByteArray frame = meter(3, 0x10000003);
@@ -623,11 +625,171 @@ TEST(ScanEngine, ATelegramWithinItsTimeOutIsTakenAfterAnEarlierNoSlaveEndedItsWa
     EXPECT_EQ(reported, every);
     EXPECT_EQ(s.found(), std::vector<int>{3});
     EXPECT_EQ(s.identifications(), std::vector<uint32_t>{0x10000003});
-    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 3, 3, 4, 5}));
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 3, 3, 5}));
     bool complete = true;
     const auto once = Decode_Wired_Frame({reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size())}, complete).List_Var.size();
     ASSERT_EQ(s.engine->slaves().size(), 1u);
     EXPECT_EQ(s.engine->slaves()[0].List_Var.size(), 3 * once);
+}
+
+// A telegram of meter `id` at `address` whose volume record holds `volume`; with `more` its last
+// record says more telegrams follow (DIF 0x1F).
+QByteArray telegram(uint8_t address, uint32_t id, uint32_t volume, bool more)
+{
+    QByteArray f = meter(address, id);
+    for (int i = 0; i < 4; ++i) f[21 + i] = char(uint8_t(volume >> (8 * i)));  // the data of 04 13
+    if (more) f.insert(f.size() - 2, char(0x1F));
+    f[1] = f[2] = char(f.size() - 6);
+    f[f.size() - 2] = char(frameSum(f, 4, f.size() - 2));
+    return f;
+}
+
+// The simulator's gateway and meters behind the fake clock: each request gets the simulator's answer,
+// as late as it says. A meter is its telegrams back to back.
+void simulate(Scan& s, const std::vector<QByteArray>& meters, const mbussim::Faults& faults)
+{
+    struct Simulated {
+        mbussim::Bus bus;
+        mbussim::Analyzer analyzer;
+        uint32_t delay = 0;
+        Simulated(std::vector<mbussim::Meter> m, const mbussim::Faults& f) : bus(std::move(m), f, true), analyzer(bus, f) {}
+    };
+    std::vector<mbussim::Meter> loaded;
+    for (const QByteArray& telegrams : meters) {
+        QString why;
+        loaded.push_back(*mbussim::meterFromFrames(telegrams, why));
+    }
+    auto sim = std::make_shared<Simulated>(std::move(loaded), faults);
+    s.bus.answer = [sim](const QByteArray& r) -> std::optional<QByteArray> {
+        const auto a = sim->analyzer.datagram(r);
+        if (!a) return std::nullopt;
+        sim->delay = uint32_t(a->delayMs);
+        return a->bytes;
+    };
+    s.bus.delay = [sim](const QByteArray&) { return sim->delay; };
+}
+
+std::vector<int> volumes(const TSlave_MBus& slave)
+{
+    std::vector<int> out;
+    for (const TVariable_MBus& v : slave.List_Var)
+        if (v.VIF() == 0x13) out.push_back(v.dato_A());
+    return out;
+}
+
+// A gateway that tells NO_SLAVE 2400 ms after a request nobody answered, past a REQ_UD2's time-out
+// (1802 ms), and 1750 ms after the broadcast SND_NKE: that one lands in address 0's wait, which runs
+// out, and address 0's own ends address 1's wait some 60 ms in. Meter 1's telegram comes 1500 ms
+// after its REQ_UD2, within its time-out, once meter 2 has been asked for its first telegram (and
+// for its second, when it sends several). A meter read is never dropped: each is listed found with
+// its own first telegrams, in order, the frame count bit toggling 7B, 5B, 7B for meter 2, which is
+// asked for nothing more; Stop after meter 2 was asked ends the scan once meter 1 is read.
+TEST(ScanEngine, AMeterReadStaysFoundWithItsOwnFirstTelegrams)
+{
+    const auto six = [] {
+        QByteArray t;
+        for (uint32_t k = 1; k <= 6; ++k) t += telegram(2, 0x10000002, k, true);
+        return t;
+    };
+    const struct {
+        const char* name;
+        QByteArray meter2;
+        bool stop;  // Stop once the REQ_UD2 to address 2 has gone
+        std::vector<uint8_t> cFieldsTo2;
+        std::vector<int> volumes2;
+    } cases[] = {
+        {"a meter of six telegrams after the held address", six(), false, {0x7B, 0x5B, 0x7B}, {1, 2, 3}},
+        {"Stop while the address before is held", telegram(2, 0x10000002, 7, false), true, {0x7B}, {7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan s;
+        mbussim::Faults faults;
+        faults.noSlaveMs = 2400;
+        faults.broadcastMs = 1750;
+        faults.lateMs = 1500;
+        faults.addresses = {1};
+        simulate(s, {telegram(1, 0x10000001, 5, false), c.meter2}, faults);
+        s.bus.sentHook = [&](const QByteArray& r) {
+            if (c.stop && isReqUd2(r) && uint8_t(r[2]) == 2) s.engine->stopAfterCurrent();
+        };
+        s.run({});
+        std::vector<uint8_t> cFieldsTo2;
+        for (const QByteArray& r : s.bus.sent)
+            if (isReqUd2(r) && uint8_t(r[2]) == 2) cFieldsTo2.push_back(uint8_t(r[1]));
+        EXPECT_EQ(cFieldsTo2, c.cFieldsTo2);
+        EXPECT_EQ(s.found(), (std::vector<int>{1, 2}));
+        ASSERT_EQ(s.engine->slaves().size(), 2u);
+        EXPECT_EQ(s.engine->slaves()[0].Primary_Addresss, 1);
+        EXPECT_EQ(volumes(s.engine->slaves()[0]), std::vector<int>{5});
+        EXPECT_EQ(s.engine->slaves()[1].Primary_Addresss, 2);
+        EXPECT_EQ(volumes(s.engine->slaves()[1]), c.volumes2);
+        std::vector<int> reported;
+        for (const ScanEvent& e : s.events)
+            if (e.event == 2) reported.push_back(e.value);
+        ASSERT_GE(reported.size(), 3u);
+        EXPECT_EQ(std::vector<int>(reported.begin(), reported.begin() + 3), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(s.events.back().event, 3);
+    }
+}
+
+// A gateway that tells NO_SLAVE 2400 ms after a selection nobody answered, past its time-out
+// (587 ms), and 1500 or 1700 ms after the broadcast SND_NKE: that one comes in the wait of the first
+// selection, 0FFFFFFF, which nobody answers, and is taken for its own, so what is owed can no longer
+// be counted. A telegram takes 480 ms on the line, so the late NO_SLAVE of an earlier selection
+// comes first in the wait of a selected meter's telegram: it ends neither that wait nor narrows the
+// search, and neither meter of the two whose identifications differ in the last digit is lost.
+TEST(ScanEngine, ANoSlaveThatMayBeAnEarlierOneLosesNoSelectedMeter)
+{
+    for (const int broadcastMs : {1500, 1700}) {
+        SCOPED_TRACE(broadcastMs);
+        Scan s;
+        mbussim::Faults faults;
+        faults.noSlaveMs = 2400;
+        faults.broadcastMs = broadcastMs;
+        faults.telegramMs = 480;
+        simulate(s, {telegram(1, 0x11111113, 1, false), telegram(2, 0x11111114, 2, false)}, faults);
+        ScanSettings settings;
+        settings.type = ScanType::Secondary;
+        s.run(settings);
+        EXPECT_EQ(s.found(), (std::vector<int>{0x11111113, 0x11111114}));
+        EXPECT_EQ(s.identifications(), (std::vector<uint32_t>{0x11111113, 0x11111114}));
+    }
+}
+
+// Answers of the bus (a NO_SLAVE, an ACK, a telegram) that come in the wait of a gateway command are
+// earlier requests', left over: from a scan aborted just before, or past the time they were waited
+// for. None is taken for the answer of the command, which comes 100 ms after it, as every answer of
+// this gateway does (NO_SLAVE to each link frame, so nothing is owed): the gateway is found, the scan
+// runs, and each command goes once.
+TEST(ScanEngine, AnAnswerOfTheBusNeverAnswersAGatewayCommand)
+{
+    const struct {
+        const char* name;
+        QByteArray command;
+        QByteArray stale;
+    } cases[] = {
+        {"analyzer mode, a NO_SLAVE", gateway::EnableAnalyzer, gateway::NoSlave},
+        {"analyzer mode, an ACK", gateway::EnableAnalyzer, kAck},
+        {"analyzer mode, a telegram", gateway::EnableAnalyzer, kMeter5},
+        {"leaving it, a NO_SLAVE", gateway::DisableAnalyzer, gateway::NoSlave},
+        {"leaving it, an ACK", gateway::DisableAnalyzer, kAck},
+        {"leaving it, a telegram", gateway::DisableAnalyzer, kMeter5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan s;
+        s.bus.answer = [](const QByteArray& r) { return gatewayAnswer(r).value_or(gateway::NoSlave); };
+        s.bus.delay = [](const QByteArray&) -> uint32_t { return 100; };
+        s.bus.sentHook = [&](const QByteArray& r) {
+            if (r == c.command) s.bus.inbox.emplace(s.bus.clock.t + 10, engine_test::Answer{kGateway, c.stale, 0});
+        };
+        s.run({});
+        EXPECT_EQ(s.engine->result(), 1);
+        EXPECT_EQ(std::count(s.bus.sent.begin(), s.bus.sent.end(), c.command), 1);
+        EXPECT_EQ(s.count(2, 0), 251);
+        EXPECT_TRUE(!s.events.empty() && s.events.back().event == 3);
+    }
 }
 
 } // namespace

@@ -301,13 +301,14 @@ TEST(ScanOnMbusSim, PrimaryScanOverASerialLine)
     EXPECT_EQ(o.slaves[0].Secondary_Addresss(), "9011523");
 }
 
-// A meter's telegram (RSP_UD, two records) from `address` with identification `id` (BCD); with `more`
-// its last record says more telegrams follow (DIF 0x1F).
-QByteArray meterFrame(uint8_t address, uint32_t id, bool more)
+// A meter's telegram (RSP_UD, two records) from `address` with identification `id` (BCD) whose volume
+// record (04 13) holds `volume`; with `more` its last record says more telegrams follow (DIF 0x1F).
+QByteArray meterFrame(uint8_t address, uint32_t id, uint32_t volume, bool more)
 {
     QByteArray f = QByteArray::fromHex("681B1B68080072000000002D2C0107550000000413" "40E201000C787856341200" "16");
     f[5] = char(address);
     for (int i = 0; i < 4; ++i) f[7 + i] = char(uint8_t(id >> (8 * i)));
+    for (int i = 0; i < 4; ++i) f[21 + i] = char(uint8_t(volume >> (8 * i)));
     if (more) f.insert(f.size() - 2, char(0x1F));
     f[1] = f[2] = char(f.size() - 6);
     f[f.size() - 2] = char(frameSum(f, 4, f.size() - 2));
@@ -337,7 +338,9 @@ public:
     {
         if (uint8_t(data[0]) == 0x10 || uint8_t(data[0]) == 0x68) sent_.push_back({std::chrono::steady_clock::now(), data});
         UdpTransport::send(to, data);
+        if (sentHook) sentHook(data);
     }
+    std::function<void(const QByteArray&)> sentHook;  // on the worker's thread, as the engine sends
 
 private:
     std::vector<Sent>& sent_;
@@ -346,44 +349,58 @@ private:
 // Gateways x meter layouts at the real pace. A telegram takes 480 ms on the line (a 2400 baud
 // telegram of some hundred bytes), an ACK none. A prompt gateway tells NO_SLAVE 100 ms after a
 // request nobody answered, a late one 2400 ms after it, past the time-outs of a REQ_UD2 (1802 ms)
-// and of a selection (587 ms); the broadcast SND_NKE gets its NO_SLAVE as late, or nothing. Each
-// scan must find the meters there and only them, every telegram of each, and no "not found" line
-// for any; and a request nobody answered must be followed by the next one after its NO_SLAVE (a
-// prompt gateway) or no later than its time-out, and the 40 ms turn and the pause (500 ms primary,
-// 800 ms secondary).
+// and of a selection (587 ms); the broadcast SND_NKE gets its NO_SLAVE as late, or nothing, or
+// 1750 ms after it: then it is set aside in address 0's wait, which runs out, and address 0's own
+// NO_SLAVE ends address 1's wait some 60 ms in, so that address is held while the scan goes on. Each
+// scan must find the meters there and only them, every meter with its own first telegrams in order
+// (up to the three a meter is read for), and no "not found" line for any; and a request nobody
+// answered must be followed by the next one after its NO_SLAVE (a prompt gateway) or no later than
+// its time-out, and the 40 ms turn and the pause (500 ms primary, 800 ms secondary).
 // The scans run side by side, each with its own simulator; a primary scan stops after
-// `lastAddress`, a secondary one once it has read its meters.
+// `lastAddress`, or once it has asked the address `stopAfter` for a telegram, a secondary one once it
+// has read its meters.
 TEST(ScanOnMbusSim, AMeterThatAnswersInTimeIsFoundOnEveryGateway)
 {
     struct Gateway {
         const char* name;
         int noSlaveMs;
-        bool answersBroadcast;
+        std::optional<int> broadcastMs;  // none: unanswered
     };
     const Gateway gateways[] = {
-        {"prompt, broadcast answered", 100, true},
-        {"prompt, broadcast unanswered", 100, false},
-        {"late, broadcast unanswered", 2400, false},
-        {"late, broadcast answered as late", 2400, true},
+        {"prompt, broadcast answered", 100, 100},
+        {"prompt, broadcast unanswered", 100, std::nullopt},
+        {"late, broadcast unanswered", 2400, std::nullopt},
+        {"late, broadcast answered as late", 2400, 2400},
+        {"late, broadcast answered sooner", 2400, 1750},
     };
     struct Meter {
         uint8_t address;
         uint32_t id;
-        bool threeTelegrams = false;
+        int telegrams = 1;  // telegram k holds the volume k; all but a lone one say more follow
+        int lateMs = 0;     // its answers come that much later
     };
     struct Layout {
         const char* name;
         ScanType type;
         std::vector<Meter> meters;  // in the order the scan meets them
         int lastAddress = -1;
+        int telegramMs = 480;
+        int stopAfter = -1;
     };
     const Layout layouts[] = {
         {"meters at odd addresses", ScanType::Primary, {{3, 0x10000003}, {5, 0x10000005}, {7, 0x10000007}, {9, 0x10000009}}, 11},
         {"adjacent meters", ScanType::Primary, {{2, 0x10000002}, {3, 0x10000003}, {4, 0x10000004}}, 8},
         {"a meter at 0", ScanType::Primary, {{0, 0x10000000}, {2, 0x10000002}}, 5},
-        {"a meter of three telegrams", ScanType::Primary, {{2, 0x10000002, true}, {3, 0x10000003}}, 6},
+        {"a meter of three telegrams", ScanType::Primary, {{2, 0x10000002, 3}, {3, 0x10000003}}, 6},
+        // Meter 1's telegram comes 1380 ms after its REQ_UD2, after meter 2 was asked for its second
+        // telegram (some 1240 ms after it: each of meter 2's telegrams takes 100 ms on the line).
+        {"a late meter, then one of six telegrams", ScanType::Primary, {{1, 0x10000001, 1, 1280}, {2, 0x10000002, 6}}, 6, 100},
+        // Meter 1's telegram comes 1300 ms after its REQ_UD2, after meter 2's (some 1080 ms after it).
+        {"Stop while a late meter is held", ScanType::Primary, {{1, 0x10000001, 1, 820}, {2, 0x10000002}}, 250, 480, 2},
         {"secondary, IDs that differ in the last digit", ScanType::Secondary, {{1, 0x00000021}, {2, 0x00000022}}},
         {"secondary, IDs that do not collide", ScanType::Secondary, {{1, 0x00182007}, {2, 0x78563412}}},
+        // Selection 0FFFFFFF, which nobody answers, comes before each digit's collision.
+        {"secondary, IDs of ones that differ in the last digit", ScanType::Secondary, {{1, 0x11111113}, {2, 0x11111114}}},
     };
     struct Case {
         const Gateway& gateway;
@@ -401,14 +418,16 @@ TEST(ScanOnMbusSim, AMeterThatAnswersInTimeIsFoundOnEveryGateway)
     QEventLoop loop;
     int finished = 0;
     for (Case& c : cases) {
-        QStringList args{"--no-slave-after", QString::number(c.gateway.noSlaveMs), "--telegram-after", "480"};
-        if (!c.gateway.answersBroadcast) args << "--quiet-broadcast";
+        QStringList args{"--no-slave-after", QString::number(c.gateway.noSlaveMs), "--telegram-after", QString::number(c.layout.telegramMs)};
+        if (c.gateway.broadcastMs) args << "--broadcast-after" << QString::number(*c.gateway.broadcastMs);
+        else args << "--quiet-broadcast";
         for (const Meter& m : c.layout.meters) {
             const QString path = c.dir->filePath(QStringLiteral("%1.hex").arg(m.address));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(meterFrame(m.address, m.id, m.threeTelegrams).toHex());
+            for (int k = 1; k <= m.telegrams; ++k) file.write(meterFrame(m.address, m.id, uint32_t(k), m.telegrams > 1).toHex());
             args << path;
+            if (m.lateMs > 0) args << "--late" << QString::number(m.lateMs) << "--fault-address" << QString::number(m.address);
         }
         ASSERT_TRUE(c.sim->start(args)) << c.sim->error().toStdString();
         ScanSettings s;
@@ -425,8 +444,12 @@ TEST(ScanOnMbusSim, AMeterThatAnswersInTimeIsFoundOnEveryGateway)
         };
         c.host = std::make_unique<platform::EngineHost>(
             [&sent = c.sent] { return std::make_unique<LinkLog>(sent); },
-            [s, &out = c.out, enough](platform::Transport& t, platform::Clock& clock, platform::Report) {
-                return std::make_unique<RecordedScan>(s, t, clock, out, enough);
+            [s, &out = c.out, enough, stopAfter = c.layout.stopAfter](platform::Transport& t, platform::Clock& clock, platform::Report) {
+                auto engine = std::make_unique<RecordedScan>(s, t, clock, out, enough);
+                static_cast<LinkLog&>(t).sentHook = [scan = engine.get(), stopAfter](const QByteArray& r) {
+                    if (r.size() == 5 && (uint8_t(r[1]) & 0x4F) == 0x4B && uint8_t(r[2]) == stopAfter) scan->stopAfterCurrent();
+                };
+                return engine;
             });
         QObject::connect(c.host.get(), &platform::EngineHost::workerFinished, &loop, [&] {
             if (++finished == int(cases.size())) loop.quit();
@@ -449,13 +472,17 @@ TEST(ScanOnMbusSim, AMeterThatAnswersInTimeIsFoundOnEveryGateway)
         EXPECT_EQ(listed, present);
         for (const Meter& m : c.layout.meters)
             EXPECT_EQ(std::count(notFound.begin(), notFound.end(), int(m.address)), 0) << "meter " << int(m.address) << " listed not found";
-        // Every telegram read: three of the meter that sends three, one of each other.
+        // Each meter's first telegrams, in order: up to three.
         for (size_t i = 0; i < c.out.slaves.size() && i < c.layout.meters.size(); ++i) {
-            const Meter& m = c.layout.meters[i];
-            const QByteArray f = meterFrame(m.address, m.id, m.threeTelegrams);
-            bool complete = true;
-            const size_t once = Decode_Wired_Frame({reinterpret_cast<const uint8_t*>(f.constData()), size_t(f.size())}, complete).List_Var.size();
-            EXPECT_EQ(c.out.slaves[i].List_Var.size(), once * (m.threeTelegrams ? 3 : 1)) << "meter " << int(m.address);
+            std::vector<int> volumes, first;
+            for (const TVariable_MBus& v : c.out.slaves[i].List_Var)
+                if (v.VIF() == 0x13) volumes.push_back(v.dato_A());
+            for (int k = 1; k <= std::min(c.layout.meters[i].telegrams, 3); ++k) first.push_back(k);
+            EXPECT_EQ(volumes, first) << "meter " << int(c.layout.meters[i].address);
+        }
+        if (c.layout.stopAfter >= 0) {
+            EXPECT_EQ(c.out.events.back().event, 3);
+            continue;  // too few requests for the pace
         }
         // From a request nobody answered to the next request.
         const auto asksNobody = [&](const QByteArray& r) {

@@ -25,8 +25,17 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QTreeWidget>
-#include <QUdpSocket>
 #include <pugixml.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -34,32 +43,48 @@ using namespace mbus;
 using editors_testing::Project;
 using platform::Answer;
 
-const QHostAddress kGatewayHost(QStringLiteral("127.0.0.71"));
 QByteArray hex(const char* h) { return QByteArray::fromHex(QByteArray(h).replace(' ', "")); }
 // Meter 12345678 at address 5: a volume and a fabrication number.
 const QByteArray kMeter5 = hex("68 1B 1B 68 08 05 72 78 56 34 12 2D 2C 01 07 55 00 00 00 04 13 40 E2 01 00 0C 78 78 56 34 12 1B 16");
 
-// The gateway in analyzer mode with the meters behind it, answering each datagram at once.
-struct Gateway : QObject {
+// The gateway in analyzer mode with the meters behind it, answering each datagram at once: on a
+// thread of its own, so that what the window does on the UI thread never makes an answer late.
+class Gateway {
+public:
     enum class Mode { Answers, Silent, NoMeterAnswers, NoMeterAfterFive };
-    Mode mode = Mode::Answers;
-    QUdpSocket socket;
-    std::vector<QByteArray> received;
+    std::atomic<Mode> mode = Mode::Answers;
 
     Gateway()
     {
-        EXPECT_TRUE(socket.bind(kGatewayHost, 0));
-        connect(&socket, &QUdpSocket::readyRead, this, [this] {
-            while (socket.hasPendingDatagrams()) {
-                QHostAddress from;
-                quint16 port = 0;
-                QByteArray d(int(socket.pendingDatagramSize()), 0);
-                socket.readDatagram(d.data(), d.size(), &from, &port);
-                received.push_back(d);
-                if (const auto a = answer(d)) socket.writeDatagram(*a, from, port);
-            }
-        });
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x7F000047);  // 127.0.0.71
+        socklen_t len = sizeof a;
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&a), len), 0);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
     }
+    ~Gateway()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    uint16_t port() const { return port_; }
+    int count(const QByteArray& d) const
+    {
+        const std::lock_guard lock(mutex_);
+        return int(std::count(received_.begin(), received_.end(), d));
+    }
+    bool receivedNothing() const
+    {
+        const std::lock_guard lock(mutex_);
+        return received_.empty();
+    }
+
+private:
     std::optional<QByteArray> answer(const QByteArray& r) const
     {
         if (mode == Mode::Silent) return std::nullopt;
@@ -72,7 +97,31 @@ struct Gateway : QObject {
         if (mode == Mode::NoMeterAfterFive && uint8_t(r[2]) > 5) return std::nullopt;
         return uint8_t(r[2]) == 5 ? kMeter5 : QByteArray("NO_SLAVE\n\r");
     }
-    int count(const QByteArray& d) const { return int(std::count(received.begin(), received.end(), d)); }
+    void serve()
+    {
+        char buf[2048];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 0) continue;
+            const QByteArray d(buf, qsizetype(n));
+            {
+                const std::lock_guard lock(mutex_);
+                received_.push_back(d);
+            }
+            if (const auto a = answer(d)) ::sendto(fd_, a->constData(), size_t(a->size()), 0, reinterpret_cast<const sockaddr*>(&from), len);
+        }
+    }
+
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_ = false;
+    mutable std::mutex mutex_;
+    std::vector<QByteArray> received_;
+    std::thread thread_;
 };
 
 template <class Pred>
@@ -82,7 +131,7 @@ bool waitFor(Pred done, int ms = 20000)
 }
 
 struct Window : Project {
-    explicit Window(int code = 11) : Project(10), w(state, {gateway.socket.localPort(), 1, 20})
+    explicit Window(int code = 11) : Project(10), w(state, {gateway.port(), 1, 20})
     {
         w.XML_Code_Dev = code;
         w.FileName_MBus = state.files.FileName_M_Bus;
@@ -334,7 +383,7 @@ TEST(TFScanDecode, SerialLineThatCannotBeOpened)
     ASSERT_TRUE(win.scan());
     EXPECT_EQ(win.ui.errors(), QStringList{"Error accessing specified device (Error: 2) "});  // no such file
     EXPECT_EQ(win.w.formStyle(), 1);
-    EXPECT_TRUE(win.gateway.received.empty());
+    EXPECT_TRUE(win.gateway.receivedNothing());
 }
 
 TEST(TFScanDecode, ProgressLines)

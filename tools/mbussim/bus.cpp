@@ -85,18 +85,20 @@ bool Bus::select(const QByteArray& r)
     return true;
 }
 
-std::optional<Answer> Bus::answerOf(std::vector<Meter*> answering, bool longFrame)
+std::optional<Answer> Bus::answerOf(std::vector<Meter*> answering, std::optional<uint8_t> reqUd2, bool broadcast)
 {
+    const bool longFrame = reqUd2.has_value();
     if (answering.empty()) {
         if (!gatewayTexts_) return std::nullopt;
+        if (broadcast && faults_.broadcastMs >= 0) return Answer{mbus::gateway::NoSlave, faults_.broadcastMs};
         return Answer{mbus::gateway::NoSlave, faults_.addresses.empty() ? std::max(faults_.lateMs, faults_.noSlaveMs) : faults_.noSlaveMs};
     }
     std::vector<QByteArray> answers;
     bool spoiled = false;
-    for (const Meter* m : answering) {
+    for (Meter* m : answering) {
         const bool faulty = faults_.addresses.empty() || faults_.addresses.count(m->primary);
         spoiled = spoiled || faulty;
-        QByteArray a = longFrame ? m->frame : kAck;
+        QByteArray a = longFrame ? m->telegramFor(*reqUd2) : kAck;
         if (longFrame && faulty) {
             if (faults_.badChecksum) a[a.size() - 2] = char(uint8_t(a[a.size() - 2]) + 1);
             if (faults_.truncateTo >= 0) a.truncate(faults_.truncateTo);
@@ -113,16 +115,19 @@ std::optional<Answer> Bus::linkFrame(const QByteArray& r)
 {
     const Request q = parse(r);
     if (!q.valid || faults_.silent || (faults_.quietBroadcast && q.a == kBroadcast)) return std::nullopt;
+    const bool broadcast = q.a == kBroadcast;
     if (!q.isLong && q.c == kSndNke) {
-        const std::vector<Meter*> reached = q.a == kBroadcast ? std::vector<Meter*>{} : addressed(q.a);
-        if (q.a == kBroadcast || q.a == kSelected) {
+        // Every meter it reaches starts its telegrams again; no meter answers a broadcast.
+        for (Meter* m : addressed(broadcast ? kAllAnswer : q.a)) m->reset();
+        const std::vector<Meter*> reached = broadcast ? std::vector<Meter*>{} : addressed(q.a);
+        if (broadcast || q.a == kSelected) {
             for (Meter& m : meters_) m.selected = false;
         }
-        return answerOf(reached, false);
+        return answerOf(reached, std::nullopt, broadcast);
     }
-    if (!q.isLong && (q.c & 0xCF) == 0x4B) return answerOf(q.a == kBroadcast ? std::vector<Meter*>{} : addressed(q.a), true);
-    if (q.isLong && q.ci == kCiSelect && q.a == kSelected && select(r)) return answerOf(addressed(kSelected), false);
-    if (q.isLong && q.ci == kCiAppReset) return answerOf(q.a == kBroadcast ? std::vector<Meter*>{} : addressed(q.a), false);
+    if (!q.isLong && (q.c & 0xCF) == 0x4B) return answerOf(broadcast ? std::vector<Meter*>{} : addressed(q.a), q.c, broadcast);
+    if (q.isLong && q.ci == kCiSelect && q.a == kSelected && select(r)) return answerOf(addressed(kSelected), std::nullopt, false);
+    if (q.isLong && q.ci == kCiAppReset) return answerOf(broadcast ? std::vector<Meter*>{} : addressed(q.a), std::nullopt, broadcast);
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The wired M-Bus behind the simulated gateway: the meters answer the link frames addressed to them
-// (SND_NKE, REQ_UD2, application reset, secondary selection with wildcards), answers of several
+// (SND_NKE, REQ_UD2 with the frame count bit, application reset, secondary selection with wildcards), answers of several
 // meters at once run into one another, and the faults asked for spoil the meters' answers.
 #include "tools/mbussim/meters.h"
 
@@ -13,6 +13,7 @@ struct Faults {
     bool silent = false;       // nothing answers, not even the gateway
     int lateMs = 0;            // the meters' answers leave this much later
     int noSlaveMs = 0;         // the gateway tells NO_SLAVE this long after the request
+    int broadcastMs = -1;      // and this long after a request to every meter (address 255); -1: as any other
     int telegramMs = 0;        // a telegram takes this long on the line (an ACK none)
     bool quietBroadcast = false;  // the gateway says nothing to a request to every meter (address 255)
     bool badChecksum = false;  // RSP_UD with its checksum off by one
@@ -36,7 +37,8 @@ public:
     const std::vector<Meter>& meters() const { return meters_; }
 
 private:
-    std::optional<Answer> answerOf(std::vector<Meter*> answering, bool longFrame);
+    // `reqUd2`: the C field of the REQ_UD2 answered with telegrams, none for an answer by ACK.
+    std::optional<Answer> answerOf(std::vector<Meter*> answering, std::optional<uint8_t> reqUd2, bool broadcast);
     std::vector<Meter*> addressed(uint8_t address);
     bool select(const QByteArray& request);
 

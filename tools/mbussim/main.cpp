@@ -19,11 +19,12 @@ void onSignal(int) { g_stop = 1; }
 const char kUsage[] =
     "mbussim [--mode wired] [--address 127.0.0.1] [--port 10000] [--serial PTY] [--renumber FIRST]\n"
     "        [--silent] [--late MS] [--bad-checksum] [--truncate BYTES] [--oversize] [--fault-address A]...\n"
-    "        [--no-slave-after MS] [--quiet-broadcast] [--telegram-after MS]\n"
+    "        [--no-slave-after MS] [--broadcast-after MS] [--quiet-broadcast] [--telegram-after MS]\n"
     "        [--lifetime MS] FRAME.hex|DIRECTORY...\n"
     "mbussim --mode wireless [--address 127.0.0.2] [--port 5020] [--module telit|radiocrafts]\n"
     "        [--meter ID[,plain|mode5|mode7[,KEY]]]... [--interval MS] [--lifetime MS]\n"
-    "  Each file holds one RSP_UD long frame as hex; a directory gives its *.hex files.\n"
+    "  Each file holds a meter's RSP_UD long frames as hex, back to back: its telegrams, sent in turn as\n"
+    "  the frame count bit toggles; a directory gives its *.hex files.\n"
     "  A wireless meter's KEY is 32 hexadecimal digits (default 000102030405060708090A0B0C0D0E0F).\n";
 
 [[noreturn]] void usage()
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
         else if (a == "--silent") f.silent = true;
         else if (a == "--late") f.lateMs = number(value(i));
         else if (a == "--no-slave-after") f.noSlaveMs = number(value(i));
+        else if (a == "--broadcast-after") f.broadcastMs = number(value(i));
         else if (a == "--quiet-broadcast") f.quietBroadcast = true;
         else if (a == "--telegram-after") f.telegramMs = number(value(i));
         else if (a == "--bad-checksum") f.badChecksum = true;
