@@ -21,6 +21,8 @@ const EdsProduct kProducts[] = {
 
 QString hex(uint32_t v, int width) { return QStringLiteral("%1").arg(v, width, 16, QLatin1Char('0')).toUpper(); }
 QString num(long long v) { return QString::number(v); }
+// A sub-entry's section, "[iiiisubS]": CANopen tools read S as hexadecimal, so sub-index 10 is "subA".
+QString subSection(const QString& index, uint32_t sub) { return index + QStringLiteral("sub") + hex(sub, 0); }
 
 // A parsed table file, or none when it does not exist.
 struct Source {
@@ -252,11 +254,11 @@ void communication(Lines& l, const std::vector<EdsPdo>& list, uint32_t base, con
     for (size_t i = 0; i < list.size(); ++i) {
         const QString index = hex(base + uint32_t(i), 4);
         l.header(index, 4, QLatin1String(what) + QStringLiteral(" PDO Communication Parameter ") + num(qsizetype(i + 1)), "0x09");
-        l.entry(index + QStringLiteral("sub0"), QStringLiteral("Number of Entries"), "0x07", QStringLiteral("0x0005"), "ro", QStringLiteral("0x03"));
-        l.entry(index + QStringLiteral("sub1"), QStringLiteral("COB-ID"), "0x07", QStringLiteral("0x0007"), "rw",
+        l.entry(subSection(index, 0), QStringLiteral("Number of Entries"), "0x07", QStringLiteral("0x0005"), "ro", QStringLiteral("0x03"));
+        l.entry(subSection(index, 1), QStringLiteral("COB-ID"), "0x07", QStringLiteral("0x0007"), "rw",
                 QStringLiteral("0x") + hex(list[i].cobId, 8));
-        l.entry(index + QStringLiteral("sub2"), QStringLiteral("Transmission Type"), "0x07", QStringLiteral("0x0005"), "rw", QStringLiteral("0xFE"));
-        l.entry(index + QStringLiteral("sub3"), QStringLiteral("Inhibit Time"), "0x07", QStringLiteral("0x0006"), "rw", QStringLiteral("0x0"));
+        l.entry(subSection(index, 2), QStringLiteral("Transmission Type"), "0x07", QStringLiteral("0x0005"), "rw", QStringLiteral("0xFE"));
+        l.entry(subSection(index, 3), QStringLiteral("Inhibit Time"), "0x07", QStringLiteral("0x0006"), "rw", QStringLiteral("0x0"));
     }
 }
 
@@ -269,10 +271,10 @@ void mapping(Lines& l, const std::vector<EdsPdo>& list, uint32_t base, uint32_t 
                  transmit ? QStringLiteral("Transmit PDO Mapping Parameter ") + num(qsizetype(i + 1))
                           : QStringLiteral("Receive PDO Mapping Parameter"),
                  "0x09");
-        l.entry(index + QStringLiteral("sub0"), QStringLiteral("Number of Entries"), "0x07", QStringLiteral("0x0005"), "ro",
+        l.entry(subSection(index, 0), QStringLiteral("Number of Entries"), "0x07", QStringLiteral("0x0005"), "ro",
                 QStringLiteral("0x") + hex(uint32_t(d), 2));
         for (int j = 1; j <= d; ++j)
-            l.entry(index + QStringLiteral("sub") + num(j), QStringLiteral("Mapping Entry ") + num(j), "0x07",
+            l.entry(subSection(index, uint32_t(j)), QStringLiteral("Mapping Entry ") + num(j), "0x07",
                     QStringLiteral("0x0007"), "ro",
                     QStringLiteral("0x") + hex(dataBase + uint32_t(i), 4) + hex(uint32_t(j), 2) + QStringLiteral("08"));
     }
@@ -285,10 +287,10 @@ void dataObjects(Lines& l, const std::vector<EdsPdo>& list, uint32_t base, bool 
         const int n = int(i + 1);
         const QString index = hex(base + uint32_t(i), 4);
         l.header(index, d + 1, (transmit ? QStringLiteral("TPDO") : QStringLiteral("RPDO")) + num(n), "0x08");
-        l.entry(index + QStringLiteral("sub0"), QStringLiteral("Number of Entries"), "0x07", QStringLiteral("0x0005"),
+        l.entry(subSection(index, 0), QStringLiteral("Number of Entries"), "0x07", QStringLiteral("0x0005"),
                 transmit ? "rw" : "ro", QStringLiteral("0x") + hex(uint32_t(d), 2));
         for (int j = 1; j <= d; ++j)
-            l.entry(index + QStringLiteral("sub") + num(j), prefix(transmit, n) + num(j), "0x07", QStringLiteral("0x0005"),
+            l.entry(subSection(index, uint32_t(j)), prefix(transmit, n) + num(j), "0x07", QStringLiteral("0x0005"),
                     transmit ? "rwr" : "rww", QStringLiteral("0x00"), true);
     }
 }
@@ -315,11 +317,11 @@ void manufacturerObjects(Lines& l, const std::vector<EdsObject>& objects)
         const bool addSub0 = o.subs.front().sub != 0;
         l.header(index, int(o.subs.size()) + (addSub0 ? 1 : 0), QStringLiteral("App Vars"), "0x9");
         if (addSub0)
-            l.entry(index + QStringLiteral("sub0"), QStringLiteral("Largest Sub-Index supported"), "0x7", QStringLiteral("0x0005"),
+            l.entry(subSection(index, 0), QStringLiteral("Largest Sub-Index supported"), "0x7", QStringLiteral("0x0005"),
                     "ro", QStringLiteral("0x") + hex(o.subs.back().sub, 2));
         for (const EdsSub& s : o.subs) {
             const SdoType& t = sdoType(s.quantity);
-            l.add(u'[' + index + QStringLiteral("sub") + num(s.sub) + u']');
+            l.add(u'[' + subSection(index, s.sub) + u']');
             l.add(QStringLiteral("ParameterName=Application Variable"));
             l.add(QStringLiteral("ObjectType=0x7"));
             l.add(QStringLiteral("DataType=") + QLatin1String(t.dataType));

@@ -236,24 +236,54 @@ TEST(EdsWriter, SdoObjects)
 {
     Project p;
     p.write(p.state.files.FileName_SDO_Server_CANopen,
-            sdoFile(sdoRow("0x2001", "10", "1") + sdoRow("0x2000", "1", "2") + sdoRow("0x2001", "3", "4"),
-                    sdoRow("0x2000", "0", "4") + sdoRow("0x2000", "1", "1")));
+            sdoFile(sdoRow("0x2001", "10", "1") + sdoRow("0x2000", "1", "2") + sdoRow("0x2001", "3", "4") +
+                        sdoRow("0x2002", "0x1E", "2"),
+                    sdoRow("0x2000", "0", "4") + sdoRow("0x2000", "1", "1") + sdoRow("0x2003", "255", "1")));
     const QByteArray bytes = p.eds();
     const Ini ini = readBack(bytes);
-    EXPECT_EQ(ini.value("ManufacturerObjects", "1"), "0x2001");
-    EXPECT_EQ(ini.value("ManufacturerObjects", "2"), "0x2000");
-    EXPECT_EQ(ini.value("2001", "SubNumber"), "3");
-    EXPECT_EQ(ini.value("2001", "ObjectType"), "0x9");
-    EXPECT_EQ(ini.value("2001sub0", "DefaultValue"), "0x0A");
-    EXPECT_EQ(ini.value("2001sub3", "DataType"), "0x0007");
-    EXPECT_EQ(ini.value("2001sub10", "HighLimit"), "0xFF");
-    EXPECT_LT(bytes.indexOf("[2001sub3]"), bytes.indexOf("[2001sub10]"));
-    // One section for 0x2000 sub 1 although both tables name it: the read row's.
-    EXPECT_EQ(ini.value("2000", "SubNumber"), "2");
-    EXPECT_EQ(ini.value("2000sub0", "DataType"), "0x0007");
-    EXPECT_EQ(ini.value("2000sub0", "AccessType"), "rw");
-    EXPECT_EQ(ini.value("2000sub1", "DataType"), "0x0006");
-    EXPECT_EQ(ini.value("2000sub1", "AccessType"), "ro");
+    // A section's sub-index is hexadecimal, as every CANopen tool reads it. No key: the section is absent.
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"ManufacturerObjects", "SupportedObjects", "4"},
+        {"ManufacturerObjects", "1", "0x2001"},
+        {"ManufacturerObjects", "2", "0x2000"},
+        {"ManufacturerObjects", "3", "0x2002"},
+        {"ManufacturerObjects", "4", "0x2003"},
+        {"2001", "SubNumber", "3"},
+        {"2001", "ObjectType", "0x9"},
+        {"2001sub0", "ParameterName", "Largest Sub-Index supported"},
+        {"2001sub0", "DefaultValue", "0x0A"},
+        {"2001sub3", "DataType", "0x0007"},
+        {"2001subA", "HighLimit", "0xFF"},
+        {"2001subA", "AccessType", "ro"},
+        {"2001sub10", nullptr, nullptr},
+        {"2002", "SubNumber", "2"},
+        {"2002sub0", "DefaultValue", "0x1E"},
+        {"2002sub1E", "DataType", "0x0006"},
+        {"2002sub30", nullptr, nullptr},
+        {"2003", "SubNumber", "2"},
+        {"2003sub0", "DefaultValue", "0xFF"},
+        {"2003subFF", "AccessType", "rw"},
+        {"2003sub255", nullptr, nullptr},
+        // One section for 0x2000 sub 1 although both tables name it: the read row's.
+        {"2000", "SubNumber", "2"},
+        {"2000sub0", "DataType", "0x0007"},
+        {"2000sub0", "AccessType", "rw"},
+        {"2000sub1", "DataType", "0x0006"},
+        {"2000sub1", "AccessType", "ro"},
+    };
+    for (const auto& c : cases) {
+        if (!c.key)
+            EXPECT_EQ(ini.find(c.section), nullptr) << c.section;
+        else
+            EXPECT_EQ(ini.value(c.section, c.key), c.value) << c.section << " " << c.key;
+    }
+    EXPECT_LT(bytes.indexOf("[2001sub3]"), bytes.indexOf("[2001subA]"));
+    EXPECT_TRUE(bytes.endsWith("[2003subFF]\r\nParameterName=Application Variable\r\nObjectType=0x7\r\nDataType=0x0005\r\n"
+                               "LowLimit=0x00\r\nHighLimit=0xFF\r\nDefaultValue=0x00\r\nAccessType=rw\r\nPDOMapping=0\r\n\r\n\r\n"));
 }
 
 TEST(EdsWriter, ClockTexts)
