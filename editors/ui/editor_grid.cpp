@@ -29,6 +29,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     combo->addItems(index.data(TableModel::ItemsRole).toStringList());
     if (index.data(TableModel::TypedRole).toBool()) {
         combo->setEditable(true);
+        // Qt's completion ignores case and puts an item's text over what was typed.
+        combo->setCompleter(nullptr);
         if (maxLength > 0) platform::setMaxLength(combo->lineEdit(), maxLength);
     }
     return combo;

@@ -16,7 +16,8 @@
 namespace editors {
 
 // Column 0, the row numbers, is fixed (`widgets/fixed_cells.h`). A drop-down cell left without a
-// choice keeps its text, one that is no item too; an editable one takes its line's text.
+// choice keeps its text, one that is no item too; an editable one takes its line's text as it stands,
+// completed by nothing.
 class GridDelegate : public shell::FixedCellDelegate {
     Q_OBJECT
 public:
