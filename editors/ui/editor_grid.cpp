@@ -36,6 +36,19 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     return combo;
 }
 
+bool GridDelegate::dropsDown(const QModelIndex& index) const { return kindOf(index) == CellKind::List; }
+
+bool isDropKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers shifts = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_F4 && shifts == Qt::NoModifier) || (key.key() == Qt::Key_Down && shifts == Qt::AltModifier);
+}
+
+void dropList(QWidget* editor)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->showPopup();
+}
+
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {

@@ -1,7 +1,7 @@
 // The editors' grids: the header row and the row-number column are fixed, and no key, Tab or click
 // makes a cell of column 0 the current one; keys typed into a drop-down cell choose the item they spell,
 // start an editable one's text anew, and a cell left without a choice keeps its text to the letter;
-// a paste keeps the typing limit.
+// Alt+Down and F4 drop a cell's list, and a paste keeps the typing limit.
 #include "editors/mbus/snmp_access.h"
 #include "editors/ui/devicenet/tfdefoffset.h"
 #include "editors/ui/mbus/tf_meter_bus.h"
@@ -115,6 +115,8 @@ enum class Open {
     F2,           // F2, then the keys
     F4,           // F2 and F4, the keys into the dropped-down list
     AltDown,      // F2 and Alt+Down, the keys into the dropped-down list
+    CellF4,       // F4 on the cell not being edited, the keys into the dropped-down list
+    CellAltDown,  // Alt+Down on the cell not being edited, likewise
     F2End,        // F2 and End, then the keys
     Clicked,      // a double click and End, then the keys
     Pasted,       // F2 and Ctrl+A, then the keys pasted with Ctrl+V
@@ -124,6 +126,7 @@ enum class Leave {
     Enter,      // Enter (in a dropped-down list: the item chosen)
     Escape,     // Escape (in a dropped-down list: the list closed)
     EscapeTab,  // Escape, then Tab
+    Escapes,    // Escape twice: the list closed, then the cell
     Click,      // a click on the next cell
 };
 
@@ -209,11 +212,14 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
         const char* chosen;
         Open open = Open::Typed;
         Leave leave = Leave::Ok;
+        const char* before = "";  // typed into the cell and left with Enter before it is opened
     } cases[] = {
         {Position, "10", "11", quick, "11"},  // the item they begin, the current one counting
         {Position, "10", "11", apart, "12"},  // one at a time: each goes on to the next item with it
         {Position, "10", "1", quick, "11"},
         {Position, "10", "2", quick, "20"},
+        {Position, "10", "2", quick, "20", Open::CellAltDown, Leave::Enter},
+        {Position, "10", "2", quick, "10", Open::CellF4, Leave::Escapes},
         {Type, "Coil Status", "ho", quick, "Holding Register"},
         {Type, "Holding Register", "i", quick, "Input Register"},
         {Offset, "10", "11", quick, "11"},
@@ -222,6 +228,8 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
         {Offset, "10", "2", quick, "20"},
         {Offset, "10", "n", quick, "None"},
         {Offset, "10", "11", quick, "11", Open::F4, Leave::Enter},
+        {Offset, "10", "11", quick, "11", Open::CellF4, Leave::Enter},
+        {Offset, "10", "11", quick, "11", Open::CellAltDown, Leave::Enter},
         // 150 is no offset of the list: opened and left without choosing, it stays.
         {Offset, "150", "", quick, "150", Open::F2, Leave::Click},
         {Offset, "150", "", quick, "150", Open::F2},
@@ -229,6 +237,8 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
         {Offset, "150", "x", quick, "150", Open::F2, Leave::Click},
         {Offset, "150", "", quick, "150", Open::F4, Leave::Escape},
         {Offset, "150", "x", quick, "150", Open::F4, Leave::Escape},
+        {Offset, "150", "", quick, "150", Open::CellAltDown, Leave::Escape},
+        {Offset, "150", "", quick, "2", Open::CellF4, Leave::Escapes, "2"},  // the window stays, and the edit
         {Offset, "150", "2", quick, "2"},  // a key that matches chooses, from the first item on
         // An editable list: the first key starts the text anew, the others go on with it however slow;
         // nothing completes what is typed, and a cell left without a choice keeps its case.
@@ -242,6 +252,10 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
         {Communities, "PUBLIC", "", quick, "PUBLIC", Open::F2, Leave::Enter},
         {Communities, "private", "", quick, "private", Open::AltDown, Leave::EscapeTab},
         {Communities, "PUBLIC", "", quick, "PUBLIC", Open::F4, Leave::EscapeTab},
+        {Communities, "public", "", quick, "public", Open::CellAltDown, Leave::Escape},
+        {Communities, "PUBLIC", "", quick, "PUBLIC", Open::CellF4, Leave::Escape},
+        {Communities, "public", "", quick, "Mine1", Open::CellF4, Leave::Escapes, "Mine1"},
+        {Communities, "public", "pr", quick, "Private", Open::CellAltDown, Leave::Enter},  // chosen in the list
         {Communities, "public", "2", quick, "public2", Open::F2End},  // F2 and a double click edit in place
         {Communities, "public", "2", quick, "public2", Open::Clicked},
         {Communities, "public", "abcdefghijklmnopq", quick, "abcdefghijklmno"},  // up to 15 characters
@@ -255,15 +269,23 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
                          ", " + std::to_string(int(c.leave)) + ")");
             const QByteArray file = saved(g, QString::fromLatin1(c.from), [&](QTableView& grid, int column) {
                 const QPoint next = grid.visualRect(grid.model()->index(0, column + 1)).center();
+                if (*c.before) {
+                    type(QString::fromLatin1(c.before));
+                    press(Qt::Key_Return);
+                    // The cell is stored and closed once the key is handled.
+                    EXPECT_TRUE(testing_support::waitFor([&] { return !grid.indexWidget(grid.currentIndex()); }, 5000));
+                }
                 switch (c.open) {
                 case Open::Clicked: doubleClick(grid, grid.visualRect(grid.currentIndex()).center()); break;
+                case Open::CellF4: press(Qt::Key_F4); break;
+                case Open::CellAltDown: press(Qt::Key_Down, {}, Qt::AltModifier); break;
                 case Open::Typed: break;
                 default: press(Qt::Key_F2);
                 }
                 if (c.open == Open::F4) press(Qt::Key_F4);
                 if (c.open == Open::AltDown) press(Qt::Key_Down, {}, Qt::AltModifier);
                 if (c.open == Open::F2End || c.open == Open::Clicked) press(Qt::Key_End);
-                if (c.open == Open::F4 || c.open == Open::AltDown) {
+                if (c.open == Open::F4 || c.open == Open::AltDown || c.open == Open::CellF4 || c.open == Open::CellAltDown) {
                     EXPECT_TRUE(QApplication::activePopupWidget()) << "no list dropped down";
                 }
                 if (c.open == Open::Pasted) {
@@ -277,6 +299,7 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
                 case Leave::Ok: break;
                 case Leave::Enter: press(Qt::Key_Return); break;
                 case Leave::Click: QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, next); break;
+                case Leave::Escapes: press(Qt::Key_Escape); [[fallthrough]];
                 case Leave::Escape:
                 case Leave::EscapeTab: press(Qt::Key_Escape); break;
                 }
