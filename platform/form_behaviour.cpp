@@ -138,20 +138,24 @@ private:
 };
 
 // The limit of one edit, as a validator: Qt's own maximum length would cut a longer text the program
-// sets. A change of the user's that makes the text longer than both the limit and what it was keeps as
-// much of what it inserted as fits once what it replaced is gone.
+// sets. A change of the user's that makes the text longer than the limit keeps as much of what it
+// inserted as fits beside what it left of the text before; a change that inserts nothing is taken.
 class LengthLimit : public QValidator {
 public:
     LengthLimit(QLineEdit* edit, int length) : QValidator(edit), limit(length), edit_(edit), accepted_(edit->text())
     {
         edit->installEventFilter(this);
+        // The selection (or the cursor) as it stood before a change is what the change replaced:
+        // the edit tells of both only once its change has been validated.
+        keepSpan();
+        connect(edit, &QLineEdit::selectionChanged, this, [this] { keepSpan(); });
+        connect(edit, &QLineEdit::cursorPositionChanged, this, [this] { keepSpan(); });
     }
 
     State validate(QString& input, int& pos) const override
     {
         // The program's own texts leave the edit unmodified; they are taken as they are.
-        if (limit >= 0 && input.size() > limit && input.size() > accepted_.size() && edit_->isModified())
-            input = fitted(input, pos);
+        if (limit >= 0 && input.size() > limit && edit_->isModified()) input = fitted(input, pos);
         accepted_ = input;
         return Acceptable;
     }
@@ -172,19 +176,32 @@ protected:
     }
 
 private:
-    // The change inserted the text before the cursor (`pos`); what follows the cursor followed it before.
+    void keepSpan()
+    {
+        from_ = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+        to_ = from_ + edit_->selectionLength();
+    }
+
+    // The change inserted the text before the cursor (`pos`) in place of the span; what follows the
+    // cursor followed the span. A change that does not read so (an undo, a deletion) inserted what it
+    // does not share with the text before it at its start.
     QString fitted(const QString& input, int& pos) const
     {
         const qsizetype tail = input.size() - pos;
+        const bool inSpan = from_ <= pos && to_ <= accepted_.size() && accepted_.size() - to_ == tail &&
+                            input.startsWith(QStringView(accepted_).left(from_)) && accepted_.endsWith(QStringView(input).mid(pos));
+        if (!inSpan && input.size() <= accepted_.size()) return input;
         if (tail > accepted_.size() || !accepted_.endsWith(QStringView(input).mid(pos))) return refused(pos);
-        const qsizetype headMost = std::min<qsizetype>(pos, accepted_.size() - tail);
-        qsizetype head = 0;
-        while (head < headMost && accepted_[head] == input[head]) ++head;
-        const qsizetype room = limit - head - tail;
+        qsizetype head = from_;
+        if (!inSpan) {
+            const qsizetype headMost = std::min<qsizetype>(pos, accepted_.size() - tail);
+            for (head = 0; head < headMost && accepted_[head] == input[head];) ++head;
+        }
+        const qsizetype inserted = pos - head, room = limit - head - tail;
+        if (inserted <= 0 || inserted <= room) return input;
         if (room <= 0) return refused(pos);
-        const qsizetype kept = std::min<qsizetype>(room, pos - head);
-        const QString out = input.left(head + kept) + input.mid(pos);
-        pos = int(head + kept);
+        const QString out = input.left(head + room) + input.mid(pos);
+        pos = int(head + room);
         return out;
     }
 
@@ -196,6 +213,7 @@ private:
 
     QLineEdit* edit_;
     mutable QString accepted_;  // the text as it stood after the last change
+    qsizetype from_ = 0, to_ = 0;  // the selection, or the cursor, as it stood after the last change
 };
 
 } // namespace

@@ -26,8 +26,9 @@ void setCancelButton(QAbstractButton* button);
 QAbstractButton* cancelButton(const QWidget* window);
 
 // Typing, pasting or dropping makes the text at most `length` characters long (what is inserted is cut
-// to the room left; with none left nothing is inserted); a longer text set by the program stays whole
-// and does not grow. -1 lifts the limit. The edit takes no other validator.
+// to the room left beside what it left of the text; with none left nothing is inserted); a longer text
+// set by the program stays whole while nothing is inserted into it, and does not grow. -1 lifts the
+// limit. The edit takes no other validator.
 void setMaxLength(QLineEdit* edit, int length);
 int maxLength(const QLineEdit* edit);  // -1: none
 

@@ -5,8 +5,7 @@
 // chooses that item: "11" from 10 gives 11, where Qt's own search walks on to 110 for a repeated key.
 // The same holds in the dropped-down list. An editable cell takes typed text instead: its line's text is
 // selected as it takes the focus (as every edit's), so the key that opens the cell starts it anew and the
-// rest go on with it however slowly they come; the first item that begins with the typed text is
-// offered, its rest selected to type over.
+// rest go on with it however slowly they come; nothing completes what is typed.
 #include <QComboBox>
 
 class QKeyEvent;

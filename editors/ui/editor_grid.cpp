@@ -29,9 +29,24 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     combo->addItems(index.data(TableModel::ItemsRole).toStringList());
     if (index.data(TableModel::TypedRole).toBool()) {
         combo->setEditable(true);
+        // Qt's completion ignores case and puts an item's text over what was typed.
+        combo->setCompleter(nullptr);
         if (maxLength > 0) platform::setMaxLength(combo->lineEdit(), maxLength);
     }
     return combo;
+}
+
+bool GridDelegate::dropsDown(const QModelIndex& index) const { return kindOf(index) == CellKind::List; }
+
+bool isDropKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers shifts = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_F4 && shifts == Qt::NoModifier) || (key.key() == Qt::Key_Down && shifts == Qt::AltModifier);
+}
+
+void dropList(QWidget* editor)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->showPopup();
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

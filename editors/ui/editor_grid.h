@@ -16,21 +16,30 @@
 namespace editors {
 
 // Column 0, the row numbers, is fixed (`widgets/fixed_cells.h`). A drop-down cell left without a
-// choice keeps its text, one that is no item too; an editable one takes its line's text.
+// choice keeps its text, one that is no item too; an editable one takes its line's text as it stands,
+// completed by nothing.
 class GridDelegate : public shell::FixedCellDelegate {
     Q_OBJECT
 public:
     using FixedCellDelegate::FixedCellDelegate;
+    // Whether the cell's editor is a drop-down list.
+    virtual bool dropsDown(const QModelIndex& index) const;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
+// Alt+Down or F4, the keys that drop a drop-down list.
+bool isDropKey(const QKeyEvent& key);
+// Drops the list of a cell's editor, when it is a drop-down one.
+void dropList(QWidget* editor);
+
 // A grid as the windows' handlers know it: its click handler runs for a click into a cell and also
 // whenever the keyboard moves the current cell (arrows, Home/End, page keys, Tab, Enter), and a grid
 // that selects whole rows goes to its first or last row on Home and End. A fixed cell never becomes
-// the current one, and a click on it runs no handler.
+// the current one, and a click on it runs no handler. Alt+Down and F4 on a drop-down cell open it
+// with its list dropped down, as they drop the list of one being edited.
 template <class View>
 class ClickGrid : public shell::FixedCellView<View> {
 public:
@@ -47,6 +56,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) final
     {
+        if (dropDown(*event)) return;
         const QPersistentModelIndex before = this->currentIndex();
         keyPress(event);
         const QModelIndex now = this->currentIndex();
@@ -67,6 +77,17 @@ private:
     void click(const QModelIndex& i)
     {
         if (onClick && (i.flags() & Qt::ItemIsEnabled)) onClick(i.row(), i.column());
+    }
+    // The cell is opened as F2 opens it, then its list dropped.
+    bool dropDown(QKeyEvent& key)
+    {
+        const QModelIndex i = this->currentIndex();
+        const auto* delegate = qobject_cast<const GridDelegate*>(this->itemDelegateForIndex(i));
+        if (!isDropKey(key) || !delegate || !delegate->dropsDown(i)) return false;
+        if (!this->edit(i, QAbstractItemView::EditKeyPressed, nullptr)) return false;
+        dropList(this->indexWidget(i));
+        key.accept();
+        return true;
     }
 };
 

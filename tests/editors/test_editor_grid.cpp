@@ -1,6 +1,7 @@
 // The editors' grids: the header row and the row-number column are fixed, and no key, Tab or click
 // makes a cell of column 0 the current one; keys typed into a drop-down cell choose the item they spell,
-// start an editable one's text anew, and a cell left without a choice keeps its text.
+// start an editable one's text anew, and a cell left without a choice keeps its text to the letter;
+// Alt+Down and F4 drop a cell's list, and a paste keeps the typing limit.
 #include "editors/mbus/snmp_access.h"
 #include "editors/ui/devicenet/tfdefoffset.h"
 #include "editors/ui/mbus/tf_meter_bus.h"
@@ -11,6 +12,8 @@
 #include "tests/support/window_keys.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
@@ -100,19 +103,31 @@ TEST(EditorGrid, AClickOnARowNumberLeavesTheCurrentCell)
 }
 
 enum Grid {
-    Position,       // two columns of the Modbus poll table (3004)
-    Type,
-    Offset,         // the DeviceNet offsets (1), 0 to 99 offered
-    Community,      // the editable list of "Set SNMP Access" (30)
-    MBusCommunity,  // that of the M-Bus editor's "SNMP Access" dialog (21)
+    Position = 1,        // two columns of the Modbus poll table (3004)
+    Type = 2,
+    Offset = 4,          // the DeviceNet offsets (1), 0 to 99 offered
+    Community = 8,       // the editable list of "Set SNMP Access" (30)
+    MBusCommunity = 16,  // that of the M-Bus editor's "SNMP Access" dialog (21)
+    Communities = Community | MBusCommunity,  // a row for both
 };
 enum class Open {
-    Typed,    // the keys typed into the cell
-    F2,       // F2, then the keys
-    Dropped,  // F2 and F4, the keys into the dropped-down list, chosen with Enter
-    Escaped,  // F2 and F4, the keys into the dropped-down list, closed with Escape
-    F2End,    // F2 and End, then the keys
-    Clicked,  // a double click and End, then the keys
+    Typed,        // the keys typed into the cell
+    F2,           // F2, then the keys
+    F4,           // F2 and F4, the keys into the dropped-down list
+    AltDown,      // F2 and Alt+Down, the keys into the dropped-down list
+    CellF4,       // F4 on the cell not being edited, the keys into the dropped-down list
+    CellAltDown,  // Alt+Down on the cell not being edited, likewise
+    F2End,        // F2 and End, then the keys
+    Clicked,      // a double click and End, then the keys
+    Pasted,       // F2 and Ctrl+A, then the keys pasted with Ctrl+V
+};
+enum class Leave {
+    Ok,         // OK with the cell still open
+    Enter,      // Enter (in a dropped-down list: the item chosen)
+    Escape,     // Escape (in a dropped-down list: the list closed)
+    EscapeTab,  // Escape, then Tab
+    Escapes,    // Escape twice: the list closed, then the cell
+    Click,      // a click on the next cell
 };
 
 // The window of the grid over a project whose cell holds `from`, driven by `keys` (the grid focused,
@@ -125,6 +140,7 @@ QByteArray saved(Grid grid, const QString& from, const std::function<void(QTable
         view->setFocus();
         view->setCurrentIndex(view->model()->index(0, column));
         keys(*view, column);
+        EXPECT_TRUE(w.isVisible()) << "closed before OK";
         QTest::mouseClick(ok, Qt::LeftButton);
     };
     const QByteArray text = from.toLatin1();
@@ -177,12 +193,14 @@ QByteArray saved(Grid grid, const QString& from, const std::function<void(QTable
         EXPECT_TRUE(project.ui.errors().isEmpty()) << project.ui.errors().join('|').toStdString();
         return Project::read(path);
     }
+    case Communities: break;  // one grid at a time
     }
     return {};
 }
 
 // Keys typed into a drop-down cell, then OK: the saved cell holds the item the keys chose, what was
-// typed into an editable one, and the text it held when nothing was chosen, even one that is no item.
+// typed into an editable one, and the text it held when nothing was chosen, even one that is no item,
+// to the letter.
 TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
 {
     const int quick = QApplication::keyboardInputInterval() / 4, apart = QApplication::keyboardInputInterval() + 1;
@@ -193,12 +211,15 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
         int ms;  // from one key to the next
         const char* chosen;
         Open open = Open::Typed;
-        bool clickAway = false;  // left by a click on the next cell before OK
+        Leave leave = Leave::Ok;
+        const char* before = "";  // typed into the cell and left with Enter before it is opened
     } cases[] = {
         {Position, "10", "11", quick, "11"},  // the item they begin, the current one counting
         {Position, "10", "11", apart, "12"},  // one at a time: each goes on to the next item with it
         {Position, "10", "1", quick, "11"},
         {Position, "10", "2", quick, "20"},
+        {Position, "10", "2", quick, "20", Open::CellAltDown, Leave::Enter},
+        {Position, "10", "2", quick, "10", Open::CellF4, Leave::Escapes},
         {Type, "Coil Status", "ho", quick, "Holding Register"},
         {Type, "Holding Register", "i", quick, "Input Register"},
         {Offset, "10", "11", quick, "11"},
@@ -206,49 +227,91 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
         {Offset, "10", "1", quick, "11"},
         {Offset, "10", "2", quick, "20"},
         {Offset, "10", "n", quick, "None"},
-        {Offset, "10", "11", quick, "11", Open::Dropped},
+        {Offset, "10", "11", quick, "11", Open::F4, Leave::Enter},
+        {Offset, "10", "11", quick, "11", Open::CellF4, Leave::Enter},
+        {Offset, "10", "11", quick, "11", Open::CellAltDown, Leave::Enter},
         // 150 is no offset of the list: opened and left without choosing, it stays.
-        {Offset, "150", "", quick, "150", Open::F2, true},
+        {Offset, "150", "", quick, "150", Open::F2, Leave::Click},
         {Offset, "150", "", quick, "150", Open::F2},
         {Offset, "150", "x", quick, "150"},
-        {Offset, "150", "x", quick, "150", Open::F2, true},
-        {Offset, "150", "", quick, "150", Open::Escaped},
-        {Offset, "150", "x", quick, "150", Open::Escaped},
+        {Offset, "150", "x", quick, "150", Open::F2, Leave::Click},
+        {Offset, "150", "", quick, "150", Open::F4, Leave::Escape},
+        {Offset, "150", "x", quick, "150", Open::F4, Leave::Escape},
+        {Offset, "150", "", quick, "150", Open::CellAltDown, Leave::Escape},
+        {Offset, "150", "", quick, "2", Open::CellF4, Leave::Escapes, "2"},  // the window stays, and the edit
         {Offset, "150", "2", quick, "2"},  // a key that matches chooses, from the first item on
-        // An editable list: the first key starts the text anew, the others go on with it however slow.
-        {Community, "public", "Private", quick, "Private"},
-        {Community, "public", "Private", apart, "Private"},
-        {Community, "public", "Mine1", quick, "Mine1"},
-        {Community, "public", "Pu", quick, "Public"},  // the first item they begin, the rest to type over
-        {Community, "public", "2", quick, "public2", Open::F2End},  // F2 and a double click edit in place
-        {Community, "public", "2", quick, "public2", Open::Clicked},
-        {Community, "public", "abcdefghijklmnopq", quick, "abcdefghijklmno"},  // up to 15 characters
-        {Community, "abcdefghijklmnopqrst", "", quick, "abcdefghijklmnopqrst", Open::F2, true},  // a longer one stays
-        {MBusCommunity, "public", "Private", quick, "Private"},
-        {MBusCommunity, "public", "Mine1", apart, "Mine1"},
-        {MBusCommunity, "public", "abcdefghijklmnopq", quick, "abcdefghijklmno"},
+        // An editable list: the first key starts the text anew, the others go on with it however slow;
+        // nothing completes what is typed, and a cell left without a choice keeps its case.
+        {Communities, "public", "Private", quick, "Private"},
+        {Communities, "public", "Private", apart, "Private"},
+        {Communities, "public", "Mine1", quick, "Mine1"},
+        {Communities, "public", "Mine1", apart, "Mine1"},
+        {Communities, "public", "Pu", quick, "Pu"},
+        {Communities, "PUBLIC", "public", quick, "public", Open::Typed, Leave::Enter},
+        {Communities, "public", "", quick, "public", Open::F2, Leave::Enter},
+        {Communities, "PUBLIC", "", quick, "PUBLIC", Open::F2, Leave::Enter},
+        {Communities, "private", "", quick, "private", Open::AltDown, Leave::EscapeTab},
+        {Communities, "PUBLIC", "", quick, "PUBLIC", Open::F4, Leave::EscapeTab},
+        {Communities, "public", "", quick, "public", Open::CellAltDown, Leave::Escape},
+        {Communities, "PUBLIC", "", quick, "PUBLIC", Open::CellF4, Leave::Escape},
+        {Communities, "public", "", quick, "Mine1", Open::CellF4, Leave::Escapes, "Mine1"},
+        {Communities, "public", "pr", quick, "Private", Open::CellAltDown, Leave::Enter},  // chosen in the list
+        {Communities, "public", "2", quick, "public2", Open::F2End},  // F2 and a double click edit in place
+        {Communities, "public", "2", quick, "public2", Open::Clicked},
+        {Communities, "public", "abcdefghijklmnopq", quick, "abcdefghijklmno"},  // up to 15 characters
+        {Communities, "abcdefghijklmnopqrst", "", quick, "abcdefghijklmnopqrst", Open::F2, Leave::Click},  // a longer one stays
+        {Communities, "abcdefghijklmnopqrst", "ABCDEFGHIJKLMNOPQRST", quick, "ABCDEFGHIJKLMNO", Open::Pasted},  // a paste keeps the limit
     };
     for (const auto& c : cases) {
-        const QByteArray file = saved(c.grid, QString::fromLatin1(c.from), [&](QTableView& grid, int column) {
-            const QPoint next = grid.visualRect(grid.model()->index(0, column + 1)).center();
-            if (c.open == Open::Clicked)
-                doubleClick(grid, grid.visualRect(grid.currentIndex()).center());
-            else if (c.open != Open::Typed)
-                press(Qt::Key_F2);
-            if (c.open == Open::Dropped || c.open == Open::Escaped) press(Qt::Key_F4);
-            if (c.open == Open::F2End || c.open == Open::Clicked) press(Qt::Key_End);
-            type(QString::fromLatin1(c.keys), 1000, c.ms);
-            if (c.open == Open::Dropped) press(Qt::Key_Return);
-            if (c.open == Open::Escaped) press(Qt::Key_Escape);
-            if (c.clickAway) QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, next);
-        });
-        const char* attribute = c.grid == Position        ? "Position"
-                                : c.grid == Type          ? "Type"
-                                : c.grid == Offset        ? "Offset"
-                                : c.grid == Community     ? "Community_Name"
-                                                          : "NS_Community_Name";
-        EXPECT_TRUE(file.contains(QByteArray(" ") + attribute + "=\"" + c.chosen + '"'))
-            << c.keys << " from " << c.from << " (" << int(c.open) << "): " << file.toStdString();
+        for (const Grid g : {Position, Type, Offset, Community, MBusCommunity}) {
+            if (!(c.grid & g)) continue;
+            SCOPED_TRACE(std::string(c.keys) + " from " + c.from + " (grid " + std::to_string(g) + ", " + std::to_string(int(c.open)) +
+                         ", " + std::to_string(int(c.leave)) + ")");
+            const QByteArray file = saved(g, QString::fromLatin1(c.from), [&](QTableView& grid, int column) {
+                const QPoint next = grid.visualRect(grid.model()->index(0, column + 1)).center();
+                if (*c.before) {
+                    type(QString::fromLatin1(c.before));
+                    press(Qt::Key_Return);
+                    // The cell is stored and closed once the key is handled.
+                    EXPECT_TRUE(testing_support::waitFor([&] { return !grid.indexWidget(grid.currentIndex()); }, 5000));
+                }
+                switch (c.open) {
+                case Open::Clicked: doubleClick(grid, grid.visualRect(grid.currentIndex()).center()); break;
+                case Open::CellF4: press(Qt::Key_F4); break;
+                case Open::CellAltDown: press(Qt::Key_Down, {}, Qt::AltModifier); break;
+                case Open::Typed: break;
+                default: press(Qt::Key_F2);
+                }
+                if (c.open == Open::F4) press(Qt::Key_F4);
+                if (c.open == Open::AltDown) press(Qt::Key_Down, {}, Qt::AltModifier);
+                if (c.open == Open::F2End || c.open == Open::Clicked) press(Qt::Key_End);
+                if (c.open == Open::F4 || c.open == Open::AltDown || c.open == Open::CellF4 || c.open == Open::CellAltDown) {
+                    EXPECT_TRUE(QApplication::activePopupWidget()) << "no list dropped down";
+                }
+                if (c.open == Open::Pasted) {
+                    press(Qt::Key_A, {}, Qt::ControlModifier);
+                    QGuiApplication::clipboard()->setText(QString::fromLatin1(c.keys));
+                    press(Qt::Key_V, {}, Qt::ControlModifier);
+                } else {
+                    type(QString::fromLatin1(c.keys), 1000, c.ms);
+                }
+                switch (c.leave) {
+                case Leave::Ok: break;
+                case Leave::Enter: press(Qt::Key_Return); break;
+                case Leave::Click: QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, next); break;
+                case Leave::Escapes: press(Qt::Key_Escape); [[fallthrough]];
+                case Leave::Escape:
+                case Leave::EscapeTab: press(Qt::Key_Escape); break;
+                }
+                if (c.leave == Leave::EscapeTab) press(Qt::Key_Tab);
+            });
+            const char* attribute = g == Position        ? "Position"
+                                    : g == Type          ? "Type"
+                                    : g == Offset        ? "Offset"
+                                    : g == Community     ? "Community_Name"
+                                                         : "NS_Community_Name";
+            EXPECT_TRUE(file.contains(QByteArray(" ") + attribute + "=\"" + c.chosen + '"')) << file.toStdString();
+        }
     }
 }
 

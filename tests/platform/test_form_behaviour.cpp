@@ -109,7 +109,7 @@ TEST(FormBehaviour, EscapeOnlyPressesACancelButtonThatCanBeClicked)
 
 TEST(FormBehaviour, MaxLengthRefusesTypingPastItAndKeepsALongerTextWhole)
 {
-    enum class Act { Type, Paste, Backspace };
+    enum class Act { Type, Paste, Insert, Backspace };  // Insert: a paste from the context menu
     constexpr int kLimit = 5;
     const struct {
         const char* text;  // set by the program
@@ -128,6 +128,10 @@ TEST(FormBehaviour, MaxLengthRefusesTypingPastItAndKeepsALongerTextWhole)
         {"abcde", 1, 1, Act::Paste, "xyz", "axcde"},
         {"abcdefg", 0, 7, Act::Paste, "xyz", "xyz"},
         {"abcdefg", 3, 0, Act::Paste, "xyz", "abcdefg"},
+        {"abcdefg", 0, 7, Act::Paste, "tuvwxyz", "tuvwx"},  // over a longer text: what is entered keeps the limit
+        {"abcdefg", 0, 7, Act::Paste, "abcdefgh", "abcde"},
+        {"abcdefg", 0, 7, Act::Insert, "tuvwxyz", "tuvwx"},
+        {"abcdefg", 2, 5, Act::Insert, "xyzuv", "abxyz"},
     };
     for (const auto& c : cases) {
         QLineEdit edit;
@@ -139,10 +143,14 @@ TEST(FormBehaviour, MaxLengthRefusesTypingPastItAndKeepsALongerTextWhole)
         QObject::connect(&edit, &QLineEdit::textChanged, [&] { ++changes; });
         const QString input = QString::fromLatin1(c.input);
         if (c.act == Act::Paste) QGuiApplication::clipboard()->setText(input);
-        const int code = c.act == Act::Type ? input.at(0).toUpper().unicode() : c.act == Act::Paste ? int(Qt::Key_V) : int(Qt::Key_Backspace);
-        QKeyEvent key(QEvent::KeyPress, code, c.act == Act::Paste ? Qt::ControlModifier : Qt::NoModifier,
-                      c.act == Act::Type ? input : QString());
-        QApplication::sendEvent(&edit, &key);
+        if (c.act == Act::Insert) {
+            edit.insert(input);
+        } else {
+            const int code = c.act == Act::Type ? input.at(0).toUpper().unicode() : c.act == Act::Paste ? int(Qt::Key_V) : int(Qt::Key_Backspace);
+            QKeyEvent key(QEvent::KeyPress, code, c.act == Act::Paste ? Qt::ControlModifier : Qt::NoModifier,
+                          c.act == Act::Type ? input : QString());
+            QApplication::sendEvent(&edit, &key);
+        }
         EXPECT_EQ(edit.text(), QString::fromLatin1(c.result)) << c.text << " + " << c.input;
         if (c.act == Act::Type && edit.text() == QString::fromLatin1(c.text)) {
             EXPECT_EQ(changes, 0) << c.text << " + " << c.input;  // refused: no change to track

@@ -33,6 +33,7 @@ public:
         box->addItems(DefOffset::offsetItems(max_));
         return box;
     }
+    bool dropsDown(const QModelIndex&) const override { return true; }
 
 private:
     const int& max_;
