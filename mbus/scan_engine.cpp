@@ -3,6 +3,7 @@
 #include "mbus/record_decoder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mbus {
 
@@ -203,7 +204,7 @@ ScanEngine::Fit ScanEngine::fit(const QByteArray& a) const
     }
     if (usableLongFrame(a)) {
         // A telegram answers only a REQ_UD2, and names the meter: its address, or the identification selected.
-        const bool mine = expect_ == Expect::Telegram ? uint8_t(a[5]) == uint8_t(primary_)
+        const bool mine = expect_ == Expect::Telegram ? uint8_t(a[5]) == asking().address
                                                       : expect_ == Expect::SelectedTelegram && fitsSelection(a, digits_);
         return mine ? Fit::Mine : Fit::Stale;
     }
@@ -307,9 +308,15 @@ void ScanEngine::release(bool all)
     }
 }
 
-ScanEngine::Account& ScanEngine::asking()
+// The address being asked: there is one from step 4 to the end of its read.
+const ScanEngine::Account& ScanEngine::asking() const
 {
     return *std::find_if(accounts_.begin(), accounts_.end(), [](const Account& a) { return a.state == Account::State::Asking; });
+}
+
+ScanEngine::Account& ScanEngine::asking()
+{
+    return const_cast<Account&>(std::as_const(*this).asking());
 }
 
 bool ScanEngine::takeLateTelegram(const QByteArray& a)
@@ -331,7 +338,6 @@ bool ScanEngine::nextAddress()
     const auto more = std::find_if(accounts_.begin(), accounts_.end(), [](const Account& a) { return a.state == Account::State::More; });
     if (more != accounts_.end()) {
         more->state = Account::State::Asking;
-        primary_ = more->address;
         step_ = 9;
         return true;
     }
@@ -344,8 +350,7 @@ bool ScanEngine::nextAddress()
         step_ = 200;
         return true;
     }
-    primary_ = ++cursor_;
-    accounts_.push_back({primary_});
+    accounts_.push_back({++cursor_});
     step_ = settings_.appReset ? 5 : settings_.sndNke ? 7 : 9;
     return true;
 }
@@ -368,21 +373,22 @@ int ScanEngine::afterStart() const
     return settings_.type == ScanType::Secondary ? 100 : 2;
 }
 
-void ScanEngine::readSlave(const QByteArray& answer, bool secondary)
+void ScanEngine::readAddress(const QByteArray& answer)
 {
-    if (!secondary) {
-        Account& a = asking();
-        if (usableLongFrame(answer)) {
-            step_ = readTelegram(a, answer) ? 9 : 4;
-            if (step_ == 4) a.state = Account::State::Read;
-            return;
-        }
-        // On a serial line no gateway answers for a meter: what came was the meter's.
-        a.state = settings_.serial ? Account::State::Read : Account::State::Open;
-        a.until = waitStart_ + timing_.scaledTimeout(timeout_);
-        step_ = 4;
+    Account& a = asking();
+    if (usableLongFrame(answer)) {
+        step_ = readTelegram(a, answer) ? 9 : 4;
+        if (step_ == 4) a.state = Account::State::Read;
         return;
     }
+    // On a serial line no gateway answers for a meter: what came was the meter's.
+    a.state = settings_.serial ? Account::State::Read : Account::State::Open;
+    a.until = waitStart_ + timing_.scaledTimeout(timeout_);
+    step_ = 4;
+}
+
+void ScanEngine::readSelected(const QByteArray& answer)
+{
     if (!usableLongFrame(answer)) {
         if (resumeStep_ < kLastDigit) resumeStep_ += 2;  // several meters answered: narrow the search
         step_ = resumeStep_;
@@ -516,7 +522,7 @@ bool ScanEngine::pass()
         if (step_ == 200) result_ = 2;
         return true;
     case 2:
-        primary_ = cursor_ = -1;
+        cursor_ = -1;
         report(1, 0, 0, 1);
         pauseThen(kPrimarySleepMs, kSendPart + 2);
         return true;
@@ -525,19 +531,19 @@ bool ScanEngine::pass()
     case 4: return nextAddress();
     case 5: pauseThen(kPrimarySleepMs, kSendPart + 5); return true;
     case kSendPart + 5:
-        send(Make_Req_App_Reset(uint8_t(primary_), settings_.appResetByte, settings_.fixedC), shortWait, 6, Expect::Ack);
+        send(Make_Req_App_Reset(uint8_t(asking().address), settings_.appResetByte, settings_.fixedC), shortWait, 6, Expect::Ack);
         return true;
     case 6: return ackOrTimeout(afterNke, false);
     case 7: pauseThen(kPrimarySleepMs, kSendPart + 7); return true;
-    case kSendPart + 7: send(Make_Req_SND_NKE(uint8_t(primary_)), shortWait, 8, Expect::Ack); return true;
+    case kSendPart + 7: send(Make_Req_SND_NKE(uint8_t(asking().address)), shortWait, 8, Expect::Ack); return true;
     case 8: return ackOrTimeout(9, false);
     case 9: pauseThen(kPrimarySleepMs, kSendPart + 9); return true;
     case kSendPart + 9:
-        send(Make_Req_UD2(uint8_t(primary_), asking().frames, settings_.fixedC), longWait, 10, Expect::Telegram);
+        send(Make_Req_UD2(uint8_t(asking().address), asking().frames, settings_.fixedC), longWait, 10, Expect::Telegram);
         return true;
     case 10:
         if (auto a = takeAnswer()) {
-            readSlave(*a, false);
+            readAddress(*a);
             return true;
         }
         if (!timedOut()) return false;
@@ -571,7 +577,7 @@ bool ScanEngine::pass()
         return true;
     case 125:
         if (auto a = takeAnswer()) {
-            readSlave(*a, true);
+            readSelected(*a);
             return true;
         }
         if (!timedOut()) return false;

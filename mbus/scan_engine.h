@@ -80,6 +80,7 @@ private:
     void release(bool all);
     bool takeLateTelegram(const QByteArray& answer);
     struct Account;
+    const Account& asking() const;
     Account& asking();
     bool nextAddress();
     bool readTelegram(Account& account, const QByteArray& telegram);
@@ -88,7 +89,8 @@ private:
     std::optional<QByteArray> takeAnswer();
     void report(int event, int value, int found, int kind);
     int afterStart() const;
-    void readSlave(const QByteArray& answer, bool secondary);
+    void readAddress(const QByteArray& answer);
+    void readSelected(const QByteArray& answer);
     bool digitStep(int index);
     void waitDigit(int index);
 
@@ -137,7 +139,6 @@ private:
     std::deque<Account> accounts_;
     int cursor_ = -1;  // the last address asked for the first time
     int selections_ = 0;
-    int primary_ = -1;
     int framesRead_ = 0;
     int device_ = -1;
     std::array<int, 8> digits_{};

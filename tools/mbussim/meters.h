@@ -19,8 +19,8 @@ struct Meter {
     std::vector<QByteArray> telegrams;  // sent in turn, as the master's frame count bit toggles
     bool selected = false;
 
-    // The telegram a REQ_UD2 with C field `c` gets: the next one when its frame count bit is valid and
-    // toggled (or the first request since a reset), else the last one again.
+    // The telegram a REQ_UD2 with C field `c` gets: the last one again when its frame count bit is valid
+    // and the same as the last request's since a reset, else the next one (the first after a reset).
     QByteArray telegramFor(uint8_t c);
     // SND_NKE: the next REQ_UD2 gets the first telegram.
     void reset() { sent_ = 0, fcb_ = -1; }
