@@ -16,6 +16,7 @@ constexpr uint8_t kBroadcast = 255, kSelected = 253;
 constexpr int kSendPart = 1000;  // step + 1000: the send after a step's sleep
 constexpr int kFirstDigit = 108, kLastDigit = 122;
 constexpr uint32_t kOverdueMs = 5000;  // an answer owed this long past its time-out is lost
+constexpr int kAsksAgain = 2;          // a telegram of a selected meter that did not come whole
 // The most selections a full search of a bus of 250 meters can need: the ten of the first digit,
 // and ten more under each selection at which meters collided. A collision takes two meters, so at
 // most 10 selections of one digit, 100 of two and 125 of each of three to seven digits collide
@@ -52,6 +53,7 @@ void ScanEngine::start()
     owed_.clear();
     accounts_.clear();
     doubt_ = false;
+    open_.active = reading_ = false;
     run();
 }
 
@@ -112,6 +114,8 @@ void ScanEngine::run()
             giveUp();
             timing_.cancelPause();  // a pause would hand over its own next step
             release(true);
+            if (reading_) selectedRead();
+            open_.active = false;
             step_ = 200;
         }
         release(false);
@@ -155,6 +159,7 @@ void ScanEngine::transmit(const QByteArray& request, uint32_t timeoutMs)
 void ScanEngine::arrive(const QByteArray& data)
 {
     if (takeLateTelegram(data)) return;
+    if (!awaiting_ && takeOpenSelection(data)) return;
     if (!awaiting_) {
         settle(1);  // nothing is in flight: an earlier request's
         return;
@@ -168,6 +173,14 @@ void ScanEngine::arrive(const QByteArray& data)
         // The answers come in order: after a request's own telegram nothing a broadcast before it
         // was owed can come. (A gateway may still tell an earlier address's NO_SLAVE after it.)
         if (usableLongFrame(data)) std::erase_if(owed_, [](const Owed& o) { return o.broadcast; });
+        // Garbled bytes after a selection's ACK may be an earlier request's answer, spoiled: while one
+        // may still be owed, the selected meter's telegram is waited for, and the search narrows only
+        // at the time-out.
+        else if (expect_ == Expect::SelectedTelegram && (doubt_ || aside_ < owed())) {
+            ++aside_;
+            asideAnswer_ = data;
+            return;
+        }
         return take(data);
     case Fit::Stale:
         // An owed answer came; with nothing owed, it was this request's own, of no use to its step.
@@ -196,12 +209,11 @@ void ScanEngine::arrive(const QByteArray& data)
 
 ScanEngine::Fit ScanEngine::fit(const QByteArray& a) const
 {
-    if (expect_ == Expect::Text) {
-        if (a == expectedText_) return Fit::Mine;
-        // A NO_SLAVE, an ACK or a frame is the bus's, never the gateway's answer to its command.
-        const bool bus = a == gateway::NoSlave || (!a.isEmpty() && (uint8_t(a[0]) == 0xE5 || uint8_t(a[0]) == 0x68 || uint8_t(a[0]) == 0x10));
-        return bus ? Fit::Earlier : Fit::Nobody;
-    }
+    // Anything but the text a gateway command takes is an answer of the bus to an earlier request
+    // (garbled too, where meters answered at once); a command the gateway refuses times out.
+    if (expect_ == Expect::Text) return a == expectedText_ ? Fit::Mine : Fit::Earlier;
+    // A telegram the selected meter sent before is an earlier request's answer: its next one differs.
+    if (expect_ == Expect::SelectedTelegram && framesRead_ > 0 && a == lastTelegram_) return Fit::Earlier;
     if (usableLongFrame(a)) {
         // A telegram answers only a REQ_UD2, and names the meter: its address, or the identification selected.
         const bool mine = expect_ == Expect::Telegram ? uint8_t(a[5]) == asking().address
@@ -332,6 +344,20 @@ bool ScanEngine::takeLateTelegram(const QByteArray& a)
     return true;
 }
 
+// Stop before an address is asked anything ends the scan without it; else the request goes to it.
+bool ScanEngine::stopBeforeAsking()
+{
+    Account& a = asking();
+    if (!stop_ || a.asked) {
+        a.asked = true;
+        return false;
+    }
+    accounts_.erase(std::find_if(accounts_.begin(), accounts_.end(), [](const Account& x) { return x.state == Account::State::Asking; }));
+    --cursor_;
+    step_ = 4;
+    return true;
+}
+
 // The scan's next address: a meter whose telegram came late is read on first, then the next new one.
 bool ScanEngine::nextAddress()
 {
@@ -390,6 +416,7 @@ void ScanEngine::readAddress(const QByteArray& answer)
 void ScanEngine::readSelected(const QByteArray& answer)
 {
     if (!usableLongFrame(answer)) {
+        if (framesRead_ > 0) return askAgain();  // a telegram of the meter being read came spoiled
         if (resumeStep_ < kLastDigit) resumeStep_ += 2;  // several meters answered: narrow the search
         step_ = resumeStep_;
         return;
@@ -399,16 +426,61 @@ void ScanEngine::readSelected(const QByteArray& answer)
     if (framesRead_ == 0) {
         slaves_.push_back(Decode_Wired_Frame(frame, complete));
         device_ = int(slaves_.size()) - 1;
+        reading_ = true;
     } else {
         Decode_Wired_Frame(frame, slaves_[size_t(device_)], complete);
     }
     ++framesRead_;
+    asksAgain_ = 0;
+    lastTelegram_ = answer;
     if (!complete && framesRead_ < settings_.cutAfter) {
         step_ = 124;
         return;
     }
-    report(2, int(slaves_[size_t(device_)].Identification), 1, 2);
+    selectedRead();
     step_ = resumeStep_;
+}
+
+// The telegram asked for did not come whole: asked again with the same frame count bit, so that the
+// meter sends it again rather than its next one; the meter is read with what came once that fails too.
+void ScanEngine::askAgain()
+{
+    if (asksAgain_++ < kAsksAgain) {
+        step_ = 124;
+        return;
+    }
+    selectedRead();
+    step_ = resumeStep_;
+}
+
+void ScanEngine::selectedRead()
+{
+    reading_ = false;
+    report(2, int(slaves_[size_t(device_)].Identification), 1, 2);
+}
+
+bool ScanEngine::takeOpenSelection(const QByteArray& a)
+{
+    if (!open_.active || int32_t(timing_.clockNow() - open_.until) > 0) return false;
+    // Nothing was asked since the selection: an answer that comes now is its own or an earlier
+    // request's, and only the selection's meters answer with an ACK or at once (so the NO_SLAVE that
+    // ended its wait was an earlier request's). Another NO_SLAVE or a telegram leaves it open.
+    settle(1);
+    const int index = digitIndex(open_.step);
+    if (usableLongFrame(a) || a == gateway::NoSlave) return true;
+    open_.active = false;
+    if (!isAck(a) && index == 7) return true;
+    timing_.cancelPause();
+    sendEnd_ = false;  // the search goes on
+    digits_ = open_.digits;
+    if (isAck(a)) {
+        framesRead_ = 0;
+        resumeStep_ = open_.step;
+        step_ = 124;
+    } else {
+        step_ = digitStepOf(index + 1);  // meters answered at once
+    }
+    return true;
 }
 
 bool ScanEngine::digitStep(int index)
@@ -448,6 +520,8 @@ void ScanEngine::waitDigit(int index)
             resumeStep_ = here;
             step_ = 124;
         } else if (*a == gateway::NoSlave || index == 7) {
+            if (*a == gateway::NoSlave && (doubt_ || owed() > 0))
+                open_ = {true, digits_, here, waitStart_ + timing_.scaledTimeout(timeout_)};
             step_ = here;
         } else {
             step_ = digitStepOf(index + 1);  // a collision: one digit deeper
@@ -496,6 +570,15 @@ bool ScanEngine::pass()
     if (step_ >= kFirstDigit && step_ <= kLastDigit) return digitStep(digitIndex(step_));
     if (step_ >= kSendPart + kFirstDigit && step_ <= kSendPart + kLastDigit) {
         const int here = step_ - kSendPart;
+        if (open_.active && int32_t(timing_.clockNow() - open_.until) <= 0) {
+            timing_.pauseUntil(open_.until + 1, step_);  // the selection before is still open
+            return true;
+        }
+        open_.active = false;
+        if (stop_) {
+            step_ = 200;
+            return true;
+        }
         ++selections_;
         send(Make_Req_Select_Secondary(digits_, settings_.fixedC), shortWait, here + 1, Expect::Selection);
         return true;
@@ -531,14 +614,19 @@ bool ScanEngine::pass()
     case 4: return nextAddress();
     case 5: pauseThen(kPrimarySleepMs, kSendPart + 5); return true;
     case kSendPart + 5:
+        if (stopBeforeAsking()) return true;
         send(Make_Req_App_Reset(uint8_t(asking().address), settings_.appResetByte, settings_.fixedC), shortWait, 6, Expect::Ack);
         return true;
     case 6: return ackOrTimeout(afterNke, false);
     case 7: pauseThen(kPrimarySleepMs, kSendPart + 7); return true;
-    case kSendPart + 7: send(Make_Req_SND_NKE(uint8_t(asking().address)), shortWait, 8, Expect::Ack); return true;
+    case kSendPart + 7:
+        if (stopBeforeAsking()) return true;
+        send(Make_Req_SND_NKE(uint8_t(asking().address)), shortWait, 8, Expect::Ack);
+        return true;
     case 8: return ackOrTimeout(9, false);
     case 9: pauseThen(kPrimarySleepMs, kSendPart + 9); return true;
     case kSendPart + 9:
+        if (stopBeforeAsking()) return true;
         send(Make_Req_UD2(uint8_t(asking().address), asking().frames, settings_.fixedC), longWait, 10, Expect::Telegram);
         return true;
     case 10:
@@ -580,11 +668,24 @@ bool ScanEngine::pass()
             readSelected(*a);
             return true;
         }
-        if (!timedOut()) return false;
-        giveUp();
-        step_ = resumeStep_;
+        if (!timedOut()) {
+            return false;
+        } else {
+            const bool garbled = aside_ > 0 && asideAnswer_ != gateway::NoSlave;
+            const QByteArray last = asideAnswer_;
+            giveUp();
+            if (garbled) readSelected(last);
+            else if (framesRead_ > 0) askAgain();
+            else step_ = resumeStep_;
+        }
         return true;
     case 200:
+        // The search ends only once the last selection can no longer be answered.
+        if (open_.active && int32_t(timing_.clockNow() - open_.until) <= 0) {
+            timing_.pauseUntil(open_.until + 1, 200);
+            return true;
+        }
+        open_.active = false;
         closeTries_ = 0;
         abort_ = false;
         step_ = 201;

@@ -91,6 +91,9 @@ private:
     int afterStart() const;
     void readAddress(const QByteArray& answer);
     void readSelected(const QByteArray& answer);
+    void askAgain();
+    void selectedRead();
+    bool takeOpenSelection(const QByteArray& answer);
     bool digitStep(int index);
     void waitDigit(int index);
 
@@ -135,11 +138,26 @@ private:
         State state = State::Asking;
         int frames = 0;      // telegrams read: the frame number of its next REQ_UD2
         uint32_t until = 0;  // open: its telegram may still come up to this tick
+        bool asked = false;  // a request to it has gone
     };
+    bool stopBeforeAsking();
     std::deque<Account> accounts_;
     int cursor_ = -1;  // the last address asked for the first time
+    // A selection whose wait ended on a NO_SLAVE that may have been an earlier request's stays open
+    // until its time-out has run out: nothing more is asked meanwhile, and an answer that comes then
+    // is the selection's own (an ACK: its meter is read).
+    struct OpenSelection {
+        bool active = false;
+        std::array<int, 8> digits{};
+        int step = 0;
+        uint32_t until = 0;
+    };
+    OpenSelection open_;
     int selections_ = 0;
     int framesRead_ = 0;
+    bool reading_ = false;     // a selected meter is listed and its found line not yet reported
+    int asksAgain_ = 0;        // of the telegram being asked for
+    QByteArray lastTelegram_;  // of the selected meter
     int device_ = -1;
     std::array<int, 8> digits_{};
     int resumeStep_ = 108;

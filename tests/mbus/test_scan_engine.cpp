@@ -683,7 +683,8 @@ std::vector<int> volumes(const TSlave_MBus& slave)
 // after its REQ_UD2, within its time-out, once meter 2 has been asked for its first telegram (and
 // for its second, when it sends several). A meter read is never dropped: each is listed found with
 // its own first telegrams, in order, the frame count bit toggling 7B, 5B, 7B for meter 2, which is
-// asked for nothing more; Stop after meter 2 was asked ends the scan once meter 1 is read.
+// asked for nothing more; Stop after meter 2 was asked ends the scan once meter 1 is read. A late
+// meter 1 of three telegrams is read on before address 3 with its frame count going on, 7B, 5B, 7B.
 TEST(ScanEngine, AMeterReadStaysFoundWithItsOwnFirstTelegrams)
 {
     const auto six = [] {
@@ -691,15 +692,18 @@ TEST(ScanEngine, AMeterReadStaysFoundWithItsOwnFirstTelegrams)
         for (uint32_t k = 1; k <= 6; ++k) t += telegram(2, 0x10000002, k, true);
         return t;
     };
+    const QByteArray one = telegram(1, 0x10000001, 5, false);
+    const QByteArray three = telegram(1, 0x10000001, 1, true) + telegram(1, 0x10000001, 2, true) + telegram(1, 0x10000001, 3, false);
     const struct {
         const char* name;
-        QByteArray meter2;
+        QByteArray meter1, meter2;
         bool stop;  // Stop once the REQ_UD2 to address 2 has gone
-        std::vector<uint8_t> cFieldsTo2;
-        std::vector<int> volumes2;
+        std::vector<uint8_t> cFieldsTo1, cFieldsTo2;
+        std::vector<int> volumes1, volumes2;
     } cases[] = {
-        {"a meter of six telegrams after the held address", six(), false, {0x7B, 0x5B, 0x7B}, {1, 2, 3}},
-        {"Stop while the address before is held", telegram(2, 0x10000002, 7, false), true, {0x7B}, {7}},
+        {"a meter of six telegrams after the held address", one, six(), false, {0x7B}, {0x7B, 0x5B, 0x7B}, {5}, {1, 2, 3}},
+        {"Stop while the address before is held", one, telegram(2, 0x10000002, 7, false), true, {0x7B}, {0x7B}, {5}, {7}},
+        {"a late meter of three telegrams", three, telegram(2, 0x10000002, 7, false), false, {0x7B, 0x5B, 0x7B}, {0x7B}, {1, 2, 3}, {7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -709,19 +713,20 @@ TEST(ScanEngine, AMeterReadStaysFoundWithItsOwnFirstTelegrams)
         faults.broadcastMs = 1750;
         faults.lateMs = 1500;
         faults.addresses = {1};
-        simulate(s, {telegram(1, 0x10000001, 5, false), c.meter2}, faults);
+        simulate(s, {c.meter1, c.meter2}, faults);
         s.bus.sentHook = [&](const QByteArray& r) {
             if (c.stop && isReqUd2(r) && uint8_t(r[2]) == 2) s.engine->stopAfterCurrent();
         };
         s.run({});
-        std::vector<uint8_t> cFieldsTo2;
+        std::vector<uint8_t> cFieldsTo[3];
         for (const QByteArray& r : s.bus.sent)
-            if (isReqUd2(r) && uint8_t(r[2]) == 2) cFieldsTo2.push_back(uint8_t(r[1]));
-        EXPECT_EQ(cFieldsTo2, c.cFieldsTo2);
+            if (isReqUd2(r) && uint8_t(r[2]) >= 1 && uint8_t(r[2]) <= 2) cFieldsTo[uint8_t(r[2])].push_back(uint8_t(r[1]));
+        EXPECT_EQ(cFieldsTo[1], c.cFieldsTo1);
+        EXPECT_EQ(cFieldsTo[2], c.cFieldsTo2);
         EXPECT_EQ(s.found(), (std::vector<int>{1, 2}));
         ASSERT_EQ(s.engine->slaves().size(), 2u);
         EXPECT_EQ(s.engine->slaves()[0].Primary_Addresss, 1);
-        EXPECT_EQ(volumes(s.engine->slaves()[0]), std::vector<int>{5});
+        EXPECT_EQ(volumes(s.engine->slaves()[0]), c.volumes1);
         EXPECT_EQ(s.engine->slaves()[1].Primary_Addresss, 2);
         EXPECT_EQ(volumes(s.engine->slaves()[1]), c.volumes2);
         std::vector<int> reported;
@@ -757,7 +762,7 @@ TEST(ScanEngine, ANoSlaveThatMayBeAnEarlierOneLosesNoSelectedMeter)
     }
 }
 
-// Answers of the bus (a NO_SLAVE, an ACK, a telegram) that come in the wait of a gateway command are
+// Answers of the bus (a NO_SLAVE, an ACK, a telegram, garbled bytes) that come in the wait of a gateway command are
 // earlier requests', left over: from a scan aborted just before, or past the time they were waited
 // for. None is taken for the answer of the command, which comes 100 ms after it, as every answer of
 // this gateway does (NO_SLAVE to each link frame, so nothing is owed): the gateway is found, the scan
@@ -775,6 +780,8 @@ TEST(ScanEngine, AnAnswerOfTheBusNeverAnswersAGatewayCommand)
         {"leaving it, a NO_SLAVE", gateway::DisableAnalyzer, gateway::NoSlave},
         {"leaving it, an ACK", gateway::DisableAnalyzer, kAck},
         {"leaving it, a telegram", gateway::DisableAnalyzer, kMeter5},
+        {"leaving it, the garbled answer of meters selected together", gateway::DisableAnalyzer, QByteArray(1, char(0xF5))},
+        {"analyzer mode, a line's noise", gateway::EnableAnalyzer, hex("00 FF 13")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -789,6 +796,53 @@ TEST(ScanEngine, AnAnswerOfTheBusNeverAnswersAGatewayCommand)
         EXPECT_EQ(std::count(s.bus.sent.begin(), s.bus.sent.end(), c.command), 1);
         EXPECT_EQ(s.count(2, 0), 251);
         EXPECT_TRUE(!s.events.empty() && s.events.back().event == 3);
+    }
+}
+
+// The secondary search where an answer goes wrong, on the simulator's gateway and meters.
+// "spoiled": meter 12345678 of three telegrams (Cut_After 3) answers 7B with the first and 5B with the
+// second; its answer to the next 7B comes with a wrong checksum. It is asked 7B again, sends its
+// third again, and is listed once with its three telegrams and one found line.
+// "late NO_SLAVE": every NO_SLAVE comes 2400 ms after its request (the broadcast's 1750 ms), past a
+// selection's time-out (587 ms); the meter's ACK comes 463 ms after its selection, after the NO_SLAVE
+// of the selection before, which ends the wait: the ACK is still taken, and the meter read.
+TEST(ScanEngine, TheSecondarySearchReadsEachMeterOnceWithItsOwnTelegrams)
+{
+    const struct {
+        const char* name;
+        uint32_t noSlaveMs, broadcastMs, ackMs;
+        int spoilReqUd2;  // the answer to this REQ_UD2 (from 1) comes spoiled; 0: none
+        std::vector<uint8_t> cFields;
+    } cases[] = {
+        {"spoiled", 100, 100, 50, 3, {0x7B, 0x5B, 0x7B, 0x7B}},
+        {"late NO_SLAVE", 2400, 1750, 463, 0, {0x7B, 0x5B, 0x7B}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan s;
+        mbussim::Faults faults;
+        faults.noSlaveMs = int(c.noSlaveMs);
+        faults.broadcastMs = int(c.broadcastMs);
+        simulate(s, {telegram(0, 0x12345678, 1, true) + telegram(0, 0x12345678, 2, true) + telegram(0, 0x12345678, 3, false)}, faults);
+        int reqUd2s = 0;
+        const auto inner = s.bus.answer;
+        s.bus.answer = [&, inner](const QByteArray& r) {
+            std::optional<QByteArray> a = inner(r);
+            if (isReqUd2(r) && ++reqUd2s == c.spoilReqUd2) (*a)[a->size() - 2] = char(uint8_t((*a)[a->size() - 2]) + 1);
+            return a;
+        };
+        const auto innerDelay = s.bus.delay;
+        s.bus.delay = [&, innerDelay](const QByteArray& r) { return isSelection(r) && innerDelay(r) == 0 ? c.ackMs : innerDelay(r); };
+        ScanSettings settings;
+        settings.type = ScanType::Secondary;
+        s.run(settings);
+        std::vector<uint8_t> cFields;
+        for (const QByteArray& r : s.bus.sent)
+            if (isReqUd2(r)) cFields.push_back(uint8_t(r[1]));
+        EXPECT_EQ(cFields, c.cFields);
+        EXPECT_EQ(s.found(), std::vector<int>{0x12345678});
+        ASSERT_EQ(s.engine->slaves().size(), 1u);
+        EXPECT_EQ(volumes(s.engine->slaves()[0]), (std::vector<int>{1, 2, 3}));
     }
 }
 

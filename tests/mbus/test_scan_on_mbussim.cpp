@@ -4,6 +4,7 @@
 #include "mbus/scan_engine.h"
 #include "platform/serial.h"
 #include "platform/udp_transport.h"
+#include "tests/mbus/meter_frames.h"
 #include "tests/mbus/reference_decoding.h"
 #include "tests/support/mbussim_process.h"
 #include "tests/support/pty_pair.h"
@@ -299,20 +300,6 @@ TEST(ScanOnMbusSim, PrimaryScanOverASerialLine)
     EXPECT_EQ(o.addresses(0).size(), 249u);
     ASSERT_EQ(o.slaves.size(), 2u);
     EXPECT_EQ(o.slaves[0].Secondary_Addresss(), "9011523");
-}
-
-// A meter's telegram (RSP_UD, two records) from `address` with identification `id` (BCD) whose volume
-// record (04 13) holds `volume`; with `more` its last record says more telegrams follow (DIF 0x1F).
-QByteArray meterFrame(uint8_t address, uint32_t id, uint32_t volume, bool more)
-{
-    QByteArray f = QByteArray::fromHex("681B1B68080072000000002D2C0107550000000413" "40E201000C787856341200" "16");
-    f[5] = char(address);
-    for (int i = 0; i < 4; ++i) f[7 + i] = char(uint8_t(id >> (8 * i)));
-    for (int i = 0; i < 4; ++i) f[21 + i] = char(uint8_t(volume >> (8 * i)));
-    if (more) f.insert(f.size() - 2, char(0x1F));
-    f[1] = f[2] = char(f.size() - 6);
-    f[f.size() - 2] = char(frameSum(f, 4, f.size() - 2));
-    return f;
 }
 
 // Whether a selection's identification digits (bytes 7 to 10, F a wildcard) select meter `id`.

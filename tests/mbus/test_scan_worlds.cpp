@@ -1,0 +1,480 @@
+// The wired scan over random gateways and buses, each built from a seed: the real ScanEngine on the
+// fake clock against the simulator's meters, behind a gateway of the world's own pace and faults that
+// answers each request once at most and in the order of the requests. Every run is held to what the
+// README promises of the scan. A failing world prints its seed; MBUS_SCAN_SEED=N replays that one
+// alone, MBUS_SCAN_WORLDS=N runs that many from the first seed (MBUS_SCAN_FIRST, default 1).
+#include "mbus/record_decoder.h"
+#include "mbus/scan_engine.h"
+#include "tests/mbus/meter_frames.h"
+#include "tests/support/engine_fixture.h"
+#include "tools/mbussim/bus.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace mbus;
+
+const platform::Endpoint kGateway = platform::Endpoint::udp(QStringLiteral("127.0.0.61"), kGatewayPort);
+constexpr uint8_t kSelectedAddress = 253, kEveryMeter = 255;
+constexpr uint32_t kMargin = 60;  // an answer this close to its time-out is not counted as in time
+
+
+uint32_t randomId(std::mt19937& rng)
+{
+    uint32_t id = 0;
+    for (int i = 0; i < 8; ++i) id = id << 4 | uint32_t(std::uniform_int_distribution<int>(0, 9)(rng));
+    return id;
+}
+
+struct WorldMeter {
+    uint8_t primary;
+    uint32_t id;
+    std::vector<uint32_t> volumes;  // of its telegrams, the last complete unless `endless`
+    bool endless;                   // every telegram says more follow: the meter sends them round again
+};
+
+// How the world's gateway answers: a delay range in ms, or never.
+struct Pace {
+    bool never = false;
+    uint32_t from = 0, to = 0;
+};
+
+struct World {
+    uint32_t seed;
+    ScanSettings settings;
+    std::vector<WorldMeter> meters;
+    Pace noSlave, broadcast;
+    uint32_t meterFrom = 0, meterTo = 0;  // a meter's answer, when nothing goes wrong with it
+    double late = 0, tooLate = 0, dropped = 0, spoiled = 0;  // the chances of an answer's faults
+    int stopAt = -1;        // Stop once this many requests have gone
+    uint32_t stopTick = 0;  // or once the clock has come to this tick
+    bool prompt() const
+    {
+        return noSlave.to <= 300 && !noSlave.never && (broadcast.never || broadcast.to <= 300) && late + tooLate + dropped + spoiled == 0;
+    }
+
+    std::string describe() const
+    {
+        std::ostringstream o;
+        o << (settings.type == ScanType::Primary ? "primary" : "secondary") << ", " << settings.baudrate << " baud, cut after "
+          << settings.cutAfter << (settings.sndNke ? ", SND_NKE" : "") << (settings.appReset ? ", reset" : "") << "; NO_SLAVE "
+          << (noSlave.never ? std::string("never") : std::to_string(noSlave.from) + ".." + std::to_string(noSlave.to)) << ", broadcast "
+          << (broadcast.never ? std::string("never") : std::to_string(broadcast.from) + ".." + std::to_string(broadcast.to))
+          << ", meters " << meterFrom << ".." << meterTo << " ms; late " << late << ", too late " << tooLate << ", dropped " << dropped
+          << ", spoiled " << spoiled << (stopAt >= 0 ? "; Stop after request " + std::to_string(stopAt) : "")
+          << (stopTick ? "; Stop at " + std::to_string(stopTick) : "") << "; meters:";
+        for (const WorldMeter& m : meters) {
+            o << " " << int(m.primary) << "/" << std::hex << m.id << std::dec << "x" << m.volumes.size() << (m.endless ? "+" : "");
+        }
+        return o.str();
+    }
+};
+
+Pace randomPace(std::mt19937& rng, bool broadcast)
+{
+    const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+    const auto range = [&](uint32_t lo, uint32_t hi) {
+        const uint32_t a = std::uniform_int_distribution<uint32_t>(lo, hi)(rng);
+        return Pace{false, a, std::uniform_int_distribution<uint32_t>(a, hi)(rng)};
+    };
+    if (kind < 5) return range(10, 300);                         // at once
+    if (kind < 8) return broadcast ? range(1500, 2800) : range(1800, 3000);  // late
+    if (kind == 8) return range(300, 1500);                      // somewhat late
+    return Pace{true};
+}
+
+World makeWorld(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    World w;
+    w.seed = seed;
+    ScanSettings& s = w.settings;
+    s.peer = kGateway;
+    s.type = chance(0.5) ? ScanType::Primary : ScanType::Secondary;
+    const uint32_t bauds[] = {600, 2400, 2400, 9600};
+    s.baudrate = bauds[pick(0, 3)];
+    s.sndNke = chance(0.25);
+    s.appReset = chance(0.2);
+    s.cutAfter = pick(0, 4);
+    // Meters at distinct addresses, with identifications of their own; some share all but their last
+    // digits, so that the secondary search collides down to them.
+    std::set<int> addresses;
+    std::set<uint32_t> ids;
+    const int count = pick(0, 5);
+    while (int(w.meters.size()) < count) {
+        WorldMeter m;
+        m.primary = uint8_t(pick(0, 250));
+        m.id = !w.meters.empty() && chance(0.4) ? (w.meters.back().id & ~0xFFu) | uint32_t(pick(0, 9) << 4 | pick(0, 9)) : randomId(rng);
+        if (chance(0.2)) m.id = 0x90000000u | (m.id & 0x0FFFFFFFu);  // among the last the search selects
+        if (!addresses.insert(m.primary).second || !ids.insert(m.id).second) continue;
+        const int telegrams = chance(0.5) ? 1 : pick(2, 6);
+        for (int k = 0; k < telegrams; ++k) m.volumes.push_back(uint32_t(100 * (w.meters.size() + 1) + k + 1));
+        m.endless = telegrams > 1 && chance(0.3);
+        w.meters.push_back(m);
+    }
+    w.noSlave = randomPace(rng, false);
+    w.broadcast = chance(0.5) ? w.noSlave : randomPace(rng, true);
+    w.meterFrom = uint32_t(pick(20, 300));
+    w.meterTo = w.meterFrom + uint32_t(pick(0, 200));
+    if (chance(0.6)) {
+        const double rates[] = {0, 0, 0.02, 0.1, 0.3};
+        w.late = rates[pick(0, 4)];
+        w.tooLate = rates[pick(0, 4)];
+        w.dropped = rates[pick(0, 3)];
+        w.spoiled = rates[pick(0, 4)];
+    }
+    if (chance(0.15)) w.stopAt = pick(3, s.type == ScanType::Primary ? 300 : 60);
+    else if (chance(0.15)) w.stopTick = 5000 + uint32_t(pick(0, s.type == ScanType::Primary ? 300000 : 90000));
+    return w;
+}
+
+// What went over the link: each request, when, and what became of its answer.
+struct Exchange {
+    QByteArray request;
+    uint32_t sentAt;
+    uint32_t timeout;
+    std::vector<size_t> meters;  // the world's meters that answered it
+    bool answered = false;       // an answer reached the engine
+    uint32_t arrives = 0;
+    bool spoiled = false;
+    bool noSlave = false;
+    bool inTime() const { return answered && arrives + kMargin <= sentAt + timeout; }
+};
+
+class Gateway : public engine_test::ScriptedTransport {
+public:
+    Gateway(const World& w, std::vector<mbussim::Meter> meters, std::vector<size_t> order)
+        : world_(w), bus_(std::move(meters), {}, true), analyzer_(bus_, {}), order_(std::move(order)), rng_(w.seed ^ 0x9E3779B9u)
+    {
+        clock.t = 5000;
+    }
+    std::vector<Exchange> log;
+    std::function<void()> afterSend;
+
+private:
+    const World& world_;
+    mbussim::Bus bus_;
+    mbussim::Analyzer analyzer_;
+    std::vector<size_t> order_;  // the bus's meter index to the world's
+    std::mt19937 rng_;
+    uint32_t lastArrival_ = 0;
+
+    uint32_t between(uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, std::max(lo, hi))(rng_); }
+    bool chance(double p) { return p > 0 && std::bernoulli_distribution(p)(rng_); }
+
+    // The meters a link request reaches that answer it (the selected ones as they were before it, a
+    // selection's as it leaves them).
+    std::vector<size_t> answering(const QByteArray& r, const std::vector<bool>& selectedBefore) const
+    {
+        std::vector<size_t> out;
+        const auto& ms = bus_.meters();
+        const bool selection = r.size() == 17 && uint8_t(r[0]) == 0x68 && uint8_t(r[6]) == 0x52;
+        const uint8_t a = uint8_t(r[0]) == 0x10 ? uint8_t(r[2]) : uint8_t(r[5]);
+        for (size_t i = 0; i < ms.size(); ++i) {
+            const bool reached = selection ? ms[i].selected : a == kSelectedAddress ? bool(selectedBefore[i]) : a == ms[i].primary;
+            if (reached && a != kEveryMeter) out.push_back(order_[i]);
+        }
+        return out;
+    }
+
+    uint32_t timeoutOf(const QByteArray& r) const
+    {
+        if (uint8_t(r[0]) != 0x10 && uint8_t(r[0]) != 0x68) return timeoutMs(Awaits::GatewayText, world_.settings.baudrate, false);
+        const bool reqUd2 = uint8_t(r[0]) == 0x10 && (uint8_t(r[1]) & 0x4F) == 0x4B;
+        return timeoutMs(reqUd2 ? Awaits::LongFrame : Awaits::ShortAnswer, world_.settings.baudrate, false);
+    }
+
+    void record(const platform::Endpoint&, const QByteArray& data) override
+    {
+        log.push_back({data, clock.t, timeoutOf(data)});
+    }
+
+    std::optional<engine_test::Answer> reply(const platform::Endpoint&, const QByteArray& data) override
+    {
+        Exchange& x = log.back();
+        std::vector<bool> selectedBefore;
+        for (const mbussim::Meter& m : bus_.meters()) selectedBefore.push_back(m.selected);
+        const std::optional<mbussim::Answer> a = analyzer_.datagram(data);
+        const bool link = uint8_t(data[0]) == 0x10 || uint8_t(data[0]) == 0x68;
+        if (link) x.meters = answering(data, selectedBefore);
+        std::optional<engine_test::Answer> out;
+        if (a) out = answer(x, a->bytes, link);
+        if (afterSend) afterSend();
+        return out;
+    }
+
+    std::optional<engine_test::Answer> answer(Exchange& x, QByteArray bytes, bool link)
+    {
+        uint32_t delay = 5;
+        if (link && x.meters.empty()) {
+            const bool broadcast = uint8_t(x.request[0]) == 0x10 ? uint8_t(x.request[2]) == kEveryMeter : uint8_t(x.request[5]) == kEveryMeter;
+            const Pace& p = broadcast ? world_.broadcast : world_.noSlave;
+            if (p.never) return std::nullopt;
+            x.noSlave = true;
+            delay = between(p.from, p.to);
+            if (chance(world_.dropped)) return std::nullopt;
+        } else if (link) {
+            // Meters that answer at once break each other's characters, which the line's parity
+            // tells; merged bytes that still make a whole frame by chance are not left so.
+            if (x.meters.size() > 1 && bytes.size() > 21 && uint8_t(bytes[0]) == 0x68) bytes[bytes.size() - 2] = char(frameSum(bytes, 4, bytes.size() - 2) + 1);
+            // Acknowledgements of several meters at once come as two, or as one broken character.
+            if (x.meters.size() > 1 && uint8_t(bytes[0]) == 0xE5) bytes = chance(0.5) ? bytes : QByteArray(1, char(chance(0.5) ? 0xF5 : 0xFD));
+            delay = between(world_.meterFrom, world_.meterTo);
+            if (chance(world_.dropped)) return std::nullopt;
+            if (chance(world_.late)) delay = between(delay, x.timeout > kMargin ? x.timeout - kMargin : delay);
+            if (chance(world_.tooLate)) delay = x.timeout + between(50, 2500);
+            if (chance(world_.spoiled)) {
+                x.spoiled = true;
+                switch (between(0, 2)) {
+                case 0: bytes[bytes.size() / 2] = char(uint8_t(bytes[bytes.size() / 2]) ^ 0x5A); break;
+                case 1: bytes.truncate(qsizetype(between(1, uint32_t(std::max<qsizetype>(1, bytes.size() - 1))))); break;
+                default: bytes = QByteArray(qsizetype(between(1, 3)), char(between(0, 255))); break;
+                }
+                if (bytes == QByteArray(1, char(0xE5))) bytes = QByteArray(1, char(0xF5));
+            }
+        }
+        // In the order of the requests: never before an earlier request's answer.
+        const uint32_t at = std::max(clock.t + delay, lastArrival_);
+        lastArrival_ = at;
+        x.answered = true;
+        x.arrives = at;
+        return engine_test::Answer{kGateway, bytes, at - clock.t};
+    }
+};
+
+// The telegrams a meter sends its first REQ_UD2s, the volumes the scan must read of it: up to its
+// complete one, at most Cut_After (at least one).
+std::vector<uint32_t> expectedVolumes(const WorldMeter& m, int cutAfter)
+{
+    std::vector<uint32_t> out;
+    const size_t most = size_t(std::max(cutAfter, 1));
+    for (size_t k = 0; out.size() < most; ++k) {
+        out.push_back(m.volumes[k % m.volumes.size()]);
+        if (!m.endless && k + 1 == m.volumes.size()) break;
+    }
+    return out;
+}
+
+std::vector<uint32_t> volumesOf(const TSlave_MBus& slave)
+{
+    std::vector<uint32_t> out;
+    for (const TVariable_MBus& v : slave.List_Var)
+        if (v.VIF() == 0x13) out.push_back(uint32_t(v.dato_A()));
+    return out;
+}
+
+bool isLinkRequest(const QByteArray& r) { return !r.isEmpty() && (uint8_t(r[0]) == 0x10 || uint8_t(r[0]) == 0x68); }
+bool isSelection(const QByteArray& r) { return r.size() == 17 && uint8_t(r[0]) == 0x68 && uint8_t(r[6]) == 0x52; }
+bool isReqUd2(const QByteArray& r) { return r.size() == 5 && uint8_t(r[0]) == 0x10 && (uint8_t(r[1]) & 0x4F) == 0x4B; }
+int addressOf(const QByteArray& r) { return uint8_t(r[0]) == 0x10 ? uint8_t(r[2]) : uint8_t(r[5]); }
+
+// The addresses asked anything in the first `count` requests (all of them for -1).
+std::set<int> askedBefore(const std::vector<Exchange>& log, int count)
+{
+    std::set<int> out;
+    for (size_t k = 0; k < log.size() && (count < 0 || int(k) < count); ++k)
+        if (isLinkRequest(log[k].request)) out.insert(addressOf(log[k].request));
+    return out;
+}
+
+// Runs one world; the promises it broke.
+std::vector<std::string> runWorld(const World& w)
+{
+    std::vector<mbussim::Meter> meters;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < w.meters.size(); ++i) {
+        const WorldMeter& m = w.meters[i];
+        QByteArray frames;
+        for (size_t k = 0; k < m.volumes.size(); ++k)
+            frames += meterFrame(m.primary, m.id, m.volumes[k], m.endless || k + 1 < m.volumes.size());
+        QString why;
+        meters.push_back(*mbussim::meterFromFrames(frames, why));
+        order.push_back(i);
+    }
+    Gateway gw(w, std::move(meters), order);
+    std::vector<ScanEvent> events;
+    ScanEngine engine(w.settings, gw, gw.clock, [&](const ScanEvent& e) { events.push_back(e); });
+    int stoppedAfter = -1;
+    gw.afterSend = [&] {
+        if (w.stopAt >= 0 && stoppedAfter < 0 && int(gw.log.size()) >= w.stopAt) {
+            engine.stopAfterCurrent();
+            stoppedAfter = int(gw.log.size());
+        }
+    };
+    engine.start();
+    for (int events = 0; events < 200'000 && engine_test::runOnce(engine, gw); ++events) {
+        if (w.stopTick && stoppedAfter < 0 && gw.clock.t >= w.stopTick) {
+            engine.stopAfterCurrent();
+            stoppedAfter = int(gw.log.size());
+        }
+    }
+    if (std::getenv("MBUS_SCAN_TRACE")) {
+        for (const Exchange& x : gw.log)
+            std::fprintf(stderr, "%8u %-40s to %5u meters %zu %s at %u%s%s\n", x.sentAt, x.request.toHex(' ').left(40).constData(), x.timeout,
+                         x.meters.size(), x.answered ? "answered" : "unanswered", x.arrives, x.spoiled ? " spoiled" : "", x.noSlave ? " NO_SLAVE" : "");
+    }
+    std::vector<std::string> broken;
+    if (engine.running()) return {"the scan never ended"};
+    if (engine.result() != 1) return {"the gateway was taken for not found"};
+    const bool primary = w.settings.type == ScanType::Primary;
+    // Which world meter a listed slave is: its address and identification, or its identification.
+    const auto meterOf = [&](const TSlave_MBus& s) -> std::optional<size_t> {
+        for (size_t i = 0; i < w.meters.size(); ++i)
+            if (w.meters[i].id == s.Identification && (!primary || w.meters[i].primary == s.Primary_Addresss)) return i;
+        return std::nullopt;
+    };
+    std::map<size_t, size_t> listed;  // world meter -> its place in the list
+    using Check = std::function<std::optional<std::string>()>;
+    const Check checks[] = {
+        [&]() -> std::optional<std::string> {
+            for (size_t k = 0; k < engine.slaves().size(); ++k) {
+                const TSlave_MBus& s = engine.slaves()[k];
+                const auto m = meterOf(s);
+                if (!m) return "a meter listed that is not on the bus: " + std::to_string(s.Primary_Addresss) + "/" + QString::number(s.Identification, 16).toStdString();
+                if (!listed.emplace(*m, k).second) return "meter " + std::to_string(*m) + " listed twice";
+                const std::vector<uint32_t> got = volumesOf(s), all = expectedVolumes(w.meters[*m], w.settings.cutAfter + 1);
+                if (got.empty() || got.size() > all.size() || !std::equal(got.begin(), got.end(), all.begin()))
+                    return "meter " + std::to_string(*m) + " listed with other than its own first telegrams";
+                if (int(got.size()) > std::max(w.settings.cutAfter, 1)) return "meter " + std::to_string(*m) + " read past Cut_After";
+            }
+            // In the order of the addresses (primary) or of the search (secondary: ascending identifications).
+            for (size_t k = 1; k < engine.slaves().size(); ++k) {
+                const TSlave_MBus &a = engine.slaves()[k - 1], &b = engine.slaves()[k];
+                if (primary ? a.Primary_Addresss >= b.Primary_Addresss : a.Identification >= b.Identification)
+                    return "the list out of order at " + std::to_string(k);
+            }
+            return std::nullopt;
+        },
+        // One found line for each meter listed, none for another; each address reported once, in order.
+        [&]() -> std::optional<std::string> {
+            std::multiset<uint32_t> foundLines, listedKeys;
+            std::vector<int> reported;
+            for (const ScanEvent& e : events) {
+                if (e.event == 2 && e.found == 1) foundLines.insert(uint32_t(e.value));
+                if (e.event == 2) reported.push_back(e.value);
+            }
+            for (const TSlave_MBus& s : engine.slaves()) listedKeys.insert(primary ? uint32_t(s.Primary_Addresss) : s.Identification);
+            if (foundLines != listedKeys) return "the found lines are not the meters listed";
+            if (primary) {
+                std::set<int> seen;
+                for (size_t k = 0; k < reported.size(); ++k) {
+                    if (!seen.insert(reported[k]).second) return "address " + std::to_string(reported[k]) + " reported twice";
+                    if (k > 0 && reported[k] < reported[k - 1]) return "the lines out of the order of the addresses";
+                }
+                if (stoppedAfter < 0 && reported.size() != 251) return "not every address reported";
+            }
+            if (stoppedAfter < 0 && (events.empty() || events.back().event != 3)) return "no end event";
+            return std::nullopt;
+        },
+        // A meter whose every answer came whole and in time is found; a meter whose telegram came so,
+        // alone, is never dropped; each listed with its own first telegrams up to Cut_After.
+        [&]() -> std::optional<std::string> {
+            std::vector<bool> clean(w.meters.size(), true), telegramRead(w.meters.size(), false);
+            for (const Exchange& x : gw.log) {
+                for (size_t m : x.meters)
+                    if (!x.inTime() || x.spoiled) clean[m] = false;
+                if (isReqUd2(x.request) && x.meters.size() == 1 && x.inTime() && !x.spoiled) telegramRead[x.meters[0]] = true;
+            }
+            const std::set<int> asked = askedBefore(gw.log, stoppedAfter);
+            for (size_t m = 0; m < w.meters.size(); ++m) {
+                const bool reached = stoppedAfter < 0 || (primary && asked.count(w.meters[m].primary));
+                const auto at = listed.find(m);
+                if (telegramRead[m] && at == listed.end()) return "meter " + std::to_string(m) + " dropped after a telegram of it came in time";
+                if (clean[m] && reached && at == listed.end()) return "meter " + std::to_string(m) + " missed, every answer of it in time";
+                if (clean[m] && at != listed.end() && volumesOf(engine.slaves()[at->second]) != expectedVolumes(w.meters[m], w.settings.cutAfter))
+                    return "meter " + std::to_string(m) + " read short, every answer of it in time";
+            }
+            return std::nullopt;
+        },
+        // Stop asks nothing new: no selection, no meter's address not asked before.
+        [&]() -> std::optional<std::string> {
+            if (stoppedAfter < 0) return std::nullopt;
+            const std::set<int> asked = askedBefore(gw.log, stoppedAfter);
+            for (size_t k = size_t(stoppedAfter); k < gw.log.size(); ++k) {
+                const QByteArray& r = gw.log[k].request;
+                if (isLinkRequest(r) && (isSelection(r) || (primary && addressOf(r) <= 250 && !asked.count(addressOf(r)))))
+                    return "request " + std::to_string(k) + " asks something new after Stop";
+            }
+            return std::nullopt;
+        },
+        // A gateway command answered in time goes once.
+        [&]() -> std::optional<std::string> {
+            for (size_t k = 0; k < gw.log.size(); ++k) {
+                const Exchange& x = gw.log[k];
+                if (isLinkRequest(x.request) || !x.inTime()) continue;
+                if (std::any_of(gw.log.begin() + qsizetype(k) + 1, gw.log.end(), [&](const Exchange& y) { return y.request == x.request; }))
+                    return "gateway command " + x.request.left(30).toStdString() + " sent again after its answer came in time";
+            }
+            return std::nullopt;
+        },
+        // The pace of a prompt gateway: a request that had its NO_SLAVE is followed by the next one that
+        // answer's delay, the turn and the pause later (the first after an unanswered broadcast may wait
+        // out its time-out).
+        [&]() -> std::optional<std::string> {
+            if (!w.prompt()) return std::nullopt;
+            const uint32_t pause = 40 + (primary ? 500 : 800);
+            bool afterQuietBroadcast = false;
+            for (size_t k = 0; k + 1 < gw.log.size(); ++k) {
+                const Exchange &x = gw.log[k], &next = gw.log[k + 1];
+                if (isLinkRequest(x.request) && addressOf(x.request) == kEveryMeter) afterQuietBroadcast = !x.answered;
+                const bool empty = (isReqUd2(x.request) || isSelection(x.request)) && x.noSlave && x.answered;
+                if (!empty || !isLinkRequest(next.request)) continue;
+                // Where the NO_SLAVE may have been the broadcast's, the next request waits for the end of the time-out.
+                const uint32_t took = next.sentAt - x.sentAt, most = std::max(x.arrives - x.sentAt + pause, x.timeout + 1) + 10;
+                if (took > most && !std::exchange(afterQuietBroadcast, false))
+                    return "request " + std::to_string(k + 1) + " went " + std::to_string(took) + " ms after an empty one, not " + std::to_string(most);
+                afterQuietBroadcast = false;
+            }
+            return std::nullopt;
+        },
+    };
+    for (const Check& check : checks)
+        if (const auto b = check()) broken.push_back(*b);
+    return broken;
+}
+
+uint32_t envNumber(const char* name, uint32_t otherwise)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? uint32_t(std::strtoul(v, nullptr, 10)) : otherwise;
+}
+
+TEST(ScanWorlds, EveryRandomGatewayAndBusKeepsTheScansPromises)
+{
+    const uint32_t only = envNumber("MBUS_SCAN_SEED", 0);
+    const uint32_t first = only ? only : envNumber("MBUS_SCAN_FIRST", 1);
+    const uint32_t count = only ? 1 : envNumber("MBUS_SCAN_WORLDS", 5000);
+    int failures = 0;
+    std::map<std::string, int> kinds;  // the broken promises without their numbers, and how often
+    for (uint32_t seed = first; seed < first + count; ++seed) {
+        const World w = makeWorld(seed);
+        const std::vector<std::string> broken = runWorld(w);
+        if (!broken.empty() && ++failures <= 10) {
+            std::string all;
+            for (const std::string& b : broken) all += "\n  " + b;
+            ADD_FAILURE() << "seed " << seed << ":" << all << "\n  " << w.describe() << "\n  replay: MBUS_SCAN_SEED=" << seed;
+        }
+        for (std::string kind : broken) {
+            std::replace_if(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+            ++kinds[(w.settings.type == ScanType::Primary ? "primary: " : "secondary: ") + kind];
+        }
+    }
+    std::string tally;
+    for (const auto& [kind, n] : kinds) tally += "\n  " + std::to_string(n) + " x " + kind;
+    EXPECT_EQ(failures, 0) << "of " << count << " worlds:" << tally;
+}
+
+} // namespace
