@@ -112,4 +112,12 @@ QByteArray lowBytes(QStringView text)
     return out;
 }
 
+QStringView leftWhole(QStringView text, qsizetype units)
+{
+    if (units >= text.size()) return text;
+    if (units <= 0) return text.first(0);
+    if (text[units - 1].isHighSurrogate() && text[units].isLowSurrogate()) --units;
+    return text.first(units);
+}
+
 } // namespace common

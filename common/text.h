@@ -25,4 +25,8 @@ QString choiceKey(QStringView text);
 // The low byte of each UTF-16 code unit, the form text fields take in images.
 QByteArray lowBytes(QStringView text);
 
+// The first `units` UTF-16 code units of `text`, one fewer where the last of them would be the first
+// half of a pair: a cut to a length never leaves half a character.
+QStringView leftWhole(QStringView text, qsizetype units);
+
 } // namespace common

@@ -201,7 +201,7 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const int maxLength = desc_.columns[size_t(c)].maxLength;
     const QString text = value.toString();
     const qsizetype room = std::max<qsizetype>(maxLength, cell(index.row() + 1, c).size());
-    setCell(index.row() + 1, c, maxLength > 0 && text.size() > room ? text.left(room) : text);
+    setCell(index.row() + 1, c, maxLength > 0 && text.size() > room ? common::leftWhole(text, room).toString() : text);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/form_behaviour.h"
 #include "platform/visible_tab_chain.h"
 
+#include "common/text.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -164,15 +166,16 @@ public:
 
 protected:
     // A key that could only insert past the limit is refused before the edit sees it: the text and its
-    // selection stay, and no change is signalled.
+    // selection stay, and no change is signalled. A typed character takes one code unit, or two.
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() != QEvent::KeyPress || limit < 0) return false;
         const auto& key = *static_cast<const QKeyEvent*>(event);
-        const QString typed = key.text();
-        const bool inserts = key.matches(QKeySequence::Paste) ||
-                             (!typed.isEmpty() && typed.at(0).isPrint() && !(key.modifiers() & Qt::ControlModifier));
-        return inserts && edit_->text().size() - edit_->selectionLength() >= limit;
+        const qsizetype room = limit - (edit_->text().size() - edit_->selectionLength());
+        if (key.matches(QKeySequence::Paste)) return room <= 0;
+        const QList<uint> typed = key.text().toUcs4();
+        if (typed.isEmpty() || !QChar::isPrint(typed.front()) || (key.modifiers() & Qt::ControlModifier)) return false;
+        return room < (QChar::requiresSurrogates(typed.front()) ? 2 : 1);
     }
 
 private:
@@ -199,9 +202,11 @@ private:
         }
         const qsizetype inserted = pos - head, room = limit - head - tail;
         if (inserted <= 0 || inserted <= room) return input;
-        if (room <= 0) return refused(pos);
-        const QString out = input.left(head + room) + input.mid(pos);
-        pos = int(head + room);
+        // A pair of code units that does not fit whole is left out whole.
+        const qsizetype kept = common::leftWhole(QStringView(input).mid(head, inserted), room).size();
+        if (kept == 0) return refused(pos);
+        const QString out = input.left(head + kept) + input.mid(pos);
+        pos = int(head + kept);
         return out;
     }
 

@@ -25,10 +25,11 @@ void setCancelButton(QAbstractButton* button);
 // The window's Cancel button that Escape would click now; nullptr when there is none.
 QAbstractButton* cancelButton(const QWidget* window);
 
-// Typing, pasting or dropping makes the text at most `length` characters long (what is inserted is cut
-// to the room left beside what it left of the text; with none left nothing is inserted); a longer text
-// set by the program stays whole while nothing is inserted into it, and does not grow. -1 lifts the
-// limit. The edit takes no other validator.
+// Typing, pasting or dropping makes the text at most `length` UTF-16 code units long (what is inserted is
+// cut to the room left beside what it left of the text, never inside a character: one of two units that
+// does not fit whole is left out; with no room nothing is inserted); a longer text set by the program
+// stays whole while nothing is inserted into it, and does not grow. -1 lifts the limit. The edit takes no
+// other validator.
 void setMaxLength(QLineEdit* edit, int length);
 int maxLength(const QLineEdit* edit);  // -1: none
 

@@ -247,7 +247,9 @@ const RowDef kModbusSlave[] = {
 namespace j1939 = pargen::j1939;
 namespace nmea = pargen::nmea2000;
 
+// The agent's window shows contact and location, and its image holds them.
 const RowDef kJ1939[] = {
+    CONTACT_ROWS({kAgents}),
     {j1939::BAUDRATE, "CB_Baud_J1939", F::Index},
     {j1939::TIMEOUT, "E_TO_J1939", F::Text},
     {j1939::PEER_TO_PEER, "CB_En_Peer_J1939", F::Flag},
@@ -340,7 +342,9 @@ const RowDef kModbusTcpSlave[] = {
     {pargen::modbus_tcp_slave::SWAPBYTES, "CB_Modbus_TCP_SLave_SwapBytes", F::Flag, {kAgents}},
 };
 
+// The agent's window shows contact and location, and its image holds them.
 const RowDef kEtherNetIp[] = {
+    CONTACT_ROWS({kAgents}),
     NB_ROWS(pargen::ethernet_ip::NB_IN, pargen::ethernet_ip::NB_OUT, {}),
     addressRow(kEtherNetIpAddress),
     {pargen::ethernet_ip::PORT, "E_EIP_PORT", F::Text, {}, nullptr, false},

@@ -57,4 +57,23 @@ TEST(LowBytes, KeepsTheLowByteOfEachUnit)
     EXPECT_EQ(uint8_t(b[2]), 0x41);
 }
 
+TEST(LeftWhole, NeverKeepsHalfAPair)
+{
+    const struct {
+        const char16_t* text;
+        qsizetype units;
+        const char16_t* kept;
+    } cases[] = {
+        {u"ab\U0001F600c", 2, u"ab"},
+        {u"ab\U0001F600c", 3, u"ab"},  // the first half alone would be no character
+        {u"ab\U0001F600c", 4, u"ab\U0001F600"},
+        {u"ab\U0001F600c", 9, u"ab\U0001F600c"},
+        {u"\U0001F600", 1, u""},
+        {u"abc", 0, u""},
+        {u"abc", -1, u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(common::leftWhole(c.text, c.units), QStringView(c.kept)) << c.units;
+}
+
 } // namespace

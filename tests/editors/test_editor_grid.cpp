@@ -261,6 +261,9 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
         {Communities, "public", "abcdefghijklmnopq", quick, "abcdefghijklmno"},  // up to 15 characters
         {Communities, "abcdefghijklmnopqrst", "", quick, "abcdefghijklmnopqrst", Open::F2, Leave::Click},  // a longer one stays
         {Communities, "abcdefghijklmnopqrst", "ABCDEFGHIJKLMNOPQRST", quick, "ABCDEFGHIJKLMNO", Open::Pasted},  // a paste keeps the limit
+        // A character of two units where one is left is left out whole, never cut in half.
+        {Communities, "public", "abcdefghijklmn😀", quick, "abcdefghijklmn"},
+        {Communities, "public", "abcdefghijklmn😀xyz", quick, "abcdefghijklmn", Open::Pasted},
     };
     for (const auto& c : cases) {
         for (const Grid g : {Position, Type, Offset, Community, MBusCommunity}) {
@@ -290,10 +293,10 @@ TEST(EditorGrid, KeysTypedIntoADropDownCellChooseTheItemTheySpell)
                 }
                 if (c.open == Open::Pasted) {
                     press(Qt::Key_A, {}, Qt::ControlModifier);
-                    QGuiApplication::clipboard()->setText(QString::fromLatin1(c.keys));
+                    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.keys));
                     press(Qt::Key_V, {}, Qt::ControlModifier);
                 } else {
-                    type(QString::fromLatin1(c.keys), 1000, c.ms);
+                    type(QString::fromUtf8(c.keys), 1000, c.ms);
                 }
                 switch (c.leave) {
                 case Leave::Ok: break;

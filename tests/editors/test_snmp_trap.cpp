@@ -254,6 +254,9 @@ TEST(SnmpTrap, TypedTextStopsAt15AndHeadersHaveHints)
     EXPECT_EQ(p.read().cell(1, R_Community_Name), "abcdefghijklmno");
     p.wr().setData(p.wr().index(0, W_Description), QStringLiteral("abcdefghijklmnopq"));
     EXPECT_EQ(p.wr().cell(1, W_Description), "abcdefghijklmno");
+    // A character of two units that does not fit whole is left out, never cut in half.
+    p.read().setData(p.read().index(0, R_Description), QStringLiteral("abcdefghijklmn\U0001F600xyz"));
+    EXPECT_EQ(p.read().cell(1, R_Description), "abcdefghijklmn");
     EXPECT_TRUE(p.read().data(p.read().index(0, R_Community_Name), TableModel::TypedRole).toBool());
     EXPECT_EQ(p.read().headerData(R_Conversion, Qt::Horizontal, Qt::ToolTipRole).toString(), p.state.Lang_Strings[1083]);
     EXPECT_EQ(p.wr().headerData(W_Mnemonic, Qt::Horizontal, Qt::ToolTipRole).toString(), p.state.Lang_Strings[1059]);

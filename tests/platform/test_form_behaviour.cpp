@@ -132,16 +132,23 @@ TEST(FormBehaviour, MaxLengthRefusesTypingPastItAndKeepsALongerTextWhole)
         {"abcdefg", 0, 7, Act::Paste, "abcdefgh", "abcde"},
         {"abcdefg", 0, 7, Act::Insert, "tuvwxyz", "tuvwx"},
         {"abcdefg", 2, 5, Act::Insert, "xyzuv", "abxyz"},
+        // A character outside the Basic Multilingual Plane is two units: it goes in whole or not at all.
+        {"abc", 3, 0, Act::Type, "😀", "abc😀"},
+        {"abcd", 4, 0, Act::Type, "😀", "abcd"},
+        {"", 0, 0, Act::Paste, "abcd😀xyz", "abcd"},
+        {"abcdefg", 0, 7, Act::Paste, "abcd😀xyz", "abcd"},
+        {"ab", 1, 0, Act::Paste, "x😀yz", "ax😀b"},
+        {"abcdefg", 0, 7, Act::Insert, "abcd😀", "abcd"},
     };
     for (const auto& c : cases) {
         QLineEdit edit;
         platform::setMaxLength(&edit, kLimit);
-        edit.setText(QString::fromLatin1(c.text));
-        ASSERT_EQ(edit.text(), QString::fromLatin1(c.text));
+        edit.setText(QString::fromUtf8(c.text));
+        ASSERT_EQ(edit.text(), QString::fromUtf8(c.text));
         edit.setSelection(c.selectionStart, c.selectionLength);
         int changes = 0;
         QObject::connect(&edit, &QLineEdit::textChanged, [&] { ++changes; });
-        const QString input = QString::fromLatin1(c.input);
+        const QString input = QString::fromUtf8(c.input);
         if (c.act == Act::Paste) QGuiApplication::clipboard()->setText(input);
         if (c.act == Act::Insert) {
             edit.insert(input);
@@ -151,8 +158,8 @@ TEST(FormBehaviour, MaxLengthRefusesTypingPastItAndKeepsALongerTextWhole)
                           c.act == Act::Type ? input : QString());
             QApplication::sendEvent(&edit, &key);
         }
-        EXPECT_EQ(edit.text(), QString::fromLatin1(c.result)) << c.text << " + " << c.input;
-        if (c.act == Act::Type && edit.text() == QString::fromLatin1(c.text)) {
+        EXPECT_EQ(edit.text(), QString::fromUtf8(c.result)) << c.text << " + " << c.input;
+        if (c.act == Act::Type && edit.text() == QString::fromUtf8(c.text)) {
             EXPECT_EQ(changes, 0) << c.text << " + " << c.input;  // refused: no change to track
         }
     }

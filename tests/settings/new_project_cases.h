@@ -150,7 +150,11 @@ inline std::vector<NewProjectCase> newProjectCases()
                                    "CANopen_Triggered_SDO_Address_Input=0;CANopen_Triggered_SDO_Address_Output=0;"
                                    "CANopen_HeartBeat_Time=1000",
          "1.002"},
-        {35, p34964 + kSnmpBlock + ";PROFINET_NB_IN=496;PROFINET_NB_OUT=496;" + address("EtherNetIP_", "10") +
+        {32, p34964 + kSnmpBlock + ";SNMP_Contact=;SNMP_Location=;J1939_BAUDRATE=5;J1939_TIMEOUT=0;J1939_PEER_TO_PEER=0;"
+                                   "J1939_ID=0;J1939_EN_NOT_STANDARD_CANCEL_DATA=0;J1939_NOT_STANDARD_CANCEL_DATA_VALUE=255;"
+                                   "J1939_EN_WHEN_PROFINET_OK=0",
+         "1.001"},
+        {35, p34964 + kSnmpBlock + ";SNMP_Contact=;SNMP_Location=;PROFINET_NB_IN=496;PROFINET_NB_OUT=496;" + address("EtherNetIP_", "10") +
                  ";EtherNetIP_PORT=44818;EtherNetIP_Num_Byte_In=500;EtherNetIP_Num_Byte_Out=496",
          "1.000"},
         {2004, p2000 + "MODBUS_MASTER_NB_IN=512;MODBUS_MASTER_NB_OUT=512;PROFINET_ENABLE_DIAGNOSTIC=0;"

@@ -2,6 +2,7 @@
 
 #include "common/file.h"
 #include "common/xml.h"
+#include "compiler/build.h"
 #include "tests/settings/new_project_cases.h"
 #include "tests/support/temp_project.h"
 
@@ -130,6 +131,40 @@ TEST(TFParGen, LoadedFileWrittenBackUnchanged)
         again.w->Btn_OK_Click();
         EXPECT_TRUE(again.ui.shown.empty()) << again.ui.texts().join('|').toStdString();
         EXPECT_EQ(again.file(), first);
+    }
+}
+
+// An agent's contact and location as typed: written on OK, shown again by a window that reads the file
+// anew (a restart), and built into the main block as 16-byte texts at 456 and 472.
+TEST(TFParGen, AgentContactAndLocationReachTheImage)
+{
+    const struct {
+        int product;
+        const char* bank;  // the bank file that opens with the main block
+    } cases[] = {{32, "bank1.bin"}, {33, "bank1.bin"}, {35, "bank.bin"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.product);
+        Window t(c.product);
+        t.open();
+        t.edit("E_SNMP_PROFINET_Contact")->setText("ops team");
+        t.edit("E_SNMP_PROFINET_Location")->setText("hall 3");
+        t.w->Btn_OK_Click();
+        ASSERT_TRUE(t.ui.shown.empty()) << t.ui.texts().join('|').toStdString();
+        EXPECT_TRUE(t.written().contains(";SNMP_Contact=ops team;SNMP_Location=hall 3;")) << t.written().toStdString();
+
+        Window again(c.product);
+        again.state.Project_Path = t.dir.path();
+        again.state.Set_Files();
+        again.open();
+        EXPECT_EQ(again.edit("E_SNMP_PROFINET_Contact")->text(), "ops team");
+        EXPECT_EQ(again.edit("E_SNMP_PROFINET_Location")->text(), "hall 3");
+
+        const compiler::Banks banks = compiler::Build_Banks(again.state);
+        const compiler::BankFile* bank = banks.find(QString::fromLatin1(c.bank));
+        ASSERT_TRUE(bank);
+        // One byte a character, zero-filled: "ops team" and eight zeros at 456, "hall 3" and ten at 472.
+        EXPECT_EQ(bank->bytes.mid(456, 16), QByteArray("ops team\0\0\0\0\0\0\0\0", 16));
+        EXPECT_EQ(bank->bytes.mid(472, 16), QByteArray("hall 3\0\0\0\0\0\0\0\0\0\0", 16));
     }
 }
 

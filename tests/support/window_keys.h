@@ -28,12 +28,18 @@ inline void press(int key, const QString& text = {}, Qt::KeyboardModifiers modif
 }
 
 // Digits, letters and "." typed with the keys that make them, the first at `time` and each next one
-// `apart` ms later.
+// `apart` ms later; a character outside the Basic Multilingual Plane comes as one key with both its units.
 inline void type(const QString& text, quint64 time = 0, int apart = 0)
 {
-    for (const QChar c : text) {
-        const int key = c == u'.' ? int(Qt::Key_Period) : c.isDigit() ? Qt::Key_0 + c.digitValue() : c.toUpper().unicode();
-        press(key, QString(c), Qt::NoModifier, time);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const qsizetype units = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const int key = units == 2 ? int(Qt::Key_unknown)
+                        : c == u'.' ? int(Qt::Key_Period)
+                        : c.isDigit() ? Qt::Key_0 + c.digitValue()
+                                      : c.toUpper().unicode();
+        press(key, text.mid(i, units), Qt::NoModifier, time);
+        i += units - 1;
         time += quint64(apart);
     }
 }
