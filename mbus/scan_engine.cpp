@@ -186,8 +186,9 @@ void ScanEngine::arrive(const QByteArray& data)
         // An owed answer came; with nothing owed, it was this request's own, of no use to its step.
         if (owed() > 0) settle(1);
         else answered_ = true;
-        // With fewer owed than were set aside, the last of those is this request's.
-        if (aside_ > owed()) {
+        // With fewer owed than were set aside, the last of those is this request's (unless what is
+        // owed is in doubt while a selected meter's telegram is waited for: that waits to the time-out).
+        if (aside_ > owed() && !(expect_ == Expect::SelectedTelegram && doubt_)) {
             --aside_;
             take(asideAnswer_);
         }
