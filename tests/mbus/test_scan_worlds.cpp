@@ -57,11 +57,13 @@ struct World {
     Pace noSlave, broadcast;
     uint32_t meterFrom = 0, meterTo = 0;  // a meter's answer, when nothing goes wrong with it
     double late = 0, tooLate = 0, dropped = 0, spoiled = 0;  // the chances of an answer's faults
+    double unheard = 0;  // of one meter's answer among several, not heard on the line
     int stopAt = -1;        // Stop once this many requests have gone
     uint32_t stopTick = 0;  // or once the clock has come to this tick
     bool prompt() const
     {
-        return noSlave.to <= 300 && !noSlave.never && (broadcast.never || broadcast.to <= 300) && late + tooLate + dropped + spoiled == 0;
+        return noSlave.to <= 300 && !noSlave.never && (broadcast.never || broadcast.to <= 300)
+               && late + tooLate + dropped + spoiled + unheard == 0;
     }
 
     std::string describe() const
@@ -72,7 +74,7 @@ struct World {
           << (noSlave.never ? std::string("never") : std::to_string(noSlave.from) + ".." + std::to_string(noSlave.to)) << ", broadcast "
           << (broadcast.never ? std::string("never") : std::to_string(broadcast.from) + ".." + std::to_string(broadcast.to))
           << ", meters " << meterFrom << ".." << meterTo << " ms; late " << late << ", too late " << tooLate << ", dropped " << dropped
-          << ", spoiled " << spoiled << (stopAt >= 0 ? "; Stop after request " + std::to_string(stopAt) : "")
+          << ", spoiled " << spoiled << ", unheard " << unheard << (stopAt >= 0 ? "; Stop after request " + std::to_string(stopAt) : "")
           << (stopTick ? "; Stop at " + std::to_string(stopTick) : "") << "; meters:";
         for (const WorldMeter& m : meters) {
             o << " " << int(m.primary) << "/" << std::hex << m.id << std::dec << "x" << m.volumes.size() << (m.endless ? "+" : "");
@@ -135,6 +137,7 @@ World makeWorld(uint32_t seed)
         w.tooLate = rates[pick(0, 4)];
         w.dropped = rates[pick(0, 3)];
         w.spoiled = rates[pick(0, 4)];
+        w.unheard = rates[pick(0, 4)];
     }
     if (chance(0.15)) w.stopAt = pick(3, s.type == ScanType::Primary ? 300 : 60);
     else if (chance(0.15)) w.stopTick = 5000 + uint32_t(pick(0, s.type == ScanType::Primary ? 300000 : 90000));
@@ -147,6 +150,7 @@ struct Exchange {
     uint32_t sentAt;
     uint32_t timeout;
     std::vector<size_t> meters;  // the world's meters that answered it
+    bool unheard = false;        // the answer of one of them was not heard
     bool answered = false;       // an answer reached the engine
     uint32_t arrives = 0;
     bool spoiled = false;
@@ -207,6 +211,9 @@ private:
         Exchange& x = log.back();
         std::vector<bool> selectedBefore;
         for (const mbussim::Meter& m : bus_.meters()) selectedBefore.push_back(m.selected);
+        // One meter's answer among several may not reach the line: its frame count moves on all the same.
+        int heard = 0;
+        bus_.unheard = [&](const mbussim::Meter&) { return ++heard > 1 && !x.unheard && (x.unheard = chance(world_.unheard)); };
         const std::optional<mbussim::Answer> a = analyzer_.datagram(data);
         const bool link = uint8_t(data[0]) == 0x10 || uint8_t(data[0]) == 0x68;
         if (link) x.meters = answering(data, selectedBefore);
@@ -340,15 +347,20 @@ std::vector<std::string> runWorld(const World& w)
     using Check = std::function<std::optional<std::string>()>;
     const Check checks[] = {
         [&]() -> std::optional<std::string> {
-            for (size_t k = 0; k < engine.slaves().size(); ++k) {
-                const TSlave_MBus& s = engine.slaves()[k];
+            for (const TSlave_MBus& s : engine.slaves()) {
                 const auto m = meterOf(s);
                 if (!m) return "a meter listed that is not on the bus: " + std::to_string(s.Primary_Addresss) + "/" + QString::number(s.Identification, 16).toStdString();
-                if (!listed.emplace(*m, k).second) return "meter " + std::to_string(*m) + " listed twice";
                 const std::vector<uint32_t> got = volumesOf(s), all = expectedVolumes(w.meters[*m], w.settings.cutAfter + 1);
                 if (got.empty() || got.size() > all.size() || !std::equal(got.begin(), got.end(), all.begin()))
                     return "meter " + std::to_string(*m) + " listed with other than its own first telegrams";
                 if (int(got.size()) > std::max(w.settings.cutAfter, 1)) return "meter " + std::to_string(*m) + " read past Cut_After";
+            }
+            return std::nullopt;
+        },
+        [&]() -> std::optional<std::string> {
+            for (size_t k = 0; k < engine.slaves().size(); ++k) {
+                const auto m = meterOf(engine.slaves()[k]);
+                if (m && !listed.emplace(*m, k).second) return "meter " + std::to_string(*m) + " listed twice";
             }
             // In the order of the addresses (primary) or of the search (secondary: ascending identifications).
             for (size_t k = 1; k < engine.slaves().size(); ++k) {
@@ -385,7 +397,7 @@ std::vector<std::string> runWorld(const World& w)
             std::vector<bool> clean(w.meters.size(), true), telegramRead(w.meters.size(), false);
             for (const Exchange& x : gw.log) {
                 for (size_t m : x.meters)
-                    if (!x.inTime() || x.spoiled) clean[m] = false;
+                    if (!x.inTime() || x.spoiled || x.unheard) clean[m] = false;
                 if (isReqUd2(x.request) && x.meters.size() == 1 && x.inTime() && !x.spoiled) telegramRead[x.meters[0]] = true;
             }
             const std::set<int> asked = askedBefore(gw.log, stoppedAfter);

@@ -104,8 +104,9 @@ std::optional<Answer> Bus::answerOf(std::vector<Meter*> answering, std::optional
             if (faults_.truncateTo >= 0) a.truncate(faults_.truncateTo);
             if (faults_.oversize) a.append(QByteArray(kOversize - a.size(), char(0x2F)));
         }
-        answers.push_back(a);
+        if (!unheard || !unheard(*m)) answers.push_back(a);
     }
+    if (answers.empty()) return answerOf({}, reqUd2, broadcast);  // none heard: as if nobody answered
     // Acks of several meters follow one another closely enough to be read as two bytes.
     const QByteArray bytes = !longFrame && answers.size() > 1 ? QByteArray(2, char(0xE5)) : collision(answers);
     return Answer{bytes, (spoiled ? faults_.lateMs : 0) + (longFrame ? faults_.telegramMs : 0)};

@@ -4,6 +4,7 @@
 // meters at once run into one another, and the faults asked for spoil the meters' answers.
 #include "tools/mbussim/meters.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -35,6 +36,8 @@ public:
     Bus(std::vector<Meter> meters, Faults faults, bool gatewayTexts);
     std::optional<Answer> linkFrame(const QByteArray& request);
     const std::vector<Meter>& meters() const { return meters_; }
+    // A meter for which this says so answers (its frame count moves on) without being heard on the line.
+    std::function<bool(const Meter&)> unheard;
 
 private:
     // `reqUd2`: the C field of the REQ_UD2 answered with telegrams, none for an answer by ACK.
