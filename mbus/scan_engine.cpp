@@ -669,13 +669,12 @@ bool ScanEngine::pass()
             readSelected(*a);
             return true;
         }
-        if (!timedOut()) {
-            return false;
-        } else {
-            const bool garbled = aside_ > 0 && asideAnswer_ != gateway::NoSlave;
-            const QByteArray last = asideAnswer_;
+        if (!timedOut()) return false;
+        {
+            // Garbled bytes set aside were the meters' answer: nothing came after them.
+            const std::optional<QByteArray> garbled = aside_ > 0 && asideAnswer_ != gateway::NoSlave ? std::optional(asideAnswer_) : std::nullopt;
             giveUp();
-            if (garbled) readSelected(last);
+            if (garbled) readSelected(*garbled);
             else if (framesRead_ > 0) askAgain();
             else step_ = resumeStep_;
         }
