@@ -213,8 +213,10 @@ ScanEngine::Fit ScanEngine::fit(const QByteArray& a) const
     // Anything but the text a gateway command takes is an answer of the bus to an earlier request
     // (garbled too, where meters answered at once); a command the gateway refuses times out.
     if (expect_ == Expect::Text) return a == expectedText_ ? Fit::Mine : Fit::Earlier;
-    // A telegram the selected meter sent before is an earlier request's answer: its next one differs.
-    if (expect_ == Expect::SelectedTelegram && framesRead_ > 0 && a == lastTelegram_) return Fit::Earlier;
+    // A telegram the selected meter sent before is an earlier request's answer: its next one differs,
+    // as the frame count bit toggles (with a fixed C field the meter may well send the same one again).
+    if (expect_ == Expect::SelectedTelegram && framesRead_ > 0 && a == lastTelegram_ && settings_.fixedC == FixedC::None)
+        return Fit::Earlier;
     if (usableLongFrame(a)) {
         // A telegram answers only a REQ_UD2, and names the meter: its address, or the identification selected.
         const bool mine = expect_ == Expect::Telegram ? uint8_t(a[5]) == asking().address

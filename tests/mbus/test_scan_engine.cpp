@@ -806,16 +806,21 @@ TEST(ScanEngine, AnAnswerOfTheBusNeverAnswersAGatewayCommand)
 // "late NO_SLAVE": every NO_SLAVE comes 2400 ms after its request (the broadcast's 1750 ms), past a
 // selection's time-out (587 ms); the meter's ACK comes 463 ms after its selection, after the NO_SLAVE
 // of the selection before, which ends the wait: the ACK is still taken, and the meter read.
+// "fixed C field 0x7X": the meter gets the same frame count bit each time and sends its first telegram
+// again: each is read as it comes, none waited past as an earlier request's.
 TEST(ScanEngine, TheSecondarySearchReadsEachMeterOnceWithItsOwnTelegrams)
 {
     const struct {
         const char* name;
         uint32_t noSlaveMs, broadcastMs, ackMs;
         int spoilReqUd2;  // the answer to this REQ_UD2 (from 1) comes spoiled; 0: none
+        FixedC fixedC;
         std::vector<uint8_t> cFields;
+        std::vector<int> volumes;
     } cases[] = {
-        {"spoiled", 100, 100, 50, 3, {0x7B, 0x5B, 0x7B, 0x7B}},
-        {"late NO_SLAVE", 2400, 1750, 463, 0, {0x7B, 0x5B, 0x7B}},
+        {"spoiled", 100, 100, 50, 3, FixedC::None, {0x7B, 0x5B, 0x7B, 0x7B}, {1, 2, 3}},
+        {"late NO_SLAVE", 2400, 1750, 463, 0, FixedC::None, {0x7B, 0x5B, 0x7B}, {1, 2, 3}},
+        {"fixed C field 0x7X", 100, 100, 50, 0, FixedC::C7X, {0x7B, 0x7B, 0x7B}, {1, 1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -835,6 +840,7 @@ TEST(ScanEngine, TheSecondarySearchReadsEachMeterOnceWithItsOwnTelegrams)
         s.bus.delay = [&, innerDelay](const QByteArray& r) { return isSelection(r) && innerDelay(r) == 0 ? c.ackMs : innerDelay(r); };
         ScanSettings settings;
         settings.type = ScanType::Secondary;
+        settings.fixedC = c.fixedC;
         s.run(settings);
         std::vector<uint8_t> cFields;
         for (const QByteArray& r : s.bus.sent)
@@ -842,7 +848,9 @@ TEST(ScanEngine, TheSecondarySearchReadsEachMeterOnceWithItsOwnTelegrams)
         EXPECT_EQ(cFields, c.cFields);
         EXPECT_EQ(s.found(), std::vector<int>{0x12345678});
         ASSERT_EQ(s.engine->slaves().size(), 1u);
-        EXPECT_EQ(volumes(s.engine->slaves()[0]), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(volumes(s.engine->slaves()[0]), c.volumes);
+        const auto ended = std::find(s.bus.sent.begin(), s.bus.sent.end(), gateway::DisableAnalyzer);
+        EXPECT_LT(s.bus.sentAt[size_t(ended - s.bus.sent.begin())] - s.bus.sentAt[0], 20000u);  // no time-out waited past a telegram
     }
 }
 

@@ -69,7 +69,7 @@ struct World {
     std::string describe() const
     {
         std::ostringstream o;
-        o << (settings.type == ScanType::Primary ? "primary" : "secondary") << ", " << settings.baudrate << " baud, cut after "
+        o << (settings.type == ScanType::Primary ? "primary" : "secondary") << (settings.remote ? ", remote" : "") << ", " << settings.baudrate << " baud, cut after "
           << settings.cutAfter << (settings.sndNke ? ", SND_NKE" : "") << (settings.appReset ? ", reset" : "") << "; NO_SLAVE "
           << (noSlave.never ? std::string("never") : std::to_string(noSlave.from) + ".." + std::to_string(noSlave.to)) << ", broadcast "
           << (broadcast.never ? std::string("never") : std::to_string(broadcast.from) + ".." + std::to_string(broadcast.to))
@@ -111,6 +111,7 @@ World makeWorld(uint32_t seed)
     s.sndNke = chance(0.25);
     s.appReset = chance(0.2);
     s.cutAfter = pick(0, 4);
+    s.remote = chance(0.1);
     // Meters at distinct addresses, with identifications of their own; some share all but their last
     // digits, so that the secondary search collides down to them.
     std::set<int> addresses;
@@ -196,9 +197,9 @@ private:
 
     uint32_t timeoutOf(const QByteArray& r) const
     {
-        if (uint8_t(r[0]) != 0x10 && uint8_t(r[0]) != 0x68) return timeoutMs(Awaits::GatewayText, world_.settings.baudrate, false);
+        if (uint8_t(r[0]) != 0x10 && uint8_t(r[0]) != 0x68) return timeoutMs(Awaits::GatewayText, world_.settings.baudrate, world_.settings.remote);
         const bool reqUd2 = uint8_t(r[0]) == 0x10 && (uint8_t(r[1]) & 0x4F) == 0x4B;
-        return timeoutMs(reqUd2 ? Awaits::LongFrame : Awaits::ShortAnswer, world_.settings.baudrate, false);
+        return timeoutMs(reqUd2 ? Awaits::LongFrame : Awaits::ShortAnswer, world_.settings.baudrate, world_.settings.remote);
     }
 
     void record(const platform::Endpoint&, const QByteArray& data) override
