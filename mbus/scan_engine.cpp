@@ -324,14 +324,9 @@ void ScanEngine::release(bool all)
 }
 
 // The address being asked: there is one from step 4 to the end of its read.
-const ScanEngine::Account& ScanEngine::asking() const
+std::deque<ScanEngine::Account>::const_iterator ScanEngine::askingAt() const
 {
-    return *std::find_if(accounts_.begin(), accounts_.end(), [](const Account& a) { return a.state == Account::State::Asking; });
-}
-
-ScanEngine::Account& ScanEngine::asking()
-{
-    return const_cast<Account&>(std::as_const(*this).asking());
+    return std::find_if(accounts_.begin(), accounts_.end(), [](const Account& a) { return a.state == Account::State::Asking; });
 }
 
 bool ScanEngine::takeLateTelegram(const QByteArray& a)
@@ -355,8 +350,7 @@ bool ScanEngine::stopBeforeAsking()
         a.asked = true;
         return false;
     }
-    accounts_.erase(std::find_if(accounts_.begin(), accounts_.end(), [](const Account& x) { return x.state == Account::State::Asking; }));
-    --cursor_;
+    accounts_.erase(askingAt());
     step_ = 4;
     return true;
 }
@@ -462,14 +456,19 @@ void ScanEngine::selectedRead()
     report(2, int(slaves_[size_t(device_)].Identification), 1, 2);
 }
 
+bool ScanEngine::selectionOpen() const
+{
+    return open_.active && int32_t(timing_.clockNow() - open_.until) <= 0;
+}
+
 bool ScanEngine::takeOpenSelection(const QByteArray& a)
 {
-    if (!open_.active || int32_t(timing_.clockNow() - open_.until) > 0) return false;
+    if (!selectionOpen()) return false;
     // Nothing was asked since the selection: an answer that comes now is its own or an earlier
     // request's, and only the selection's meters answer with an ACK or at once (so the NO_SLAVE that
     // ended its wait was an earlier request's). Another NO_SLAVE or a telegram leaves it open.
     settle(1);
-    const int index = digitIndex(open_.step);
+    const int index = int(std::find(open_.digits.begin(), open_.digits.end(), -1) - open_.digits.begin()) - 1;
     if (usableLongFrame(a) || a == gateway::NoSlave) return true;
     open_.active = false;
     if (!isAck(a) && index == 7) return true;
@@ -478,7 +477,7 @@ bool ScanEngine::takeOpenSelection(const QByteArray& a)
     digits_ = open_.digits;
     if (isAck(a)) {
         framesRead_ = 0;
-        resumeStep_ = open_.step;
+        resumeStep_ = digitStepOf(index);
         step_ = 124;
     } else {
         step_ = digitStepOf(index + 1);  // meters answered at once
@@ -524,7 +523,7 @@ void ScanEngine::waitDigit(int index)
             step_ = 124;
         } else if (*a == gateway::NoSlave || index == 7) {
             if (*a == gateway::NoSlave && (doubt_ || owed() > 0))
-                open_ = {true, digits_, here, waitStart_ + timing_.scaledTimeout(timeout_)};
+                open_ = {true, digits_, waitStart_ + timing_.scaledTimeout(timeout_)};
             step_ = here;
         } else {
             step_ = digitStepOf(index + 1);  // a collision: one digit deeper
@@ -573,11 +572,10 @@ bool ScanEngine::pass()
     if (step_ >= kFirstDigit && step_ <= kLastDigit) return digitStep(digitIndex(step_));
     if (step_ >= kSendPart + kFirstDigit && step_ <= kSendPart + kLastDigit) {
         const int here = step_ - kSendPart;
-        if (open_.active && int32_t(timing_.clockNow() - open_.until) <= 0) {
+        if (selectionOpen()) {
             timing_.pauseUntil(open_.until + 1, step_);  // the selection before is still open
             return true;
         }
-        open_.active = false;
         if (stop_) {
             step_ = 200;
             return true;
@@ -683,11 +681,10 @@ bool ScanEngine::pass()
         return true;
     case 200:
         // The search ends only once the last selection can no longer be answered.
-        if (open_.active && int32_t(timing_.clockNow() - open_.until) <= 0) {
+        if (selectionOpen()) {
             timing_.pauseUntil(open_.until + 1, 200);
             return true;
         }
-        open_.active = false;
         closeTries_ = 0;
         abort_ = false;
         step_ = 201;

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace mbus {
 
@@ -80,8 +81,9 @@ private:
     void release(bool all);
     bool takeLateTelegram(const QByteArray& answer);
     struct Account;
-    const Account& asking() const;
-    Account& asking();
+    std::deque<Account>::const_iterator askingAt() const;
+    const Account& asking() const { return *askingAt(); }
+    Account& asking() { return const_cast<Account&>(std::as_const(*this).asking()); }
     bool nextAddress();
     bool readTelegram(Account& account, const QByteArray& telegram);
     void pauseThen(uint32_t ms, int next);
@@ -94,6 +96,7 @@ private:
     void askAgain();
     void selectedRead();
     bool takeOpenSelection(const QByteArray& answer);
+    bool selectionOpen() const;
     bool digitStep(int index);
     void waitDigit(int index);
 
@@ -148,8 +151,7 @@ private:
     // is the selection's own (an ACK: its meter is read).
     struct OpenSelection {
         bool active = false;
-        std::array<int, 8> digits{};
-        int step = 0;
+        std::array<int, 8> digits{};  // its digit step is that of its last digit not a wildcard
         uint32_t until = 0;
     };
     OpenSelection open_;

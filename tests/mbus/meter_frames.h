@@ -1,5 +1,5 @@
 #pragma once
-// Telegrams of simulated meters for the scan's tests.
+// Telegrams of simulated meters, and the kinds of the scan's requests, for the scan's tests.
 #include "mbus/link_frames.h"
 
 #include <QByteArray>
@@ -18,3 +18,7 @@ inline QByteArray meterFrame(uint8_t address, uint32_t id, uint32_t volume, bool
     f[f.size() - 2] = char(mbus::frameSum(f, 4, f.size() - 2));
     return f;
 }
+
+// A secondary selection (68 0B 0B 68 C FD 52 ..) and a REQ_UD2 (10 5B/7B A CS 16), as the scan sends them.
+inline bool isSelection(const QByteArray& r) { return r.size() == 17 && uint8_t(r[0]) == 0x68 && uint8_t(r[6]) == 0x52; }
+inline bool isReqUd2(const QByteArray& r) { return r.size() == 5 && uint8_t(r[0]) == 0x10 && (uint8_t(r[1]) & 0x4F) == 0x4B; }

@@ -1,6 +1,7 @@
 // The wired scan against a scripted gateway and bus on a fake clock.
 #include "mbus/record_decoder.h"
 #include "mbus/scan_engine.h"
+#include "tests/mbus/meter_frames.h"
 #include "tests/support/engine_fixture.h"
 #include "tools/mbussim/bus.h"
 
@@ -29,8 +30,6 @@ QByteArray meter(uint8_t address, uint32_t id)
     return f;
 }
 
-bool isSelection(const QByteArray& r) { return r.size() == 17 && uint8_t(r[0]) == 0x68; }
-bool isReqUd2(const QByteArray& r) { return r.size() == 5 && uint8_t(r[0]) == 0x10 && (uint8_t(r[1]) & 0x4F) == 0x4B; }
 
 // Whether a selection's identification bytes (7 to 10, F a wildcard digit) select meter `id`.
 bool selects(const QByteArray& selection, uint32_t id)

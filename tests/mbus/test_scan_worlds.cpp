@@ -29,6 +29,8 @@ const platform::Endpoint kGateway = platform::Endpoint::udp(QStringLiteral("127.
 constexpr uint8_t kSelectedAddress = 253, kEveryMeter = 255;
 constexpr uint32_t kMargin = 60;  // an answer this close to its time-out is not counted as in time
 
+bool isLinkRequest(const QByteArray& r) { return !r.isEmpty() && (uint8_t(r[0]) == 0x10 || uint8_t(r[0]) == 0x68); }
+int addressOf(const QByteArray& r) { return uint8_t(r[0]) == 0x10 ? uint8_t(r[2]) : uint8_t(r[5]); }
 
 uint32_t randomId(std::mt19937& rng)
 {
@@ -161,8 +163,9 @@ struct Exchange {
 
 class Gateway : public engine_test::ScriptedTransport {
 public:
-    Gateway(const World& w, std::vector<mbussim::Meter> meters, std::vector<size_t> order)
-        : world_(w), bus_(std::move(meters), {}, true), analyzer_(bus_, {}), order_(std::move(order)), rng_(w.seed ^ 0x9E3779B9u)
+    // The bus's meters are the world's, in its order.
+    Gateway(const World& w, std::vector<mbussim::Meter> meters)
+        : world_(w), bus_(std::move(meters), {}, true), analyzer_(bus_, {}), rng_(w.seed ^ 0x9E3779B9u)
     {
         clock.t = 5000;
     }
@@ -173,7 +176,6 @@ private:
     const World& world_;
     mbussim::Bus bus_;
     mbussim::Analyzer analyzer_;
-    std::vector<size_t> order_;  // the bus's meter index to the world's
     std::mt19937 rng_;
     uint32_t lastArrival_ = 0;
 
@@ -186,20 +188,18 @@ private:
     {
         std::vector<size_t> out;
         const auto& ms = bus_.meters();
-        const bool selection = r.size() == 17 && uint8_t(r[0]) == 0x68 && uint8_t(r[6]) == 0x52;
-        const uint8_t a = uint8_t(r[0]) == 0x10 ? uint8_t(r[2]) : uint8_t(r[5]);
+        const uint8_t a = uint8_t(addressOf(r));
         for (size_t i = 0; i < ms.size(); ++i) {
-            const bool reached = selection ? ms[i].selected : a == kSelectedAddress ? bool(selectedBefore[i]) : a == ms[i].primary;
-            if (reached && a != kEveryMeter) out.push_back(order_[i]);
+            const bool reached = isSelection(r) ? ms[i].selected : a == kSelectedAddress ? bool(selectedBefore[i]) : a == ms[i].primary;
+            if (reached && a != kEveryMeter) out.push_back(i);
         }
         return out;
     }
 
     uint32_t timeoutOf(const QByteArray& r) const
     {
-        if (uint8_t(r[0]) != 0x10 && uint8_t(r[0]) != 0x68) return timeoutMs(Awaits::GatewayText, world_.settings.baudrate, world_.settings.remote);
-        const bool reqUd2 = uint8_t(r[0]) == 0x10 && (uint8_t(r[1]) & 0x4F) == 0x4B;
-        return timeoutMs(reqUd2 ? Awaits::LongFrame : Awaits::ShortAnswer, world_.settings.baudrate, world_.settings.remote);
+        const Awaits awaits = !isLinkRequest(r) ? Awaits::GatewayText : isReqUd2(r) ? Awaits::LongFrame : Awaits::ShortAnswer;
+        return timeoutMs(awaits, world_.settings.baudrate, world_.settings.remote);
     }
 
     void record(const platform::Endpoint&, const QByteArray& data) override
@@ -216,7 +216,8 @@ private:
         int heard = 0;
         bus_.unheard = [&](const mbussim::Meter&) { return ++heard > 1 && !x.unheard && (x.unheard = chance(world_.unheard)); };
         const std::optional<mbussim::Answer> a = analyzer_.datagram(data);
-        const bool link = uint8_t(data[0]) == 0x10 || uint8_t(data[0]) == 0x68;
+        bus_.unheard = nullptr;
+        const bool link = isLinkRequest(data);
         if (link) x.meters = answering(data, selectedBefore);
         std::optional<engine_test::Answer> out;
         if (a) out = answer(x, a->bytes, link);
@@ -228,8 +229,7 @@ private:
     {
         uint32_t delay = 5;
         if (link && x.meters.empty()) {
-            const bool broadcast = uint8_t(x.request[0]) == 0x10 ? uint8_t(x.request[2]) == kEveryMeter : uint8_t(x.request[5]) == kEveryMeter;
-            const Pace& p = broadcast ? world_.broadcast : world_.noSlave;
+            const Pace& p = addressOf(x.request) == kEveryMeter ? world_.broadcast : world_.noSlave;
             if (p.never) return std::nullopt;
             x.noSlave = true;
             delay = between(p.from, p.to);
@@ -284,10 +284,6 @@ std::vector<uint32_t> volumesOf(const TSlave_MBus& slave)
     return out;
 }
 
-bool isLinkRequest(const QByteArray& r) { return !r.isEmpty() && (uint8_t(r[0]) == 0x10 || uint8_t(r[0]) == 0x68); }
-bool isSelection(const QByteArray& r) { return r.size() == 17 && uint8_t(r[0]) == 0x68 && uint8_t(r[6]) == 0x52; }
-bool isReqUd2(const QByteArray& r) { return r.size() == 5 && uint8_t(r[0]) == 0x10 && (uint8_t(r[1]) & 0x4F) == 0x4B; }
-int addressOf(const QByteArray& r) { return uint8_t(r[0]) == 0x10 ? uint8_t(r[2]) : uint8_t(r[5]); }
 
 // The addresses asked anything in the first `count` requests (all of them for -1).
 std::set<int> askedBefore(const std::vector<Exchange>& log, int count)
@@ -302,33 +298,25 @@ std::set<int> askedBefore(const std::vector<Exchange>& log, int count)
 std::vector<std::string> runWorld(const World& w)
 {
     std::vector<mbussim::Meter> meters;
-    std::vector<size_t> order;
-    for (size_t i = 0; i < w.meters.size(); ++i) {
-        const WorldMeter& m = w.meters[i];
+    for (const WorldMeter& m : w.meters) {
         QByteArray frames;
         for (size_t k = 0; k < m.volumes.size(); ++k)
             frames += meterFrame(m.primary, m.id, m.volumes[k], m.endless || k + 1 < m.volumes.size());
         QString why;
         meters.push_back(*mbussim::meterFromFrames(frames, why));
-        order.push_back(i);
     }
-    Gateway gw(w, std::move(meters), order);
+    Gateway gw(w, std::move(meters));
     std::vector<ScanEvent> events;
     ScanEngine engine(w.settings, gw, gw.clock, [&](const ScanEvent& e) { events.push_back(e); });
-    int stoppedAfter = -1;
-    gw.afterSend = [&] {
-        if (w.stopAt >= 0 && stoppedAfter < 0 && int(gw.log.size()) >= w.stopAt) {
-            engine.stopAfterCurrent();
-            stoppedAfter = int(gw.log.size());
-        }
+    int stoppedAfter = -1;  // the requests gone before Stop
+    const auto stopWhen = [&](bool due) {
+        if (!due || stoppedAfter >= 0) return;
+        engine.stopAfterCurrent();
+        stoppedAfter = int(gw.log.size());
     };
+    gw.afterSend = [&] { stopWhen(w.stopAt >= 0 && int(gw.log.size()) >= w.stopAt); };
     engine.start();
-    for (int events = 0; events < 200'000 && engine_test::runOnce(engine, gw); ++events) {
-        if (w.stopTick && stoppedAfter < 0 && gw.clock.t >= w.stopTick) {
-            engine.stopAfterCurrent();
-            stoppedAfter = int(gw.log.size());
-        }
-    }
+    for (int handed = 0; handed < 200'000 && engine_test::runOnce(engine, gw); ++handed) stopWhen(w.stopTick && gw.clock.t >= w.stopTick);
     if (std::getenv("MBUS_SCAN_TRACE")) {
         for (const Exchange& x : gw.log)
             std::fprintf(stderr, "%8u %-40s to %5u meters %zu %s at %u%s%s\n", x.sentAt, x.request.toHex(' ').left(40).constData(), x.timeout,
