@@ -108,8 +108,9 @@ std::optional<uint32_t> ScanEngine::wakeAt() const
 void ScanEngine::run()
 {
     while (inScan_) {
-        // An abort while leaving analyzer mode starts the leaving over, with its tries counted anew.
-        if (abort_ && step_ != 200) {
+        // An abort while leaving analyzer mode starts the leaving over, with its tries counted anew;
+        // one while the end waits for an open selection ends that wait.
+        if (abort_ && (step_ != 200 || timing_.pausing())) {
             abort_ = false;
             giveUp();
             timing_.cancelPause();  // a pause would hand over its own next step

@@ -853,4 +853,26 @@ TEST(ScanEngine, TheSecondarySearchReadsEachMeterOnceWithItsOwnTelegrams)
     }
 }
 
+// A gateway that leaves the broadcast unanswered and tells NO_SLAVE 100 ms after each selection: as
+// that may be the broadcast's, come late, the search's last selection stays open to its time-out
+// before the end. An abort while the end waits for it leaves analyzer mode at once.
+TEST(ScanEngine, AbortWhileTheLastSelectionIsOpenEndsAtOnce)
+{
+    Scan s;
+    mbussim::Faults faults;
+    faults.noSlaveMs = 100;
+    faults.quietBroadcast = true;
+    simulate(s, {}, faults);
+    ScanSettings settings;
+    settings.type = ScanType::Secondary;
+    s.begin(settings);
+    while (s.step() && s.engine->step() != 200) {
+    }
+    ASSERT_NE(s.bus.sent.back(), gateway::DisableAnalyzer);  // the end waits for the open selection
+    const uint32_t abortedAt = s.bus.clock.t;
+    s.engine->stop();
+    EXPECT_EQ(s.bus.sent.back(), gateway::DisableAnalyzer);
+    EXPECT_EQ(s.bus.sentAt.back(), abortedAt);
+}
+
 } // namespace
