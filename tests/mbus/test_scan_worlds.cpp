@@ -400,6 +400,20 @@ std::vector<std::string> runWorld(const World& w)
             }
             return std::nullopt;
         },
+        // A selected meter read short was asked its next telegram again, twice (it was asked at least
+        // for those it sent and three times for the next).
+        [&]() -> std::optional<std::string> {
+            if (primary) return std::nullopt;
+            for (const auto& [m, at] : listed) {
+                const size_t got = volumesOf(engine.slaves()[at]).size();
+                if (got >= expectedVolumes(w.meters[m], w.settings.cutAfter).size()) continue;
+                const auto asks = std::count_if(gw.log.begin(), gw.log.end(), [&, m = m](const Exchange& x) {
+                    return isReqUd2(x.request) && std::count(x.meters.begin(), x.meters.end(), m);
+                });
+                if (size_t(asks) < got + 3) return "meter " + std::to_string(m) + " read short without its next telegram asked again";
+            }
+            return std::nullopt;
+        },
         // Stop asks nothing new: no selection, no meter's address not asked before.
         [&]() -> std::optional<std::string> {
             if (stoppedAfter < 0) return std::nullopt;
