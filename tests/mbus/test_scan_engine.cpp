@@ -876,36 +876,47 @@ TEST(ScanEngine, AbortWhileTheLastSelectionIsOpenEndsAtOnce)
 }
 
 // A gateway that leaves the broadcast unanswered, so that what is owed is in doubt from the first
-// selection on. Meter 12345678 acknowledges 1FFFFFFF; in the wait of its REQ_UD2 come a NO_SLAVE and an
-// ACK left over from earlier requests, then its telegram, 300 ms after the request. The telegram is
-// read: neither answer before it is taken for the REQ_UD2's, and the search does not narrow under 1.
+// selection on. Meter 12345678 acknowledges 1FFFFFFF; in the wait of its REQ_UD2 come answers left over
+// from earlier requests (a NO_SLAVE and an ACK, or garbled bytes), then its telegram, 300 ms after the
+// request. The telegram is read: nothing before it is taken for the REQ_UD2's answer, and the search
+// does not narrow under 1.
 TEST(ScanEngine, AnswersLeftOverInADoubtfulWaitLeaveTheSelectedMetersTelegramToItself)
 {
-    Scan s;
-    bool selected = false;
-    s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
-        if (const auto g = gatewayAnswer(r)) return g;
-        if (r == hex("10 40 FF 3F 16")) return std::nullopt;
-        if (isSelection(r)) {
-            selected = selects(r, 0x12345678);
-            return selected ? kAck : gateway::NoSlave;
-        }
-        if (isReqUd2(r) && selected) return meter(0, 0x12345678);
-        return gateway::NoSlave;
+    const struct {
+        const char* name;
+        std::vector<QByteArray> leftOver;  // 50 ms apart from 50 ms after the REQ_UD2
+    } cases[] = {
+        {"a NO_SLAVE and an ACK", {gateway::NoSlave, kAck}},
+        {"garbled bytes", {QByteArray(1, char(0xF5))}},
     };
-    s.bus.delay = [](const QByteArray& r) -> uint32_t { return isReqUd2(r) ? 300 : 100; };
-    int reqUd2s = 0;
-    s.bus.sentHook = [&](const QByteArray& r) {
-        if (!isReqUd2(r) || ++reqUd2s > 1) return;
-        s.bus.inbox.emplace(s.bus.clock.t + 50, engine_test::Answer{kGateway, gateway::NoSlave, 0});
-        s.bus.inbox.emplace(s.bus.clock.t + 100, engine_test::Answer{kGateway, kAck, 0});
-    };
-    ScanSettings settings;
-    settings.type = ScanType::Secondary;
-    s.run(settings);
-    EXPECT_EQ(reqUd2s, 1);
-    EXPECT_EQ(std::count_if(s.bus.sent.begin(), s.bus.sent.end(), [](const QByteArray& r) { return isSelection(r) && uint8_t(r[10]) == 0x10; }), 0);
-    EXPECT_EQ(s.found(), std::vector<int>{0x12345678});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan s;
+        bool selected = false;
+        s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
+            if (const auto g = gatewayAnswer(r)) return g;
+            if (r == hex("10 40 FF 3F 16")) return std::nullopt;
+            if (isSelection(r)) {
+                selected = selects(r, 0x12345678);
+                return selected ? kAck : gateway::NoSlave;
+            }
+            if (isReqUd2(r) && selected) return meter(0, 0x12345678);
+            return gateway::NoSlave;
+        };
+        s.bus.delay = [](const QByteArray& r) -> uint32_t { return isReqUd2(r) ? 300 : 100; };
+        int reqUd2s = 0;
+        s.bus.sentHook = [&](const QByteArray& r) {
+            if (!isReqUd2(r) || ++reqUd2s > 1) return;
+            for (size_t i = 0; i < c.leftOver.size(); ++i)
+                s.bus.inbox.emplace(s.bus.clock.t + 50 * uint32_t(i + 1), engine_test::Answer{kGateway, c.leftOver[i], 0});
+        };
+        ScanSettings settings;
+        settings.type = ScanType::Secondary;
+        s.run(settings);
+        EXPECT_EQ(reqUd2s, 1);
+        EXPECT_EQ(std::count_if(s.bus.sent.begin(), s.bus.sent.end(), [](const QByteArray& r) { return isSelection(r) && uint8_t(r[10]) == 0x10; }), 0);
+        EXPECT_EQ(s.found(), std::vector<int>{0x12345678});
+    }
 }
 
 } // namespace

@@ -62,6 +62,7 @@ struct World {
     double unheard = 0;  // of one meter's answer among several, not heard on the line
     int stopAt = -1;        // Stop once this many requests have gone
     uint32_t stopTick = 0;  // or once the clock has come to this tick
+    uint32_t abortTick = 0;  // Abort once the clock has come to this tick
     bool prompt() const
     {
         return noSlave.to <= 300 && !noSlave.never && (broadcast.never || broadcast.to <= 300)
@@ -77,7 +78,8 @@ struct World {
           << (broadcast.never ? std::string("never") : std::to_string(broadcast.from) + ".." + std::to_string(broadcast.to))
           << ", meters " << meterFrom << ".." << meterTo << " ms; late " << late << ", too late " << tooLate << ", dropped " << dropped
           << ", spoiled " << spoiled << ", unheard " << unheard << (stopAt >= 0 ? "; Stop after request " + std::to_string(stopAt) : "")
-          << (stopTick ? "; Stop at " + std::to_string(stopTick) : "") << "; meters:";
+          << (stopTick ? "; Stop at " + std::to_string(stopTick) : "") << (abortTick ? "; Abort at " + std::to_string(abortTick) : "")
+          << "; meters:";
         for (const WorldMeter& m : meters) {
             o << " " << int(m.primary) << "/" << std::hex << m.id << std::dec << "x" << m.volumes.size() << (m.endless ? "+" : "");
         }
@@ -144,6 +146,7 @@ World makeWorld(uint32_t seed)
     }
     if (chance(0.15)) w.stopAt = pick(3, s.type == ScanType::Primary ? 300 : 60);
     else if (chance(0.15)) w.stopTick = 5000 + uint32_t(pick(0, s.type == ScanType::Primary ? 300000 : 90000));
+    else if (chance(0.1)) w.abortTick = 5000 + uint32_t(pick(0, s.type == ScanType::Primary ? 300000 : 90000));
     return w;
 }
 
@@ -316,7 +319,17 @@ std::vector<std::string> runWorld(const World& w)
     };
     gw.afterSend = [&] { stopWhen(w.stopAt >= 0 && int(gw.log.size()) >= w.stopAt); };
     engine.start();
-    for (int handed = 0; handed < 200'000 && engine_test::runOnce(engine, gw); ++handed) stopWhen(w.stopTick && gw.clock.t >= w.stopTick);
+    int abortedAfter = -1;  // the requests gone before Abort
+    uint32_t abortedAt = 0;
+    for (int handed = 0; handed < 200'000 && engine_test::runOnce(engine, gw); ++handed) {
+        stopWhen(w.stopTick && gw.clock.t >= w.stopTick);
+        if (w.abortTick && abortedAfter < 0 && gw.clock.t >= w.abortTick) {
+            abortedAfter = int(gw.log.size());
+            abortedAt = gw.clock.t;
+            engine.stop();
+        }
+    }
+    const bool aborted = abortedAfter >= 0;
     if (std::getenv("MBUS_SCAN_TRACE")) {
         for (const Exchange& x : gw.log)
             std::fprintf(stderr, "%8u %-40s to %5u meters %zu %s at %u%s%s\n", x.sentAt, x.request.toHex(' ').left(40).constData(), x.timeout,
@@ -375,9 +388,9 @@ std::vector<std::string> runWorld(const World& w)
                     if (!seen.insert(reported[k]).second) return "address " + std::to_string(reported[k]) + " reported twice";
                     if (k > 0 && reported[k] < reported[k - 1]) return "the lines out of the order of the addresses";
                 }
-                if (stoppedAfter < 0 && reported.size() != 251) return "not every address reported";
+                if (stoppedAfter < 0 && !aborted && reported.size() != 251) return "not every address reported";
             }
-            if (stoppedAfter < 0 && (events.empty() || events.back().event != 3)) return "no end event";
+            if (stoppedAfter < 0 && !aborted && (events.empty() || events.back().event != 3)) return "no end event";
             return std::nullopt;
         },
         // A meter whose every answer came whole and in time is found; a meter whose telegram came so,
@@ -387,15 +400,16 @@ std::vector<std::string> runWorld(const World& w)
             for (const Exchange& x : gw.log) {
                 for (size_t m : x.meters)
                     if (!x.inTime() || x.spoiled || x.unheard) clean[m] = false;
-                if (isReqUd2(x.request) && x.meters.size() == 1 && x.inTime() && !x.spoiled) telegramRead[x.meters[0]] = true;
+                const bool beforeAbort = !aborted || x.arrives < abortedAt;
+                if (isReqUd2(x.request) && x.meters.size() == 1 && x.inTime() && !x.spoiled && beforeAbort) telegramRead[x.meters[0]] = true;
             }
             const std::set<int> asked = askedBefore(gw.log, stoppedAfter);
             for (size_t m = 0; m < w.meters.size(); ++m) {
-                const bool reached = stoppedAfter < 0 || (primary && asked.count(w.meters[m].primary));
+                const bool reached = !aborted && (stoppedAfter < 0 || (primary && asked.count(w.meters[m].primary)));
                 const auto at = listed.find(m);
                 if (telegramRead[m] && at == listed.end()) return "meter " + std::to_string(m) + " dropped after a telegram of it came in time";
                 if (clean[m] && reached && at == listed.end()) return "meter " + std::to_string(m) + " missed, every answer of it in time";
-                if (clean[m] && at != listed.end() && volumesOf(engine.slaves()[at->second]) != expectedVolumes(w.meters[m], w.settings.cutAfter))
+                if (clean[m] && !aborted && at != listed.end() && volumesOf(engine.slaves()[at->second]) != expectedVolumes(w.meters[m], w.settings.cutAfter))
                     return "meter " + std::to_string(m) + " read short, every answer of it in time";
             }
             return std::nullopt;
@@ -403,7 +417,7 @@ std::vector<std::string> runWorld(const World& w)
         // A selected meter read short was asked its next telegram again, twice (it was asked at least
         // for those it sent and three times for the next).
         [&]() -> std::optional<std::string> {
-            if (primary) return std::nullopt;
+            if (primary || aborted) return std::nullopt;
             for (const auto& [m, at] : listed) {
                 const size_t got = volumesOf(engine.slaves()[at]).size();
                 if (got >= expectedVolumes(w.meters[m], w.settings.cutAfter).size()) continue;
@@ -425,12 +439,20 @@ std::vector<std::string> runWorld(const World& w)
             }
             return std::nullopt;
         },
+        // Abort asks nothing more of the bus.
+        [&]() -> std::optional<std::string> {
+            for (size_t k = size_t(std::max(abortedAfter, 0)); aborted && k < gw.log.size(); ++k)
+                if (isLinkRequest(gw.log[k].request)) return "request " + std::to_string(k) + " goes to the bus after Abort";
+            return std::nullopt;
+        },
         // A gateway command answered in time goes once.
         [&]() -> std::optional<std::string> {
             for (size_t k = 0; k < gw.log.size(); ++k) {
                 const Exchange& x = gw.log[k];
                 if (isLinkRequest(x.request) || !x.inTime()) continue;
-                if (std::any_of(gw.log.begin() + qsizetype(k) + 1, gw.log.end(), [&](const Exchange& y) { return y.request == x.request; }))
+                // An abort while the gateway leaves analyzer mode starts the leaving over.
+                const auto again = std::find_if(gw.log.begin() + qsizetype(k) + 1, gw.log.end(), [&](const Exchange& y) { return y.request == x.request; });
+                if (again != gw.log.end() && !(aborted && again->sentAt >= abortedAt))
                     return "gateway command " + x.request.left(30).toStdString() + " sent again after its answer came in time";
             }
             return std::nullopt;
