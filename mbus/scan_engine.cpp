@@ -176,8 +176,8 @@ void ScanEngine::arrive(const QByteArray& data)
         if (usableLongFrame(data)) std::erase_if(owed_, [](const Owed& o) { return o.broadcast; });
         // Garbled bytes after a selection's ACK may be an earlier request's answer, spoiled: while one
         // may still be owed, the selected meter's telegram is waited for, and the search narrows only
-        // at the time-out.
-        else if (expect_ == Expect::SelectedTelegram && (doubt_ || aside_ < owed())) {
+        // at the time-out. (What is owed is counted before the doubt is read: an overdue one raises it.)
+        else if (expect_ == Expect::SelectedTelegram && (aside_ < owed() || doubt_)) {
             ++aside_;
             asideAnswer_ = data;
             return;
@@ -523,7 +523,7 @@ void ScanEngine::waitDigit(int index)
             resumeStep_ = here;
             step_ = 124;
         } else if (*a == gateway::NoSlave || index == 7) {
-            if (*a == gateway::NoSlave && (doubt_ || owed() > 0))
+            if (*a == gateway::NoSlave && (owed() > 0 || doubt_))
                 open_ = {true, digits_, waitStart_ + timing_.scaledTimeout(timeout_)};
             step_ = here;
         } else {

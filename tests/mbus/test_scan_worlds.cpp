@@ -494,9 +494,14 @@ TEST(ScanWorlds, EveryRandomGatewayAndBusKeepsTheScansPromises)
     const uint32_t only = envNumber("MBUS_SCAN_SEED", 0);
     const uint32_t first = only ? only : envNumber("MBUS_SCAN_FIRST", 1);
     const uint32_t count = only ? 1 : envNumber("MBUS_SCAN_WORLDS", 5000);
+    // Worlds found broken by a long run by hand, run every time: an overdue answer that raised the doubt
+    // only as garbled bytes came after a selected meter's ACK.
+    std::vector<uint32_t> seeds = {1025652};
+    if (only) seeds.clear();
+    for (uint32_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
     int failures = 0;
     std::map<std::string, int> kinds;  // the broken promises without their numbers, and how often
-    for (uint32_t seed = first; seed < first + count; ++seed) {
+    for (const uint32_t seed : seeds) {
         const World w = makeWorld(seed);
         const std::vector<std::string> broken = runWorld(w);
         if (!broken.empty() && ++failures <= 10) {
@@ -511,7 +516,7 @@ TEST(ScanWorlds, EveryRandomGatewayAndBusKeepsTheScansPromises)
     }
     std::string tally;
     for (const auto& [kind, n] : kinds) tally += "\n  " + std::to_string(n) + " x " + kind;
-    EXPECT_EQ(failures, 0) << "of " << count << " worlds:" << tally;
+    EXPECT_EQ(failures, 0) << "of " << seeds.size() << " worlds:" << tally;
 }
 
 } // namespace
