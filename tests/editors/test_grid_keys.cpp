@@ -198,7 +198,7 @@ struct Cell {
 // item of its list) and whether a click on the current cell waits to open it.
 class RowsModel {
 public:
-    RowsModel(QTableView& grid) : grid_(grid), triggers_(grid.editTriggers()), texts(textsOf(grid))
+    explicit RowsModel(QTableView& grid) : texts(textsOf(grid)), grid_(grid), triggers_(grid.editTriggers())
     {
         const QAbstractItemModel& m = *grid.model();
         rows_ = m.rowCount();
