@@ -14,7 +14,10 @@
 #include "editors/ui/snmp/tf_snmp_trap_access.h"
 #include "mbus/scan_form.h"
 #include "mbus/ui/scan_dialogs.h"
+#include "tables/table_file.h"
 #include "tests/support/window_keys.h"
+
+#include <pugixml.hpp>
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -46,6 +49,21 @@ Texts savedRows(const TableModel& m, int rows)
     return texts;
 }
 
+// The rows of the table's group in its saved file, each attribute where `savedRows` has its column.
+Texts fileRows(const QString& path, const TableModel& m)
+{
+    pugi::xml_document doc;
+    if (!doc.load_file(path.toLocal8Bit().constData())) return {};
+    Texts texts;
+    for (pugi::xml_node row : tables::holder(tables::root(doc), m.group()).children()) {
+        QStringList cells;
+        for (int c = 0; c < m.columns(); ++c)
+            cells << (c > 0 && m.inFile(c) ? QString::fromUtf8(row.attribute(m.attribute(c).name).value()) : QString());
+        texts.push_back(cells);
+    }
+    return texts;
+}
+
 bool closedWithOk(const QDialog& w) { return w.result() == QDialog::Accepted && !w.isVisible(); }
 
 // A grid window of the table editor pattern: table `table` of its file, on its tab sheet.
@@ -74,10 +92,7 @@ GridWindow dialog(std::string name, int product, int table, std::function<void(P
                 out.accepted = closedWithOk(w);
                 if (out.accepted) {
                     const TableModel& m = w.editor().table(table);
-                    const int rows = savedRowsFor(m, p.state.ProductIndex);
-                    Window fresh(p.state);
-                    fresh.FormShow();
-                    out.saved = Saved{savedRows(m, rows), savedRows(fresh.editor().table(table), rows)};
+                    out.saved = Saved{savedRows(m, savedRowsFor(m, p.state.ProductIndex)), fileRows(w.editor().path(), m)};
                 }
                 return out;
             }};

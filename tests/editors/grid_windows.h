@@ -1,7 +1,7 @@
 #pragma once
 // Every editable grid of the programs in its window over a project of its own, for the tests of the
 // grids' keys: shown and active, its rows given texts, driven, then left with OK; what the window saved
-// is read back by a window opened anew.
+// is read back.
 #include "tests/editors/editor_fixture.h"
 
 #include <QStringList>
@@ -29,7 +29,8 @@ struct GridUnderTest {
     std::function<std::optional<std::pair<int, int>>()> refused;
 };
 
-// The rows OK saved, as the grid showed them and as a window opened anew shows them.
+// The rows OK saved, as the grid showed them and as they were saved: the table file's rows, or where
+// the window keeps them in a file of another shape, as a window opened anew shows them.
 struct Saved {
     Texts shown;
     Texts readBack;

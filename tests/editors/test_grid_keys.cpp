@@ -273,7 +273,12 @@ public:
         if (t.kind == CellType::List) return search(ch, time);
         QString line = editor->all ? QString() : editor->text;
         const int at = editor->all ? 0 : editor->cursor;
-        if (t.limit >= 0 && line.size() + 1 > t.limit) return;  // no room: refused
+        if (t.limit >= 0 && line.size() + 1 > t.limit) {
+            // No room: refused. A list's line hears the key from its list, past the limit's key filter, and
+            // its validator's refusal puts the cursor at the end.
+            if (t.kind == CellType::TypedList) editor->cursor = int(editor->text.size());
+            return;
+        }
         editor->text = line.insert(at, ch);
         editor->cursor = at + 1;
         editor->all = false;
