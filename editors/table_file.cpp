@@ -138,7 +138,7 @@ void buildDocument(const FileSpec& desc, const std::vector<const TableModel*>& t
         for (int r = 1; r <= saved; ++r) {
             pugi::xml_node row = tables::appendRow(holder, t.group());
             for (int c = 1; c < t.columns(); ++c)
-                if (t.inFile(c)) row.append_attribute(t.attribute(c).name).set_value(t.cell(r, c).toUtf8().constData());
+                if (t.inFile(c)) row.append_attribute(t.attribute(c).name).set_value(common::xmlUtf8(t.cell(r, c)).constData());
         }
     }
 }

@@ -111,8 +111,8 @@ void saveBytes(pugi::xml_node slave, int g, const QStringList& offsets, const QS
     const pugi::xml_node holder = tables::appendHolder(slave, group);
     for (qsizetype j = 0; j < offsets.size(); ++j) {
         pugi::xml_node row = tables::appendRow(holder, group);
-        row.append_attribute(off::Offset).set_value(offsets[j].toUtf8().constData());
-        row.append_attribute(off::Mnemonic).set_value(mnemonics[j].toUtf8().constData());
+        row.append_attribute(off::Offset).set_value(common::xmlUtf8(offsets[j]).constData());
+        row.append_attribute(off::Mnemonic).set_value(common::xmlUtf8(mnemonics[j]).constData());
     }
 }
 } // namespace
