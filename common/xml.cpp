@@ -351,14 +351,22 @@ QByteArray xmlUtf8(QStringView text)
     return out;
 }
 
+QString xmlString(const char* utf8)
+{
+    qsizetype marks = 0;
+    for (; utf8[0] == '\xEF' && utf8[1] == '\xBB' && utf8[2] == '\xBF'; utf8 += 3) ++marks;
+    if (marks == 0) return QString::fromUtf8(utf8);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(utf8);
+}
+
 QString childText(pugi::xml_node parent, const char* name)
 {
-    return QString::fromUtf8(parent.child(name).text().get());
+    return xmlString(parent.child(name).text().get());
 }
 
 QString attr(pugi::xml_node node, const char* name)
 {
-    return QString::fromUtf8(node.attribute(name).value());
+    return xmlString(node.attribute(name).value());
 }
 
 bool hasAttr(pugi::xml_node node, const char* name)

@@ -50,6 +50,9 @@ bool saveXmlFile(const pugi::xml_document& doc, const QString& path, QString* er
 // `unwritableText` to find: U+0000 as the bytes C0 80 (it would end the text), half of a pair alone
 // as its own three bytes (a plain conversion writes "?" for it).
 QByteArray xmlUtf8(QStringView text);
+// A document's text (UTF-8) as a QString, whole: QString::fromUtf8 takes a leading U+FEFF for a
+// byte-order mark and drops it. Every reader of a value takes it through here.
+QString xmlString(const char* utf8);
 
 // Text of a child element (empty when missing), and attribute access in QString.
 QString childText(pugi::xml_node parent, const char* name);

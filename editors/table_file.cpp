@@ -1,6 +1,7 @@
 #include "editors/table_file.h"
 
 #include "common/text.h"
+#include "common/xml.h"
 #include "tables/table_file.h"
 
 #include <QFileInfo>
@@ -45,7 +46,7 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
                 if (p.bytes && tables::sameText(p.bytes, bytes)) {
                     texts[c] = *p.text;
                 } else {
-                    texts[c] = QString::fromUtf8(bytes);
+                    texts[c] = common::xmlString(bytes);
                     p = {bytes, &texts[c]};
                 }
                 continue;

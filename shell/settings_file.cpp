@@ -29,7 +29,7 @@ pugi::xml_node keyNode(pugi::xml_node root, const char* group, const char* key)
 void readText(pugi::xml_node root, const char* group, const char* key, QString& value)
 {
     const pugi::xml_node node = keyNode(root, group, key);
-    if (node) value = QString::fromUtf8(node.text().get());
+    if (node) value = common::xmlString(node.text().get());
 }
 
 const char* flagText(bool on) { return on ? "1" : "0"; }

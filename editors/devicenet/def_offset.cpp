@@ -88,10 +88,10 @@ void loadBytes(pugi::xml_node group, const QString& fileName, int g, const table
             tables::Row(node, columns, fileName, off::schema().groups[size_t(g)], int(j) + 1, nullptr).require(name);
         };
         if (!cells[offset]) stop(off::Offset);
-        put(offsets, j, QString::fromUtf8(cells[offset].value()));
+        put(offsets, j, common::xmlString(cells[offset].value()));
         offsetsGiven = j + 1;
         if (!cells[mnemonic]) stop(off::Mnemonic);
-        put(mnemonics, j, QString::fromUtf8(cells[mnemonic].value()));
+        put(mnemonics, j, common::xmlString(cells[mnemonic].value()));
         mnemonicsGiven = ++j;
     }
 }

@@ -269,6 +269,7 @@ TEST(Xml, ATextXmlCannotHoldIsRefusedWithItsFileAndField)
         {u16(u"abcdefgh") + QChar(0xD83D) + u16(u"x"), "U+D83D"},
         {u16(u"tab\tline\nreturn\r"), ""},
         {u16(u"\U0001F600 e\u0301 \u200D \uFFFD \u00E9"), ""},
+        {u16(u"\uFEFF\uFEFFa"), ""},  // read back whole: no byte-order mark is taken off a value
     };
     QTemporaryDir dir;
     const QString path = dir.filePath("Table.xml");
