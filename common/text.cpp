@@ -139,7 +139,14 @@ QString writableChange(QStringView before, QStringView after, int* cursor)
     while (head < most && before[head] == after[head]) ++head;
     qsizetype tail = 0;
     while (tail < most - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) ++tail;
-    const qsizetype end = after.size() - tail;
+    qsizetype end = after.size() - tail;
+    // A half whose other half the change took (or put something between) would be left alone: it goes too.
+    if (head > 0 && head < before.size() && after[head - 1].isHighSurrogate() && unwritableAt(after, head - 1) &&
+        before[head].isLowSurrogate())
+        --head;
+    if (end < after.size() && before.size() > tail && after[end].isLowSurrogate() && unwritableAt(after, end) &&
+        before[before.size() - tail - 1].isHighSurrogate())
+        ++end;
     const int at = cursor ? *cursor : 0;
     QString out;
     qsizetype kept = 0;  // `after` is in `out` up to here

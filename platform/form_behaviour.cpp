@@ -151,7 +151,8 @@ private:
 // length would cut a longer text the program sets. A change of the user's that makes the text longer than
 // the limit keeps as much of what it inserted as fits beside what it left of the text before; a change
 // that inserts nothing is taken. A masked edit moves its cursor and deletes by whole characters, as an
-// edit that shows its text does: Qt steps there one code unit at a time, splitting a pair.
+// edit that shows its text does: Qt steps there one code unit at a time, splitting a pair. A change that
+// would still leave half of a pair alone leaves it out.
 class EditRules : public QValidator {
 public:
     EditRules(QLineEdit* edit, int length) : QValidator(edit), limit(length), edit_(edit), accepted_(edit->text())
@@ -163,7 +164,7 @@ public:
         connect(edit, &QLineEdit::selectionChanged, this, [this] { keepSpan(); });
         connect(edit, &QLineEdit::cursorPositionChanged, this, [this](int from, int to) {
             keepSpan();
-            wholeInMask(from, to);
+            wholeCharacters(from, to);
         });
     }
 
@@ -208,11 +209,12 @@ private:
         return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
     }
 
-    // A masked edit shows a mark per code unit and steps over one: a cursor (or the moving end of a
-    // selection) left inside a pair goes on past it, the way it came.
-    void wholeInMask(int from, int to)
+    // A masked edit shows a mark per code unit and steps over one (and an edit that shows its text
+    // steps so over some characters it has no glyph for): a cursor, or the moving end of a selection,
+    // left inside a pair goes on past it, the way it came.
+    void wholeCharacters(int from, int to)
     {
-        if (edit_->echoMode() == QLineEdit::Normal || !insidePair(edit_->text(), to)) return;
+        if (!insidePair(edit_->text(), to)) return;
         const int whole = to > from ? to + 1 : to - 1;
         if (!edit_->hasSelectedText()) {
             edit_->setCursorPosition(whole);

@@ -99,6 +99,12 @@ TEST(WritableChange, LeavesOutWhatTheChangeBringsInThatXmlCannotHold)
         {u"", u"\u0001\u0002", 2, u"", 0},
         {u"abc", u"ab", 2, u"ab", 2},
         {u"abc", u"a\u0007", 2, u"a", 1},  // in place of a selection
+        // A half whose other half the change took goes with it; one the text held alone stays.
+        {u"a\U0001F600b", u"a\xD83D" u"b", 2, u"ab", 1},
+        {u"a\U0001F600b", u"a\xDE00" u"b", 1, u"ab", 1},
+        {u"a\U0001F600", u"a\xD83D" u"x\xDE00", 3, u"ax", 2},
+        {u"a\xD83D" u"b", u"a\xD83D" u"bc", 4, u"a\xD83D" u"bc", 4},
+        {u"\xDE00" u"b", u"x\xDE00" u"b", 1, u"x\xDE00" u"b", 1},
     };
     for (const auto& c : cases) {
         int cursor = c.cursor;

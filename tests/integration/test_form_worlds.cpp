@@ -21,6 +21,7 @@
 #include "editors/ui/snmp/tf_snmp_trap_access.h"
 #include "platform/form_behaviour.h"
 #include "products/products.h"
+#include "settings/pargen_model.h"
 #include "settings/ui/tfpargen.h"
 
 #include "tests/support/temp_project.h"
@@ -40,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -219,11 +221,23 @@ public:
     virtual void edit(Dice& d, Log& log) = 0;
     // The field that has the focus (a window's check gives it to the field it refuses), or "".
     virtual std::string focused() = 0;
+    // Whether the file keeps the field (a window shows a few that only other products keep).
+    virtual bool kept(const std::string&) const { return true; }
+    // What fields share a rule of loading: a grid's column.
+    virtual std::string columnOf(const std::string& field) const { return field; }
 };
 
 class SettingsForm : public Form {
 public:
-    explicit SettingsForm(shell::AppState& state) : w_(state), state_(state) { w_.FormShow(); }
+    explicit SettingsForm(shell::AppState& state) : w_(state), state_(state)
+    {
+        w_.FormShow();
+        settings::keyTexts(state.ProductIndex, [this](const std::string& control) {
+            kept_.insert(control);
+            return QString();
+        });
+    }
+    bool kept(const std::string& field) const override { return kept_.count(field) > 0; }
     QDialog& window() override { return w_; }
     QPushButton* ok() override { return w_.as<QPushButton>(QStringLiteral("Btn_OK")); }
     std::map<std::string, QString> fields() override
@@ -245,6 +259,16 @@ public:
     }
     void edit(Dice& d, Log& log) override
     {
+        // Half the time SNMP version 3 with authentication and privacy, as the user chooses them, so
+        // that the masked pass phrases are shown.
+        if (d.chance(50))
+            for (const char* list : {"CB_PROFI_SNMP_Version", "CB_SNMP_Version", "CB_PROFI_SNMP_Secure_Lev", "CB_SNMP_Secure_Lev"}) {
+                auto* combo = w_.as<QComboBox>(QString::fromLatin1(list));
+                if (!combo || !combo->isVisible() || !combo->isEnabled()) continue;
+                log.step(std::string(list) + ": End");
+                combo->setFocus(Qt::TabFocusReason);
+                press(Qt::Key_End);
+            }
         std::vector<QLineEdit*> edits;
         for (QLineEdit* e : w_.findChildren<QLineEdit*>())
             if (e->isVisible() && e->isEnabled() && !e->objectName().isEmpty()) edits.push_back(e);
@@ -254,11 +278,19 @@ public:
         for (QLineEdit* e : edits)
             if (e->echoMode() != QLineEdit::Normal) masked.push_back(e);
         for (int n = d.in(1, 3); n > 0; --n) {
-            QLineEdit* e = !masked.empty() && d.chance(40) ? masked[size_t(d.in(0, int(masked.size()) - 1))]
+            QLineEdit* e = !masked.empty() && d.chance(60) ? masked[size_t(d.in(0, int(masked.size()) - 1))]
                                                             : edits[size_t(d.in(0, int(edits.size()) - 1))];
             const std::string name = e->objectName().toStdString();
             log.step("into " + name + (e->echoMode() != QLineEdit::Normal ? " (masked)" : ""));
             e->setFocus(Qt::TabFocusReason);
+            if (e->echoMode() != QLineEdit::Normal && d.chance(60)) {
+                // A pass phrase with a character outside the Basic Multilingual Plane, the cursor then
+                // stepping over it.
+                const QString text = QStringLiteral("pass") + codePoint(char32_t(d.in(0x1F300, 0x1FAFF))) + QStringLiteral("word");
+                log.step("type " + shown(text));
+                testing_support::type(text);
+                for (int n = d.in(1, 8); n > 0; --n) press(Qt::Key_Left);
+            }
             actOn(d, log, platform::maxLength(e), name);
         }
     }
@@ -266,6 +298,7 @@ public:
 private:
     settings::TFParGen w_;
     shell::AppState& state_;
+    std::set<std::string> kept_;  // the controls the save reads
 };
 
 // An editor window of grids. Rows 1 to 3 of every table get a key, and are not enabled where the table
@@ -309,6 +342,10 @@ public:
         model(grids_[g]).setCell(r, c, text);
     }
     QString file() const override { return state_.files.*tableFile_; }
+    std::string columnOf(const std::string& field) const override
+    {
+        return field.substr(0, field.find('/')) + field.substr(field.rfind('/'));
+    }
     std::string focused() override
     {
         for (size_t g = 0; g < grids_.size(); ++g)
@@ -422,8 +459,12 @@ World makeWorld(uint32_t seed)
         w.grid = &kGridWindows[size_t(d.in(0, int(std::size(kGridWindows)) - 1))];
         w.product = w.grid->product;
     } else {
-        const auto products = shell::productTable();
-        w.product = products[size_t(d.in(0, int(products.size()) - 1))].index;
+        // A third of them among the SNMP agents, whose windows have the masked pass phrases.
+        std::vector<int> products;
+        const bool agents = d.chance(33);
+        for (const shell::ProductRow& row : shell::productTable())
+            if (!agents || shell::isSnmpAgent(row.index)) products.push_back(row.index);
+        w.product = products[size_t(d.in(0, int(products.size()) - 1))];
     }
     return w;
 }
@@ -445,15 +486,18 @@ bool writerRefused(const testing_support::ScriptedUi& ui)
 
 // One round: the form opened on the project as it stands, edited, then OK until it saves; the file
 // read back and the form opened again. False when nothing could be saved.
-bool runRound(const World& w, Dice& d, TempProject& project, Log& log, bool first)
+// `fills`: what the window shows, field by field of a rule, for an empty text it loads (a PGN table's
+// TP_NByte "8"), learned by a round in which the user does nothing (`user` false).
+bool runRound(const World& w, Dice& d, TempProject& project, Log& log, bool prepareRows, bool user,
+              std::map<std::string, QString>& fills)
 {
-    std::unique_ptr<Form> form = openForm(w, project.state, first);
+    std::unique_ptr<Form> form = openForm(w, project.state, prepareRows);
     if (!testing_support::showActive(form->window())) {
         log.breaks("the window did not come to the front");
         return false;
     }
     const std::map<std::string, QString> opened = form->fields();
-    form->edit(d, log);
+    if (user) form->edit(d, log);
     for (int tries = 0;; ++tries) {
         const std::map<std::string, QString> before = form->fields();
         const std::optional<QByteArray> old = bytesOf(form->file());
@@ -488,13 +532,20 @@ bool runRound(const World& w, Dice& d, TempProject& project, Log& log, bool firs
         project.ui.shown.clear();
         std::unique_ptr<Form> again = openForm(w, project.state, false);
         if (!project.ui.shown.empty()) log.breaks("opened again: " + project.ui.texts().join('|').toStdString());
-        for (const auto& [field, text] : again->fields()) {
+        const std::map<std::string, QString> after = again->fields();
+        for (const auto& [field, text] : after) {
             const auto was = before.find(field);
-            if (was != before.end() && was->second != text)
-                log.breaks(field + " showed " + shown(was->second) + " before OK, " + shown(text) + " after");
+            if (was == before.end() || was->second == text || !again->kept(field)) continue;
+            const std::string rule = again->columnOf(field);
+            // Empty and left alone: what the window shows for it is its loading's rule.
+            const auto first = opened.find(field);
+            if (was->second.isEmpty() && (!user || first == opened.end() || first->second.isEmpty())) fills.emplace(rule, text);
+            if (was->second.isEmpty() && fills.count(rule) && fills.at(rule) == text) continue;
+            log.breaks(field + " showed " + shown(was->second) + " before OK, " + shown(text) + " after");
         }
         for (const auto& [field, text] : before)
-            if (!again->fields().count(field)) log.breaks(field + " showed " + shown(text) + " before OK, and is not there after");
+            if (!after.count(field) && again->kept(field)) log.breaks(field + " showed " + shown(text) + " before OK, and is not there after");
+        again->window().hide();
         return true;
     }
 }
@@ -503,8 +554,11 @@ std::vector<std::string> runWorld(const World& w, Log& log)
 {
     Dice d{std::mt19937(w.seed ^ 0x5DEECE66u)};
     TempProject project(w.product);
+    std::map<std::string, QString> fills;
+    // A grid's rows are prepared and saved first, as the user found them.
+    const bool settled = w.grid && runRound(w, d, project, log, true, false, fills);
     for (int round = 0; round < 2; ++round)
-        if (!runRound(w, d, project, log, round == 0)) break;
+        if (!runRound(w, d, project, log, round == 0 && !settled, true, fills)) break;
     return log.broken;
 }
 

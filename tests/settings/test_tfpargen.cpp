@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -420,6 +422,42 @@ TEST(TFParGen, MaskedPassPhrasesKeepWholeCharacters)
         products += hasFields;
     }
     EXPECT_GE(products, 10);
+}
+
+// A control character on the clipboard is left out of a paste, as typing leaves it out: the field shows
+// the rest, and ParGen.xml holds what it shows and opens again.
+TEST(TFParGen, APastedControlCharacterIsLeftOut)
+{
+    const struct {
+        int product;
+        const char* field;
+        const char16_t* clipboard;
+        const char* key;
+        const char* kept;
+    } cases[] = {
+        {32, "E_SNMP_PROFINET_Contact", u"a\u0001b", "SNMP_Contact", "ab"},
+        {3004, "E_Profinet_Name_Station", u"dev\u000Bname", "PROFINET_NAME_STA", "devname"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.product);
+        Window t(c.product);
+        t.open();
+        ASSERT_TRUE(showActive(*t.w));
+        t.edit(c.field)->setFocus(Qt::TabFocusReason);
+        QGuiApplication::clipboard()->setText(QString::fromUtf16(c.clipboard));
+        press(Qt::Key_V, {}, Qt::ControlModifier);
+        EXPECT_EQ(t.edit(c.field)->text(), c.kept);
+        t.w->Btn_OK_Click();
+        ASSERT_TRUE(t.ui.shown.empty()) << t.ui.texts().join('|').toStdString();
+        EXPECT_TRUE(t.written().contains(QStringLiteral(";%1=%2;").arg(c.key, c.kept))) << t.written().toStdString();
+        Window again(c.product);
+        again.state.Project_Path = t.dir.path();
+        again.state.Set_Files();
+        again.open();
+        EXPECT_TRUE(again.ui.shown.empty()) << again.ui.texts().join('|').toStdString();
+        EXPECT_EQ(again.edit(c.field)->text(), c.kept);
+        t.w->hide();
+    }
 }
 
 // A text the program put in a field that XML cannot hold is refused at OK with the file and the key
