@@ -48,8 +48,10 @@ public:
     void start() override;
     void onReceived(const platform::Endpoint& from, const QByteArray& data) override;
     void onTimer() override;
-    void stop() override { abort_ = true; run(); }    // abort: the end steps still run
-    void stopAfterCurrent() { stop_ = true; }
+    // Abort: ends at the next step, the end steps still run.
+    void abort() override { abort_ = true; run(); }
+    // Stop: the address or meter being read is finished, then the scan ends.
+    void stop() { stop_ = true; }
     std::optional<uint32_t> wakeAt() const override;
     bool running() const override { return inScan_; }
 

@@ -268,7 +268,7 @@ TEST(ScanEngine, AbortDuringAPauseEndsAtOnce)
     while (s.step() && s.engine->step() != 9) {
     }
     const size_t sentBefore = s.bus.sent.size();
-    s.engine->stop();
+    s.engine->abort();
     while (s.step()) {
     }
     EXPECT_FALSE(s.engine->running());
@@ -288,10 +288,10 @@ TEST(ScanEngine, AbortWhileLeavingAnalyzerModeStartsTheEndAgain)
     s.begin({});
     while (s.step() && s.engine->step() != 9) {
     }
-    s.engine->stop();
+    s.engine->abort();
     ASSERT_EQ(s.engine->step(), 202);
     ASSERT_EQ(s.bus.sent.back(), gateway::DisableAnalyzer);
-    s.engine->stop();
+    s.engine->abort();
     while (s.step()) {
     }
     EXPECT_FALSE(s.engine->running());
@@ -714,7 +714,7 @@ TEST(ScanEngine, AMeterReadStaysFoundWithItsOwnFirstTelegrams)
         faults.addresses = {1};
         simulate(s, {c.meter1, c.meter2}, faults);
         s.bus.sentHook = [&](const QByteArray& r) {
-            if (c.stop && isReqUd2(r) && uint8_t(r[2]) == 2) s.engine->stopAfterCurrent();
+            if (c.stop && isReqUd2(r) && uint8_t(r[2]) == 2) s.engine->stop();
         };
         s.run({});
         std::vector<uint8_t> cFieldsTo[3];
@@ -870,7 +870,7 @@ TEST(ScanEngine, AbortWhileTheLastSelectionIsOpenEndsAtOnce)
     }
     ASSERT_NE(s.bus.sent.back(), gateway::DisableAnalyzer);  // the end waits for the open selection
     const uint32_t abortedAt = s.bus.clock.t;
-    s.engine->stop();
+    s.engine->abort();
     EXPECT_EQ(s.bus.sent.back(), gateway::DisableAnalyzer);
     EXPECT_EQ(s.bus.sentAt.back(), abortedAt);
 }

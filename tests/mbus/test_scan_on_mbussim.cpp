@@ -62,7 +62,7 @@ public:
         : ScanEngine(std::move(s), t, c,
                      [this, &out, enough = std::move(enough)](const ScanEvent& e) {
                          out.events.push_back(e);
-                         if (enough(out.events)) stopAfterCurrent();
+                         if (enough(out.events)) stop();
                      }),
           out_(out)
     {
@@ -434,7 +434,7 @@ TEST(ScanOnMbusSim, AMeterThatAnswersInTimeIsFoundOnEveryGateway)
             [s, &out = c.out, enough, stopAfter = c.layout.stopAfter](platform::Transport& t, platform::Clock& clock, platform::Report) {
                 auto engine = std::make_unique<RecordedScan>(s, t, clock, out, enough);
                 static_cast<LinkLog&>(t).sentHook = [scan = engine.get(), stopAfter](const QByteArray& r) {
-                    if (r.size() == 5 && (uint8_t(r[1]) & 0x4F) == 0x4B && uint8_t(r[2]) == stopAfter) scan->stopAfterCurrent();
+                    if (r.size() == 5 && (uint8_t(r[1]) & 0x4F) == 0x4B && uint8_t(r[2]) == stopAfter) scan->stop();
                 };
                 return engine;
             });

@@ -337,7 +337,7 @@ std::vector<std::string> runWorld(const World& w)
     uint32_t stoppedAt = 0;
     const auto stopWhen = [&](bool due) {
         if (!due || stoppedAfter >= 0) return;
-        engine.stopAfterCurrent();
+        engine.stop();
         stoppedAfter = int(gw.log.size());
         stoppedAt = gw.clock.t;
     };
@@ -350,7 +350,7 @@ std::vector<std::string> runWorld(const World& w)
         if (w.abortTick && abortedAfter < 0 && gw.clock.t >= w.abortTick) {
             abortedAfter = int(gw.log.size());
             abortedAt = gw.clock.t;
-            engine.stop();
+            engine.abort();
         }
     }
     const bool aborted = abortedAfter >= 0;
