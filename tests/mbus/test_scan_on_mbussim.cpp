@@ -302,16 +302,6 @@ TEST(ScanOnMbusSim, PrimaryScanOverASerialLine)
     EXPECT_EQ(o.slaves[0].Secondary_Addresss(), "9011523");
 }
 
-// Whether a selection's identification digits (bytes 7 to 10, F a wildcard) select meter `id`.
-bool selects(const QByteArray& selection, uint32_t id)
-{
-    for (int i = 0; i < 8; ++i) {
-        const int want = (uint8_t(selection[7 + i / 2]) >> (i % 2 * 4)) & 0xF;
-        if (want != 0xF && want != int((id >> (4 * i)) & 0xF)) return false;
-    }
-    return true;
-}
-
 // The UDP side that notes every link frame it sends and when (the worker's thread writes, the test
 // reads after the scan).
 class LinkLog : public platform::UdpTransport {

@@ -301,14 +301,6 @@ std::vector<uint32_t> expectedVolumes(const WorldMeter& m, int cutAfter, bool fi
     return out;
 }
 
-std::vector<uint32_t> volumesOf(const TSlave_MBus& slave)
-{
-    std::vector<uint32_t> out;
-    for (const TVariable_MBus& v : slave.List_Var)
-        if (v.VIF() == 0x13) out.push_back(uint32_t(v.dato_A()));
-    return out;
-}
-
 
 // The addresses asked anything in the first `count` requests (all of them for -1).
 std::set<int> askedBefore(const std::vector<Exchange>& log, int count)
