@@ -13,8 +13,6 @@ constexpr uint32_t kPrimarySleepMs = 500;   // before each request of the primar
 constexpr uint32_t kSecondarySleepMs = 800;  // and of the secondary search
 constexpr int kLastPrimary = 250;
 constexpr uint8_t kBroadcast = 255, kSelected = 253;
-constexpr int kSendPart = 1000;  // step + 1000: the send after a step's sleep
-constexpr int kFirstDigit = 108, kLastDigit = 122;
 constexpr uint32_t kOverdueMs = 5000;  // an answer owed this long past its time-out is lost
 constexpr int kAsksAgain = 2;          // a telegram of a selected meter that did not come whole
 // The most selections a full search of a bus of 250 meters can need: the ten of the first digit,
@@ -34,9 +32,74 @@ bool usableLongFrame(const QByteArray& a)
            && (uint8_t(a[4]) & 0xCF) == kRspUd && uint8_t(a[6]) == kCiVariable;
 }
 
-int digitIndex(int step) { return (step - kFirstDigit) / 2; }
-int digitStepOf(int index) { return kFirstDigit + 2 * index; }
+using namespace wired;
+
+// The digit steps: 0 for Index_A's to 7 for Index_H's.
+bool isDigitStep(Step s) { return s >= DigitA && s <= DigitH && (s - DigitA) % 2 == 0; }
+int digitOf(Step s) { return (s - DigitA) / 2; }
+Step digitStep(int index) { return Step(DigitA + 2 * index); }
+// The search one digit deeper; Index_H's stays.
+Step deeper(Step s) { return s < DigitH ? Step(s + 2) : DigitH; }
 } // namespace
+
+// A step that waits for an answer: how long, what answers it, what an answer does and where it goes
+// on, what the time-out does and where it goes on.
+struct ScanEngine::Wait {
+    enum Answered {
+        Goes,          // any answer: on to `next`
+        Acked,         // an ACK: on to `next`; any other answer is let go until the time-out
+        ReadsAddress,  // the polled address's telegram, `next` for its next telegram
+        ReadsSelected, // the selected meter's telegram, `next` for its next telegram
+        Selects,       // the selection's: an ACK reads its meter, a NO_SLAVE goes on to the next value of
+                       // the digit (`timedOut`'s step), the garbled answer of meters at once one digit deeper (`next`)
+    };
+    enum TimedOut {
+        GoesOn,         // on to `afterTimeOut`
+        NotFound,       // the gateway is not there: result 2, on to `afterTimeOut`
+        AddressGivenUp, // reported found when a telegram of it was read
+        SelectedGivenUp,// the telegram is asked again, or the search goes on
+        SelectionGivenUp, // the next value of the digit (`afterTimeOut`), or one deeper after garbled bytes
+    };
+    Step step;
+    Awaits timeout;
+    Expect expect;
+    const QByteArray* text;  // the answer a gateway command takes
+    Answered answered;
+    Step next;
+    TimedOut timedOut;
+    Step afterTimeOut;
+};
+
+const ScanEngine::Wait* ScanEngine::waitOf(Step step)
+{
+    using W = Wait;
+    using enum Awaits;
+    static constexpr Wait kWaits[] = {
+        // step, time-out, what answers it (a gateway command: its text), what an answer does, next, what the time-out does, next
+        {AnalyzerWait, GatewayText, Expect::Text, &gateway::AnalyzerEnabled, W::Goes, LineSettings, W::NotFound, End},
+        {LineSettingsWait, GatewayText, Expect::Text, &gateway::SettingsDone, W::Goes, PrimaryStart, W::NotFound, End},
+        {BroadcastWait, ShortAnswer, Expect::Broadcast, nullptr, W::Goes, NextAddress, W::GoesOn, NextAddress},
+        {ResetWait, ShortAnswer, Expect::Ack, nullptr, W::Acked, Nke, W::GoesOn, Nke},
+        {NkeWait, ShortAnswer, Expect::Ack, nullptr, W::Acked, Ask, W::GoesOn, Ask},
+        {AskWait, LongFrame, Expect::Telegram, nullptr, W::ReadsAddress, Ask, W::AddressGivenUp, NextAddress},
+        {SelectedNkeWait, ShortAnswer, Expect::Ack, nullptr, W::Acked, BroadcastReset, W::GoesOn, BroadcastReset},
+        {BroadcastResetWait, ShortAnswer, Expect::Broadcast, nullptr, W::Acked, SearchBroadcast, W::GoesOn, SearchBroadcast},
+        {SearchBroadcastWait, ShortAnswer, Expect::Broadcast, nullptr, W::Goes, SearchStart, W::GoesOn, SearchStart},
+        {DigitAWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitB, W::SelectionGivenUp, DigitA},
+        {DigitBWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitC, W::SelectionGivenUp, DigitB},
+        {DigitCWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitD, W::SelectionGivenUp, DigitC},
+        {DigitDWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitE, W::SelectionGivenUp, DigitD},
+        {DigitEWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitF, W::SelectionGivenUp, DigitE},
+        {DigitFWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitG, W::SelectionGivenUp, DigitF},
+        {DigitGWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitH, W::SelectionGivenUp, DigitG},
+        {DigitHWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitH, W::SelectionGivenUp, DigitH},
+        {AskSelectedWait, LongFrame, Expect::SelectedTelegram, nullptr, W::ReadsSelected, AskSelected, W::SelectedGivenUp, AskSelected},
+        {LeaveAnalyzerWait, GatewayText, Expect::Text, &gateway::AnalyzerDisabled, W::Goes, Done, W::GoesOn, LeaveAnalyzer},
+    };
+    for (const Wait& w : kWaits)
+        if (w.step == step) return &w;
+    return nullptr;
+}
 
 ScanEngine::ScanEngine(ScanSettings settings, platform::Transport& transport, platform::Clock& clock, Report report)
     : settings_(std::move(settings)), transport_(transport),
@@ -46,7 +109,7 @@ ScanEngine::ScanEngine(ScanSettings settings, platform::Transport& transport, pl
 
 void ScanEngine::start()
 {
-    step_ = 0;
+    go(Start);
     stop_ = abort_ = false;
     inScan_ = true;
     slaves_.clear();
@@ -111,44 +174,62 @@ void ScanEngine::run()
     while (inScan_) {
         // An abort while leaving analyzer mode starts the leaving over, with its tries counted anew;
         // one while the end waits for an open selection ends that wait.
-        if (abort_ && (step_ != 200 || timing_.pausing())) {
+        if (abort_ && (step_ != End || timing_.pausing())) {
             abort_ = false;
             giveUp();
             timing_.cancelPause();  // a pause would hand over its own next step
             release(true);
             if (reading_) selectedRead();
             open_.active = false;
-            step_ = 200;
+            go(End);
         }
         release(false);
         timing_.beginPass();
         if (timing_.pausing()) {
             const std::optional<int> next = timing_.pauseOver();
             if (!next) return;
-            step_ = *next;
+            step_ = Step(*next);
+            slept_ = true;
         }
         if (!pass()) return;
     }
 }
 
-void ScanEngine::send(const QByteArray& request, uint32_t timeoutMs, int waitStep, Expect expect)
+void ScanEngine::go(Step next)
 {
-    step_ = waitStep;
-    expect_ = expect;
-    transmit(request, timeoutMs);
+    step_ = skip(next);
+    slept_ = false;
 }
 
-void ScanEngine::sendText(const QByteArray& command, const QByteArray& answer, uint32_t timeoutMs, int waitStep)
+// The steps the settings leave out hand over to the next one: the application reset without App_Reset,
+// the SND_NKE without SND_NKE; a secondary scan starts at its own first step.
+Step ScanEngine::skip(Step next) const
 {
-    step_ = waitStep;
-    expect_ = Expect::Text;
-    expectedText_ = answer;
-    transmit(command, timeoutMs);
+    switch (next) {
+    case PrimaryStart: return settings_.type == ScanType::Secondary ? SecondaryStart : PrimaryStart;
+    case Reset: return settings_.appReset ? Reset : skip(Nke);
+    case Nke: return settings_.sndNke ? Nke : Ask;
+    case SelectedNke: return settings_.sndNke ? SelectedNke : skip(BroadcastReset);
+    case BroadcastReset: return settings_.appReset ? BroadcastReset : SearchBroadcast;
+    default: return next;
+    }
 }
 
-void ScanEngine::transmit(const QByteArray& request, uint32_t timeoutMs)
+// The sleep before a step's request; the step runs again once it is over, its request going then.
+bool ScanEngine::sleep(uint32_t ms)
 {
-    timeout_ = timeoutMs;
+    awaiting_ = false;
+    timing_.pauseThen(kStepMs + ms, step_);
+    return true;
+}
+
+bool ScanEngine::send(const QByteArray& request, Step waitStep)
+{
+    const Wait& w = *waitOf(waitStep);
+    go(waitStep);
+    expect_ = w.expect;
+    if (w.text) expectedText_ = *w.text;
+    timeout_ = timeoutMs(w.timeout, settings_.baudrate, settings_.remote);
     answer_.reset();
     answered_ = false;
     aside_ = 0;
@@ -157,6 +238,7 @@ void ScanEngine::transmit(const QByteArray& request, uint32_t timeoutMs)
     open_.active = false;  // what comes now may be this request's
     waitStart_ = timing_.startWait();
     transport_.send(settings_.peer, request);
+    return true;
 }
 
 void ScanEngine::arrive(const QByteArray& data)
@@ -308,12 +390,6 @@ bool ScanEngine::owedOnlyByBroadcasts()
     return std::all_of(owed_.begin(), owed_.end(), [](const Owed& o) { return o.broadcast; });
 }
 
-void ScanEngine::pauseThen(uint32_t ms, int next)
-{
-    awaiting_ = false;
-    timing_.pauseThen(kStepMs + ms, next);
-}
-
 std::optional<QByteArray> ScanEngine::takeAnswer()
 {
     std::optional<QByteArray> a;
@@ -372,7 +448,7 @@ bool ScanEngine::stopBeforeAsking()
         return false;
     }
     accounts_.erase(askingAt());
-    step_ = 4;
+    go(NextAddress);
     return true;
 }
 
@@ -382,7 +458,7 @@ bool ScanEngine::nextAddress()
     const auto more = std::find_if(accounts_.begin(), accounts_.end(), [](const Account& a) { return a.state == Account::State::More; });
     if (more != accounts_.end()) {
         more->state = Account::State::Asking;
-        step_ = 9;
+        go(Ask);
         return true;
     }
     if (cursor_ >= kLastPrimary || stop_) {
@@ -391,11 +467,11 @@ bool ScanEngine::nextAddress()
         endKind_ = 1;
         sendEnd_ = true;
         result_ = 1;
-        step_ = 200;
+        go(End);
         return true;
     }
     accounts_.push_back({++cursor_});
-    step_ = settings_.appReset ? 5 : settings_.sndNke ? 7 : 9;
+    go(Reset);
     return true;
 }
 
@@ -412,32 +488,26 @@ bool ScanEngine::readTelegram(Account& account, const QByteArray& telegram)
     return !complete && account.frames < settings_.cutAfter;
 }
 
-int ScanEngine::afterStart() const
-{
-    return settings_.type == ScanType::Secondary ? 100 : 2;
-}
-
 void ScanEngine::readAddress(const QByteArray& answer)
 {
     Account& a = asking();
     if (usableLongFrame(answer)) {
-        step_ = readTelegram(a, answer) ? 9 : 4;
-        if (step_ == 4) a.state = Account::State::Read;
-        return;
+        if (readTelegram(a, answer)) return go(Ask);
+        a.state = Account::State::Read;
+        return go(NextAddress);
     }
     // On a serial line no gateway answers for a meter: what came was the meter's.
     a.state = settings_.serial ? Account::State::Read : Account::State::Open;
     a.until = waitStart_ + timing_.scaledTimeout(timeout_);
-    step_ = 4;
+    go(NextAddress);
 }
 
 void ScanEngine::readSelected(const QByteArray& answer)
 {
     if (!usableLongFrame(answer)) {
         if (framesRead_ > 0) return askAgain();  // a telegram of the meter being read came spoiled
-        if (resumeStep_ < kLastDigit) resumeStep_ += 2;  // several meters answered: narrow the search
-        step_ = resumeStep_;
-        return;
+        resumeStep_ = deeper(resumeStep_);  // several meters answered: narrow the search
+        return go(resumeStep_);
     }
     const std::span<const uint8_t> frame(reinterpret_cast<const uint8_t*>(answer.constData()), size_t(answer.size()));
     bool complete = true;
@@ -452,24 +522,18 @@ void ScanEngine::readSelected(const QByteArray& answer)
     ++framesRead_;
     asksAgain_ = 0;
     lastTelegram_ = answer;
-    if (!complete && framesRead_ < settings_.cutAfter) {
-        step_ = 124;
-        return;
-    }
+    if (!complete && framesRead_ < settings_.cutAfter) return go(AskSelected);
     selectedRead();
-    step_ = resumeStep_;
+    go(resumeStep_);
 }
 
 // The telegram asked for did not come whole: asked again with the same frame count bit, so that the
 // meter sends it again rather than its next one; the meter is read with what came once that fails too.
 void ScanEngine::askAgain()
 {
-    if (asksAgain_++ < kAsksAgain) {
-        step_ = 124;
-        return;
-    }
+    if (asksAgain_++ < kAsksAgain) return go(AskSelected);
     selectedRead();
-    step_ = resumeStep_;
+    go(resumeStep_);
 }
 
 void ScanEngine::selectedRead()
@@ -501,6 +565,7 @@ bool ScanEngine::takeOpenSelection(const QByteArray& a)
     // ended its wait was an earlier request's). Another NO_SLAVE or a telegram leaves it open.
     settle(1);
     const int index = int(std::find(open_.digits.begin(), open_.digits.end(), -1) - open_.digits.begin()) - 1;
+    const Step here = digitStep(index);
     if (usableLongFrame(a) || a == gateway::NoSlave) return true;
     // Garbled bytes narrow the search; while they may be an earlier request's, an ACK that comes before
     // the time-out still reads its meter.
@@ -511,248 +576,213 @@ bool ScanEngine::takeOpenSelection(const QByteArray& a)
     digits_ = open_.digits;
     if (isAck(a)) {
         framesRead_ = 0;
-        resumeStep_ = digitStepOf(index);
-        step_ = 124;
+        resumeStep_ = here;
+        go(AskSelected);
     } else {
-        step_ = digitStepOf(index + 1);  // meters answered at once
+        go(deeper(here));  // meters answered at once
     }
     return true;
 }
 
-bool ScanEngine::digitStep(int index)
+// The search is complete: the end event goes once analyzer mode is left.
+void ScanEngine::endSearch()
+{
+    endKind_ = 2;
+    sendEnd_ = true;
+    go(End);
+}
+
+// A digit step: its digit counts on, every less significant one becomes a wildcard; past 9 the search
+// backs up to the digit before (past Index_A's it is complete); else the selection goes after the sleep.
+bool ScanEngine::nextDigit(int index)
 {
     if (stop_) {
-        step_ = 200;
+        go(End);
         return true;
     }
     if (selections_ >= kMostSelections) {
-        endKind_ = 2;
-        sendEnd_ = true;
-        step_ = 200;
+        endSearch();
         return true;
     }
     for (size_t i = size_t(index) + 1; i < digits_.size(); ++i) digits_[i] = -1;
     if (++digits_[size_t(index)] > 9) {
         digits_[size_t(index)] = -1;
-        if (index == 0) {
-            endKind_ = 2;
-            sendEnd_ = true;
-            step_ = 200;
-        } else {
-            step_ = digitStepOf(index - 1);
-        }
+        if (index == 0) endSearch();
+        else go(digitStep(index - 1));
         return true;
     }
-    pauseThen(kSecondarySleepMs, kSendPart + digitStepOf(index));
-    return true;
+    return sleep(kSecondarySleepMs);
 }
 
-void ScanEngine::waitDigit(int index)
+bool ScanEngine::select(int index)
 {
-    const int here = digitStepOf(index);
-    if (const auto a = takeAnswer()) {
-        if (isAck(*a)) {
-            framesRead_ = 0;
-            resumeStep_ = here;
-            step_ = 124;
-        } else if (*a == gateway::NoSlave || index == 7) {
-            // A NO_SLAVE may be an earlier request's: the selection stays open to its time-out as long as
-            // the next request would take to go (the end of the search waits as long); while something owed
-            // or in doubt makes that likely, nothing else goes until then (it is taken for the answer in
-            // doubt, once).
-            if (*a == gateway::NoSlave) {
-                const bool owes = owed() > 0, holds = owes || inDoubt();
-                uint32_t until = waitStart_ + timing_.scaledTimeout(timeout_);
-                const uint32_t next = timing_.clockNow() + timing_.scaled(kStepMs + kSecondarySleepMs);
-                if (!holds && int32_t(next - until) < 0) until = next;
-                open_ = {true, holds, digits_, until};
-                if (holds && !owes && doubt_ > 0) --doubt_;
-            }
-            step_ = here;
-        } else {
-            step_ = digitStepOf(index + 1);  // a collision: one digit deeper
-        }
-    } else if (timedOut()) {
-        // Garbled bytes set aside were the meters' answer at once: nothing came after them.
-        const bool collided = garbledAside().has_value() && index < 7;
-        giveUp();
-        step_ = collided ? digitStepOf(index + 1) : here;
+    if (selectionHeld()) {
+        timing_.pauseUntil(open_.until + 1, step_);  // the selection before is still open
+        return true;
     }
+    if (stop_) {
+        go(End);
+        return true;
+    }
+    ++selections_;
+    return send(Make_Req_Select_Secondary(digits_, settings_.fixedC), Step(digitStep(index) + 1));
+}
+
+void ScanEngine::selectionAnswer(const Wait& w, const QByteArray& a)
+{
+    const Step here = Step(w.step - 1);  // the wait's digit step
+    if (isAck(a)) {
+        framesRead_ = 0;
+        resumeStep_ = here;
+        return go(AskSelected);
+    }
+    if (a != gateway::NoSlave) return go(w.next);  // a collision: one digit deeper
+    // A NO_SLAVE may be an earlier request's: the selection stays open to its time-out as long as the
+    // next request would take to go (the end of the search waits as long); while something owed or in
+    // doubt makes that likely, nothing else goes until then (it is taken for the answer in doubt, once).
+    const bool owes = owed() > 0, holds = owes || inDoubt();
+    uint32_t until = waitStart_ + timing_.scaledTimeout(timeout_);
+    const uint32_t next = timing_.clockNow() + timing_.scaled(kStepMs + kSecondarySleepMs);
+    if (!holds && int32_t(next - until) < 0) until = next;
+    open_ = {true, holds, digits_, until};
+    if (holds && !owes && doubt_ > 0) --doubt_;
+    go(here);
+}
+
+void ScanEngine::selectionGivenUp(const Wait& w)
+{
+    // Garbled bytes set aside were the meters' answer at once: nothing came after them.
+    const bool collided = garbledAside().has_value();
+    giveUp();
+    go(collided ? w.next : w.afterTimeOut);
+}
+
+void ScanEngine::selectedGivenUp()
+{
+    // Garbled bytes set aside were the meters' answer: nothing came after them. A telegram asked for
+    // that did not come may still come, the same as the one before when the meter sent it again.
+    const std::optional<QByteArray> garbled = garbledAside();
+    if (framesRead_ > 0 && !answered_) ++lateTelegrams_;
+    giveUp();
+    if (garbled) readSelected(*garbled);
+    else if (framesRead_ > 0) askAgain();
+    else go(resumeStep_);
+}
+
+// One call of the step in hand: false while it waits.
+bool ScanEngine::wait(const Wait& w)
+{
+    if (const auto a = takeAnswer()) {
+        switch (w.answered) {
+        case Wait::Goes: go(w.next); return true;
+        case Wait::Acked:
+            if (isAck(*a)) {
+                go(w.next);
+                return true;
+            }
+            awaiting_ = true;  // anything else is let go until the time-out
+            break;
+        case Wait::ReadsAddress: readAddress(*a); return true;
+        case Wait::ReadsSelected: readSelected(*a); return true;
+        case Wait::Selects: selectionAnswer(w, *a); return true;
+        }
+    }
+    if (!timedOut()) return false;
+    switch (w.timedOut) {
+    case Wait::GoesOn: giveUp(); break;
+    case Wait::NotFound:
+        giveUp();
+        result_ = 2;
+        break;
+    case Wait::AddressGivenUp:
+        giveUp();
+        asking().state = Account::State::Read;  // found when a telegram of it was read
+        break;
+    case Wait::SelectedGivenUp: selectedGivenUp(); return true;
+    case Wait::SelectionGivenUp: selectionGivenUp(w); return true;
+    }
+    go(w.afterTimeOut);
+    return true;
 }
 
 bool ScanEngine::pass()
 {
-    const uint32_t shortWait = timeoutMs(Awaits::ShortAnswer, settings_.baudrate, settings_.remote);
-    const uint32_t longWait = timeoutMs(Awaits::LongFrame, settings_.baudrate, settings_.remote);
-    const uint32_t gatewayWait = timeoutMs(Awaits::GatewayText, settings_.baudrate, settings_.remote);
-    const auto gatewayAnswer = [&](const QByteArray& expected, int ok, int fail) {
-        if (const auto a = takeAnswer()) {
-            step_ = *a == expected ? ok : fail;
-            return true;
-        }
-        if (!timedOut()) return false;
-        giveUp();
-        step_ = fail;
-        return true;
-    };
-    const auto ackOrTimeout = [&](int next, bool anyAnswer) {
-        if (const auto a = takeAnswer()) {
-            if (anyAnswer || isAck(*a)) {
-                step_ = next;
-                return true;
-            }
-            awaiting_ = true;  // anything else is ignored until the time-out
-        }
-        if (!timedOut()) return false;
-        giveUp();
-        step_ = next;
-        return true;
-    };
-    const int afterNke = settings_.sndNke ? 7 : 9;
-
-    if (step_ >= 109 && step_ <= 123 && step_ % 2 == 1) {
-        const int before = step_;
-        waitDigit(digitIndex(step_ - 1));
-        return step_ != before;
-    }
-    if (step_ >= kFirstDigit && step_ <= kLastDigit) return digitStep(digitIndex(step_));
-    if (step_ >= kSendPart + kFirstDigit && step_ <= kSendPart + kLastDigit) {
-        const int here = step_ - kSendPart;
-        if (selectionHeld()) {
-            timing_.pauseUntil(open_.until + 1, step_);  // the selection before is still open
-            return true;
-        }
-        if (stop_) {
-            step_ = 200;
-            return true;
-        }
-        ++selections_;
-        send(Make_Req_Select_Secondary(digits_, settings_.fixedC), shortWait, here + 1, Expect::Selection);
-        return true;
-    }
-
+    if (const Wait* w = waitOf(step_)) return wait(*w);
+    if (isDigitStep(step_)) return slept_ ? select(digitOf(step_)) : nextDigit(digitOf(step_));
+    const auto address = [this] { return uint8_t(asking().address); };
     switch (step_) {
-    case 0:
+    case Start:
         sendEnd_ = false;
         result_ = 1;
-        if (settings_.serial) step_ = afterStart();
-        else sendText(gateway::EnableAnalyzer, gateway::AnalyzerEnabled, gatewayWait, 1);
+        if (settings_.serial) go(PrimaryStart);
+        else send(gateway::EnableAnalyzer, AnalyzerWait);
         return true;
-    case 1:
-        if (!gatewayAnswer(gateway::AnalyzerEnabled, 300, 200)) return false;
-        if (step_ == 200) result_ = 2;
-        return true;
-    case 300:
+    case LineSettings:
         result_ = 1;
-        if (settings_.serial) step_ = afterStart();
-        else sendText(Make_Req_Line_Settings(settings_.baudrate, settings_.parity), gateway::SettingsDone, gatewayWait, 301);
+        if (settings_.serial) go(PrimaryStart);
+        else send(Make_Req_Line_Settings(settings_.baudrate, settings_.parity), LineSettingsWait);
         return true;
-    case 301:
-        if (!gatewayAnswer(gateway::SettingsDone, afterStart(), 200)) return false;
-        if (step_ == 200) result_ = 2;
-        return true;
-    case 2:
+    case PrimaryStart:
+        if (slept_) return send(Make_Req_SND_NKE(kBroadcast), BroadcastWait);
         cursor_ = -1;
         report(1, 0, 0, 1);
-        pauseThen(kPrimarySleepMs, kSendPart + 2);
-        return true;
-    case kSendPart + 2: send(Make_Req_SND_NKE(kBroadcast), shortWait, 3, Expect::Broadcast); return true;
-    case 3: return ackOrTimeout(4, true);
-    case 4: return nextAddress();
-    case 5: pauseThen(kPrimarySleepMs, kSendPart + 5); return true;
-    case kSendPart + 5:
-        if (stopBeforeAsking()) return true;
-        send(Make_Req_App_Reset(uint8_t(asking().address), settings_.appResetByte, settings_.fixedC), shortWait, 6, Expect::Ack);
-        return true;
-    case 6: return ackOrTimeout(afterNke, false);
-    case 7: pauseThen(kPrimarySleepMs, kSendPart + 7); return true;
-    case kSendPart + 7:
-        if (stopBeforeAsking()) return true;
-        send(Make_Req_SND_NKE(uint8_t(asking().address)), shortWait, 8, Expect::Ack);
-        return true;
-    case 8: return ackOrTimeout(9, false);
-    case 9: pauseThen(kPrimarySleepMs, kSendPart + 9); return true;
-    case kSendPart + 9:
-        if (stopBeforeAsking()) return true;
-        send(Make_Req_UD2(uint8_t(asking().address), asking().frames, settings_.fixedC), longWait, 10, Expect::Telegram);
-        return true;
-    case 10:
-        if (auto a = takeAnswer()) {
-            readAddress(*a);
-            return true;
-        }
-        if (!timedOut()) return false;
-        giveUp();
-        asking().state = Account::State::Read;  // found when a telegram of it was read
-        step_ = 4;
-        return true;
-    case 100:
+        return sleep(kPrimarySleepMs);
+    case NextAddress: return nextAddress();
+    case Reset:
+        if (!slept_) return sleep(kPrimarySleepMs);
+        return stopBeforeAsking() || send(Make_Req_App_Reset(address(), settings_.appResetByte, settings_.fixedC), ResetWait);
+    case Nke:
+        if (!slept_) return sleep(kPrimarySleepMs);
+        return stopBeforeAsking() || send(Make_Req_SND_NKE(address()), NkeWait);
+    case Ask:
+        if (!slept_) return sleep(kPrimarySleepMs);
+        return stopBeforeAsking() || send(Make_Req_UD2(address(), asking().frames, settings_.fixedC), AskWait);
+    case SecondaryStart:
         report(1, 0, 0, 2);
-        step_ = settings_.sndNke ? 101 : settings_.appReset ? 103 : 105;
+        go(SelectedNke);
         return true;
-    case 101: pauseThen(kSecondarySleepMs, kSendPart + 101); return true;
-    case kSendPart + 101: send(Make_Req_SND_NKE(kSelected), shortWait, 102, Expect::Ack); return true;
-    case 102: return ackOrTimeout(settings_.appReset ? 103 : 105, false);
-    case 103: pauseThen(kSecondarySleepMs, kSendPart + 103); return true;
-    case kSendPart + 103:
-        send(Make_Req_App_Reset(kBroadcast, settings_.appResetByte, settings_.fixedC), shortWait, 104, Expect::Broadcast);
-        return true;
-    case 104: return ackOrTimeout(105, false);
-    case 105: pauseThen(kSecondarySleepMs, kSendPart + 105); return true;
-    case kSendPart + 105: send(Make_Req_SND_NKE(kBroadcast), shortWait, 106, Expect::Broadcast); return true;
-    case 106: return ackOrTimeout(107, true);
-    case 107:
+    case SelectedNke:
+        if (!slept_) return sleep(kSecondarySleepMs);
+        return send(Make_Req_SND_NKE(kSelected), SelectedNkeWait);
+    case BroadcastReset:
+        if (!slept_) return sleep(kSecondarySleepMs);
+        return send(Make_Req_App_Reset(kBroadcast, settings_.appResetByte, settings_.fixedC), BroadcastResetWait);
+    case SearchBroadcast:
+        if (!slept_) return sleep(kSecondarySleepMs);
+        return send(Make_Req_SND_NKE(kBroadcast), SearchBroadcastWait);
+    case SearchStart:
         digits_.fill(-1);
         selections_ = 0;
-        step_ = kFirstDigit;
+        go(DigitA);
         return true;
-    case 124: pauseThen(kSecondarySleepMs, kSendPart + 124); return true;
-    case kSendPart + 124:
-        send(Make_Req_UD2(kSelected, framesRead_, settings_.fixedC), longWait, 125, Expect::SelectedTelegram);
-        return true;
-    case 125:
-        if (auto a = takeAnswer()) {
-            readSelected(*a);
-            return true;
-        }
-        if (!timedOut()) return false;
-        {
-            // Garbled bytes set aside were the meters' answer: nothing came after them. A telegram asked
-            // for that did not come may still come, the same as the one before when the meter sent it again.
-            const std::optional<QByteArray> garbled = garbledAside();
-            if (framesRead_ > 0 && !answered_) ++lateTelegrams_;
-            giveUp();
-            if (garbled) readSelected(*garbled);
-            else if (framesRead_ > 0) askAgain();
-            else step_ = resumeStep_;
-        }
-        return true;
-    case 200:
+    case AskSelected:
+        if (!slept_) return sleep(kSecondarySleepMs);
+        return send(Make_Req_UD2(kSelected, framesRead_, settings_.fixedC), AskSelectedWait);
+    case End:
         // The search ends only once the last selection can no longer be answered.
         if (selectionOpen()) {
-            timing_.pauseUntil(open_.until + 1, 200);
+            timing_.pauseUntil(open_.until + 1, End);
             return true;
         }
         closeTries_ = 0;
         abort_ = false;
-        step_ = 201;
+        go(LeaveAnalyzer);
         return true;
-    case 201:
+    case LeaveAnalyzer:
         if (settings_.serial || closeTries_ > 2) {
-            step_ = 203;
+            go(Done);
         } else {
             ++closeTries_;
-            sendText(gateway::DisableAnalyzer, gateway::AnalyzerDisabled, gatewayWait, 202);
+            send(gateway::DisableAnalyzer, LeaveAnalyzerWait);
         }
         return true;
-    case 202: return gatewayAnswer(gateway::AnalyzerDisabled, 203, 201);
-    case 203:
+    case Done:
         release(true);
         inScan_ = false;
         awaiting_ = false;
         if (sendEnd_) report(3, 0, 0, endKind_);
         return false;
-    default: step_ = 200; return true;
+    default: go(End); return true;
     }
 }
 

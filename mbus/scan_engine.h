@@ -39,6 +39,46 @@ struct ScanEvent {
     int event, value, found, kind;
 };
 
+namespace wired {
+// The steps of the wired scan by their numbers: start 0, the gateway's answers 1, 300 and 301, the
+// primary scan 2 to 10, the secondary search 100 to 125, the end 200 to 203. A step that sends sleeps
+// first (500 ms in the primary scan, 800 ms in the secondary search); each step that waits for an
+// answer has its row in the table of waits (`kWaits`, scan_engine.cpp).
+enum Step : int {
+    Start = 0,                // "Velmor_Enable_Analyzer_Mode"
+    AnalyzerWait = 1,
+    LineSettings = 300,       // the line's speed and parity
+    LineSettingsWait = 301,
+    PrimaryStart = 2,         // SND_NKE to 255
+    BroadcastWait = 3,
+    NextAddress = 4,
+    Reset = 5,                // application reset to the address
+    ResetWait = 6,
+    Nke = 7,                  // SND_NKE to the address
+    NkeWait = 8,
+    Ask = 9,                  // REQ_UD2 to the address
+    AskWait = 10,
+    SecondaryStart = 100,
+    SelectedNke = 101,        // SND_NKE to 253
+    SelectedNkeWait = 102,
+    BroadcastReset = 103,     // application reset to 255
+    BroadcastResetWait = 104,
+    SearchBroadcast = 105,    // SND_NKE to 255
+    SearchBroadcastWait = 106,
+    SearchStart = 107,
+    // A digit step counts its digit on and sends the selection; its wait follows it.
+    DigitA = 108, DigitAWait = 109, DigitB = 110, DigitBWait = 111, DigitC = 112, DigitCWait = 113,
+    DigitD = 114, DigitDWait = 115, DigitE = 116, DigitEWait = 117, DigitF = 118, DigitFWait = 119,
+    DigitG = 120, DigitGWait = 121, DigitH = 122, DigitHWait = 123,
+    AskSelected = 124,        // REQ_UD2 to 253
+    AskSelectedWait = 125,
+    End = 200,
+    LeaveAnalyzer = 201,      // "Velmor_Disable_Analyzer_Mode", three tries at most
+    LeaveAnalyzerWait = 202,
+    Done = 203,
+};
+} // namespace wired
+
 class ScanEngine : public platform::Engine {
 public:
     using Report = std::function<void(const ScanEvent&)>;
@@ -57,7 +97,7 @@ public:
 
     int result() const { return result_; }  // 1 ended normally, 2 gateway not found
     const std::vector<TSlave_MBus>& slaves() const { return slaves_; }
-    int step() const { return step_; }
+    wired::Step step() const { return step_; }
 
 private:
     // What the request in flight is answered with: a gateway text, nothing from any meter (a
@@ -68,11 +108,16 @@ private:
     // time-out would say too.
     enum class Fit { Mine, Stale, Earlier, Nobody };
 
+    struct Wait;
+    static const Wait* waitOf(wired::Step step);
+
     void run();
     bool pass();
-    void send(const QByteArray& request, uint32_t timeoutMs, int waitStep, Expect expect);
-    void sendText(const QByteArray& command, const QByteArray& answer, uint32_t timeoutMs, int waitStep);
-    void transmit(const QByteArray& request, uint32_t timeoutMs);
+    bool wait(const Wait& w);
+    void go(wired::Step next);
+    wired::Step skip(wired::Step next) const;
+    bool sleep(uint32_t ms);
+    bool send(const QByteArray& request, wired::Step waitStep);
     void arrive(const QByteArray& data);
     Fit fit(const QByteArray& answer) const;
     void take(const QByteArray& answer);
@@ -89,21 +134,23 @@ private:
     Account& asking() { return const_cast<Account&>(std::as_const(*this).asking()); }
     bool nextAddress();
     bool readTelegram(Account& account, const QByteArray& telegram);
-    void pauseThen(uint32_t ms, int next);
     bool timedOut() { return timing_.timedOut(timeout_); }
     std::optional<QByteArray> takeAnswer();
     void report(int event, int value, int found, int kind);
-    int afterStart() const;
     void readAddress(const QByteArray& answer);
     void readSelected(const QByteArray& answer);
     void askAgain();
     void selectedRead();
+    void selectedGivenUp();
     bool takeOpenSelection(const QByteArray& answer);
     std::optional<QByteArray> garbledAside() const;
     bool selectionOpen() const;
     bool selectionHeld() const;
-    bool digitStep(int index);
-    void waitDigit(int index);
+    bool nextDigit(int index);
+    bool select(int index);
+    void selectionAnswer(const Wait& w, const QByteArray& answer);
+    void selectionGivenUp(const Wait& w);
+    void endSearch();
 
     ScanSettings settings_;
     platform::Transport& transport_;
@@ -112,7 +159,8 @@ private:
 
     bool inScan_ = false, stop_ = false, abort_ = false;
     int result_ = -1;
-    int step_ = 0;
+    wired::Step step_ = wired::Start;
+    bool slept_ = false;  // the step's sleep is over: its request goes
     uint32_t timeout_ = 0;
     std::optional<QByteArray> answer_;
     QByteArray serialBuffer_;
@@ -172,7 +220,7 @@ private:
     int lateTelegrams_ = 0;    // its telegrams asked for that did not come in time: they may still come
     int device_ = -1;
     std::array<int, 8> digits_{};
-    int resumeStep_ = 108;
+    wired::Step resumeStep_ = wired::DigitA;  // the digit step the search goes on at after a read
     int closeTries_ = 0;
     bool sendEnd_ = false;
     int endKind_ = 1;
