@@ -147,13 +147,16 @@ std::optional<uint32_t> ScanEngine::wakeAt() const
 {
     if (!inScan_) return std::nullopt;
     std::optional<uint32_t> at = timing_.wakeAt();
-    // The first report held back goes out once its address's time-out has run out.
+    const auto sooner = [&at](uint32_t tick) {
+        if (!at || int32_t(tick - *at) < 0) at = tick;
+    };
+    // The first report held back goes out once its address's time-out has run out; the search asks
+    // nothing while the selection before holds, and ends only once the last can no longer be answered.
     if (!accounts_.empty() && accounts_.front().state == Account::State::Ended) {
-        if (const std::optional<uint32_t> until = matcher_.openUntil(accounts_.front().address)) {
-            const uint32_t released = *until + 1;
-            if (!at || int32_t(released - *at) < 0) at = released;
-        }
+        if (const std::optional<uint32_t> until = matcher_.openUntil(accounts_.front().address)) sooner(*until + 1);
     }
+    const Request* open = matcher_.openSelection();
+    if (open && (step_ == End || (isDigitStep(step_) && slept_ && open->holds))) sooner(open->until + 1);
     return at;
 }
 
@@ -162,7 +165,7 @@ void ScanEngine::run()
     while (inScan_) {
         // An abort while leaving analyzer mode starts the leaving over, with its tries counted anew;
         // one while the end waits for an open selection ends that wait.
-        if (abort_ && (step_ != End || timing_.pausing())) {
+        if (abort_ && (step_ != End || matcher_.openSelection())) {
             abort_ = false;
             matcher_.giveUp();
             timing_.cancelPause();  // a pause would hand over its own next step
@@ -447,10 +450,7 @@ bool ScanEngine::nextDigit(int index)
 
 bool ScanEngine::select(int index)
 {
-    if (selectionHeld()) {
-        timing_.pauseUntil(matcher_.openSelection()->until + 1, step_);  // the selection before is still open
-        return true;
-    }
+    if (selectionHeld()) return false;  // the selection before is still open
     if (stop_) {
         go(End);
         return true;
@@ -585,10 +585,7 @@ bool ScanEngine::pass()
         return send(Make_Req_UD2(kSelected, selected_.frames, settings_.fixedC), AskSelectedWait, kSelected);
     case End:
         // The search ends only once the last selection can no longer be answered.
-        if (const Request* open = matcher_.openSelection()) {
-            timing_.pauseUntil(open->until + 1, End);
-            return true;
-        }
+        if (matcher_.openSelection()) return false;
         closeTries_ = 0;
         abort_ = false;
         go(LeaveAnalyzer);
