@@ -275,45 +275,45 @@ void AnswerMatcher::keepAddressOpen()
     r.until = r.ends;
 }
 
+// The open selection, or the open REQ_UD2 to `address` (any: -1), whatever the time.
+const Request* AnswerMatcher::findOpen(Expect expect, int address) const
+{
+    for (const Request& r : log_)
+        if (r.state == State::Open && r.expect == expect && (address < 0 || r.address == address)) return &r;
+    return nullptr;
+}
+
 const Request* AnswerMatcher::openSelection() const
 {
-    const uint32_t now = timing_.clockNow();
-    for (const Request& r : log_)
-        if (r.state == State::Open && r.expect == Expect::Selection && int32_t(now - r.until) <= 0) return &r;
-    return nullptr;
+    const Request* r = findOpen(Expect::Selection, -1);
+    return r && int32_t(timing_.clockNow() - r->until) <= 0 ? r : nullptr;
 }
 
 const Request* AnswerMatcher::openAddress(int address) const
 {
-    const uint32_t now = timing_.clockNow();
-    for (const Request& r : log_)
-        if (r.state == State::Open && r.expect == Expect::Telegram && r.address == address && int32_t(now - r.until) <= 0) return &r;
-    return nullptr;
+    const Request* r = findOpen(Expect::Telegram, address);
+    return r && int32_t(timing_.clockNow() - r->until) <= 0 ? r : nullptr;
 }
 
 std::optional<uint32_t> AnswerMatcher::openUntil(int address) const
 {
-    for (const Request& r : log_)
-        if (r.state == State::Open && r.expect == Expect::Telegram && r.address == address) return r.until;
-    return std::nullopt;
+    const Request* r = findOpen(Expect::Telegram, address);
+    return r ? std::optional(r->until) : std::nullopt;
 }
 
 void AnswerMatcher::close(const Request* open)
 {
-    for (Request& r : log_)
-        if (&r == open) r.state = State::Done;
+    if (open) const_cast<Request*>(open)->state = State::Done;  // one of the log's own
 }
 
 void AnswerMatcher::closeSelection()
 {
-    for (Request& r : log_)
-        if (r.state == State::Open && r.expect == Expect::Selection) r.state = State::Done;
+    close(findOpen(Expect::Selection, -1));
 }
 
 void AnswerMatcher::closeAddress(int address)
 {
-    for (Request& r : log_)
-        if (r.state == State::Open && r.expect == Expect::Telegram && r.address == address) r.state = State::Done;
+    close(findOpen(Expect::Telegram, address));
 }
 
 } // namespace mbus

@@ -98,13 +98,11 @@ public:
     bool waiting() const { return waiting_; }
     bool answered() const { return answered_; }  // the request in flight had its answer
     int aside() const { return aside_; }          // answers set aside in this wait
-    const Request& inFlight() const { return log_.back(); }
     // What was set aside in this wait is garbled bytes: the meters' answer at once, unless a later one came.
     std::optional<Datagram> garbledAside() const;
     // How many answers are owed, and whether any may be in doubt, as of the last change.
     int owed() const;
     bool inDoubt() const { return doubt_ > 0 || late_; }
-    int doubt() const { return doubt_; }
 
 private:
     // What an answer says of the request in flight.
@@ -114,6 +112,8 @@ private:
         Earlier,  // certainly an earlier request's: anything but a command's text in its wait, a selected meter's repeat
         Nobody,   // says only that nobody is there, as the time-out would: its own, or an earlier one's
     };
+    const Request& inFlight() const { return log_.back(); }
+    const Request* findOpen(Expect expect, int address) const;
     Fit fit(const Datagram& d) const;
     void end(const Datagram& d);
     void setAside(const Datagram& d);

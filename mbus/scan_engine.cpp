@@ -316,10 +316,8 @@ bool ScanEngine::nextAddress()
     if (cursor_ >= kLastPrimary || stop_) {
         // The scan ends once no address asked can still be found.
         if (!accounts_.empty()) return false;
-        endKind_ = 1;
-        sendEnd_ = true;
         result_ = 1;
-        go(End);
+        endScan(1);
         return true;
     }
     accounts_.push_back({++cursor_});
@@ -408,20 +406,25 @@ bool ScanEngine::answerOpenSelection(const Datagram& d)
     timing_.cancelPause();
     sendEnd_ = false;  // the search goes on
     digits_ = digits;
-    if (ack) {
-        selected_.frames = 0;
-        resumeStep_ = here;
-        go(AskSelected);
-    } else {
-        go(deeper(here));  // meters answered at once
-    }
+    selectionAnswered(here, ack);
     return true;
 }
 
-// The search is complete: the end event goes once analyzer mode is left.
-void ScanEngine::endSearch()
+// The selection at digit step `here` was answered: by an ACK, its meter is read from its first telegram
+// and the search goes on at `here` after it; by meters at once, the search goes one digit deeper.
+void ScanEngine::selectionAnswered(Step here, bool ack)
 {
-    endKind_ = 2;
+    if (!ack) return go(deeper(here));
+    selected_.frames = 0;
+    resumeStep_ = here;
+    go(AskSelected);
+}
+
+// The scan ran through its addresses or digits (or a primary scan was stopped): the end event of its
+// kind goes once analyzer mode is left.
+void ScanEngine::endScan(int kind)
+{
+    endKind_ = kind;
     sendEnd_ = true;
     go(End);
 }
@@ -435,13 +438,13 @@ bool ScanEngine::nextDigit(int index)
         return true;
     }
     if (selections_ >= kMostSelections) {
-        endSearch();
+        endScan(2);
         return true;
     }
     for (size_t i = size_t(index) + 1; i < digits_.size(); ++i) digits_[i] = -1;
     if (++digits_[size_t(index)] > 9) {
         digits_[size_t(index)] = -1;
-        if (index == 0) endSearch();
+        if (index == 0) endScan(2);
         else go(digitStep(index - 1));
         return true;
     }
@@ -462,12 +465,7 @@ bool ScanEngine::select(int index)
 void ScanEngine::selectionAnswer(const Wait& w, const Datagram& a)
 {
     const Step here = Step(w.step - 1);  // the wait's digit step
-    if (a.kind == Datagram::Kind::Ack) {
-        selected_.frames = 0;
-        resumeStep_ = here;
-        return go(AskSelected);
-    }
-    if (a.kind != Datagram::Kind::NoSlave) return go(w.next);  // a collision: one digit deeper
+    if (a.kind != Datagram::Kind::NoSlave) return selectionAnswered(here, a.kind == Datagram::Kind::Ack);
     // A NO_SLAVE may be an earlier request's: the selection stays open to its time-out as long as the
     // next request would take to go (the end of the search waits as long), or, while something owed or
     // in doubt makes that likely, it holds to its time-out.

@@ -157,7 +157,8 @@ private:
     void askAgain();
     void selectedGivenUp();
     void reportSelected();
-    void endSearch();
+    void selectionAnswered(wired::Step here, bool ack);
+    void endScan(int kind);
 
     ScanSettings settings_;
     platform::Transport& transport_;
