@@ -80,6 +80,45 @@ enum Step : int {
 };
 } // namespace wired
 
+// What each answer does, by what the scan waits for. The gateway answers every request once at most,
+// in order, and names none, so an answer in a wait may be an earlier request's: "owed" are the
+// requests given up by their time-out with no answer at all, "in doubt" the answers that may still
+// come though nothing is owed (a broadcast's that went missing, one owed over 5 s, any answer once an
+// addressed request went without one: a late gateway).
+//
+//  waiting for            | its telegram      | another telegram | ACK        | NO_SLAVE       | garbled bytes, text
+//  -----------------------+-------------------+------------------+------------+----------------+---------------------
+//  a command's text       | (its text: ends the wait; anything else is an earlier request's)
+//  a broadcast            |                   | no use [1]       | no use [1] | nobody [2]     | nobody [2]
+//  an ACK                 |                   | no use [1]       | ends it    | nobody [2]     | nobody [2]
+//  a selection's ACK      |                   | no use [1]       | ends it    | nobody [2] [4] | at once [3]
+//  an address's telegram  | ends it [5]       | no use [1]       | no use [1] | nobody [2] [6] | nobody [2] [6]
+//  the selected meter's   | ends it [5] [7]   | no use [1]       | no use [1] | at once [3]    | at once [3]
+//  nothing                | an earlier request's; but an open selection's ACK reads its meter, its garbled bytes
+//                         | narrow the search [8]
+//  A telegram naming an open address [6] is read into it first, whatever is waited for.
+//
+//  [1] With something owed, an earlier request's: it settles the oldest owed. Else the request's own, of no
+//      use: the wait runs on to its time-out, unless more were set aside than are now owed: the last of
+//      those ends it (not while in doubt when the selected meter's telegram is waited for).
+//  [2] It only says nobody is there: set aside while fewer were set aside than are owed, else it ends the
+//      wait (after a selection, garbled bytes set aside before it end it instead).
+//  [3] Meters answering at once (a NO_SLAVE after a selection's ACK: its own or an earlier one's): set
+//      aside while something is owed or in doubt, else it ends the wait. Garbled bytes still set aside at
+//      the time-out are the answer then.
+//  [4] The selection stays open up to its time-out, or until the next request goes; while something owed
+//      or in doubt makes it likely the NO_SLAVE was an earlier one's, it holds: nothing more is asked
+//      before its end, and, with nothing owed, it spends one doubt.
+//  [5] A request's own telegram ends what the broadcasts before it are owed.
+//  [6] The address stays open up to its time-out: its report and those after it wait for that.
+//  [7] A telegram like the last one read of the meter, while one asked of it did not come in its wait, is
+//      that one's repeat: an earlier request's. (With a fixed C field the meter sends the same one again.)
+//  [8] An open selection's NO_SLAVE or telegram leaves it open; each answer there settles one.
+//  A time-out: what was set aside settles earlier requests (while no more than broadcasts are owed, the last
+//  of it was the request's own: what the broadcasts are owed can no longer come, and as many as went
+//  missing are in doubt); a request that had no answer at all is owed from then (never on a serial line,
+//  where the meters answer themselves), and one to an address or a selection marks the gateway late. An
+//  answer longer than any frame ends nothing: the wait runs on to its time-out, owing nothing.
 class ScanEngine : public platform::Engine {
 public:
     using Report = std::function<void(const ScanEvent&)>;
