@@ -65,7 +65,7 @@ public:
     void clear();
     // A request goes: the one in flight until its wait ends. An open selection ends with it.
     void sent(Request request);
-    // An answer that no open request takes (readLate, openSelection first).
+    // An answer that no open request took (a telegram naming an open address, anything while a selection is open).
     void arrive(const Datagram& d);
     // The answer of the request in flight, handed over once; its wait ends.
     std::optional<Datagram> answer();

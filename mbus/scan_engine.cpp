@@ -33,19 +33,19 @@ Step deeper(Step s) { return s < DigitH ? Step(s + 2) : DigitH; }
 // on, what the time-out does and where it goes on.
 struct ScanEngine::Wait {
     enum Answered {
-        Goes,          // any answer: on to `next`
-        Acked,         // an ACK: on to `next`; any other answer is let go until the time-out
-        ReadsAddress,  // the polled address's telegram, `next` for its next telegram
-        ReadsSelected, // the selected meter's telegram, `next` for its next telegram
-        Selects,       // the selection's: an ACK reads its meter, a NO_SLAVE goes on to the next value of
-                       // the digit (`timedOut`'s step), the garbled answer of meters at once one digit deeper (`next`)
+        Goes,           // any answer: on to `next`
+        Acked,          // an ACK: on to `next`; any other answer is let go until the time-out
+        ReadsAddress,   // the polled address's telegram is read, `next` for its next one; else the next address
+        ReadsSelected,  // the selected meter's telegram is read, `next` for its next one; else the search goes on
+        Selects,        // an ACK reads the selection's meter; a NO_SLAVE goes on to the digit's next value
+                        // (`afterTimeOut`), the garbled answer of meters at once one digit deeper (`next`)
     };
     enum TimedOut {
-        GoesOn,         // on to `afterTimeOut`
-        NotFound,       // the gateway is not there: result 2, on to `afterTimeOut`
-        AddressGivenUp, // reported found when a telegram of it was read
-        SelectedGivenUp,// the telegram is asked again, or the search goes on
-        SelectionGivenUp, // the next value of the digit (`afterTimeOut`), or one deeper after garbled bytes
+        GoesOn,            // on to `afterTimeOut`
+        NotFound,          // the gateway is not there: result 2, on to `afterTimeOut`
+        AddressGivenUp,    // reported found when a telegram of it was read; on to `afterTimeOut`
+        SelectedGivenUp,   // a telegram of the meter being read is asked again (`afterTimeOut`); else the search goes on
+        SelectionGivenUp,  // the digit's next value (`afterTimeOut`), or one deeper (`next`) after garbled bytes
     };
     Step step;
     Awaits timeout;
