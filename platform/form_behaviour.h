@@ -15,8 +15,10 @@ namespace platform {
 // keyboard, from code, when their window opens; a click places the cursor instead, and a window coming
 // back to the front leaves the selection as it was), Escape reaches a dialog only as its Cancel button, and Enter
 // presses a push button only when it has the focus (no button is a default one). A button clicked takes
-// the focus before it acts; when the field it leaves takes the focus back, the click is dropped. Every
-// program's main and the tests' and benchmarks' mains call it once after making the application.
+// the focus before it acts; when the field it leaves takes the focus back, the click is dropped. A
+// click acts once (click_once.h) and a drop-down list opens with its current item under the pointer
+// (list_placement.h). Every program's main and the tests' and benchmarks' mains call it once after
+// making the application.
 void installFormBehaviour();
 
 // Escape in the button's window clicks it while it can be clicked (shown and enabled). A dialog
