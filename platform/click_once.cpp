@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -76,11 +77,12 @@ private:
         // The double click and the release of a press dropped go with it.
         const bool dropping = std::exchange(dropping_, false);
         if (m.type() == QEvent::MouseButtonRelease) return dropping;
-        if (dropping && m.type() == QEvent::MouseButtonDblClick) return dropping_ = true;
         Press now = pressOf(window, m);
-        if (!now.window) return false;
-        if (replaced(now)) return dropping_ = true;
-        if (m.type() == QEvent::MouseButtonPress) {
+        if ((dropping && m.type() == QEvent::MouseButtonDblClick) || (now.window && replaced(now))) {
+            dropping_ = true;
+            return true;
+        }
+        if (now.window && m.type() == QEvent::MouseButtonPress) {
             last_ = std::move(now);
             taken_ = true;
             shown_.clear();

@@ -2,15 +2,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QComboBox>
-#include <QLayout>
 #include <QEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace platform {
 

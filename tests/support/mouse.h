@@ -16,8 +16,8 @@ namespace testing_support {
 
 class Mouse {
 public:
-    // Longer than any platform's double-click interval.
-    static constexpr int kApart = 2000;
+    // Far beyond any platform's double-click interval.
+    static constexpr int kApart = 10000;
 
     // The global point at the middle of the widget, or at `at` inside it.
     static QPoint on(const QWidget* widget);
