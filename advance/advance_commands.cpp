@@ -88,7 +88,7 @@ QStringList pollDescriptions(AppState& state)
     for (const PollKind& k : kPollKinds) {
         for (pugi::xml_node poll : root.child(sa::schema().groups[size_t(k.group)].element).children()) {
             // Blanks between elements are no node to the reader.
-            if (poll.type() == pugi::node_pcdata && common::trim(QString::fromUtf8(poll.value())).isEmpty()) continue;
+            if (poll.type() == pugi::node_pcdata && common::trim(common::xmlString(poll.value())).isEmpty()) continue;
             QString d = t[k.titleSlot] + QStringLiteral("; ");
             for (int f = 0; f < 5; ++f)
                 d += t[k.labelSlots[f]] + QStringLiteral(" = ") + common::attr(poll, kDescribed[f]) + QStringLiteral("; ");

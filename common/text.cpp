@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace common {
@@ -118,6 +119,46 @@ QStringView leftWhole(QStringView text, qsizetype units)
     if (units <= 0) return text.first(0);
     if (text[units - 1].isHighSurrogate() && text[units].isLowSurrogate()) --units;
     return text.first(units);
+}
+
+namespace {
+bool unwritableAt(QStringView text, qsizetype i)
+{
+    const char16_t u = text[i].unicode();
+    if (u < 0x20 || u == 0xFFFE || u == 0xFFFF) return true;
+    if (QChar::isHighSurrogate(u)) return i + 1 == text.size() || !text[i + 1].isLowSurrogate();
+    if (QChar::isLowSurrogate(u)) return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+} // namespace
+
+QString writableChange(QStringView before, QStringView after, int* cursor)
+{
+    const qsizetype most = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < most && before[head] == after[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) ++tail;
+    qsizetype end = after.size() - tail;
+    // A half whose other half the change took (or put something between) would be left alone: it goes too.
+    if (head > 0 && head < before.size() && after[head - 1].isHighSurrogate() && unwritableAt(after, head - 1) &&
+        before[head].isLowSurrogate())
+        --head;
+    if (end < after.size() && before.size() > tail && after[end].isLowSurrogate() && unwritableAt(after, end) &&
+        before[before.size() - tail - 1].isHighSurrogate())
+        ++end;
+    const int at = cursor ? *cursor : 0;
+    QString out;
+    qsizetype kept = 0;  // `after` is in `out` up to here
+    for (qsizetype i = head; i < end; ++i) {
+        if (!unwritableAt(after, i)) continue;
+        out += after.mid(kept, i - kept);
+        kept = i + 1;
+        if (cursor && i < at) --*cursor;
+    }
+    if (kept == 0) return after.toString();
+    out += after.mid(kept);
+    return out;
 }
 
 } // namespace common

@@ -4,6 +4,8 @@
 #include "common/xml_check.h"
 
 #include <QFile>
+#include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -234,19 +236,137 @@ QByteArray xmlBytesInOneBuffer(const pugi::xml_document& doc)
     return out;
 }
 
+namespace {
+// The first character of a document's text (UTF-8, as `xmlUtf8` makes it) that XML does not allow, as
+// a code point; a byte that starts no character is given as itself, above every code point.
+std::optional<uint32_t> unwritableIn(const char* text)
+{
+    constexpr uint32_t kStray = 0x110000;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return b;
+            ++p;
+            continue;
+        }
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        if (length == 0 || b >= 0xF8) return kStray + b;
+        uint32_t code = b & (0x7F >> length);
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return kStray + b;
+            code = code << 6 | (p[i] & 0x3F);
+        }
+        if (code < 0x20 || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return code;
+        p += length;
+    }
+    return std::nullopt;
+}
+
+// An element as a field's name gives it, from below the root down: its name, with its place among its
+// parent's elements of that name where it has attributes or is one of several.
+QString elementPath(pugi::xml_node element)
+{
+    QStringList steps;
+    for (pugi::xml_node e = element; e && e.parent() && e.parent().type() != pugi::node_document; e = e.parent()) {
+        int place = 0, of = 0;
+        for (pugi::xml_node s = e.parent().child(e.name()); s; s = s.next_sibling(e.name())) {
+            ++of;
+            if (s == e) place = of;
+        }
+        const QString name = QString::fromUtf8(e.name());
+        steps.prepend(e.first_attribute() || of > 1 ? name + u' ' + QString::number(place) : name);
+    }
+    return steps.isEmpty() ? QString::fromUtf8(element.name()) : steps.join(u'/');
+}
+
+QString codeText(uint32_t code)
+{
+    if (code >= 0x110000) return QStringLiteral("byte 0x") + QString::number(code - 0x110000, 16).toUpper();
+    return QStringLiteral("U+") + QString::number(code, 16).toUpper().rightJustified(4, u'0');
+}
+} // namespace
+
+std::optional<QString> unwritableText(const pugi::xml_document& doc, const QString& path)
+{
+    struct Finder : pugi::xml_tree_walker {
+        QString field;
+        uint32_t code = 0;
+        bool found(const char* text)
+        {
+            const std::optional<uint32_t> c = unwritableIn(text);
+            if (c) code = *c;
+            return c.has_value();
+        }
+        bool for_each(pugi::xml_node& node) override
+        {
+            if (node.type() == pugi::node_element) {
+                for (pugi::xml_attribute a : node.attributes())
+                    if (found(a.value())) {
+                        field = QString::fromUtf8(a.name()) + QStringLiteral(" of ") + elementPath(node);
+                        return false;
+                    }
+            } else if (found(node.value())) {
+                const pugi::xml_node owner = node.parent();
+                field = owner.type() == pugi::node_element ? elementPath(owner) : QStringLiteral("the document");
+                return false;
+            }
+            return true;
+        }
+    } finder;
+    if (pugi::xml_node(doc).traverse(finder)) return std::nullopt;
+    return QStringLiteral("%1 cannot be written: %2 holds a character XML does not allow (%3)")
+        .arg(path, finder.field, codeText(finder.code));
+}
+
 bool saveXmlFile(const pugi::xml_document& doc, const QString& path, QString* error)
 {
+    if (const std::optional<QString> why = unwritableText(doc, path)) {
+        if (error) *error = *why;
+        return false;
+    }
     return writeFileAtomic(path, xmlBytes(doc), error);
+}
+
+QByteArray xmlUtf8(QStringView text)
+{
+    const auto odd = [](QChar c) { return c.unicode() == 0 || c.isSurrogate(); };
+    if (std::none_of(text.begin(), text.end(), odd)) return text.toUtf8();
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += text.mid(i, 2).toUtf8();
+            ++i;
+        } else if (u == 0) {
+            out += "\xC0\x80";
+        } else if (QChar::isSurrogate(u)) {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        } else {
+            out += text.mid(i, 1).toUtf8();
+        }
+    }
+    return out;
+}
+
+QString xmlString(const char* utf8)
+{
+    qsizetype marks = 0;
+    for (; utf8[0] == '\xEF' && utf8[1] == '\xBB' && utf8[2] == '\xBF'; utf8 += 3) ++marks;
+    if (marks == 0) return QString::fromUtf8(utf8);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(utf8);
 }
 
 QString childText(pugi::xml_node parent, const char* name)
 {
-    return QString::fromUtf8(parent.child(name).text().get());
+    return xmlString(parent.child(name).text().get());
 }
 
 QString attr(pugi::xml_node node, const char* name)
 {
-    return QString::fromUtf8(node.attribute(name).value());
+    return xmlString(node.attribute(name).value());
 }
 
 bool hasAttr(pugi::xml_node node, const char* name)
@@ -258,13 +378,13 @@ void setAttr(pugi::xml_node node, const char* name, const QString& value)
 {
     pugi::xml_attribute a = node.attribute(name);
     if (!a) a = node.append_attribute(name);
-    a.set_value(value.toUtf8().constData());
+    a.set_value(xmlUtf8(value).constData());
 }
 
 void appendTextElement(pugi::xml_node parent, const char* name, const QString& value)
 {
     pugi::xml_node child = parent.append_child(name);
-    if (!value.isEmpty()) child.text().set(value.toUtf8().constData());
+    if (!value.isEmpty()) child.text().set(xmlUtf8(value).constData());
 }
 
 } // namespace common

@@ -364,7 +364,7 @@ void appendOperations(pugi::xml_node parent, const std::vector<Operation>& ops)
     }
 }
 
-QByteArray document(const Job& job, const UpdateOptions& o)
+QByteArray document(const Job& job, const UpdateOptions& o, const QString& path)
 {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("Ferrolift");
@@ -384,7 +384,13 @@ QByteArray document(const Job& job, const UpdateOptions& o)
         text(stm32, "Address_Protection", "0x08020000");
         appendOperations(stm32, job.stm32Operations);
     }
+    if (const std::optional<QString> why = common::unwritableText(doc, path)) throw BuildError(*why);
     return common::xmlBytes(doc);
+}
+
+QString jobPath(const UpdateTarget& target)
+{
+    return target.exeFolder + QStringLiteral("/Ferrolift.xml");
 }
 
 enum class Writer { None, Standard, MBus, NewBoot };
@@ -420,9 +426,9 @@ std::optional<QByteArray> jobFileBytes(const UpdateTarget& target, const UpdateO
 {
     switch (writerOf(target.productIndex)) {
     case Writer::None: return std::nullopt;
-    case Writer::Standard: return document(standardJob(target, options), options);
-    case Writer::MBus: return document(mbusJob(target, options), options);
-    case Writer::NewBoot: return document(newBootJob(target, options), options);
+    case Writer::Standard: return document(standardJob(target, options), options, jobPath(target));
+    case Writer::MBus: return document(mbusJob(target, options), options, jobPath(target));
+    case Writer::NewBoot: return document(newBootJob(target, options), options, jobPath(target));
     }
     return std::nullopt;
 }
@@ -438,7 +444,7 @@ UpdateLaunch planUpdate(const UpdateTarget& target, const UpdateOptions& options
     const shell::ProductRow* row = shell::findProduct(target.productIndex);
     launch.program = target.exeFolder + u'/' + QLatin1String(row ? row->updater : "Ferrolift");
     launch.jobFile = jobFileBytes(target, options);
-    launch.jobPath = target.exeFolder + QStringLiteral("/Ferrolift.xml");
+    launch.jobPath = jobPath(target);
     return launch;
 }
 

@@ -34,7 +34,8 @@ struct UpdateLaunch {
 
 UpdateLaunch planUpdate(const UpdateTarget& target, const UpdateOptions& options);
 
-// The job document for a product that uses the updater (none for the per-model updaters).
+// The job document for a product that uses the updater (none for the per-model updaters). Throws
+// BuildError when a text of it holds a character XML does not allow.
 std::optional<QByteArray> jobFileBytes(const UpdateTarget& target, const UpdateOptions& options);
 
 // The product has its own row in the updater tables (not the standard writer's fallback).

@@ -2,6 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/text.h"
+#include "common/xml.h"
 #include "compiler/build.h"
 #include "compiler/kit/baud_rates.h"
 #include "compiler/kit/network_fields.h"
@@ -288,7 +289,7 @@ Var readVariable(const VarAttrs& v, const VarColumns& c, const QString& path, in
     }
     if (m.agent && m.mapCode == 1 && yes(v[c.convFloat])) out.options |= 16;
     if (out.type == mb::kVifInAscii) {
-        const QByteArray text = common::lowBytes(QString::fromUtf8(v[c.vifAscii].value())).left(255);
+        const QByteArray text = common::lowBytes(common::xmlString(v[c.vifAscii].value())).left(255);
         out.vif = text;
         std::reverse(out.vif.begin(), out.vif.end());
     }
@@ -482,7 +483,7 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
     RecordTable map(image, kSnmpRecordSize, kMBusSnmpMapRecords, f.path(), QStringLiteral("SNMP variables"));
     uint32_t d = 0;
     const auto entry = [&](const mb::RawRow& row, const SnmpColumns& names, uint32_t bits, uint32_t size) {
-        const auto text = [&](int field) { return QString::fromUtf8(row[names[field]].value()); };
+        const auto text = [&](int field) { return common::xmlString(row[names[field]].value()); };
         std::span<uint8_t> r = map.next();
         common::putU16(r, 0, d);
         common::putU16(r, 4, bits);

@@ -1,6 +1,7 @@
 #include "editors/table_file.h"
 
 #include "common/text.h"
+#include "common/xml.h"
 #include "tables/table_file.h"
 
 #include <QFileInfo>
@@ -45,7 +46,7 @@ bool loadRows(pugi::xml_node holder, TableModel& table, LoadResult& result)
                 if (p.bytes && tables::sameText(p.bytes, bytes)) {
                     texts[c] = *p.text;
                 } else {
-                    texts[c] = QString::fromUtf8(bytes);
+                    texts[c] = common::xmlString(bytes);
                     p = {bytes, &texts[c]};
                 }
                 continue;
@@ -138,7 +139,7 @@ void buildDocument(const FileSpec& desc, const std::vector<const TableModel*>& t
         for (int r = 1; r <= saved; ++r) {
             pugi::xml_node row = tables::appendRow(holder, t.group());
             for (int c = 1; c < t.columns(); ++c)
-                if (t.inFile(c)) row.append_attribute(t.attribute(c).name).set_value(t.cell(r, c).toUtf8().constData());
+                if (t.inFile(c)) row.append_attribute(t.attribute(c).name).set_value(common::xmlUtf8(t.cell(r, c)).constData());
         }
     }
 }

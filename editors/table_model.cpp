@@ -197,10 +197,12 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return true;
     }
     if (role != Qt::EditRole) return false;
-    // The limit cuts what is typed; a longer text the cell holds (from its file) stays whole and does not grow.
+    // What is entered keeps only characters the file can hold, and the limit cuts it; a longer text the
+    // cell holds (from its file) stays whole and does not grow.
     const int maxLength = desc_.columns[size_t(c)].maxLength;
-    const QString text = value.toString();
-    const qsizetype room = std::max<qsizetype>(maxLength, cell(index.row() + 1, c).size());
+    const QString& before = cell(index.row() + 1, c);
+    const QString text = common::writableChange(before, value.toString());
+    const qsizetype room = std::max<qsizetype>(maxLength, before.size());
     setCell(index.row() + 1, c, maxLength > 0 && text.size() > room ? common::leftWhole(text, room).toString() : text);
     return true;
 }

@@ -89,6 +89,7 @@ pugi::xml_node openDocument(const TSaveConfXML& in, pugi::xml_document& doc)
 
 void saveDocument(const TSaveConfXML& in, const pugi::xml_document& doc)
 {
+    if (const std::optional<QString> why = common::unwritableText(doc, in.File_Name)) throw std::runtime_error(why->toStdString());
     QString error;
     // Written whole, readable by its owner only: a result may carry meter keys, which are wiped
     // from the text once it is written, and from the stack that pugixml serialised it through.

@@ -52,7 +52,8 @@ void ScanEngine::start()
     slaves_.clear();
     owed_.clear();
     accounts_.clear();
-    doubt_ = false;
+    doubt_ = 0;
+    late_ = false;
     open_.active = reading_ = false;
     run();
 }
@@ -153,6 +154,7 @@ void ScanEngine::transmit(const QByteArray& request, uint32_t timeoutMs)
     aside_ = 0;
     serialBuffer_.clear();
     awaiting_ = true;
+    open_.active = false;  // what comes now may be this request's
     waitStart_ = timing_.startWait();
     transport_.send(settings_.peer, request);
 }
@@ -174,10 +176,10 @@ void ScanEngine::arrive(const QByteArray& data)
         // The answers come in order: after a request's own telegram nothing a broadcast before it
         // was owed can come. (A gateway may still tell an earlier address's NO_SLAVE after it.)
         if (usableLongFrame(data)) std::erase_if(owed_, [](const Owed& o) { return o.broadcast; });
-        // Garbled bytes after a selection's ACK may be an earlier request's answer, spoiled: while one
-        // may still be owed, the selected meter's telegram is waited for, and the search narrows only
-        // at the time-out. (What is owed is counted before the doubt is read: an overdue one raises it.)
-        else if (expect_ == Expect::SelectedTelegram && (aside_ < owed() || doubt_)) {
+        // Garbled bytes after a selection or its ACK may be an earlier request's answer, spoiled: while
+        // one may still come, the selection's ACK or the selected meter's telegram is waited for, and
+        // the search narrows only at the time-out.
+        else if ((expect_ == Expect::Selection || expect_ == Expect::SelectedTelegram) && !isAck(data) && earlierMayCome()) {
             ++aside_;
             asideAnswer_ = data;
             return;
@@ -189,22 +191,26 @@ void ScanEngine::arrive(const QByteArray& data)
         else answered_ = true;
         // With fewer owed than were set aside, the last of those is this request's (unless what is
         // owed is in doubt while a selected meter's telegram is waited for: that waits to the time-out).
-        if (aside_ > owed() && !(expect_ == Expect::SelectedTelegram && doubt_)) {
+        if (aside_ > owed() && !(expect_ == Expect::SelectedTelegram && inDoubt())) {
             --aside_;
             take(asideAnswer_);
         }
         return;
     case Fit::Earlier:
+        if (expect_ == Expect::SelectedTelegram) --lateTelegrams_;  // the repeat of the one read before
         settle(1);
         return;
     case Fit::Nobody:
         // A meter that acknowledged its selection is there: while what is owed is in doubt, a
         // NO_SLAVE after it may be an earlier request's, and its telegram is waited for.
-        if (aside_ < owed() || (expect_ == Expect::SelectedTelegram && doubt_)) {
+        if (expect_ == Expect::SelectedTelegram ? earlierMayCome() : aside_ < owed()) {
             ++aside_;
             asideAnswer_ = data;
             return;
         }
+        // One of the two was an earlier request's: garbled bytes set aside are taken for the selection's
+        // meters answering at once rather than lost for a NO_SLAVE.
+        if (expect_ == Expect::Selection && garbledAside()) return take(*garbledAside());
         return take(data);
     }
 }
@@ -214,9 +220,10 @@ ScanEngine::Fit ScanEngine::fit(const QByteArray& a) const
     // Anything but the text a gateway command takes is an answer of the bus to an earlier request
     // (garbled too, where meters answered at once); a command the gateway refuses times out.
     if (expect_ == Expect::Text) return a == expectedText_ ? Fit::Mine : Fit::Earlier;
-    // A telegram the selected meter sent before is an earlier request's answer: its next one differs,
-    // as the frame count bit toggles (with a fixed C field the meter may well send the same one again).
-    if (expect_ == Expect::SelectedTelegram && framesRead_ > 0 && a == lastTelegram_ && settings_.fixedC == FixedC::None)
+    // A telegram like the one the selected meter sent before is the repeat of it that an earlier request
+    // of this meter may still be owed; else it is this request's own (its telegrams may well be alike, one
+    // that says more follow sent again and again). With a fixed C field the meter sends the same one again.
+    if (expect_ == Expect::SelectedTelegram && framesRead_ > 0 && lateTelegrams_ > 0 && a == lastTelegram_ && settings_.fixedC == FixedC::None)
         return Fit::Earlier;
     if (usableLongFrame(a)) {
         // A telegram answers only a REQ_UD2, and names the meter: its address, or the identification selected.
@@ -245,14 +252,25 @@ int ScanEngine::owed()
     const uint32_t now = timing_.clockNow(), overdue = timing_.scaledTimeout(kOverdueMs);
     while (!owed_.empty() && now - owed_.front().tick > overdue) {
         owed_.pop_front();
-        doubt_ = true;
+        ++doubt_;
     }
     return int(owed_.size());
 }
 
+bool ScanEngine::earlierMayCome()
+{
+    const bool owes = aside_ < owed();  // counted first: an overdue one raises the doubt
+    return owes || inDoubt();
+}
+
+// Answers of earlier requests came: each one settles what is owed, or else spends the doubt of one
+// request let go (its answer came after all, or a later one did).
 void ScanEngine::settle(int answers)
 {
-    for (int i = 0; i < answers && owed() > 0; ++i) owed_.pop_front();
+    for (int i = 0; i < answers; ++i) {
+        if (owed() > 0) owed_.pop_front();
+        else if (doubt_ > 0) --doubt_;
+    }
 }
 
 void ScanEngine::giveUp()
@@ -271,13 +289,15 @@ void ScanEngine::giveUp()
     if (aside_ > 0 && owedOnlyByBroadcasts()) {
         // So what came was this request's own answer, and, the answers coming in order, what the
         // broadcasts before it were owed can no longer come. (Unless the gateway answers every
-        // request late, the broadcast too: nothing but a telegram after a NO_SLAVE tells that.)
+        // request late, the broadcast too: nothing but a telegram after a NO_SLAVE tells that. So as
+        // many answers as went missing are in doubt.)
+        doubt_ += std::max(0, int(owed_.size()) + 1 - aside_);
         owed_.clear();
-        doubt_ = true;
     } else {
         settle(aside_);
         if (!answered_ && !settings_.serial) owed_.push_back({timing_.clockNow(), expect_ == Expect::Broadcast});
     }
+    if (aside_ == 0 && !answered_ && !settings_.serial && expect_ != Expect::Broadcast && expect_ != Expect::Text) late_ = true;
     aside_ = 0;
     awaiting_ = false;
 }
@@ -425,6 +445,7 @@ void ScanEngine::readSelected(const QByteArray& answer)
         slaves_.push_back(Decode_Wired_Frame(frame, complete));
         device_ = int(slaves_.size()) - 1;
         reading_ = true;
+        lateTelegrams_ = 0;
     } else {
         Decode_Wired_Frame(frame, slaves_[size_t(device_)], complete);
     }
@@ -457,9 +478,19 @@ void ScanEngine::selectedRead()
     report(2, int(slaves_[size_t(device_)].Identification), 1, 2);
 }
 
+std::optional<QByteArray> ScanEngine::garbledAside() const
+{
+    return aside_ > 0 && asideAnswer_ != gateway::NoSlave ? std::optional(asideAnswer_) : std::nullopt;
+}
+
 bool ScanEngine::selectionOpen() const
 {
     return open_.active && int32_t(timing_.clockNow() - open_.until) <= 0;
+}
+
+bool ScanEngine::selectionHeld() const
+{
+    return selectionOpen() && open_.holds;
 }
 
 bool ScanEngine::takeOpenSelection(const QByteArray& a)
@@ -471,7 +502,9 @@ bool ScanEngine::takeOpenSelection(const QByteArray& a)
     settle(1);
     const int index = int(std::find(open_.digits.begin(), open_.digits.end(), -1) - open_.digits.begin()) - 1;
     if (usableLongFrame(a) || a == gateway::NoSlave) return true;
-    open_.active = false;
+    // Garbled bytes narrow the search; while they may be an earlier request's, an ACK that comes before
+    // the time-out still reads its meter.
+    if (isAck(a) || !open_.holds) open_.active = false;
     if (!isAck(a) && index == 7) return true;
     timing_.cancelPause();
     sendEnd_ = false;  // the search goes on
@@ -523,15 +556,27 @@ void ScanEngine::waitDigit(int index)
             resumeStep_ = here;
             step_ = 124;
         } else if (*a == gateway::NoSlave || index == 7) {
-            if (*a == gateway::NoSlave && (owed() > 0 || doubt_))
-                open_ = {true, digits_, waitStart_ + timing_.scaledTimeout(timeout_)};
+            // A NO_SLAVE may be an earlier request's: the selection stays open to its time-out as long as
+            // the next request would take to go (the end of the search waits as long); while something owed
+            // or in doubt makes that likely, nothing else goes until then (it is taken for the answer in
+            // doubt, once).
+            if (*a == gateway::NoSlave) {
+                const bool owes = owed() > 0, holds = owes || inDoubt();
+                uint32_t until = waitStart_ + timing_.scaledTimeout(timeout_);
+                const uint32_t next = timing_.clockNow() + timing_.scaled(kStepMs + kSecondarySleepMs);
+                if (!holds && int32_t(next - until) < 0) until = next;
+                open_ = {true, holds, digits_, until};
+                if (holds && !owes && doubt_ > 0) --doubt_;
+            }
             step_ = here;
         } else {
             step_ = digitStepOf(index + 1);  // a collision: one digit deeper
         }
     } else if (timedOut()) {
+        // Garbled bytes set aside were the meters' answer at once: nothing came after them.
+        const bool collided = garbledAside().has_value() && index < 7;
         giveUp();
-        step_ = here;
+        step_ = collided ? digitStepOf(index + 1) : here;
     }
 }
 
@@ -573,7 +618,7 @@ bool ScanEngine::pass()
     if (step_ >= kFirstDigit && step_ <= kLastDigit) return digitStep(digitIndex(step_));
     if (step_ >= kSendPart + kFirstDigit && step_ <= kSendPart + kLastDigit) {
         const int here = step_ - kSendPart;
-        if (selectionOpen()) {
+        if (selectionHeld()) {
             timing_.pauseUntil(open_.until + 1, step_);  // the selection before is still open
             return true;
         }
@@ -672,8 +717,10 @@ bool ScanEngine::pass()
         }
         if (!timedOut()) return false;
         {
-            // Garbled bytes set aside were the meters' answer: nothing came after them.
-            const std::optional<QByteArray> garbled = aside_ > 0 && asideAnswer_ != gateway::NoSlave ? std::optional(asideAnswer_) : std::nullopt;
+            // Garbled bytes set aside were the meters' answer: nothing came after them. A telegram asked
+            // for that did not come may still come, the same as the one before when the meter sent it again.
+            const std::optional<QByteArray> garbled = garbledAside();
+            if (framesRead_ > 0 && !answered_) ++lateTelegrams_;
             giveUp();
             if (garbled) readSelected(*garbled);
             else if (framesRead_ > 0) askAgain();

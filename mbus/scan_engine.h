@@ -75,6 +75,7 @@ private:
     Fit fit(const QByteArray& answer) const;
     void take(const QByteArray& answer);
     int owed();
+    bool earlierMayCome();
     bool owedOnlyByBroadcasts();
     void settle(int answers);
     void giveUp();
@@ -96,7 +97,9 @@ private:
     void askAgain();
     void selectedRead();
     bool takeOpenSelection(const QByteArray& answer);
+    std::optional<QByteArray> garbledAside() const;
     bool selectionOpen() const;
+    bool selectionHeld() const;
     bool digitStep(int index);
     void waitDigit(int index);
 
@@ -127,7 +130,9 @@ private:
     std::deque<Owed> owed_;
     int aside_ = 0;            // answers set aside in this wait
     QByteArray asideAnswer_;   // the last of them
-    bool doubt_ = false;       // something owed was let go by the gateway's pace, not by an answer
+    int doubt_ = 0;            // answers let go by the gateway's pace, not by an answer, that may still come
+    bool late_ = false;        // an addressed request had no answer in its wait: any answer may be an earlier one's
+    bool inDoubt() const { return doubt_ > 0 || late_; }
     uint32_t waitStart_ = 0;
     // What the primary scan knows of each address not reported yet, in the order first asked, which
     // is the order of the reports. An address whose wait ended on an answer that says nobody is there
@@ -146,11 +151,13 @@ private:
     bool stopBeforeAsking();
     std::deque<Account> accounts_;
     int cursor_ = -1;  // the last address asked for the first time
-    // A selection whose wait ended on a NO_SLAVE that may have been an earlier request's stays open
-    // until its time-out has run out: nothing more is asked meanwhile, and an answer that comes then
-    // is the selection's own (an ACK: its meter is read).
+    // A selection whose wait ended on a NO_SLAVE stays open, at most until its time-out has run out:
+    // an answer that comes then is the selection's own (an ACK: its meter is read). While something
+    // owed or in doubt makes it likely the NO_SLAVE was an earlier request's, it holds: nothing more is
+    // asked until its end. Else it is open only until the next request goes.
     struct OpenSelection {
         bool active = false;
+        bool holds = false;  // the next request waits for its end
         std::array<int, 8> digits{};  // its digit step is that of its last digit not a wildcard
         uint32_t until = 0;
     };
@@ -160,6 +167,7 @@ private:
     bool reading_ = false;     // a selected meter is listed and its found line not yet reported
     int asksAgain_ = 0;        // of the telegram being asked for
     QByteArray lastTelegram_;  // of the selected meter
+    int lateTelegrams_ = 0;    // its telegrams asked for that did not come in time: they may still come
     int device_ = -1;
     std::array<int, 8> digits_{};
     int resumeStep_ = 108;

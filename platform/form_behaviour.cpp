@@ -45,6 +45,9 @@ bool selectsOnFocus(Qt::FocusReason reason, bool firstInWindow)
     }
 }
 
+// Gives an edit the rules of what the user enters, with no limit, unless it has them (or a validator of Qt's own).
+void guardEdit(QObject* watched);
+
 // The application's event filter: focus and Escape, for every window alike.
 class FormBehaviour : public QObject {
 public:
@@ -60,7 +63,10 @@ protected:
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: return refusedPress(watched, *static_cast<const QMouseEvent*>(event));
-        case QEvent::Polish: noDefaultButton(watched); break;
+        case QEvent::Polish:
+            noDefaultButton(watched);
+            guardEdit(watched);
+            break;
         case QEvent::Show: opened(watched); break;
         case QEvent::FocusIn: focused(watched, static_cast<const QFocusEvent*>(event)->reason()); break;
         default: break;
@@ -141,25 +147,36 @@ private:
     std::vector<QPointer<QWidget>> opened_;  // windows shown whose first focus is still to come
 };
 
-// The limit of one edit, as a validator: Qt's own maximum length would cut a longer text the program
-// sets. A change of the user's that makes the text longer than the limit keeps as much of what it
-// inserted as fits beside what it left of the text before; a change that inserts nothing is taken.
-class LengthLimit : public QValidator {
+// What the user enters into one edit, as a validator (every edit gets one as it is polished, with no
+// limit): what a change of the user's brings in is kept to the characters a project file's text can hold
+// (a paste, drop or insert can bring in others; typing cannot), and a maximum length. Qt's own maximum
+// length would cut a longer text the program sets. A change of the user's that makes the text longer than
+// the limit keeps as much of what it inserted as fits beside what it left of the text before; a change
+// that inserts nothing is taken. A masked edit moves its cursor and deletes by whole characters, as an
+// edit that shows its text does: Qt steps there one code unit at a time, splitting a pair. A change that
+// would still leave half of a pair alone leaves it out.
+class EditRules : public QValidator {
 public:
-    LengthLimit(QLineEdit* edit, int length) : QValidator(edit), limit(length), edit_(edit), accepted_(edit->text())
+    EditRules(QLineEdit* edit, int length) : QValidator(edit), limit(length), edit_(edit), accepted_(edit->text())
     {
         edit->installEventFilter(this);
         // The selection (or the cursor) as it stood before a change is what the change replaced:
         // the edit tells of both only once its change has been validated.
         keepSpan();
         connect(edit, &QLineEdit::selectionChanged, this, [this] { keepSpan(); });
-        connect(edit, &QLineEdit::cursorPositionChanged, this, [this] { keepSpan(); });
+        connect(edit, &QLineEdit::cursorPositionChanged, this, [this](int from, int to) {
+            keepSpan();
+            wholeCharacters(from, to);
+        });
     }
 
     State validate(QString& input, int& pos) const override
     {
         // The program's own texts leave the edit unmodified; they are taken as they are.
-        if (limit >= 0 && input.size() > limit && edit_->isModified()) input = fitted(input, pos);
+        if (edit_->isModified()) {
+            input = common::writableChange(accepted_, input, &pos);
+            if (limit >= 0 && input.size() > limit) input = fitted(input, pos);
+        }
         accepted_ = input;
         return Acceptable;
     }
@@ -171,8 +188,10 @@ protected:
     // selection stay, and no change is signalled. A typed character takes one code unit, or two.
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || limit < 0) return false;
+        if (event->type() != QEvent::KeyPress) return false;
         const auto& key = *static_cast<const QKeyEvent*>(event);
+        if (key.matches(QKeySequence::Delete)) return deletePairInMask();
+        if (limit < 0) return false;
         const qsizetype room = limit - (edit_->text().size() - edit_->selectionLength());
         if (key.matches(QKeySequence::Paste)) return room <= 0;
         const QList<uint> typed = key.text().toUcs4();
@@ -185,6 +204,37 @@ private:
     {
         from_ = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
         to_ = from_ + edit_->selectionLength();
+    }
+
+    static bool insidePair(const QString& text, int at)
+    {
+        return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
+    }
+
+    // A masked edit shows a mark per code unit and steps over one (and an edit that shows its text
+    // steps so over some characters it has no glyph for): a cursor, or the moving end of a selection,
+    // left inside a pair goes on past it, the way it came.
+    void wholeCharacters(int from, int to)
+    {
+        if (!insidePair(edit_->text(), to)) return;
+        const int whole = to > from ? to + 1 : to - 1;
+        if (!edit_->hasSelectedText()) {
+            edit_->setCursorPosition(whole);
+            return;
+        }
+        const int anchor = edit_->selectionStart() == to ? edit_->selectionEnd() : edit_->selectionStart();
+        edit_->setSelection(anchor, whole - anchor);
+    }
+
+    // Delete in a masked edit before a pair takes the pair (Backspace already takes a pair whole).
+    bool deletePairInMask()
+    {
+        if (edit_->echoMode() == QLineEdit::Normal || edit_->isReadOnly() || edit_->hasSelectedText()) return false;
+        const int at = edit_->cursorPosition();
+        if (!insidePair(edit_->text(), at + 1)) return false;
+        edit_->setSelection(at, 2);
+        edit_->del();
+        return true;
     }
 
     // The change inserted the text before the cursor (`pos`) in place of the span; what follows the
@@ -223,6 +273,11 @@ private:
     qsizetype from_ = 0, to_ = 0;  // the selection, or the cursor, as it stood after the last change
 };
 
+void guardEdit(QObject* watched)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !edit->validator()) edit->setValidator(new EditRules(edit, -1));
+}
+
 } // namespace
 
 void installFormBehaviour()
@@ -253,16 +308,16 @@ QAbstractButton* cancelButton(const QWidget* window)
 
 void setMaxLength(QLineEdit* edit, int length)
 {
-    if (auto* limit = dynamic_cast<const LengthLimit*>(edit->validator())) {
-        const_cast<LengthLimit*>(limit)->limit = length;
+    if (auto* limit = dynamic_cast<const EditRules*>(edit->validator())) {
+        const_cast<EditRules*>(limit)->limit = length;
         return;
     }
-    edit->setValidator(new LengthLimit(edit, length));
+    edit->setValidator(new EditRules(edit, length));
 }
 
 int maxLength(const QLineEdit* edit)
 {
-    const auto* limit = dynamic_cast<const LengthLimit*>(edit->validator());
+    const auto* limit = dynamic_cast<const EditRules*>(edit->validator());
     return limit ? limit->limit : -1;
 }
 

@@ -29,7 +29,7 @@ pugi::xml_node keyNode(pugi::xml_node root, const char* group, const char* key)
 void readText(pugi::xml_node root, const char* group, const char* key, QString& value)
 {
     const pugi::xml_node node = keyNode(root, group, key);
-    if (node) value = QString::fromUtf8(node.text().get());
+    if (node) value = common::xmlString(node.text().get());
 }
 
 const char* flagText(bool on) { return on ? "1" : "0"; }
@@ -72,21 +72,30 @@ Settings readSettings(const QString& path)
     return s;
 }
 
-QByteArray settingsBytes(const Settings& s)
+namespace {
+void buildSettings(pugi::xml_document& doc, const Settings& s)
 {
-    pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("Conf_Settings");
     common::appendTextElement(root.append_child("lastproj"), "projectname", s.Project_Name);
     common::appendTextElement(root.append_child("lastipadd"), "ipaddress", s.Last_IP_Address);
     common::appendTextElement(root.append_child("lastlang"), "language", s.Language_Name);
     pugi::xml_node flags = root.append_child("lastinternet");
     for (const Flag& f : kFlags) flags.append_child(f.key).text().set(flagText(s.*f.value));
+}
+} // namespace
+
+QByteArray settingsBytes(const Settings& s)
+{
+    pugi::xml_document doc;
+    buildSettings(doc, s);
     return common::xmlBytes(doc);
 }
 
 bool writeSettings(const QString& path, const Settings& settings, QString* error)
 {
-    return common::writeFileAtomic(path, settingsBytes(settings), error);
+    pugi::xml_document doc;
+    buildSettings(doc, settings);
+    return common::saveXmlFile(doc, path, error);
 }
 
 QString settingsPath(const AppState& state)

@@ -22,7 +22,7 @@ inline constexpr const char* kSettingsFileName = "Mekanor.xml";
 Settings readSettings(const QString& path);
 // The whole file as written: Conf_Settings and its four groups, no declaration, no comment.
 QByteArray settingsBytes(const Settings& settings);
-// Replaces the file whole; on failure the old file stays and `error` says why.
+// Replaces the file whole; on failure (a text XML cannot hold too) the old file stays and `error` says why.
 bool writeSettings(const QString& path, const Settings& settings, QString* error = nullptr);
 
 QString settingsPath(const AppState& state);

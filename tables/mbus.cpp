@@ -91,7 +91,7 @@ public:
     QString text(const char* name)
     {
         const int c = g_.columns[name];
-        if (const pugi::xml_attribute a = cells_[c]) return QString::fromUtf8(a.value());
+        if (const pugi::xml_attribute a = cells_[c]) return common::xmlString(a.value());
         return missing(c);
     }
     int number(const char* name)

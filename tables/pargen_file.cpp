@@ -1,6 +1,7 @@
 #include "tables/pargen_file.h"
 
 #include "common/text.h"
+#include "common/xml.h"
 
 namespace tables {
 
@@ -17,7 +18,7 @@ std::optional<QString> ParGenFile::text(const char* key) const
     const pugi::xml_node root = common::documentRoot(*doc_);
     const pugi::xml_node e = root.child(key);
     if (!e) return std::nullopt;
-    return QString::fromUtf8(e.text().get());
+    return common::xmlString(e.text().get());
 }
 
 int32_t ParGenFile::integer(const char* key, int32_t def) const

@@ -1,6 +1,7 @@
 #include "tables/row_reader.h"
 
 #include "common/text.h"
+#include "common/xml.h"
 
 #include <QFileInfo>
 #include <cstring>
@@ -93,7 +94,7 @@ void Row::require(const char* name) const
 
 QString Row::text(const char* name) const
 {
-    return QString::fromUtf8(attribute(name).value());
+    return common::xmlString(attribute(name).value());
 }
 
 bool Row::equals(const char* name, const char* value) const

@@ -17,7 +17,7 @@ struct JobError : std::runtime_error {
 
 QString textOf(pugi::xml_node node)
 {
-    return QString::fromUtf8(node.child_value());
+    return common::xmlString(node.child_value());
 }
 
 pugi::xml_node findKey(pugi::xml_node parent, const char* name)
@@ -61,7 +61,7 @@ std::vector<int32_t> readProtections(pugi::xml_node list)
 {
     std::vector<int32_t> out;
     for (pugi::xml_node c : list.children()) {
-        const QString text = c.type() == pugi::node_element ? textOf(c) : QString::fromUtf8(c.value());
+        const QString text = c.type() == pugi::node_element ? textOf(c) : common::xmlString(c.value());
         out.push_back(common::strToIntDef(text, -1));
     }
     return out;

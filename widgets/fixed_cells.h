@@ -3,7 +3,9 @@
 // click makes one the current cell, as a grid with a fixed column behaves. What that would change
 // beyond this is undone here: they are drawn as the grid's other cells, and a grid that has no
 // current cell yet enters at its first cell that can be current. A fixed column 0 also stays in view
-// when the grid scrolls sideways (`FixedColumn`).
+// when the grid scrolls sideways (`FixedColumn`). Its keys are every grid's (`KeyedGrid`).
+#include "widgets/grid_keys.h"
+
 #include <QAbstractItemView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -54,12 +56,12 @@ private:
 
 // A table view whose model has fixed cells, drawn by a FixedCellDelegate unless it is given another.
 template <class View>
-class FixedCellView : public View {
+class FixedCellView : public KeyedGrid<View> {
 public:
     template <class... Args>
         requires std::is_constructible_v<View, Args...>
     explicit FixedCellView(Args&&... args)
-        : View(std::forward<Args>(args)...), fixed_(new FixedColumn(this, [this](QStyleOptionViewItem* o) { this->initViewItemOption(o); }))
+        : KeyedGrid<View>(std::forward<Args>(args)...), fixed_(new FixedColumn(this, [this](QStyleOptionViewItem* o) { this->initViewItemOption(o); }))
     {
         this->setItemDelegate(new FixedCellDelegate(this));
         this->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

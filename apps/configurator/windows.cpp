@@ -56,7 +56,9 @@ void addForm(shell::TFMekanoreFirmWare& main, Form form)
 }
 } // namespace
 
-void createWindows(shell::TFMekanoreFirmWare& main)
+void createWindows(shell::TFMekanoreFirmWare& main) { createWindows(main, shell::advance::Ports{}); }
+
+void createWindows(shell::TFMekanoreFirmWare& main, const shell::advance::Ports& advancePorts)
 {
     shell::AppState& state = main.state();
     shell::createShellDialogs(main);
@@ -71,7 +73,9 @@ void createWindows(shell::TFMekanoreFirmWare& main)
     main.setUpdateCheck([&main](std::function<void(bool)> done) {
         windowOf<shell::TFSoftOptions>(main, Form::FSoftOptions).Check_Version(std::move(done));
     });
-    addForm(main, Form::FAdvanceFunctions, [&main] { return new shell::advance::TFAdvanceFunctions(main.state(), {}, &main); });
+    addForm(main, Form::FAdvanceFunctions, [&main, advancePorts] {
+        return new shell::advance::TFAdvanceFunctions(main.state(), advancePorts, &main);
+    });
 
     // Set Communication shows it; the main window re-runs its SNMP rule afterwards.
     addForm<settings::TFParGen>(main, Form::FParGen);

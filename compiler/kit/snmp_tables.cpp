@@ -2,6 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/text.h"
+#include "common/xml.h"
 #include "compiler/build.h"
 #include "compiler/kit/record_table.h"
 #include "products/converters.h"
@@ -30,7 +31,7 @@ uint32_t number(pugi::xml_node row, const char* name, uint32_t missing, uint32_t
 // Texts keep their last byte zero: the agent reads them up to the first zero.
 void putText(std::span<uint8_t> rec, size_t off, pugi::xml_node row, const char* name)
 {
-    const QByteArray bytes = common::lowBytes(QString::fromUtf8(row.attribute(name).value()));
+    const QByteArray bytes = common::lowBytes(common::xmlString(row.attribute(name).value()));
     common::putText(rec, off, 15, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
 }
 
@@ -55,7 +56,7 @@ void putRecord(std::span<uint8_t> rec, pugi::xml_node row, bool read, const Reco
         if (facts.onCommand && upperIs(row, st::On_Command, "Y")) flags |= OnCommand;
         if (upperIs(row, st::On_Timer, "Y")) flags |= OnTimer;
         common::putU32(rec, 8, number(row, st::Time, 0, 0));
-        common::putU32(rec, 44, snmpIpAddress(QString::fromUtf8(row.attribute(st::IP_Address).value())));
+        common::putU32(rec, 44, snmpIpAddress(common::xmlString(row.attribute(st::IP_Address).value())));
     }
     common::putU16(rec, 0, number(row, st::Position, 0, 0));
     common::putU16(rec, 2, number(row, st::Bit, 0, 0));
@@ -63,7 +64,7 @@ void putRecord(std::span<uint8_t> rec, pugi::xml_node row, bool read, const Reco
     if (!(flags & IsInt)) bits *= 8;  // the editor counts bytes for strings
     common::putU16(rec, 4, bits & 0xFFFF);
     if (facts.conversion) {
-        const QString text = common::upperAZ(common::trim(QString::fromUtf8(row.attribute(st::Conversion).value())));
+        const QString text = common::upperAZ(common::trim(common::xmlString(row.attribute(st::Conversion).value())));
         common::putU8(rec, 6, SNMP_Conversion_Code(text));
     }
     common::putU8(rec, 7, flags);

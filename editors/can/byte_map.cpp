@@ -88,7 +88,7 @@ std::optional<QString> ByteMap::loadFiles()
             // A frame without a size ends the loading there: the frames before it stay, no map is read.
             const std::optional<int32_t> dim = tables::attrInt(row.attribute(cf::Dimension));
             if (!dim) return notANumber(files.*fs.path, Data_arr.size() + 1, cf::Dimension);
-            cobIds.append(QString::fromUtf8(row.attribute(cf::Cob_Id).value()));
+            cobIds.append(common::xmlString(row.attribute(cf::Cob_Id).value()));
             TRecInfo info;
             info.Dim = uint8_t(*dim);  // the low byte: -1 reads as 255, 260 as 4
             info.PosB.fill(ci::kNone);

@@ -88,10 +88,10 @@ void loadBytes(pugi::xml_node group, const QString& fileName, int g, const table
             tables::Row(node, columns, fileName, off::schema().groups[size_t(g)], int(j) + 1, nullptr).require(name);
         };
         if (!cells[offset]) stop(off::Offset);
-        put(offsets, j, QString::fromUtf8(cells[offset].value()));
+        put(offsets, j, common::xmlString(cells[offset].value()));
         offsetsGiven = j + 1;
         if (!cells[mnemonic]) stop(off::Mnemonic);
-        put(mnemonics, j, QString::fromUtf8(cells[mnemonic].value()));
+        put(mnemonics, j, common::xmlString(cells[mnemonic].value()));
         mnemonicsGiven = ++j;
     }
 }
@@ -111,8 +111,8 @@ void saveBytes(pugi::xml_node slave, int g, const QStringList& offsets, const QS
     const pugi::xml_node holder = tables::appendHolder(slave, group);
     for (qsizetype j = 0; j < offsets.size(); ++j) {
         pugi::xml_node row = tables::appendRow(holder, group);
-        row.append_attribute(off::Offset).set_value(offsets[j].toUtf8().constData());
-        row.append_attribute(off::Mnemonic).set_value(mnemonics[j].toUtf8().constData());
+        row.append_attribute(off::Offset).set_value(common::xmlUtf8(offsets[j]).constData());
+        row.append_attribute(off::Mnemonic).set_value(common::xmlUtf8(mnemonics[j]).constData());
     }
 }
 } // namespace

@@ -316,6 +316,10 @@ bool MeterBus::ok()
     pugi::xml_document doc;
     mb::write(doc, net_, state_.ProductIndex);
     const QFileInfo network(state_.files.FileName_M_Bus);
+    if (const std::optional<QString> why = common::unwritableText(doc, network.filePath())) {
+        state_.ui.error(*why);
+        return false;
+    }
     files.push_back({network.fileName(), common::xmlBytes(doc)});
     QString error;
     if (!common::replaceFilesInPlace(network.path(), files, &error, saveStage_)) {

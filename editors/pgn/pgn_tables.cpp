@@ -1,6 +1,7 @@
 #include "editors/pgn/pgn_tables.h"
 
 #include "common/text.h"
+#include "common/xml.h"
 #include "editors/columns.h"
 #include "editors/table_model.h"
 #include "tables/table_file.h"
@@ -258,7 +259,7 @@ void PgnEditor::afterLoad(const pugi::xml_document& doc)
         if (grid.cell(row, JS_TP_NByte).isEmpty()) grid.setCellQuiet(row, JS_TP_NByte, QStringLiteral("8"));
         const pugi::xml_attribute type = node.attribute(pf::T_Type);
         if (!type) continue;
-        const QString mode = common::upperAZ(QString::fromUtf8(type.value()));
+        const QString mode = common::upperAZ(common::xmlString(type.value()));
         grid.setCellQuiet(row, JS_On_Request, kNo);
         grid.setCellQuiet(row, JS_On_Data_Change, mode == QLatin1String("ON DATA CHANGE") ? kYes : kNo);
         grid.setCellQuiet(row, JS_On_Timer, mode == QLatin1String("ON TIMER") ? kYes : kNo);

@@ -63,7 +63,7 @@ protected:
         if (now.isValid() && before != now) click(now);
     }
     // The key as the grid takes it.
-    virtual void keyPress(QKeyEvent* event) { View::keyPressEvent(event); }
+    virtual void keyPress(QKeyEvent* event) { shell::FixedCellView<View>::keyPressEvent(event); }
 
     QModelIndex moveCursor(QAbstractItemView::CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
@@ -84,6 +84,7 @@ private:
         const QModelIndex i = this->currentIndex();
         const auto* delegate = qobject_cast<const GridDelegate*>(this->itemDelegateForIndex(i));
         if (!isDropKey(key) || !delegate || !delegate->dropsDown(i)) return false;
+        this->endClickWait();
         if (!this->edit(i, QAbstractItemView::EditKeyPressed, nullptr)) return false;
         dropList(this->indexWidget(i));
         key.accept();

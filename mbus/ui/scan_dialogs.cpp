@@ -4,6 +4,7 @@
 #include "mbus/ui/key_field.h"
 #include "platform/form_behaviour.h"
 #include "state/app_state.h"
+#include "widgets/grid_keys.h"
 #include "widgets/window_style.h"
 
 #include <QCheckBox>
@@ -156,7 +157,7 @@ TFModbusStartAdd_SD::TFModbusStartAdd_SD(shell::AppState& state, QWidget* parent
     boxes->addWidget(CB_En_NodeState);
     boxes->addWidget(CB_En_IndNum);
     v->addLayout(boxes);
-    sga = new QTableWidget(0, 2);
+    sga = new shell::KeyedGrid<QTableWidget>(0, 2);
     sga->verticalHeader()->hide();
     sga->verticalHeader()->setDefaultSectionSize(21);
     sga->setColumnWidth(0, 200);

@@ -76,4 +76,42 @@ TEST(LeftWhole, NeverKeepsHalfAPair)
         EXPECT_EQ(common::leftWhole(c.text, c.units), QStringView(c.kept)) << c.units;
 }
 
+// What a change puts in keeps only what an XML text can hold; what it keeps of the text before stays.
+TEST(WritableChange, LeavesOutWhatTheChangeBringsInThatXmlCannotHold)
+{
+    const struct {
+        const char16_t* before;
+        const char16_t* after;
+        int cursor;
+        const char16_t* kept;
+        int keptCursor;
+    } cases[] = {
+        {u"xy", u"xa\u0001by", 4, u"xaby", 3},
+        {u"xy", u"x\t\n\r\u001Fy", 5, u"xy", 1},
+        {u"xy", u"xa\uFFFE\uFFFFby", 5, u"xaby", 3},
+        {u"xy", u"xa\xD800" u"b\xDFFF" u"y", 5, u"xaby", 3},  // halves of pairs standing alone
+        {u"xy", u"x\U0001F600y", 3, u"x\U0001F600y", 3},
+        {u"xy", u"x\u00E9e\u0301\u200D\uFFFDy", 7, u"x\u00E9e\u0301\u200D\uFFFDy", 7},  // combining, joined, replacement
+        {u"a\u0001b", u"a\u0001bc", 4, u"a\u0001bc", 4},  // what the text held stays
+        {u"a\u0001b", u"c\u0001b", 1, u"c\u0001b", 1},
+        {u"a\U0001F600", u"a\U0001F601", 3, u"a\U0001F601", 3},  // a pair whose first half was there
+        {u"ab", u"a\xD83D" u"b", 2, u"ab", 1},
+        {u"", u"\u0001\u0002", 2, u"", 0},
+        {u"abc", u"ab", 2, u"ab", 2},
+        {u"abc", u"a\u0007", 2, u"a", 1},  // in place of a selection
+        // A half whose other half the change took goes with it; one the text held alone stays.
+        {u"a\U0001F600b", u"a\xD83D" u"b", 2, u"ab", 1},
+        {u"a\U0001F600b", u"a\xDE00" u"b", 1, u"ab", 1},
+        {u"a\U0001F600", u"a\xD83D" u"x\xDE00", 3, u"ax", 2},
+        {u"a\xD83D" u"b", u"a\xD83D" u"bc", 4, u"a\xD83D" u"bc", 4},
+        {u"\xDE00" u"b", u"x\xDE00" u"b", 1, u"x\xDE00" u"b", 1},
+    };
+    for (const auto& c : cases) {
+        int cursor = c.cursor;
+        EXPECT_EQ(common::writableChange(c.before, c.after, &cursor), QString::fromUtf16(c.kept)) << QString::fromUtf16(c.after).toStdString();
+        EXPECT_EQ(cursor, c.keptCursor) << QString::fromUtf16(c.after).toStdString();
+    }
+    EXPECT_EQ(common::writableChange(u"xy", QStringLiteral("xa") + QChar(0) + QStringLiteral("by")), QStringLiteral("xaby"));
+}
+
 } // namespace

@@ -249,4 +249,65 @@ TEST(File, ReplacesWholeOrLeavesTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"f.xml"});
 }
 
+QString u16(const char16_t* text) { return QString::fromUtf16(text); }
+
+// A text XML cannot hold is never written: the writer names the file and the field, and the file stays
+// as it was, byte for byte. Tab, line feed and carriage return are characters of XML and are written.
+TEST(Xml, ATextXmlCannotHoldIsRefusedWithItsFileAndField)
+{
+    const struct {
+        QString text;
+        const char* why;  // empty: written
+    } cases[] = {
+        {u16(u"a\u0001b"), "U+0001"},
+        {u16(u"dev\u000Bname"), "U+000B"},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "U+0000"},
+        {u16(u"\u001F"), "U+001F"},
+        {u16(u"a\uFFFE"), "U+FFFE"},
+        {u16(u"a\uFFFF"), "U+FFFF"},
+        {u16(u"abcdefghij") + QChar(0xDE00) + u16(u"cd"), "U+DE00"},  // half a pair: never "?"
+        {u16(u"abcdefgh") + QChar(0xD83D) + u16(u"x"), "U+D83D"},
+        {u16(u"tab\tline\nreturn\r"), ""},
+        {u16(u"\U0001F600 e\u0301 \u200D \uFFFD \u00E9"), ""},
+        {u16(u"\uFEFF\uFEFFa"), ""},  // read back whole: no byte-order mark is taken off a value
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Table.xml");
+    const QByteArray old = "<Table><Group><row Description=\"old\"/></Group></Table>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const bool inAttribute : {true, false}) {
+            ASSERT_TRUE(common::writeFileAtomic(path, old));
+            pugi::xml_document doc;
+            pugi::xml_node group = common::newProjectDocument(doc, "Table", "1.000").append_child("Group");
+            common::setAttr(group.append_child("row"), "Description", "first");
+            pugi::xml_node second = group.append_child("row");
+            if (inAttribute) common::setAttr(second, "Description", c.text);
+            else common::appendTextElement(second, "Note", c.text);
+            QString error;
+            const bool written = common::saveXmlFile(doc, path, &error);
+            if (!*c.why) {
+                EXPECT_TRUE(written) << error.toStdString();
+                pugi::xml_document back;
+                ASSERT_TRUE(common::loadXmlFile(path, back));
+                const pugi::xml_node row = common::documentRoot(back).child("Group").child("row").next_sibling();
+                // Line ends in an element's text read back as line feeds, as XML reads them.
+                EXPECT_EQ(inAttribute ? common::attr(row, "Description") : common::childText(row, "Note"),
+                          inAttribute ? c.text : QString(c.text).replace(u'\r', u'\n'));
+                continue;
+            }
+            EXPECT_FALSE(written);
+            const QString field = inAttribute ? "Description of Group/row 2" : "Group/row 2/Note";
+            EXPECT_EQ(error, path + " cannot be written: " + field + " holds a character XML does not allow (" + c.why + ")");
+            EXPECT_EQ(readAll(path), old);
+            EXPECT_EQ(common::unwritableText(doc, path), error);
+        }
+    }
+    // An element of its own name under the root is named alone, as ParGen.xml's keys are.
+    pugi::xml_document doc;
+    common::appendTextElement(common::newProjectDocument(doc, "Par_Gen", "1.001"), "SNMP_Contact", u16(u"a\u0001b"));
+    EXPECT_EQ(common::unwritableText(doc, "P.xml"), "P.xml cannot be written: SNMP_Contact holds a character XML does not allow (U+0001)");
+    EXPECT_EQ(common::xmlUtf8(u16(u"a\u00E9\U0001F600")), QByteArray("a\xC3\xA9\xF0\x9F\x98\x80"));
+}
+
 } // namespace

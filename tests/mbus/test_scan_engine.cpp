@@ -875,19 +875,37 @@ TEST(ScanEngine, AbortWhileTheLastSelectionIsOpenEndsAtOnce)
     EXPECT_EQ(s.bus.sentAt.back(), abortedAt);
 }
 
+// The selection of the eight digits of `id` (BCD), the wildcard F where a digit is 0xF.
+QByteArray selectionOf(uint32_t id)
+{
+    std::array<int, 8> digits{};
+    for (int i = 0; i < 8; ++i) {
+        const int d = int((id >> (4 * (7 - i))) & 0xF);
+        digits[size_t(i)] = d == 0xF ? -1 : d;
+    }
+    return Make_Req_Select_Secondary(digits);
+}
+
 // A gateway that leaves the broadcast unanswered, so that what is owed is in doubt from the first
 // selection on. Meter 12345678 acknowledges 1FFFFFFF; in the wait of its REQ_UD2 come answers left over
 // from earlier requests (a NO_SLAVE and an ACK, or garbled bytes), then its telegram, 300 ms after the
 // request. The telegram is read: nothing before it is taken for the REQ_UD2's answer, and the search
-// does not narrow under 1.
+// does not narrow under the meter's first digit. "an answer gone overdue": with the enlarged time-out,
+// meter 02345678 acknowledges 0FFFFFFF 4500 ms after it, and the garbled bytes come 5 s past the
+// broadcast's time-out, with nothing heard meanwhile: what the broadcast is owed is overdue only then,
+// which puts it in doubt just as they come.
 TEST(ScanEngine, AnswersLeftOverInADoubtfulWaitLeaveTheSelectedMetersTelegramToItself)
 {
     const struct {
         const char* name;
         std::vector<QByteArray> leftOver;  // 50 ms apart from 50 ms after the REQ_UD2
+        uint32_t id;
+        bool remote;
+        uint32_t ackMs;
     } cases[] = {
-        {"a NO_SLAVE and an ACK", {gateway::NoSlave, kAck}},
-        {"garbled bytes", {QByteArray(1, char(0xF5))}},
+        {"a NO_SLAVE and an ACK", {gateway::NoSlave, kAck}, 0x12345678, false, 100},
+        {"garbled bytes", {QByteArray(1, char(0xF5))}, 0x12345678, false, 100},
+        {"garbled bytes as an answer gone overdue", {QByteArray(1, char(0xF5))}, 0x02345678, true, 4500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -897,13 +915,16 @@ TEST(ScanEngine, AnswersLeftOverInADoubtfulWaitLeaveTheSelectedMetersTelegramToI
             if (const auto g = gatewayAnswer(r)) return g;
             if (r == hex("10 40 FF 3F 16")) return std::nullopt;
             if (isSelection(r)) {
-                selected = selects(r, 0x12345678);
+                selected = selects(r, c.id);
                 return selected ? kAck : gateway::NoSlave;
             }
-            if (isReqUd2(r) && selected) return meter(0, 0x12345678);
+            if (isReqUd2(r) && selected) return meter(0, c.id);
             return gateway::NoSlave;
         };
-        s.bus.delay = [](const QByteArray& r) -> uint32_t { return isReqUd2(r) ? 300 : 100; };
+        s.bus.delay = [&](const QByteArray& r) -> uint32_t {
+            if (isSelection(r) && selects(r, c.id)) return c.ackMs;
+            return isReqUd2(r) ? 300 : 100;
+        };
         int reqUd2s = 0;
         s.bus.sentHook = [&](const QByteArray& r) {
             if (!isReqUd2(r) || ++reqUd2s > 1) return;
@@ -912,10 +933,196 @@ TEST(ScanEngine, AnswersLeftOverInADoubtfulWaitLeaveTheSelectedMetersTelegramToI
         };
         ScanSettings settings;
         settings.type = ScanType::Secondary;
+        settings.remote = c.remote;
         s.run(settings);
         EXPECT_EQ(reqUd2s, 1);
-        EXPECT_EQ(std::count_if(s.bus.sent.begin(), s.bus.sent.end(), [](const QByteArray& r) { return isSelection(r) && uint8_t(r[10]) == 0x10; }), 0);
-        EXPECT_EQ(s.found(), std::vector<int>{0x12345678});
+        const uint8_t under = uint8_t(c.id >> 28 << 4);  // the selection's first two digits, the meter's and 0
+        EXPECT_EQ(std::count_if(s.bus.sent.begin(), s.bus.sent.end(), [&](const QByteArray& r) { return isSelection(r) && uint8_t(r[10]) == under; }), 0);
+        EXPECT_EQ(s.found(), std::vector<int>{int(c.id)});
+    }
+}
+
+// A meter whose only telegram says more follow (DIF 0x1F) answers every REQ_UD2 with the same telegram,
+// at once: with Cut_After 3 it is read three times, the frame count bit toggling 7B, 5B, 7B, in both
+// searches, whether the gateway answers at once, tells NO_SLAVE 2400 ms after a request nobody
+// answered (the broadcast's 1750 ms, past its time-out of 587 ms: it comes in the first selection's
+// wait) with the meter's ACK 463 ms after its selection, or leaves the broadcast unanswered (so the
+// first NO_SLAVE after it may be the broadcast's), also with the enlarged time-out. The meter is
+// selected by 2FFFFFFF, or by 1FFFFFFF, the first selection after the one whose NO_SLAVE may have
+// been the broadcast's.
+TEST(ScanEngine, ASingleTelegramThatSaysMoreFollowIsReadCutAfterTimes)
+{
+    const struct {
+        const char* name;
+        ScanType type;
+        int noSlaveMs, broadcastMs;  // broadcastMs -1: the broadcast goes unanswered
+        uint32_t ackMs;
+        bool remote;
+    } gateways[] = {
+        {"primary, prompt", ScanType::Primary, 100, 100, 50, false},
+        {"primary, late NO_SLAVE", ScanType::Primary, 2400, 1750, 50, false},
+        {"primary, broadcast unanswered", ScanType::Primary, 100, -1, 50, false},
+        {"secondary, prompt", ScanType::Secondary, 100, 100, 50, false},
+        {"secondary, late NO_SLAVE", ScanType::Secondary, 2400, 1750, 463, false},
+        {"secondary, broadcast unanswered", ScanType::Secondary, 100, -1, 50, false},
+        {"secondary, broadcast unanswered, enlarged time-out", ScanType::Secondary, 300, -1, 50, true},
+    };
+    for (const auto& g : gateways) {
+        for (const uint32_t id : {0x22222222u, 0x12222222u}) {
+            SCOPED_TRACE(std::string(g.name) + ", meter " + QByteArray::number(id, 16).toStdString());
+            QByteArray only = hex("68 16 16 68 08 02 72 22 22 22 22 2D 2C 01 07 55 00 00 00 04 13 58 1B 00 00 1F 63 16");
+            for (int i = 0; i < 4; ++i) only[7 + i] = char(uint8_t(id >> (8 * i)));
+            only[only.size() - 2] = char(frameSum(only, 4, only.size() - 2));
+            Scan s;
+            mbussim::Faults faults;
+            faults.noSlaveMs = g.noSlaveMs;
+            faults.broadcastMs = g.broadcastMs;
+            faults.quietBroadcast = g.broadcastMs < 0;
+            simulate(s, {only}, faults);
+            const auto innerDelay = s.bus.delay;
+            s.bus.delay = [&, innerDelay](const QByteArray& r) { return isSelection(r) && innerDelay(r) == 0 ? g.ackMs : innerDelay(r); };
+            ScanSettings settings;
+            settings.type = g.type;
+            settings.cutAfter = 3;
+            settings.remote = g.remote;
+            s.run(settings);
+            std::vector<uint8_t> cFields;
+            for (const QByteArray& r : s.bus.sent)
+                if (isReqUd2(r) && uint8_t(r[2]) == (g.type == ScanType::Primary ? 2 : 253)) cFields.push_back(uint8_t(r[1]));
+            EXPECT_EQ(cFields, (std::vector<uint8_t>{0x7B, 0x5B, 0x7B}));
+            ASSERT_EQ(s.engine->slaves().size(), 1u);
+            EXPECT_EQ(s.engine->slaves()[0].List_Var.size(), 3u);
+            EXPECT_EQ(volumes(s.engine->slaves()[0]), (std::vector<int>{0x1B58, 0x1B58, 0x1B58}));
+            EXPECT_EQ(s.found(), std::vector<int>{g.type == ScanType::Primary ? 2 : int(id)});
+        }
+    }
+}
+
+// At 38400 baud a selection times out after 330000 div 38400 + 450 = 458 ms. The answer of one selection
+// comes 1500 ms after it with a bit error (the one byte F5, as a collision's), in the wait of the next
+// selection, 840 ms after the time-out: while that earlier answer is owed, the byte is its, up to the
+// waiting selection's own time-out. An ACK that comes meanwhile reads its meter (11111111, whose ACK
+// comes 250 ms after its selection, just after the byte); with a NO_SLAVE after it, one of the two is the
+// earlier selection's, and the byte is taken for meters answering at once, so that none is lost: the
+// search narrows under 2; with nothing after it, the byte is the waiting selection's own, and the search
+// narrows under 2 once its time-out has run out. Every other answer comes 100 ms after its request.
+TEST(ScanEngine, GarbledBytesOwedByAnEarlierSelectionLeaveTheNextOneItsAnswer)
+{
+    const struct {
+        const char* name;
+        std::vector<uint32_t> meters;
+        uint32_t late;     // the selection whose answer comes late and garbled
+        uint32_t waiting;  // the selection in whose wait it comes
+        std::optional<QByteArray> answer;  // the waiting selection's own answer (none: nobody says anything)
+        std::vector<uint32_t> found;
+        bool narrowed;  // the search asks 20FFFFFF: at the time-out without the NO_SLAVE
+    } cases[] = {
+        {"an ACK in time after it", {0x11111110, 0x11111111}, 0x11111110, 0x11111111, kAck, {0x11111111}, false},
+        {"a NO_SLAVE after it", {0x12345678}, 0x1FFFFFFF, 0x2FFFFFFF, gateway::NoSlave, {}, true},
+        {"nothing after it", {0x12345678}, 0x1FFFFFFF, 0x2FFFFFFF, std::nullopt, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan s;
+        std::vector<QByteArray> meters;
+        for (size_t i = 0; i < c.meters.size(); ++i) meters.push_back(telegram(uint8_t(i), c.meters[i], uint32_t(i + 1), false));
+        mbussim::Faults faults;
+        faults.noSlaveMs = faults.broadcastMs = 100;
+        simulate(s, meters, faults);
+        const auto inner = s.bus.answer;
+        s.bus.answer = [&, inner](const QByteArray& r) -> std::optional<QByteArray> {
+            const std::optional<QByteArray> a = inner(r);
+            if (r == selectionOf(c.late)) return QByteArray(1, char(0xF5));
+            if (r == selectionOf(c.waiting)) return c.answer;
+            return a;
+        };
+        const auto innerDelay = s.bus.delay;
+        s.bus.delay = [&, innerDelay](const QByteArray& r) -> uint32_t {
+            if (r == selectionOf(c.late)) return 1500;
+            if (r == selectionOf(c.waiting)) return 250;
+            return innerDelay(r) == 0 && isSelection(r) ? 100 : innerDelay(r);
+        };
+        ScanSettings settings;
+        settings.type = ScanType::Secondary;
+        settings.baudrate = 38400;
+        s.run(settings);
+        EXPECT_EQ(s.identifications(), c.found);
+        std::vector<int> found(c.found.begin(), c.found.end());
+        EXPECT_EQ(s.found(), found);
+        const auto waiting = std::find(s.bus.sent.begin(), s.bus.sent.end(), selectionOf(c.waiting));
+        const auto under2 = std::find(s.bus.sent.begin(), s.bus.sent.end(), selectionOf(0x20FFFFFF));
+        ASSERT_NE(waiting, s.bus.sent.end());
+        EXPECT_EQ(under2 != s.bus.sent.end(), c.narrowed);
+        if (under2 != s.bus.sent.end() && !c.answer) {
+            // Not before the waiting selection's time-out, the turn and the pause.
+            EXPECT_GE(s.bus.sentAt[size_t(under2 - s.bus.sent.begin())], s.bus.sentAt[size_t(waiting - s.bus.sent.begin())] + 458 + 840);
+        }
+    }
+}
+
+// A gateway that tells NO_SLAVE 300 ms after each selection nobody answers, with the enlarged time-out
+// of a remote scan (a selection's 10587 ms at 2400 baud); the meters 12345678 (three telegrams) and
+// 23456789 (four) acknowledge their selections 1FFFFFFF and 2FFFFFFF 50 ms after them and are read whole.
+// "broadcast unanswered": the first selection's NO_SLAVE may be the broadcast's, so that wait runs out,
+// and the first NO_SLAVE after it may be that selection's own, come late, so that selection stays open to
+// its time-out; the doubt of the one answer missing is then spent, and every further empty selection
+// is followed by the next one its NO_SLAVE, the turn and the pause later (300 + 840 ms).
+// "late NO_SLAVEs before a late ACK": the broadcast's NO_SLAVE comes 11727 ms after it, in the first
+// selection's wait, and that selection's 12427 ms after it, 1 s into the wait of 1FFFFFFF, whose meter
+// acknowledges 6 s after it, within its time-out: the ACK reads the meter; the doubt is spent there.
+TEST(ScanEngine, WithTheEnlargedTimeOutTheSecondarySearchKeepsTheGatewaysPace)
+{
+    const struct {
+        const char* name;
+        int broadcastMs;  // -1: unanswered
+        uint32_t firstNoSlaveMs, ackMs;
+        int slow;  // empty selections followed by the next one only at their time-out
+    } cases[] = {
+        {"broadcast unanswered", -1, 300, 50, 2},
+        {"late NO_SLAVEs before a late ACK", 11727, 12427, 6000, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan s;
+        mbussim::Faults faults;
+        faults.noSlaveMs = 300;
+        faults.broadcastMs = c.broadcastMs;
+        faults.quietBroadcast = c.broadcastMs < 0;
+        simulate(s, {telegram(1, 0x12345678, 1, true) + telegram(1, 0x12345678, 2, true) + telegram(1, 0x12345678, 3, false),
+                     telegram(2, 0x23456789, 1, true) + telegram(2, 0x23456789, 2, true) + telegram(2, 0x23456789, 3, true) + telegram(2, 0x23456789, 4, false)},
+                 faults);
+        const auto innerDelay = s.bus.delay;
+        s.bus.delay = [&, innerDelay](const QByteArray& r) -> uint32_t {
+            if (r == selectionOf(0x0FFFFFFF)) return c.firstNoSlaveMs;
+            if (r == selectionOf(0x1FFFFFFF)) return c.ackMs;
+            return isSelection(r) && innerDelay(r) == 0 ? 50 : innerDelay(r);
+        };
+        std::vector<bool> empty;  // of each request: a selection answered by NO_SLAVE
+        const auto innerAnswer = s.bus.answer;
+        s.bus.answer = [&, innerAnswer](const QByteArray& r) {
+            const std::optional<QByteArray> a = innerAnswer(r);
+            empty.push_back(isSelection(r) && a == gateway::NoSlave);
+            return a;
+        };
+        ScanSettings settings;
+        settings.type = ScanType::Secondary;
+        settings.cutAfter = 4;
+        settings.remote = true;
+        s.run(settings);
+        EXPECT_EQ(s.identifications(), (std::vector<uint32_t>{0x12345678, 0x23456789}));
+        ASSERT_EQ(s.engine->slaves().size(), 2u);
+        EXPECT_EQ(volumes(s.engine->slaves()[0]), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(volumes(s.engine->slaves()[1]), (std::vector<int>{1, 2, 3, 4}));
+        int slow = 0, checked = 0;
+        for (size_t i = 0; i + 1 < s.bus.sent.size(); ++i) {
+            if (!empty[i] || !isSelection(s.bus.sent[i + 1])) continue;
+            const uint32_t took = s.bus.sentAt[i + 1] - s.bus.sentAt[i];
+            ++checked;
+            if (took > (300 + 840) * 105 / 100) ++slow;
+            else EXPECT_GE(took, 300u + 840u);
+        }
+        EXPECT_GE(checked, 7);
+        EXPECT_EQ(slow, c.slow);
     }
 }
 

@@ -27,10 +27,19 @@ using namespace mbus;
 
 const platform::Endpoint kGateway = platform::Endpoint::udp(QStringLiteral("127.0.0.61"), kGatewayPort);
 constexpr uint8_t kSelectedAddress = 253, kEveryMeter = 255;
-constexpr uint32_t kMargin = 60;  // an answer this close to its time-out is not counted as in time
 
 bool isLinkRequest(const QByteArray& r) { return !r.isEmpty() && (uint8_t(r[0]) == 0x10 || uint8_t(r[0]) == 0x68); }
 int addressOf(const QByteArray& r) { return uint8_t(r[0]) == 0x10 ? uint8_t(r[2]) : uint8_t(r[5]); }
+
+// How long the scan waits for the answer to a request: 3245000 div the baud rate + 400 + 50 ms for a
+// telegram, 330000 div it + 450 ms for a short answer, 1000 ms for a gateway command; 10 s more with the
+// enlarged time-out. An answer is in time up to that many ms after its request, that one included.
+uint32_t timeoutFor(const QByteArray& r, uint32_t baudrate, bool remote)
+{
+    const uint32_t extra = remote ? 10000 : 0;
+    if (!isLinkRequest(r)) return 1000 + extra;
+    return (isReqUd2(r) ? 3245000 : 330000) / baudrate + 400 + 50 + extra;
+}
 
 uint32_t randomId(std::mt19937& rng)
 {
@@ -42,14 +51,20 @@ uint32_t randomId(std::mt19937& rng)
 struct WorldMeter {
     uint8_t primary;
     uint32_t id;
-    std::vector<uint32_t> volumes;  // of its telegrams, the last complete unless `endless`
+    std::vector<uint32_t> volumes;  // of its telegrams (alike where two volumes are), the last complete unless `endless`
     bool endless;                   // every telegram says more follow: the meter sends them round again
 };
 
-// How the world's gateway answers: a delay range in ms, or never.
+// How the world's gateway answers: a delay range in ms, or never; `late`: the range is past the
+// request's time-out.
 struct Pace {
     bool never = false;
+    bool late = false;
     uint32_t from = 0, to = 0;
+    std::string describe() const
+    {
+        return never ? std::string("never") : (late ? "time-out + " : "") + std::to_string(from) + ".." + std::to_string(to);
+    }
 };
 
 struct World {
@@ -60,43 +75,47 @@ struct World {
     uint32_t meterFrom = 0, meterTo = 0;  // a meter's answer, when nothing goes wrong with it
     double late = 0, tooLate = 0, dropped = 0, spoiled = 0;  // the chances of an answer's faults
     double unheard = 0;  // of one meter's answer among several, not heard on the line
+    double edge = 0;     // of a meter's answer at its time-out, a ms before or after
     int stopAt = -1;        // Stop once this many requests have gone
     uint32_t stopTick = 0;  // or once the clock has come to this tick
     uint32_t abortTick = 0;  // Abort once the clock has come to this tick
     bool prompt() const
     {
-        return noSlave.to <= 300 && !noSlave.never && (broadcast.never || broadcast.to <= 300)
-               && late + tooLate + dropped + spoiled + unheard == 0;
+        return noSlave.to <= 300 && !noSlave.never && !noSlave.late && (broadcast.never || (broadcast.to <= 300 && !broadcast.late))
+               && late + tooLate + dropped + spoiled + unheard + edge == 0;
     }
 
     std::string describe() const
     {
         std::ostringstream o;
         o << (settings.type == ScanType::Primary ? "primary" : "secondary") << (settings.remote ? ", remote" : "") << ", " << settings.baudrate << " baud, cut after "
-          << settings.cutAfter << (settings.sndNke ? ", SND_NKE" : "") << (settings.appReset ? ", reset" : "") << "; NO_SLAVE "
-          << (noSlave.never ? std::string("never") : std::to_string(noSlave.from) + ".." + std::to_string(noSlave.to)) << ", broadcast "
-          << (broadcast.never ? std::string("never") : std::to_string(broadcast.from) + ".." + std::to_string(broadcast.to))
-          << ", meters " << meterFrom << ".." << meterTo << " ms; late " << late << ", too late " << tooLate << ", dropped " << dropped
-          << ", spoiled " << spoiled << ", unheard " << unheard << (stopAt >= 0 ? "; Stop after request " + std::to_string(stopAt) : "")
+          << settings.cutAfter << (settings.sndNke ? ", SND_NKE" : "") << (settings.appReset ? ", reset" : "")
+          << (settings.fixedC == FixedC::C5X ? ", C field 5X" : settings.fixedC == FixedC::C7X ? ", C field 7X" : "") << "; NO_SLAVE "
+          << noSlave.describe() << ", broadcast " << broadcast.describe() << ", meters " << meterFrom << ".." << meterTo << " ms; late " << late
+          << ", too late " << tooLate << ", dropped " << dropped << ", spoiled " << spoiled << ", unheard " << unheard << ", at the edge " << edge
+          << (stopAt >= 0 ? "; Stop after request " + std::to_string(stopAt) : "")
           << (stopTick ? "; Stop at " + std::to_string(stopTick) : "") << (abortTick ? "; Abort at " + std::to_string(abortTick) : "")
           << "; meters:";
         for (const WorldMeter& m : meters) {
             o << " " << int(m.primary) << "/" << std::hex << m.id << std::dec << "x" << m.volumes.size() << (m.endless ? "+" : "");
+            for (size_t k = 1; k < m.volumes.size(); ++k)
+                if (m.volumes[k] == m.volumes[k - 1]) o << "=" << k;  // telegram k like the one before
         }
         return o.str();
     }
 };
 
-Pace randomPace(std::mt19937& rng, bool broadcast)
+Pace randomPace(std::mt19937& rng)
 {
-    const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
-    const auto range = [&](uint32_t lo, uint32_t hi) {
+    const int kind = std::uniform_int_distribution<int>(0, 19)(rng);
+    const auto range = [&](uint32_t lo, uint32_t hi, bool late) {
         const uint32_t a = std::uniform_int_distribution<uint32_t>(lo, hi)(rng);
-        return Pace{false, a, std::uniform_int_distribution<uint32_t>(a, hi)(rng)};
+        return Pace{false, late, a, std::uniform_int_distribution<uint32_t>(a, hi)(rng)};
     };
-    if (kind < 5) return range(10, 300);                         // at once
-    if (kind < 8) return broadcast ? range(1500, 2800) : range(1800, 3000);  // late
-    if (kind == 8) return range(300, 1500);                      // somewhat late
+    if (kind < 10) return range(10, 300, false);  // at once
+    if (kind < 15) return range(1, 2500, true);   // late: past the time-out, at 600 baud and enlarged too
+    if (kind == 15) return range(0, 1, true);     // at the time-out's edge, or a ms past it
+    if (kind < 18) return range(300, 1500, false);  // somewhat late
     return Pace{true};
 }
 
@@ -116,6 +135,7 @@ World makeWorld(uint32_t seed)
     s.appReset = chance(0.2);
     s.cutAfter = pick(0, 4);
     s.remote = chance(0.1);
+    if (chance(0.08)) s.fixedC = chance(0.5) ? FixedC::C5X : FixedC::C7X;
     // Meters at distinct addresses, with identifications of their own; some share all but their last
     // digits, so that the secondary search collides down to them.
     std::set<int> addresses;
@@ -127,13 +147,17 @@ World makeWorld(uint32_t seed)
         m.id = !w.meters.empty() && chance(0.4) ? (w.meters.back().id & ~0xFFu) | uint32_t(pick(0, 9) << 4 | pick(0, 9)) : randomId(rng);
         if (chance(0.2)) m.id = 0x90000000u | (m.id & 0x0FFFFFFFu);  // among the last the search selects
         if (!addresses.insert(m.primary).second || !ids.insert(m.id).second) continue;
+        // Some send a telegram like the one before, one that says more follow again and again among them.
         const int telegrams = chance(0.5) ? 1 : pick(2, 6);
-        for (int k = 0; k < telegrams; ++k) m.volumes.push_back(uint32_t(100 * (w.meters.size() + 1) + k + 1));
-        m.endless = telegrams > 1 && chance(0.3);
+        const bool alike = chance(0.15);
+        for (int k = 0; k < telegrams; ++k)
+            m.volumes.push_back(k > 0 && alike && chance(0.6) ? m.volumes.back() : uint32_t(100 * (w.meters.size() + 1) + k + 1));
+        m.endless = chance(telegrams > 1 ? 0.3 : 0.15);
         w.meters.push_back(m);
     }
-    w.noSlave = randomPace(rng, false);
-    w.broadcast = chance(0.5) ? w.noSlave : randomPace(rng, true);
+    w.noSlave = randomPace(rng);
+    w.broadcast = chance(0.5) ? w.noSlave : randomPace(rng);
+    if (s.remote && chance(0.5)) w.broadcast = Pace{true};  // the common gateway, with the enlarged time-out
     w.meterFrom = uint32_t(pick(20, 300));
     w.meterTo = w.meterFrom + uint32_t(pick(0, 200));
     if (chance(0.6)) {
@@ -143,6 +167,7 @@ World makeWorld(uint32_t seed)
         w.dropped = rates[pick(0, 3)];
         w.spoiled = rates[pick(0, 4)];
         w.unheard = rates[pick(0, 4)];
+        w.edge = rates[pick(0, 3)];
     }
     if (chance(0.15)) w.stopAt = pick(3, s.type == ScanType::Primary ? 300 : 60);
     else if (chance(0.15)) w.stopTick = 5000 + uint32_t(pick(0, s.type == ScanType::Primary ? 300000 : 90000));
@@ -161,7 +186,7 @@ struct Exchange {
     uint32_t arrives = 0;
     bool spoiled = false;
     bool noSlave = false;
-    bool inTime() const { return answered && arrives + kMargin <= sentAt + timeout; }
+    bool inTime() const { return answered && arrives <= sentAt + timeout; }
 };
 
 class Gateway : public engine_test::ScriptedTransport {
@@ -199,15 +224,9 @@ private:
         return out;
     }
 
-    uint32_t timeoutOf(const QByteArray& r) const
-    {
-        const Awaits awaits = !isLinkRequest(r) ? Awaits::GatewayText : isReqUd2(r) ? Awaits::LongFrame : Awaits::ShortAnswer;
-        return timeoutMs(awaits, world_.settings.baudrate, world_.settings.remote);
-    }
-
     void record(const platform::Endpoint&, const QByteArray& data) override
     {
-        log.push_back({data, clock.t, timeoutOf(data)});
+        log.push_back({data, clock.t, timeoutFor(data, world_.settings.baudrate, world_.settings.remote)});
     }
 
     std::optional<engine_test::Answer> reply(const platform::Endpoint&, const QByteArray& data) override
@@ -235,7 +254,7 @@ private:
             const Pace& p = addressOf(x.request) == kEveryMeter ? world_.broadcast : world_.noSlave;
             if (p.never) return std::nullopt;
             x.noSlave = true;
-            delay = between(p.from, p.to);
+            delay = (p.late ? x.timeout : 0) + between(p.from, p.to);
             if (chance(world_.dropped)) return std::nullopt;
         } else if (link) {
             // Meters that answer at once break each other's characters, which the line's parity
@@ -245,8 +264,9 @@ private:
             if (x.meters.size() > 1 && uint8_t(bytes[0]) == 0xE5) bytes = chance(0.5) ? bytes : QByteArray(1, char(chance(0.5) ? 0xF5 : 0xFD));
             delay = between(world_.meterFrom, world_.meterTo);
             if (chance(world_.dropped)) return std::nullopt;
-            if (chance(world_.late)) delay = between(delay, x.timeout > kMargin ? x.timeout - kMargin : delay);
-            if (chance(world_.tooLate)) delay = x.timeout + between(50, 2500);
+            if (chance(world_.late)) delay = between(delay, x.timeout);
+            if (chance(world_.edge)) delay = x.timeout - 1 + between(0, 2);
+            if (chance(world_.tooLate)) delay = x.timeout + between(1, 2500);
             if (chance(world_.spoiled)) {
                 x.spoiled = true;
                 switch (between(0, 2)) {
@@ -267,14 +287,16 @@ private:
 };
 
 // The telegrams a meter sends its first REQ_UD2s, the volumes the scan must read of it: up to its
-// complete one, at most Cut_After (at least one).
-std::vector<uint32_t> expectedVolumes(const WorldMeter& m, int cutAfter)
+// complete one, at most Cut_After (at least one). With a fixed C field its frame count bit never
+// toggles, so it sends its first one each time.
+std::vector<uint32_t> expectedVolumes(const WorldMeter& m, int cutAfter, bool fixedC)
 {
     std::vector<uint32_t> out;
     const size_t most = size_t(std::max(cutAfter, 1));
     for (size_t k = 0; out.size() < most; ++k) {
-        out.push_back(m.volumes[k % m.volumes.size()]);
-        if (!m.endless && k + 1 == m.volumes.size()) break;
+        const size_t sent = fixedC ? 0 : k % m.volumes.size();
+        out.push_back(m.volumes[sent]);
+        if (!m.endless && sent + 1 == m.volumes.size()) break;
     }
     return out;
 }
@@ -312,10 +334,12 @@ std::vector<std::string> runWorld(const World& w)
     std::vector<ScanEvent> events;
     ScanEngine engine(w.settings, gw, gw.clock, [&](const ScanEvent& e) { events.push_back(e); });
     int stoppedAfter = -1;  // the requests gone before Stop
+    uint32_t stoppedAt = 0;
     const auto stopWhen = [&](bool due) {
         if (!due || stoppedAfter >= 0) return;
         engine.stopAfterCurrent();
         stoppedAfter = int(gw.log.size());
+        stoppedAt = gw.clock.t;
     };
     gw.afterSend = [&] { stopWhen(w.stopAt >= 0 && int(gw.log.size()) >= w.stopAt); };
     engine.start();
@@ -346,13 +370,33 @@ std::vector<std::string> runWorld(const World& w)
         return std::nullopt;
     };
     std::map<size_t, size_t> listed;  // world meter -> its place in the list
+    const bool fixedC = w.settings.fixedC != FixedC::None;
+    const auto expected = [&](size_t m, int cutAfter) { return expectedVolumes(w.meters[m], cutAfter, fixedC); };
+    // A meter whose every answer came whole and in time.
+    std::vector<bool> clean(w.meters.size(), true);
+    for (const Exchange& x : gw.log)
+        for (size_t m : x.meters)
+            if (!x.inTime() || x.spoiled || x.unheard) clean[m] = false;
+    // Where the first answer in a request's wait was an earlier request's, come late: how long the run of
+    // such answers, one request behind each, that a broadcast's began (0: none). Such a run cannot be
+    // told from a gateway that answers at once and leaves the broadcast unanswered: the scan takes the
+    // first answer of it for the broadcast's, as it may be, and waits out that selection's time-out, but
+    // the next for a selection's own. (The answers come in order, so the first in a wait is the first
+    // to come after its request.)
+    std::vector<int> behind(gw.log.size(), 0);
+    for (size_t r = 0, q = 0; r < gw.log.size(); ++r) {
+        while (q < r && (!gw.log[q].answered || gw.log[q].arrives < gw.log[r].sentAt)) ++q;
+        if (q == r || gw.log[q].arrives > gw.log[r].sentAt + gw.log[r].timeout) continue;
+        const bool broadcast = isLinkRequest(gw.log[q].request) && addressOf(gw.log[q].request) == kEveryMeter;
+        behind[r] = behind[q] > 0 ? behind[q] + 1 : broadcast ? 1 : 0;
+    }
     using Check = std::function<std::optional<std::string>()>;
     const Check checks[] = {
         [&]() -> std::optional<std::string> {
             for (const TSlave_MBus& s : engine.slaves()) {
                 const auto m = meterOf(s);
                 if (!m) return "a meter listed that is not on the bus: " + std::to_string(s.Primary_Addresss) + "/" + QString::number(s.Identification, 16).toStdString();
-                const std::vector<uint32_t> got = volumesOf(s), all = expectedVolumes(w.meters[*m], w.settings.cutAfter + 1);
+                const std::vector<uint32_t> got = volumesOf(s), all = expected(*m, w.settings.cutAfter + 1);
                 if (got.empty() || got.size() > all.size() || !std::equal(got.begin(), got.end(), all.begin()))
                     return "meter " + std::to_string(*m) + " listed with other than its own first telegrams";
                 if (int(got.size()) > std::max(w.settings.cutAfter, 1)) return "meter " + std::to_string(*m) + " read past Cut_After";
@@ -372,7 +416,8 @@ std::vector<std::string> runWorld(const World& w)
             }
             return std::nullopt;
         },
-        // One found line for each meter listed, none for another; each address reported once, in order.
+        // One found line for each meter listed, none for another; each address reported once, in order;
+        // the end event once, last, of the scan's kind.
         [&]() -> std::optional<std::string> {
             std::multiset<uint32_t> foundLines, listedKeys;
             std::vector<int> reported;
@@ -390,27 +435,50 @@ std::vector<std::string> runWorld(const World& w)
                 }
                 if (stoppedAfter < 0 && !aborted && reported.size() != 251) return "not every address reported";
             }
-            if (stoppedAfter < 0 && !aborted && (events.empty() || events.back().event != 3)) return "no end event";
+            const auto ends = std::count_if(events.begin(), events.end(), [](const ScanEvent& e) { return e.event == 3; });
+            if (stoppedAfter < 0 && !aborted && ends == 0) return "no end event";
+            if (ends > 1 || (ends == 1 && events.back().event != 3)) return "the end event not once at the end";
+            if (ends == 1 && events.back().kind != (primary ? 1 : 2)) return "the end event of kind " + std::to_string(events.back().kind);
             return std::nullopt;
         },
-        // A meter whose every answer came whole and in time is found; a meter whose telegram came so,
-        // alone, is never dropped; each listed with its own first telegrams up to Cut_After.
+        // A meter whose every answer came whole and in time is found, also one whose selection's ACK came
+        // so before Stop; a meter whose telegram came so, alone, is never dropped; each listed with its
+        // own first telegrams up to Cut_After.
         [&]() -> std::optional<std::string> {
-            std::vector<bool> clean(w.meters.size(), true), telegramRead(w.meters.size(), false);
-            for (const Exchange& x : gw.log) {
-                for (size_t m : x.meters)
-                    if (!x.inTime() || x.spoiled || x.unheard) clean[m] = false;
+            std::vector<bool> telegramRead(w.meters.size(), false), ackedBeforeStop(w.meters.size(), false), untold(w.meters.size(), false);
+            for (size_t k = 0; k < gw.log.size(); ++k) {
+                const Exchange& x = gw.log[k];
                 const bool beforeAbort = !aborted || x.arrives < abortedAt;
-                if (isReqUd2(x.request) && x.meters.size() == 1 && x.inTime() && !x.spoiled && beforeAbort) telegramRead[x.meters[0]] = true;
+                const bool alone = x.meters.size() == 1 && x.inTime() && !x.spoiled;
+                if (isReqUd2(x.request) && alone && beforeAbort) telegramRead[x.meters[0]] = true;
+                if (isSelection(x.request) && alone && !x.unheard && x.arrives < stoppedAt) ackedBeforeStop[x.meters[0]] = true;
+                if (isSelection(x.request) && behind[k] >= 3)
+                    for (size_t m : x.meters) untold[m] = true;
             }
             const std::set<int> asked = askedBefore(gw.log, stoppedAfter);
             for (size_t m = 0; m < w.meters.size(); ++m) {
-                const bool reached = !aborted && (stoppedAfter < 0 || (primary && asked.count(w.meters[m].primary)));
+                const bool reached = !aborted && (stoppedAfter < 0 || (primary ? asked.count(w.meters[m].primary) > 0 : ackedBeforeStop[m]));
                 const auto at = listed.find(m);
                 if (telegramRead[m] && at == listed.end()) return "meter " + std::to_string(m) + " dropped after a telegram of it came in time";
-                if (clean[m] && reached && at == listed.end()) return "meter " + std::to_string(m) + " missed, every answer of it in time";
-                if (clean[m] && !aborted && at != listed.end() && volumesOf(engine.slaves()[at->second]) != expectedVolumes(w.meters[m], w.settings.cutAfter))
+                if (clean[m] && reached && !untold[m] && at == listed.end()) return "meter " + std::to_string(m) + " missed, every answer of it in time";
+                if (clean[m] && !aborted && at != listed.end() && volumesOf(engine.slaves()[at->second]) != expected(m, w.settings.cutAfter))
                     return "meter " + std::to_string(m) + " read short, every answer of it in time";
+            }
+            return std::nullopt;
+        },
+        // A meter whose every answer came whole and in time was asked its telegrams with the frame count
+        // bit toggling from 7B (the same C field each time with a fixed one), once each.
+        [&]() -> std::optional<std::string> {
+            if (aborted) return std::nullopt;
+            for (const auto& [m, at] : listed) {
+                if (!clean[m]) continue;
+                std::vector<uint8_t> cFields, wanted;
+                for (const Exchange& x : gw.log)
+                    if (isReqUd2(x.request) && x.meters == std::vector<size_t>{m}) cFields.push_back(uint8_t(x.request[1]));
+                for (size_t k = 0; k < cFields.size(); ++k)
+                    wanted.push_back(w.settings.fixedC == FixedC::C5X ? 0x5B : w.settings.fixedC == FixedC::C7X || k % 2 == 0 ? 0x7B : 0x5B);
+                if (cFields != wanted || cFields.size() != expected(m, w.settings.cutAfter).size())
+                    return "meter " + std::to_string(m) + " asked its telegrams with other C fields, every answer of it in time";
             }
             return std::nullopt;
         },
@@ -420,7 +488,7 @@ std::vector<std::string> runWorld(const World& w)
             if (primary || aborted) return std::nullopt;
             for (const auto& [m, at] : listed) {
                 const size_t got = volumesOf(engine.slaves()[at]).size();
-                if (got >= expectedVolumes(w.meters[m], w.settings.cutAfter).size()) continue;
+                if (got >= expected(m, w.settings.cutAfter).size()) continue;
                 const auto asks = std::count_if(gw.log.begin(), gw.log.end(), [&, m = m](const Exchange& x) {
                     return isReqUd2(x.request) && std::count(x.meters.begin(), x.meters.end(), m);
                 });
@@ -457,23 +525,57 @@ std::vector<std::string> runWorld(const World& w)
             }
             return std::nullopt;
         },
+        // The scan leaves analyzer mode at its end: the last requests ask it, again only after a try whose
+        // answer did not come in time (or an abort that starts the leaving over), three tries at most.
+        [&]() -> std::optional<std::string> {
+            const auto first = std::find_if(gw.log.begin(), gw.log.end(), [](const Exchange& x) { return x.request == gateway::DisableAnalyzer; });
+            if (first == gw.log.end()) return "analyzer mode never left";
+            int tries = 0;
+            for (auto x = first; x != gw.log.end(); ++x) {
+                if (x->request != gateway::DisableAnalyzer) return "a request after the gateway was asked to leave analyzer mode";
+                const bool restarted = aborted && x != first && x - gw.log.begin() == abortedAfter;
+                tries = restarted ? 1 : tries + 1;
+                if (tries > 3 || (x != first && !restarted && std::prev(x)->inTime())) return "analyzer mode left more than once";
+            }
+            return std::nullopt;
+        },
+        // No request goes sooner than its pause after the wait before it ended (at the first answer that
+        // came in it, or its time-out): 500 ms and the 40 ms turn in the primary scan, 800 ms and the turn in
+        // the secondary search.
+        [&]() -> std::optional<std::string> {
+            const uint32_t pause = 40 + (primary ? 500 : 800);
+            for (size_t k = 1; k < gw.log.size(); ++k) {
+                if (!isLinkRequest(gw.log[k].request)) continue;
+                const Exchange& before = gw.log[k - 1];
+                uint32_t ended = before.sentAt + before.timeout + 1;
+                for (const Exchange& x : gw.log)
+                    if (x.answered && x.arrives >= before.sentAt && x.arrives < ended) ended = x.arrives;
+                if (gw.log[k].sentAt < ended + pause)
+                    return "request " + std::to_string(k) + " went " + std::to_string(gw.log[k].sentAt - ended) + " ms after the wait before it ended";
+            }
+            return std::nullopt;
+        },
         // The pace of a prompt gateway: a request that had its NO_SLAVE is followed by the next one that
-        // answer's delay, the turn and the pause later (the first after an unanswered broadcast may wait
-        // out its time-out).
+        // answer's delay, the turn and the pause later. Where the gateway leaves a broadcast unanswered,
+        // the first NO_SLAVE after it may be the broadcast's: that wait runs out its time-out; in the
+        // secondary search, where no telegram tells a late answer, so may that of as many empty selections
+        // after it as broadcasts went unanswered (their NO_SLAVE may be the one before's, come late).
         [&]() -> std::optional<std::string> {
             if (!w.prompt()) return std::nullopt;
             const uint32_t pause = 40 + (primary ? 500 : 800);
-            bool afterQuietBroadcast = false;
+            int mayWait = 0;
             for (size_t k = 0; k + 1 < gw.log.size(); ++k) {
                 const Exchange &x = gw.log[k], &next = gw.log[k + 1];
-                if (isLinkRequest(x.request) && addressOf(x.request) == kEveryMeter) afterQuietBroadcast = !x.answered;
+                if (isLinkRequest(x.request) && addressOf(x.request) == kEveryMeter && !x.answered) {
+                    if (mayWait == 0) mayWait = 1;
+                    if (!primary) ++mayWait;
+                }
                 const bool empty = (isReqUd2(x.request) || isSelection(x.request)) && x.noSlave && x.answered;
                 if (!empty || !isLinkRequest(next.request)) continue;
-                // Where the NO_SLAVE may have been the broadcast's, the next request waits for the end of the time-out.
-                const uint32_t took = next.sentAt - x.sentAt, most = std::max(x.arrives - x.sentAt + pause, x.timeout + 1) + 10;
-                if (took > most && !std::exchange(afterQuietBroadcast, false))
-                    return "request " + std::to_string(k + 1) + " went " + std::to_string(took) + " ms after an empty one, not " + std::to_string(most);
-                afterQuietBroadcast = false;
+                const uint32_t took = next.sentAt - x.sentAt, paced = x.arrives - x.sentAt + pause;
+                if (took <= paced + 10) continue;
+                if (mayWait-- > 0 && took <= x.timeout + 1 + pause + 10) continue;
+                return "request " + std::to_string(k + 1) + " went " + std::to_string(took) + " ms after an empty one, not " + std::to_string(paced);
             }
             return std::nullopt;
         },
@@ -494,9 +596,10 @@ TEST(ScanWorlds, EveryRandomGatewayAndBusKeepsTheScansPromises)
     const uint32_t only = envNumber("MBUS_SCAN_SEED", 0);
     const uint32_t first = only ? only : envNumber("MBUS_SCAN_FIRST", 1);
     const uint32_t count = only ? 1 : envNumber("MBUS_SCAN_WORLDS", 5000);
-    // Worlds found broken by a long run by hand, run every time: an overdue answer that raised the doubt
-    // only as garbled bytes came after a selected meter's ACK.
-    std::vector<uint32_t> seeds = {1025652};
+    // Worlds found broken by a long run by hand, run every time: a meter missed as garbled bytes owed
+    // by an earlier selection came in a selection's wait before a Stop (two of them), and a secondary
+    // search that waited every selection's enlarged time-out after a broadcast left unanswered.
+    std::vector<uint32_t> seeds = {114553, 845873, 8576};
     if (only) seeds.clear();
     for (uint32_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
     int failures = 0;

@@ -133,6 +133,11 @@ TEST(TFScanWireless, APortOutsideItsRangeStartsNothingAndKeepsTheMeters)
         EXPECT_EQ(win.cell(1, 8), "00000009");
     }
     // The top of the range starts the listener, which drops the meters of the previous scan.
+    {
+        QUdpSocket probe;  // the listener shares the port on every address: so can the probe
+        if (!probe.bind(QHostAddress::AnyIPv4, 65535, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+            GTEST_SKIP() << "skipped: UDP port 65535 is held by another program: " << probe.errorString().toStdString();
+    }
     win.ui.clear();
     win.w.E_Port->setText("65535");
     win.w.BtnClick(win.w.Btn_StartScan);

@@ -13,6 +13,7 @@
 
 using testing_support::press;
 using testing_support::showActive;
+using testing_support::type;
 
 namespace {
 
@@ -170,6 +171,89 @@ TEST(FormBehaviour, MaxLengthRefusesTypingPastItAndKeepsALongerTextWhole)
     platform::setMaxLength(&edit, 30);
     EXPECT_EQ(platform::maxLength(&edit), 30);
     EXPECT_EQ(platform::maxLength(new QLineEdit(&edit)), -1);
+}
+
+// What a paste, a drop or an insert brings into an edit keeps only characters an XML text can hold, as
+// typing does: the edit shows what will be saved. An edit with no limit gets the rule as it is polished.
+TEST(FormBehaviour, APasteDropOrInsertLeavesOutWhatAnXmlTextCannotHold)
+{
+    enum class Act { Paste, Drop, Insert };
+    const QChar unwritable[] = {QChar(0x0000), QChar(0x0001), QChar(0x0009), QChar(0x000A), QChar(0x000B), QChar(0x000D),
+                                QChar(0x001F), QChar(0xFFFE), QChar(0xFFFF), QChar(0xD800), QChar(0xDBFF), QChar(0xDC00), QChar(0xDFFF)};
+    QWidget window;
+    for (const int limit : {-1, 5})
+        for (const Act act : {Act::Paste, Act::Drop, Act::Insert})
+            for (const QChar c : unwritable) {
+                SCOPED_TRACE(QStringLiteral("U+%1, act %2, limit %3").arg(QString::number(c.unicode(), 16), QString::number(int(act)), QString::number(limit)).toStdString());
+                auto* edit = new QLineEdit(&window);
+                if (limit >= 0) platform::setMaxLength(edit, limit);
+                edit->show();
+                ASSERT_TRUE(showActive(window));
+                edit->setFocus();
+                edit->setText(QStringLiteral("xy"));
+                edit->setCursorPosition(2);
+                // Five characters that can be saved, each before one that cannot: with a limit of 5, the
+                // two the edit holds leave room for three.
+                QString input;
+                for (const QChar keep : QStringLiteral("abcde")) input += QString(keep) + c;
+                if (act == Act::Paste) {
+                    QGuiApplication::clipboard()->setMimeData(new QMimeData);
+                    QGuiApplication::clipboard()->setText(input);
+                    press(Qt::Key_V, {}, Qt::ControlModifier);
+                } else if (act == Act::Drop) {
+                    testing_support::drop(edit, QPoint(edit->width() - 2, edit->height() / 2), input);
+                } else {
+                    edit->insert(input);
+                }
+                EXPECT_EQ(edit->text(), limit < 0 ? QStringLiteral("xyabcde") : QStringLiteral("xyabc"));
+                EXPECT_EQ(edit->cursorPosition(), limit < 0 ? 7 : 5);
+                delete edit;
+            }
+    // A pair whole stays; a text the program sets stays as it is, also where the user goes on typing.
+    QLineEdit edit;
+    ASSERT_TRUE(showActive(edit));
+    edit.insert(QString::fromUtf16(u"a\U0001F600b"));
+    EXPECT_EQ(edit.text(), QString::fromUtf16(u"a\U0001F600b"));
+    edit.setText(QString::fromUtf16(u"a\u0001b"));
+    edit.end(false);
+    type(QStringLiteral("c"));
+    EXPECT_EQ(edit.text(), QString::fromUtf16(u"a\u0001bc"));
+}
+
+// A masked edit moves and deletes by whole characters, as an edit that shows its text: a character of
+// two code units is never split by a key.
+TEST(FormBehaviour, AMaskedEditStepsAndDeletesByWholeCharacters)
+{
+    using Keys = std::vector<std::pair<int, Qt::KeyboardModifiers>>;
+    const auto right = [](int n) { return Keys(size_t(n), {Qt::Key_Right, Qt::NoModifier}); };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier;
+    const struct {
+        const char16_t* typed;
+        Keys keys;
+        const char16_t* then;  // typed after the keys
+        const char16_t* result;
+    } cases[] = {
+        {u"abcdefghij\U0001F600cd", [&] { Keys k{{Qt::Key_Home, none}}; for (auto r : right(10)) k.push_back(r); k.push_back({Qt::Key_Delete, none}); return k; }(), u"", u"abcdefghijcd"},
+        {u"abcdefgh\U0001F600", {{Qt::Key_Left, none}}, u"x", u"abcdefghx\U0001F600"},
+        {u"ab\U0001F600cd", {{Qt::Key_Left, none}, {Qt::Key_Left, none}, {Qt::Key_Left, none}, {Qt::Key_Backspace, none}}, u"", u"a\U0001F600cd"},
+        {u"ab\U0001F600cd", {{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Backspace, none}}, u"", u"abcd"},
+        {u"ab\U0001F600cd", {{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Delete, none}}, u"", u"abcd"},
+        {u"ab\U0001F600", {{Qt::Key_Left, shift}}, u"x", u"abx"},
+        {u"\U0001F600\U0001F601", {{Qt::Key_Home, none}, {Qt::Key_Right, shift}, {Qt::Key_Delete, none}}, u"", u"\U0001F601"},
+        {u"\U0001F600a", {{Qt::Key_Home, none}, {Qt::Key_Right, none}}, u"x", u"\U0001F600xa"},
+    };
+    for (const auto& c : cases)
+        for (const QLineEdit::EchoMode mode : {QLineEdit::Normal, QLineEdit::Password}) {
+            SCOPED_TRACE(QString::fromUtf16(c.result).toStdString() + (mode == QLineEdit::Password ? " masked" : ""));
+            QLineEdit edit;
+            edit.setEchoMode(mode);
+            platform::setMaxLength(&edit, 15);
+            ASSERT_TRUE(showActive(edit));
+            type(QString::fromUtf16(c.typed));
+            for (const auto& [key, modifiers] : c.keys) press(key, {}, modifiers);
+            type(QString::fromUtf16(c.then));
+            EXPECT_EQ(edit.text(), QString::fromUtf16(c.result));
+        }
 }
 
 } // namespace

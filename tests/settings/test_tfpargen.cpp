@@ -3,11 +3,15 @@
 #include "common/file.h"
 #include "common/xml.h"
 #include "compiler/build.h"
+#include "products/products.h"
 #include "tests/settings/new_project_cases.h"
 #include "tests/support/temp_project.h"
+#include "tests/support/window_keys.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -361,6 +365,113 @@ TEST(TFParGen, PassPhrasesMaskedKeptAndNeverLogged)
     EXPECT_TRUE(t.written().contains(";SNMP_VER3_AUTHORITY= secret-auth-1 ;"));
     EXPECT_TRUE(t.written().contains(";SNMP_VER3_PRIVACY=secret-priv;"));
     for (const QString& line : g_logged) EXPECT_FALSE(line.contains("secret")) << line.toStdString();
+}
+
+// A masked pass phrase moves and deletes by whole characters, as a field that shows its text: what was
+// typed reaches ParGen.xml as typed, never half a character written as "?". Every product whose window
+// has the SNMPv3 fields.
+TEST(TFParGen, MaskedPassPhrasesKeepWholeCharacters)
+{
+    using Keys = std::vector<int>;
+    const struct {
+        const char16_t* typed;
+        Keys keys;
+        const char16_t* then;  // typed after the keys
+        const char16_t* saved;
+    } cases[] = {
+        {u"abcdefghij\U0001F600cd", {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                                     Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Delete}, u"", u"abcdefghijcd"},
+        {u"abcdefgh\U0001F600", {Qt::Key_Left}, u"x", u"abcdefghx\U0001F600"},
+        {u"abcdef\U0001F600cd", {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Backspace}, u"", u"abcde\U0001F600cd"},
+        {u"\U0001F600abcdefgh", {Qt::Key_Home, Qt::Key_Right, Qt::Key_Backspace}, u"", u"abcdefgh"},
+    };
+    int products = 0;
+    for (const shell::ProductRow& row : shell::productTable()) {
+        bool hasFields = false;
+        for (const auto& c : cases) {
+            Window t(row.index);
+            t.write(t.path(), "<Par_Gen><SNMP_VERSION1>0</SNMP_VERSION1><SNMP_VERSION2>0</SNMP_VERSION2><SNMP_VERSION3>1</SNMP_VERSION3>"
+                              "<SNMP_VER3_SECURITY_LEVEL>Auth Priv</SNMP_VER3_SECURITY_LEVEL>"
+                              "<SNMP_VER3_PRIVACY_MODE>AES</SNMP_VER3_PRIVACY_MODE><SNMP_MapType>1</SNMP_MapType></Par_Gen>");
+            t.open();
+            ASSERT_TRUE(showActive(*t.w));
+            std::vector<QLineEdit*> masked;
+            for (QLineEdit* e : t.w->findChildren<QLineEdit*>())
+                if (e->echoMode() == QLineEdit::Password && e->isVisible() && e->isEnabled()) masked.push_back(e);
+            if (masked.empty()) break;
+            hasFields = true;
+            SCOPED_TRACE(std::to_string(row.index) + ": " + QString::fromUtf16(c.saved).toStdString());
+            for (QLineEdit* e : masked) {
+                e->setFocus();
+                e->clear();
+                type(QString::fromUtf16(c.typed));
+                for (const int key : c.keys) press(key);
+                type(QString::fromUtf16(c.then));
+            }
+            t.w->Btn_OK_Click();
+            ASSERT_TRUE(t.ui.shown.empty()) << t.ui.texts().join('|').toStdString();
+            EXPECT_EQ(t.file().count(QString::fromUtf16(c.saved).toUtf8()), qsizetype(masked.size())) << t.file().toStdString();
+            EXPECT_FALSE(t.file().contains('?'));
+            Window again(row.index);
+            again.state.Project_Path = t.dir.path();
+            again.state.Set_Files();
+            again.open();
+            for (QLineEdit* e : masked) EXPECT_EQ(again.edit(e->objectName().toLatin1().constData())->text(), QString::fromUtf16(c.saved));
+            t.w->hide();
+        }
+        products += hasFields;
+    }
+    EXPECT_GE(products, 10);
+}
+
+// A control character on the clipboard is left out of a paste, as typing leaves it out: the field shows
+// the rest, and ParGen.xml holds what it shows and opens again.
+TEST(TFParGen, APastedControlCharacterIsLeftOut)
+{
+    const struct {
+        int product;
+        const char* field;
+        const char16_t* clipboard;
+        const char* key;
+        const char* kept;
+    } cases[] = {
+        {32, "E_SNMP_PROFINET_Contact", u"a\u0001b", "SNMP_Contact", "ab"},
+        {3004, "E_Profinet_Name_Station", u"dev\u000Bname", "PROFINET_NAME_STA", "devname"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.product);
+        Window t(c.product);
+        t.open();
+        ASSERT_TRUE(showActive(*t.w));
+        t.edit(c.field)->setFocus(Qt::TabFocusReason);
+        QGuiApplication::clipboard()->setText(QString::fromUtf16(c.clipboard));
+        press(Qt::Key_V, {}, Qt::ControlModifier);
+        EXPECT_EQ(t.edit(c.field)->text(), c.kept);
+        t.w->Btn_OK_Click();
+        ASSERT_TRUE(t.ui.shown.empty()) << t.ui.texts().join('|').toStdString();
+        EXPECT_TRUE(t.written().contains(QStringLiteral(";%1=%2;").arg(c.key, c.kept))) << t.written().toStdString();
+        Window again(c.product);
+        again.state.Project_Path = t.dir.path();
+        again.state.Set_Files();
+        again.open();
+        EXPECT_TRUE(again.ui.shown.empty()) << again.ui.texts().join('|').toStdString();
+        EXPECT_EQ(again.edit(c.field)->text(), c.kept);
+        t.w->hide();
+    }
+}
+
+// A text the program put in a field that XML cannot hold is refused at OK with the file and the key
+// named; the window stays open and the file as it was.
+TEST(TFParGen, ATextXmlCannotHoldIsRefusedAndTheFileKept)
+{
+    Window t(32);
+    t.write(t.path(), "<Par_Gen><SNMP_Contact>ops</SNMP_Contact></Par_Gen>");
+    t.open();
+    t.edit("E_SNMP_PROFINET_Contact")->setText(QString::fromUtf16(u"a\u0001b"));
+    t.w->Btn_OK_Click();
+    EXPECT_EQ(t.ui.errors(), QStringList{t.path() + " cannot be written: SNMP_Contact holds a character XML does not allow (U+0001)"});
+    EXPECT_NE(t.w->result(), QDialog::Accepted);
+    EXPECT_EQ(t.file(), "<Par_Gen><SNMP_Contact>ops</SNMP_Contact></Par_Gen>");
 }
 
 // ---- layout -----------------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "advance/ui/tf_advance_functions.h"
 #include "apps/configurator/windows.h"
 #include "compiler/ui/boot_tcp.h"
 #include "editors/ui/mbus/tf_meter_bus.h"
@@ -27,6 +28,13 @@
 
 namespace {
 
+// The advanced functions' window binds its local port on every address while it is shown: a free port
+// of the system's choice, never the program's fixed one, which a test run beside would find taken.
+void createWindows(shell::TFMekanoreFirmWare& main)
+{
+    configurator::createWindows(main, shell::advance::Ports{.local = 0});
+}
+
 TEST(Program, ProductIndexFromTheEnvironment)
 {
     QString problem;
@@ -44,7 +52,7 @@ TEST(Program, WindowsAreRegisteredWithTheMainWindow)
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
     shell::TFMekanoreFirmWare main(3004, dir.path(), ui);
-    configurator::createWindows(main);
+    createWindows(main);
     EXPECT_NE(main.form(shell::Form::FNew_Project), nullptr);
     EXPECT_NE(main.form(shell::Form::FOpenConf), nullptr);
     EXPECT_NE(main.form(shell::Form::FAbout), nullptr);
@@ -67,7 +75,7 @@ TEST(Program, LanguageChangeReachesWindowsMadeBeforeAndAfterIt)
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
     shell::TFMekanoreFirmWare main(10, dir.path(), ui);
-    configurator::createWindows(main);
+    createWindows(main);
     QDialog* before = main.form(Form::FProfinetFileName);
     ASSERT_NE(before, nullptr);
     EXPECT_EQ(main.madeForm(Form::FBootTCP), nullptr);
@@ -109,7 +117,7 @@ QWidget* modalDuring(shell::TFMekanoreFirmWare& main, shell::Step step)
 struct WithProject {
     explicit WithProject(int product) : main(product, dir.path(), ui)
     {
-        configurator::createWindows(main);
+        createWindows(main);
         QDir().mkpath(dir.path() + "/PROJECTS/Demo");
         shell::openProject(main.state(), "Demo");
     }
@@ -371,7 +379,7 @@ TEST(Program, ProfibusGsdStepWithoutParGen)
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
     shell::TFMekanoreFirmWare main(3, dir.path(), ui);
-    configurator::createWindows(main);
+    createWindows(main);
     EXPECT_TRUE(main.hasStepAction(shell::Step::PROFIBUS_GSD));
     QDir().mkpath(dir.path() + "/PROJECTS/Demo");
     shell::openProject(main.state(), "Demo");

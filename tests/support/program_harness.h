@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 
 namespace testing_support {
@@ -38,16 +40,37 @@ public:
             p_.waitForFinished(3000);
         }
     }
-    // Starts on a fresh address; one that another simulator holds already (exit code 3) is drawn again.
+    // Starts on a fresh address. A port it cannot bind (exit code 3: another simulator on that address,
+    // or a program holding the port on every address unshared) is drawn again after a growing nap, for
+    // kBindWaitMs at most; beyond that the test is skipped with the simulator's reason. On false the
+    // test has failed or been skipped: the caller returns.
     bool start(const QStringList& args)
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        QElapsedTimer waited;
+        waited.start();
+        for (int napMs = 10;; napMs = std::min(2 * napMs, 500)) {
             address_ = randomLoopback();
             if (startOn(args)) return true;
-            if (p_.state() != QProcess::NotRunning || p_.exitCode() != kCannotBind) break;
+            if (p_.state() != QProcess::NotRunning) {
+                p_.kill();
+                p_.waitForFinished(3000);
+                ADD_FAILURE() << "devsim was not ready within " << kReadyMs / 1000 << " s";
+                return false;
+            }
+            const QByteArray reason = p_.readAllStandardError().trimmed();
+            if (p_.exitStatus() != QProcess::NormalExit || p_.exitCode() != kCannotBind) {
+                ADD_FAILURE() << "devsim did not start: " << reason.toStdString();
+                return false;
+            }
+            if (waited.elapsed() > kBindWaitMs) {
+                [&] {  // GTEST_SKIP returns, from a function without a value
+                    GTEST_SKIP() << "skipped: devsim found no port it could bind for " << kBindWaitMs / 1000
+                                 << " s: " << reason.toStdString();
+                }();
+                return false;
+            }
+            QThread::msleep(napMs);
         }
-        ADD_FAILURE() << p_.readAllStandardError().toStdString();
-        return false;
     }
     // Ends the simulator; it dumps its flash on the way out.
     devsim::Flash stop()
@@ -69,12 +92,14 @@ public:
 
 private:
     static constexpr int kCannotBind = 3;
+    static constexpr int kBindWaitMs = 20000;
+    static constexpr int kReadyMs = 30000;  // a sanitized simulator on a loaded machine starts slowly
 
     bool startOn(QStringList args)
     {
         args << "--address" << address_ << "--log" << log_ << "--dump" << dump_ << "--lifetime" << "40000";
         p_.start(DEVSIM_PATH, args);
-        return readUntil(p_, "READY").contains("READY");
+        return readUntil(p_, "READY", kReadyMs).contains("READY");
     }
 
     QString address_, log_, dump_;

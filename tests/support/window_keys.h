@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QWidget>
 
 namespace testing_support {
@@ -42,6 +43,20 @@ inline void type(const QString& text, quint64 time = 0, int apart = 0)
         i += units - 1;
         time += quint64(apart);
     }
+}
+
+// A text dragged from another program and dropped on `target` at `at`, as the window system brings
+// it: the drag entering, moving there, then the drop.
+inline void drop(QWidget* target, QPoint at, const QString& text)
+{
+    QMimeData mime;
+    mime.setText(text);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
 }
 
 } // namespace testing_support

@@ -67,7 +67,7 @@ TEST(FerroliftProgram, ConfiguratorJobFor3004WritesVerifiesAndRestarts)
     QTemporaryDir dir;
     const Images img = writeImages(dir, 20000, 6144);
     Simulator sim(dir);
-    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
+    if (!sim.start({"--product-id", "0x78000=0x78"})) return;
     Updater up;
     up.start(writeJob(dir, sim.address()), 100);
     ASSERT_TRUE(up.waitFinished(20000)) << up.output().toStdString();
@@ -95,7 +95,7 @@ TEST(FerroliftProgram, UnlistedProductIdIsProtection)
     QTemporaryDir dir;
     writeImages(dir, 2000, 512);
     Simulator sim(dir);
-    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x55"}));
+    if (!sim.start({"--product-id", "0x78000=0x55"})) return;
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
     ASSERT_TRUE(up.waitFinished(15000));
@@ -110,7 +110,7 @@ TEST(FerroliftProgram, NoBootLoaderIsDeviceNotFound)
     QTemporaryDir dir;
     writeImages(dir, 2000, 512);
     Simulator sim(dir);
-    ASSERT_TRUE(sim.start({"--silent"}));
+    if (!sim.start({"--silent"})) return;
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
     ASSERT_TRUE(up.waitFinished(20000));
@@ -132,7 +132,7 @@ TEST(FerroliftProgram, MissingImages)
         writeImages(dir, 2000, 512);
         QFile::remove(dir.filePath(c.file));
         Simulator sim(dir);
-        ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
+        if (!sim.start({"--product-id", "0x78000=0x78"})) return;
         Updater up;
         up.start(writeJob(dir, sim.address()), 10);
         ASSERT_TRUE(up.waitFinished(15000));
@@ -145,7 +145,7 @@ TEST(FerroliftProgram, TenthOfRepliesDroppedStillVerifies)
     QTemporaryDir dir;
     const Images img = writeImages(dir, 8192, 2048);
     Simulator sim(dir);
-    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--drop", "10", "--seed", "5"}));
+    if (!sim.start({"--product-id", "0x78000=0x78", "--drop", "10", "--seed", "5"})) return;
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
     ASSERT_TRUE(up.waitFinished(40000));
@@ -167,7 +167,7 @@ TEST(FerroliftProgram, CorruptedReadBackIsNeverSuccess)
     QTemporaryDir dir;
     writeImages(dir, 4096, 512);
     Simulator sim(dir);
-    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--corrupt-read", "0x8123"}));
+    if (!sim.start({"--product-id", "0x78000=0x78", "--corrupt-read", "0x8123"})) return;
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
     ASSERT_TRUE(up.waitFinished(15000));
@@ -180,7 +180,7 @@ TEST(FerroliftProgram, RepliesFromAnotherAddressAreIgnored)
     QTemporaryDir dir;
     writeImages(dir, 2000, 512);
     Simulator sim(dir);
-    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--reply-from", testing_support::randomLoopback()}));
+    if (!sim.start({"--product-id", "0x78000=0x78", "--reply-from", testing_support::randomLoopback()})) return;
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
     ASSERT_TRUE(up.waitFinished(20000));
@@ -194,7 +194,7 @@ TEST(FerroliftProgram, ShortRepliesDoNotCrash)
     QTemporaryDir dir;
     writeImages(dir, 2000, 512);
     Simulator sim(dir);
-    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78", "--short-replies"}));
+    if (!sim.start({"--product-id", "0x78000=0x78", "--short-replies"})) return;
     Updater up;
     up.start(writeJob(dir, sim.address()), 10);
     ASSERT_TRUE(up.waitFinished(20000));
@@ -207,7 +207,7 @@ TEST(FerroliftProgram, MissingMandatoryKeyEndsWithoutTraffic)
     QTemporaryDir dir;
     writeImages(dir, 2000, 512);
     Simulator sim(dir);
-    ASSERT_TRUE(sim.start({"--product-id", "0x78000=0x78"}));
+    if (!sim.start({"--product-id", "0x78000=0x78"})) return;
     QByteArray job = job3004(sim.address(), dir.filePath("MASTER"), dir.filePath("bin"));
     job.replace("<Boot_Port>2008</Boot_Port>", "");
     const QString path = dir.filePath("broken.xml");

@@ -1,5 +1,7 @@
 // Every grid with a row-number column keeps that column in view when it scrolls sideways, drawn as
-// it was before the scroll, and after the window is closed and shown again.
+// it was before the scroll, and after the window is closed and shown again. A grid that edits nothing
+// takes no key as a search of its rows.
+#include "advance/advance_commands.h"
 #include "advance/ui/tf_advance_functions.h"
 #include "editors/ui/devicenet/tfdefoffset.h"
 #include "editors/ui/modbus/tf_set_access.h"
@@ -19,6 +21,7 @@ namespace {
 using editors_testing::Project;
 using testing_support::press;
 using testing_support::showActive;
+using testing_support::type;
 
 // Column 0 and its header cell as the grid shows them, the mouse away from them.
 QImage rowNumbers(QTableView& grid)
@@ -67,7 +70,11 @@ struct Grid {
     std::function<std::unique_ptr<QDialog>(Project&)> open;
     // After each show: the grid, given a column wider than it where its own columns fit.
     std::function<QTableView*(QDialog&)> grid;
+    // A grid that edits nothing: its rows 1 to 3 given "10", "20" and "100" in column 1.
+    std::function<void(QTableView&)> rows = {};
 };
+
+const QStringList kRowTexts = {"10", "20", "100"};
 
 const Grid kGrids[] = {
     {"table editor", 3004, [](Project& p) { return std::make_unique<editors::modbus::TFSetAccess>(p.state); },
@@ -91,26 +98,50 @@ const Grid kGrids[] = {
                  return g;
              }
          return nullptr;
+     },
+     [](QTableView& g) {
+         for (int r = 1; r <= 3; ++r) static_cast<shell::advance::TextGrid*>(g.model())->setCell(r, 1, kRowTexts[r - 1]);
      }},
     {"wireless scan", 10, [](Project& p) { return std::make_unique<mbus::TFScanDecode>(p.state); },
      [](QDialog& w) -> QTableView* {
          auto& scan = static_cast<mbus::TFScanDecode&>(w);
          scan.Form_Style(4);
          return scan.ASG_Wireless;
+     },
+     [](QTableView& g) {
+         auto& meters = static_cast<QTableWidget&>(g);
+         meters.setRowCount(3);
+         for (int r = 0; r < 3; ++r) {
+             auto* number = new QTableWidgetItem(QString::number(r + 1));
+             number->setFlags(Qt::NoItemFlags);
+             meters.setItem(r, 0, number);
+             meters.setItem(r, 1, new QTableWidgetItem(kRowTexts[r]));
+         }
      }},
 };
+
+// The grid in its window shown over `project`, focused, with its rows when `withRows` and cell
+// (row, 1) current.
+QTableView* shownGrid(const Grid& g, Project& project, std::unique_ptr<QDialog>& w, bool withRows = false, int row = 0)
+{
+    w = g.open(project);
+    if (!showActive(*w)) return nullptr;
+    QTableView* grid = g.grid(*w);
+    if (!grid) return nullptr;
+    if (withRows) g.rows(*grid);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(row, 1));
+    return grid;
+}
 
 TEST(FixedColumn, RowNumbersStayInViewWhenTheGridScrollsSideways)
 {
     for (const Grid& g : kGrids) {
         SCOPED_TRACE(g.name);
         Project project(g.product);
-        std::unique_ptr<QDialog> w = g.open(project);
-        ASSERT_TRUE(showActive(*w));
-        QTableView* grid = g.grid(*w);
+        std::unique_ptr<QDialog> w;
+        QTableView* grid = shownGrid(g, project, w);
         ASSERT_TRUE(grid);
-        grid->setFocus();
-        grid->setCurrentIndex(grid->model()->index(0, 1));
         QApplication::processEvents();
         const QImage before = rowNumbers(*grid);
         const Heard clicked = clickAt(*grid, rowNumber(*grid));
@@ -135,6 +166,22 @@ TEST(FixedColumn, RowNumbersStayInViewWhenTheGridScrollsSideways)
         grid->setFocus();
         QApplication::processEvents();
         EXPECT_TRUE(rowNumbers(*grid) == before) << "shown again";
+        w->hide();
+    }
+}
+
+TEST(GridKeys, AKeyInAGridThatEditsNothingLeavesTheCurrentCell)
+{
+    for (const Grid& g : kGrids) {
+        if (!g.rows) continue;
+        SCOPED_TRACE(g.name);
+        Project project(g.product);
+        std::unique_ptr<QDialog> w;
+        QTableView* grid = shownGrid(g, project, w, true, 1);
+        ASSERT_TRUE(grid);
+        type("1");  // "100" in the row below begins with it
+        EXPECT_EQ(grid->currentIndex().row(), 1);
+        EXPECT_EQ(grid->currentIndex().column(), 1);
         w->hide();
     }
 }

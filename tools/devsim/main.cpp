@@ -49,16 +49,15 @@ std::set<uint16_t> ports(const QString& s)
     return out;
 }
 
-// The updater binds its local 2007 on every address, shared, so the simulator shares that port with it.
-// Every other port is the simulator's own: a second simulator on the same address fails to start
-// instead of silently taking some of the first one's requests.
-constexpr uint16_t kSharedWithUpdater = 2007;
-
+// Each port is the simulator's own on its address: a second simulator on the same address fails to
+// start instead of silently taking some of the first one's requests. The programs bind their local
+// ports on every address, shared (the updater's 2007, the advanced functions' 5000): beside them
+// the simulator still starts, and gets what is sent to its address.
 int bindUdp(const QByteArray& address, uint16_t port)
 {
     // The simulator stands in for a device on this machine only: loopback, never a real network.
     std::string error;
-    const int fd = tools::bindLoopback(address, port, port == kSharedWithUpdater, false, error);
+    const int fd = tools::bindLoopback(address, port, tools::Bind::Own, false, error);
     if (fd < 0) {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         std::exit(3);

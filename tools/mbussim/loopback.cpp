@@ -9,7 +9,7 @@ namespace mbussim {
 int bindLoopback(const QByteArray& address, uint16_t& port, bool shared)
 {
     std::string error;
-    const int fd = tools::bindLoopback(address, port, shared, true, error);
+    const int fd = tools::bindLoopback(address, port, shared ? tools::Bind::Shared : tools::Bind::Exclusive, true, error);
     if (fd < 0) std::fprintf(stderr, "mbussim: %s\n", error.c_str());
     return fd;
 }
