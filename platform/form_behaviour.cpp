@@ -1,4 +1,6 @@
 #include "platform/form_behaviour.h"
+#include "platform/click_once.h"
+#include "platform/list_placement.h"
 #include "platform/visible_tab_chain.h"
 
 #include "common/text.h"
@@ -286,6 +288,8 @@ void installFormBehaviour()
     installed = new FormBehaviour(qApp);
     qApp->installEventFilter(installed);
     installVisibleTabChain(installed);
+    installListPlacement(installed);
+    installClickOnce(installed);
 }
 
 void setCancelButton(QAbstractButton* button)

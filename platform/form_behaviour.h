@@ -20,8 +20,9 @@ namespace platform {
 // as it is polished, leaves out of what a paste, drop or insert brings in the characters an XML 1.0 text
 // cannot hold (U+0000-U+001F, U+FFFE, U+FFFF, half of a pair standing alone), as typing does, so it shows
 // what will be saved; a text the program sets stays as it is. A masked edit moves its cursor and deletes
-// by whole characters (a pair of code units at once). Every program's main and the tests' and benchmarks'
-// mains call it once after making the application.
+// by whole characters (a pair of code units at once). A click acts once (click_once.h) and a drop-down
+// list opens with its current item under the pointer (list_placement.h). Every program's main and the
+// tests' and benchmarks' mains call it once after making the application.
 void installFormBehaviour();
 
 // Escape in the button's window clicks it while it can be clicked (shown and enabled). A dialog

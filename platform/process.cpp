@@ -36,10 +36,48 @@ private:
     QSocketNotifier ended_;
 };
 
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease: return true;
+    default: return false;
+    }
+}
+
+// Takes every input event of the application away while it lives, before any window sees it.
+class InputDrop : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return isUserInput(event->type()); }
+};
+
 // Waits at most `ms` in an event loop that paints and runs timers but drops input, so a long wait
-// neither freezes the windows nor lets the user start something else meanwhile.
+// neither freezes the windows nor lets the user start something else meanwhile. The input is taken
+// as it comes: an event loop that only excluded it would hand it to the windows once the wait ends.
 bool waitForEnd(const EndWatch& watch, int ms)
 {
+    InputDrop drop;
+    QCoreApplication::instance()->installEventFilter(&drop);
     QEventLoop loop;
     bool ended = false;
     QObject::connect(&watch.ended(), &QSocketNotifier::activated, &loop, [&] {
@@ -50,7 +88,7 @@ bool waitForEnd(const EndWatch& watch, int ms)
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     bound.start(ms);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     return ended;
 }
 

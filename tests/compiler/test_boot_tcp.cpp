@@ -2,6 +2,7 @@
 #include "compiler/ui/boot_tcp.h"
 #include "compiler/ui/update_device.h"
 #include "tests/compiler/project_fixture.h"
+#include "tests/support/mouse.h"
 #include "tests/support/window_keys.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <deque>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -325,6 +327,53 @@ TEST(BootTcp, ExecuteWaitsForAnUpdaterThatOutlivedTheWait)
     f.dialog.LbButton4Click();
     EXPECT_EQ(starts, 2);
     delete stillRunning;
+}
+
+// Execute lies where Next was: a double click on Next shows the options page and starts nothing; a
+// click on Execute after the double-click interval starts the update.
+TEST(BootTcp, ADoubleClickOnNextShowsTheOptionsAndStartsNothing)
+{
+    DialogFixture f;
+    ASSERT_TRUE(testing_support::showActive(f.dialog));
+    f.pingOk();
+    testing_support::Mouse mouse;
+    const QPoint at = testing_support::Mouse::on(f.dialog.Btn_Next);
+    ASSERT_EQ(f.dialog.childAt(f.dialog.mapFromGlobal(at)), f.dialog.Btn_Next);
+    mouse.doubleClick(at);
+    EXPECT_TRUE(f.dialog.Btn_Update->isVisible());
+    EXPECT_FALSE(f.dialog.Btn_Next->isVisible());
+    EXPECT_TRUE(f.started.empty());
+    EXPECT_FALSE(QFile::exists(f.state.Exe_Folder + "/Ferrolift.xml"));
+    ASSERT_EQ(f.dialog.childAt(f.dialog.mapFromGlobal(at)), f.dialog.Btn_Update);
+    mouse.click(at);
+    EXPECT_EQ(f.started.size(), 1u);
+}
+
+// The clicks on the greyed Execute while the updater runs are dropped: when it ends, nothing starts
+// another one.
+TEST(BootTcp, AClickOnExecuteWhileTheUpdaterRunsStartsNothingAfterwards)
+{
+    DialogFixture f;
+    testing_support::Mouse mouse;
+    QPoint at;
+    const QString ended = f.state.Exe_Folder + "/updater-ended";
+    int runs = 0;
+    f.dialog.setStarter([&](const QString&, const QStringList&, const QString&) {
+        // The updater runs until the click made meanwhile has come.
+        if (++runs == 1) QTimer::singleShot(0, [&] {
+            mouse.clickQueued(at);
+            QTimer::singleShot(100, [&] { QFile(ended).open(QIODevice::WriteOnly); });
+        });
+        return platform::Start_Program("/bin/sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.02; done", ended});
+    });
+    ASSERT_TRUE(testing_support::showActive(f.dialog));
+    f.pingOk();
+    f.dialog.LbButton2Click();
+    at = testing_support::Mouse::on(f.dialog.Btn_Update);
+    mouse.click(at);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(f.dialog.Btn_Update->isEnabled());
 }
 
 TEST(BootTcp, UnparsableParGenStopsExecuteOfAnSnmpProduct)

@@ -4,11 +4,15 @@
 #include "editors/mbus/snmp_access.h"
 #include "editors/ui/editor_grid.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/support/mouse.h"
+#include "tests/support/wait.h"
 #include "tests/support/window_keys.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleHints>
 #include <QTreeWidget>
 #include <vector>
 
@@ -351,4 +356,29 @@ TEST(TFMeterBus, SnmpGridOpensNoEditorOnReadOnlyCells)
         return false;
     };
     win.w.Btn_SNMPClick();
+}
+
+// "Cut after" and VIFE hold lists longer than the screen: each opens with its value under the pointer,
+// so a second click there, once the platform no longer takes it for the opening one, keeps the value.
+TEST(TFMeterBus, ASecondClickOnAnOpenedLongListKeepsItsValue)
+{
+    Window win(21);
+    ASSERT_TRUE(testing_support::showActive(win.w));
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    for (const bool node : {true, false}) {
+        win.pick(node ? win.root()->child(0) : win.root()->child(0)->child(0));
+        QComboBox* box = node ? win.w.CB_Cut_After : win.w.CB_VIFE;
+        ASSERT_TRUE(box->isVisible()) << node;
+        const int value = box->currentIndex();
+        testing_support::Mouse mouse;
+        const QPoint at = testing_support::Mouse::on(box);
+        mouse.click(at);
+        QElapsedTimer opened;
+        opened.start();
+        ASSERT_TRUE(box->view()->isVisible()) << node;
+        testing_support::waitFor([&] { return opened.elapsed() > interval + 50; });
+        mouse.click(at);
+        EXPECT_FALSE(box->view()->isVisible()) << node;
+        EXPECT_EQ(box->currentIndex(), value) << node;
+    }
 }

@@ -2,11 +2,19 @@
 #include "editors/ui/devicenet/tfdefoffset.h"
 
 #include "tests/editors/editor_fixture.h"
+#include "tests/support/mouse.h"
+#include "tests/support/wait.h"
+#include "tests/support/window_keys.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QStyleHints>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTableWidget>
 
 namespace {
@@ -189,3 +197,32 @@ TEST(TFDefOffset, KeyboardMovesOfTheSlaveGridAreClicks)
 }
 
 } // namespace
+
+
+// The offset list is longer than the screen: it opens with the cell's offset under the pointer, so a
+// second click there, once the platform no longer takes it for the opening one, keeps that offset.
+TEST(TFDefOffset, ASecondClickOnAnOpenedOffsetListKeepsTheOffset)
+{
+    Window win;
+    ASSERT_TRUE(testing_support::showActive(win.w));
+    win.w.PageControl1->setCurrentWidget(win.w.ACG_ByteOUT);
+    QTableWidget* g = win.w.ACG_ByteOUT;
+    const QModelIndex cell = g->model()->index(0, 1);
+    const QPoint at = g->viewport()->mapToGlobal(g->visualRect(cell).center());
+    testing_support::Mouse mouse;
+    mouse.doubleClick(at);  // the cell's editor opens
+    auto* box = qobject_cast<QComboBox*>(g->indexWidget(cell));
+    ASSERT_NE(box, nullptr);
+    mouse.click(at);  // its list drops down
+    QElapsedTimer opened;
+    opened.start();
+    ASSERT_TRUE(box->view()->isVisible());
+    ASSERT_GT(box->count(), 1000);
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    testing_support::waitFor([&] { return opened.elapsed() > interval + 50; });
+    mouse.click(at);
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_EQ(box->currentText(), "None");
+    win.w.bitbtn1Click();
+    EXPECT_EQ(g->item(0, 1)->text(), "None");
+}

@@ -6,6 +6,7 @@
 #include "mbus/ui/key_field.h"
 #include "mbus/ui/scan_dialogs.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/support/mouse.h"
 #include "tests/support/wait.h"
 #include "tests/support/window_keys.h"
 
@@ -406,6 +407,50 @@ TEST(TFScanDecode, StopEndsWithTheResultSoFar)
     EXPECT_LT(win.lines().size(), 251);
     win.w.BtnClick(win.w.Btn_NewScan);
     EXPECT_EQ(win.w.formStyle(), 1);
+}
+
+// Stop Scan takes Start Scan's place and Start Scan New Scan's: a double click on either acts once.
+TEST(TFScanDecode, ADoubleClickOnStartScanRunsTheScan)
+{
+    Window win;
+    ASSERT_TRUE(testing_support::showActive(win.w));
+    testing_support::Mouse mouse;
+    mouse.doubleClick(testing_support::Mouse::on(win.w.Btn_StartScan));
+    ASSERT_TRUE(waitFor([&] { return !win.w.scanRunning(); }));
+    EXPECT_EQ(win.w.formStyle(), 3);
+    EXPECT_EQ(win.lines().size(), 251);
+    EXPECT_EQ(win.w.L_Num_Slave->text(), "1");
+    win.w.hide();
+}
+
+TEST(TFScanDecode, ADoubleClickOnNewScanShowsTheSettings)
+{
+    Window win;
+    ASSERT_TRUE(testing_support::showActive(win.w));
+    ASSERT_TRUE(win.scan());
+    testing_support::Mouse mouse;
+    mouse.doubleClick(testing_support::Mouse::on(win.w.Btn_NewScan));
+    EXPECT_EQ(win.w.formStyle(), 1);
+    EXPECT_FALSE(win.w.scanRunning());
+    EXPECT_EQ(win.gateway.count(gateway::EnableAnalyzer), 1);
+    win.w.hide();
+}
+
+// A click after the double-click interval is taken by the button that took the place.
+TEST(TFScanDecode, AClickOnStopScanAfterTheIntervalStopsTheScan)
+{
+    Window win;
+    win.gateway.mode = Gateway::Mode::NoMeterAnswers;
+    ASSERT_TRUE(testing_support::showActive(win.w));
+    testing_support::Mouse mouse;
+    const QPoint at = testing_support::Mouse::on(win.w.Btn_StartScan);
+    mouse.click(at);
+    ASSERT_TRUE(waitFor([&] { return win.w.LB_AvailableDevice->count() > 0; }));
+    mouse.click(at);
+    ASSERT_TRUE(waitFor([&] { return !win.w.scanRunning(); }));
+    EXPECT_EQ(win.w.formStyle(), 3);
+    EXPECT_LT(win.lines().size(), 251);
+    win.w.hide();
 }
 
 TEST(TFScanDecode, AbortKeepsTheSlavesAlreadyRead)

@@ -1,9 +1,12 @@
 #include "platform/process.h"
+#include "tests/support/mouse.h"
+#include "tests/support/window_keys.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -77,6 +80,34 @@ TEST(StartProgram, TimersRunWhileItWaits)
     const auto r = platform::Start_Program("/bin/sh", {"-c", "sleep 0.2"});
     EXPECT_EQ(r.outcome, StartOutcome::Finished);
     EXPECT_TRUE(fired);
+}
+
+// A click made while the program runs, queued by the window system as it is while the configurator
+// waits, is dropped: the windows never see it, then or once the program has ended.
+TEST(StartProgram, AClickWhileItWaitsIsDropped)
+{
+    QTemporaryDir dir;
+    QWidget window;
+    window.resize(200, 80);
+    auto* button = new QPushButton(QStringLiteral("Execute"), &window);
+    button->setGeometry(20, 20, 120, 30);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    ASSERT_TRUE(testing_support::showActive(window));
+    testing_support::Mouse mouse;
+    const QPoint at = testing_support::Mouse::on(button);
+    // The program ends only once the click has come, while the wait runs.
+    const QString go = dir.filePath("go");
+    QTimer::singleShot(0, [&] {
+        mouse.clickQueued(at);
+        QTimer::singleShot(100, [&] { QFile(go).open(QIODevice::WriteOnly); });
+    });
+    const auto r = platform::Start_Program("/bin/sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.02; done", go});
+    EXPECT_EQ(r.outcome, StartOutcome::Finished);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+    mouse.click(at);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(StartProgram, AProgramPastTheBoundRunsOnAndOnlyItsWatchStays)

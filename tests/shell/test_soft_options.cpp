@@ -3,7 +3,10 @@
 #include "shell/ui/soft_options.h"
 #include "state/language_file.h"
 #include "tests/shell/version_server.h"
+#include "platform/widget_ui.h"
+#include "tests/support/mouse.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/window_keys.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -27,9 +31,10 @@ struct SoftOptionsTest : ::testing::Test {
     std::unique_ptr<shell::TFMekanoreFirmWare> main;
     TFSoftOptions* options = nullptr;
 
-    TFSoftOptions& start(int product, const QString& versionBase = {})
+    // `boxes`: the service that shows the boxes, the scripted one when none.
+    TFSoftOptions& start(int product, const QString& versionBase = {}, platform::Ui* boxes = nullptr)
     {
-        main = std::make_unique<shell::TFMekanoreFirmWare>(product, dir.path(), ui);
+        main = std::make_unique<shell::TFMekanoreFirmWare>(product, dir.path(), boxes ? *boxes : ui);
         options = new TFSoftOptions(state(), [this] { main->Change_Language(); }, main.get(), versionBase);
         main->setForm(shell::Form::FSoftOptions, options, [this] { options->Set_Lang(); });
         return *options;
@@ -62,6 +67,31 @@ TEST_F(SoftOptionsTest, SevenLanguagesMakeTwoPages)
     for (int k = 1; k < 6; ++k) EXPECT_FALSE(shown(o.L_L[size_t(k)]));
     EXPECT_TRUE(shown(o.Btn_Prev));
     EXPECT_FALSE(shown(o.Btn_Next));
+}
+
+// A double click on a language: the question opens with its Yes under the pointer and takes not the
+// second press; the language stays as it was until the question is answered.
+TEST_F(SoftOptionsTest, ADoubleClickOnALanguageLeavesTheQuestionOpen)
+{
+    platform::WidgetUi boxes;
+    TFSoftOptions& o = start(3004, {}, &boxes);
+    for (const char* name : {"L01", "L02", "L03", "L04", "L05", "L06", "L07"}) addLanguage(name);
+    ASSERT_TRUE(testing_support::showActive(o));
+    testing_support::Mouse mouse;
+    const QPoint at = testing_support::Mouse::on(o.L_L[3]);
+    QString asked;
+    bool open = false;
+    testing_support::whenBoxShows(&o, [&](QMessageBox& box) {
+        asked = box.text();
+        box.move(box.pos() + at - testing_support::Mouse::on(box.button(QMessageBox::Yes)));
+        mouse.click(at, 150);
+        open = box.isVisible();
+    });
+    mouse.click(at);
+    EXPECT_EQ(asked, "Do you want to change the Language from English to L04?");
+    EXPECT_TRUE(open);
+    EXPECT_EQ(o.Language_In_Use, "English");
+    o.hide();
 }
 
 // Opening fills the window before it appears; every label shown, and every one relabelled while it
