@@ -3,6 +3,7 @@
 // primary address (0 to 250) or by a digit-by-digit secondary-address search, reads and decodes
 // their telegrams, and takes the gateway out of analyzer mode again. Fed with events like every
 // engine: it never waits itself, and every pause and time-out scales by the time scale.
+#include "mbus/answer_matcher.h"
 #include "mbus/link_frames.h"
 #include "mbus/result_model.h"
 #include "platform/engine.h"
@@ -39,6 +40,85 @@ struct ScanEvent {
     int event, value, found, kind;
 };
 
+namespace wired {
+// The steps of the wired scan by their numbers: start 0, the gateway's answers 1, 300 and 301, the
+// primary scan 2 to 10, the secondary search 100 to 125, the end 200 to 203. A step that sends sleeps
+// first (500 ms in the primary scan, 800 ms in the secondary search); each step that waits for an
+// answer has its row in the table of waits (`kWaits`, scan_engine.cpp).
+enum Step : int {
+    Start = 0,                // "Velmor_Enable_Analyzer_Mode"
+    AnalyzerWait = 1,
+    LineSettings = 300,       // the line's speed and parity
+    LineSettingsWait = 301,
+    PrimaryStart = 2,         // SND_NKE to 255
+    BroadcastWait = 3,
+    NextAddress = 4,
+    Reset = 5,                // application reset to the address
+    ResetWait = 6,
+    Nke = 7,                  // SND_NKE to the address
+    NkeWait = 8,
+    Ask = 9,                  // REQ_UD2 to the address
+    AskWait = 10,
+    SecondaryStart = 100,
+    SelectedNke = 101,        // SND_NKE to 253
+    SelectedNkeWait = 102,
+    BroadcastReset = 103,     // application reset to 255
+    BroadcastResetWait = 104,
+    SearchBroadcast = 105,    // SND_NKE to 255
+    SearchBroadcastWait = 106,
+    SearchStart = 107,
+    // A digit step counts its digit on and sends the selection; its wait follows it.
+    DigitA = 108, DigitAWait = 109, DigitB = 110, DigitBWait = 111, DigitC = 112, DigitCWait = 113,
+    DigitD = 114, DigitDWait = 115, DigitE = 116, DigitEWait = 117, DigitF = 118, DigitFWait = 119,
+    DigitG = 120, DigitGWait = 121, DigitH = 122, DigitHWait = 123,
+    AskSelected = 124,        // REQ_UD2 to 253
+    AskSelectedWait = 125,
+    End = 200,
+    LeaveAnalyzer = 201,      // "Velmor_Disable_Analyzer_Mode", three tries at most
+    LeaveAnalyzerWait = 202,
+    Done = 203,
+};
+} // namespace wired
+
+// What each answer does, by what the scan waits for. The gateway answers every request once at most,
+// in order, and names none, so an answer in a wait may be an earlier request's: "owed" are the
+// requests given up by their time-out with no answer at all, "in doubt" the answers that may still
+// come though nothing is owed (a broadcast's that went missing, one owed over 5 s, any answer once an
+// addressed request went without one: a late gateway).
+//
+//  waiting for            | its telegram      | another telegram | ACK        | NO_SLAVE       | garbled bytes, text
+//  -----------------------+-------------------+------------------+------------+----------------+---------------------
+//  a command's text       | (its text: ends the wait; anything else is an earlier request's)
+//  a broadcast            |                   | no use [1]       | no use [1] | nobody [2]     | nobody [2]
+//  an ACK                 |                   | no use [1]       | ends it    | nobody [2]     | nobody [2]
+//  a selection's ACK      |                   | no use [1]       | ends it    | nobody [2] [4] | at once [3]
+//  an address's telegram  | ends it [5]       | no use [1]       | no use [1] | nobody [2] [6] | nobody [2] [6]
+//  the selected meter's   | ends it [5] [7]   | no use [1]       | no use [1] | at once [3]    | at once [3]
+//  nothing                | an earlier request's; but an open selection's ACK reads its meter, its garbled bytes
+//                         | narrow the search [8]
+//  A telegram naming an open address [6] is read into it first, whatever is waited for.
+//
+//  [1] With something owed, an earlier request's: it settles the oldest owed. Else the request's own, of no
+//      use: the wait runs on to its time-out, unless more were set aside than are now owed: the last of
+//      those ends it (not while in doubt when the selected meter's telegram is waited for).
+//  [2] It only says nobody is there: set aside while fewer were set aside than are owed, else it ends the
+//      wait (after a selection, garbled bytes set aside before it end it instead).
+//  [3] Meters answering at once (a NO_SLAVE after a selection's ACK: its own or an earlier one's): set
+//      aside while something is owed or in doubt, else it ends the wait. Garbled bytes still set aside at
+//      the time-out are the answer then.
+//  [4] The selection stays open up to its time-out, or until the next request goes; while something owed
+//      or in doubt makes it likely the NO_SLAVE was an earlier one's, it holds: nothing more is asked
+//      before its end, and, with nothing owed, it spends one doubt.
+//  [5] A request's own telegram ends what the broadcasts before it are owed.
+//  [6] The address stays open up to its time-out: its report and those after it wait for that.
+//  [7] A telegram like the last one read of the meter, while one asked of it did not come in its wait, is
+//      that one's repeat: an earlier request's. (With a fixed C field the meter sends the same one again.)
+//  [8] An open selection's NO_SLAVE or telegram leaves it open; each answer there settles one.
+//  A time-out: what was set aside settles earlier requests (while no more than broadcasts are owed, the last
+//  of it was the request's own: what the broadcasts are owed can no longer come, and as many as went
+//  missing are in doubt); a request that had no answer at all is owed from then (never on a serial line,
+//  where the meters answer themselves), and one to an address or a selection marks the gateway late. An
+//  answer longer than any frame ends nothing: the wait runs on to its time-out, owing nothing.
 class ScanEngine : public platform::Engine {
 public:
     using Report = std::function<void(const ScanEvent&)>;
@@ -48,129 +128,97 @@ public:
     void start() override;
     void onReceived(const platform::Endpoint& from, const QByteArray& data) override;
     void onTimer() override;
-    void stop() override { abort_ = true; run(); }    // abort: the end steps still run
-    void stopAfterCurrent() { stop_ = true; }
+    // Abort: ends at the next step, the end steps still run.
+    void abort() override { abort_ = true; run(); }
+    // Stop: the address or meter being read is finished, then the scan ends.
+    void stop() { stop_ = true; }
     std::optional<uint32_t> wakeAt() const override;
     bool running() const override { return inScan_; }
 
     int result() const { return result_; }  // 1 ended normally, 2 gateway not found
     const std::vector<TSlave_MBus>& slaves() const { return slaves_; }
-    int step() const { return step_; }
+    wired::Step step() const { return step_; }
 
 private:
-    // What the request in flight is answered with: a gateway text, nothing from any meter (a
-    // broadcast), an ACK, a selection's ACK, the polled address's telegram or the selected meter's.
-    enum class Expect { Text, Broadcast, Ack, Selection, Telegram, SelectedTelegram };
-    // What an answer says of that request: it is its answer; it is an earlier request's (the bus's
-    // answer to a gateway command certainly so); or it says only that nobody is there, which the
-    // time-out would say too.
-    enum class Fit { Mine, Stale, Earlier, Nobody };
+    struct Wait;
+    static const Wait* waitOf(wired::Step step);
+    // The meter being read: by the primary scan at an address, or the one the secondary search selected.
+    struct MeterRead {
+        int frames = 0;     // telegrams read: the frame number of its next REQ_UD2
+        int asksAgain = 0;  // of the telegram asked for that did not come whole
+        QByteArray last;    // the last telegram read
+    };
+    // What the primary scan knows of each address not reported yet, in the order first asked, which
+    // is the order of the reports: its report waits while it is read, and while the log keeps a
+    // request to it open (its telegram may still come, and is read into it from there, its frame count
+    // going on, before the next new address).
+    struct Account {
+        enum class State {
+            Asking,  // being read: the address the requests go to
+            More,    // a late telegram of it said more follow: asked for them before the next new address
+            Ended,   // read, or given up (found when a telegram of it was read)
+        };
+        int address = -1;
+        State state = State::Asking;
+        MeterRead read;
+        bool asked = false;  // a request to it has gone
+    };
 
     void run();
     bool pass();
-    void send(const QByteArray& request, uint32_t timeoutMs, int waitStep, Expect expect);
-    void sendText(const QByteArray& command, const QByteArray& answer, uint32_t timeoutMs, int waitStep);
-    void transmit(const QByteArray& request, uint32_t timeoutMs);
-    void arrive(const QByteArray& data);
-    Fit fit(const QByteArray& answer) const;
-    void take(const QByteArray& answer);
-    int owed();
-    bool earlierMayCome();
-    bool owedOnlyByBroadcasts();
-    void settle(int answers);
-    void giveUp();
-    void release(bool all);
-    bool takeLateTelegram(const QByteArray& answer);
-    struct Account;
+    bool wait(const Wait& w);
+    void go(wired::Step next);
+    wired::Step skip(wired::Step next) const;
+    bool sleep(uint32_t ms);
+    bool send(const QByteArray& request, wired::Step waitStep, int address);
+    bool timedOut() { return timing_.timedOut(timeout_); }
+    void arrive(const QByteArray& bytes);
+    void report(int event, int value, int found, int kind);
+    bool read(MeterRead& meter, const Datagram& telegram, std::vector<TSlave_MBus>::iterator at);
+
     std::deque<Account>::const_iterator askingAt() const;
     const Account& asking() const { return *askingAt(); }
     Account& asking() { return const_cast<Account&>(std::as_const(*this).asking()); }
     bool nextAddress();
-    bool readTelegram(Account& account, const QByteArray& telegram);
-    void pauseThen(uint32_t ms, int next);
-    bool timedOut() { return timing_.timedOut(timeout_); }
-    std::optional<QByteArray> takeAnswer();
-    void report(int event, int value, int found, int kind);
-    int afterStart() const;
-    void readAddress(const QByteArray& answer);
-    void readSelected(const QByteArray& answer);
-    void askAgain();
-    void selectedRead();
-    bool takeOpenSelection(const QByteArray& answer);
-    std::optional<QByteArray> garbledAside() const;
-    bool selectionOpen() const;
+    bool stopBeforeAsking();
+    void readAddress(const Datagram& answer);
+    bool readLate(const Datagram& telegram);
+    bool readInto(Account& account, const Datagram& telegram);
+    void release(bool all);
+
+    bool nextDigit(int index);
+    bool select(int index);
+    void selectionAnswer(const Wait& w, const Datagram& answer);
+    void selectionGivenUp(const Wait& w);
+    bool answerOpenSelection(const Datagram& answer);
     bool selectionHeld() const;
-    bool digitStep(int index);
-    void waitDigit(int index);
+    void readSelected(const Datagram& answer);
+    void askAgain();
+    void selectedGivenUp();
+    void reportSelected();
+    void selectionAnswered(wired::Step here, bool ack);
+    void endScan(int kind);
 
     ScanSettings settings_;
     platform::Transport& transport_;
     platform::Timing timing_;
     Report report_;
+    AnswerMatcher matcher_;
 
     bool inScan_ = false, stop_ = false, abort_ = false;
     int result_ = -1;
-    int step_ = 0;
+    wired::Step step_ = wired::Start;
+    bool slept_ = false;  // the step's sleep is over: its request goes
     uint32_t timeout_ = 0;
-    std::optional<QByteArray> answer_;
     QByteArray serialBuffer_;
-    bool awaiting_ = false;
-    // The gateway answers a request once at most, late or not, in the order of the requests, and no
-    // answer names its request: a late answer is told from the one waited for by what it says. A
-    // request given up by its time-out stays owed (the tick it was given up) until an answer of its
-    // comes or it is overdue; an answer saying only that nobody is there is set aside while as many
-    // are owed, as it may be theirs. No meter answers a broadcast, so what one is owed may never come.
-    struct Owed {
-        uint32_t tick;
-        bool broadcast;
-    };
-    Expect expect_ = Expect::Text;
-    QByteArray expectedText_;  // the text a gateway command takes
-    bool answered_ = false;    // the request in flight had its answer
-    std::deque<Owed> owed_;
-    int aside_ = 0;            // answers set aside in this wait
-    QByteArray asideAnswer_;   // the last of them
-    int doubt_ = 0;            // answers let go by the gateway's pace, not by an answer, that may still come
-    bool late_ = false;        // an addressed request had no answer in its wait: any answer may be an earlier one's
-    bool inDoubt() const { return doubt_ > 0 || late_; }
-    uint32_t waitStart_ = 0;
-    // What the primary scan knows of each address not reported yet, in the order first asked, which
-    // is the order of the reports. An address whose wait ended on an answer that says nobody is there
-    // stays open until its time-out has run out: that answer may have been an earlier request's, and a
-    // telegram naming it that comes meanwhile is its own. Its meter is then read on from there, its
-    // frame count going on, before the next new address; what was read of the addresses after it
-    // stays as it is, and none of them is asked again.
-    struct Account {
-        enum class State { Asking, Open, More, Read };
-        int address = -1;
-        State state = State::Asking;
-        int frames = 0;      // telegrams read: the frame number of its next REQ_UD2
-        uint32_t until = 0;  // open: its telegram may still come up to this tick
-        bool asked = false;  // a request to it has gone
-    };
-    bool stopBeforeAsking();
     std::deque<Account> accounts_;
     int cursor_ = -1;  // the last address asked for the first time
-    // A selection whose wait ended on a NO_SLAVE stays open, at most until its time-out has run out:
-    // an answer that comes then is the selection's own (an ACK: its meter is read). While something
-    // owed or in doubt makes it likely the NO_SLAVE was an earlier request's, it holds: nothing more is
-    // asked until its end. Else it is open only until the next request goes.
-    struct OpenSelection {
-        bool active = false;
-        bool holds = false;  // the next request waits for its end
-        std::array<int, 8> digits{};  // its digit step is that of its last digit not a wildcard
-        uint32_t until = 0;
-    };
-    OpenSelection open_;
     int selections_ = 0;
-    int framesRead_ = 0;
-    bool reading_ = false;     // a selected meter is listed and its found line not yet reported
-    int asksAgain_ = 0;        // of the telegram being asked for
-    QByteArray lastTelegram_;  // of the selected meter
-    int lateTelegrams_ = 0;    // its telegrams asked for that did not come in time: they may still come
-    int device_ = -1;
     std::array<int, 8> digits_{};
-    int resumeStep_ = 108;
+    MeterRead selected_;
+    int device_ = -1;          // its place in the list
+    bool foundLineDue_ = false;  // it is listed and its found line not yet reported
+    wired::Step resumeStep_ = wired::DigitA;  // the digit step the search goes on at after a read
     int closeTries_ = 0;
     bool sendEnd_ = false;
     int endKind_ = 1;

@@ -7,7 +7,7 @@ namespace mbus {
 
 namespace {
 
-// The scan engine as the host runs it: it passes the stop request on at each event and reports
+// The scan engine as the host runs it: it passes Stop on at each event and reports
 // the result once the end steps have run, before the host drops the engine.
 class HostedScan : public platform::Engine {
 public:
@@ -35,10 +35,10 @@ public:
         engine_.onTimer();
         after();
     }
-    void stop() override
+    void abort() override
     {
         aborted_ = true;
-        engine_.stop();
+        engine_.abort();
         after();
     }
     std::optional<uint32_t> wakeAt() const override { return engine_.wakeAt(); }
@@ -47,7 +47,7 @@ public:
 private:
     void passStop()
     {
-        if (control_->stop) engine_.stopAfterCurrent();
+        if (control_->stop) engine_.stop();
     }
     void after()
     {

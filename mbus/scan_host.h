@@ -18,7 +18,7 @@ struct ScanDone {
     std::vector<TSlave_MBus> slaves;
 };
 
-// What the window may ask of a running scan besides an abort (which is the host's stop), and the
+// What the window may ask of a running scan besides an abort (which is the host's), and the
 // serial line's failure, set in the engine's thread.
 struct ScanControl {
     std::atomic<bool> stop{false};  // finish the address or digit being read, then end

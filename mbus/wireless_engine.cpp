@@ -163,7 +163,7 @@ std::optional<uint32_t> WirelessEngine::wakeAt() const
     return awaiting_ ? timing_.wakeAt() : std::nullopt;
 }
 
-void WirelessEngine::stop()
+void WirelessEngine::abort()
 {
     if (phase_ == Phase::Closing || phase_ == Phase::Done) return;
     close();

@@ -48,7 +48,7 @@ public:
     void start() override;
     void onReceived(const platform::Endpoint& from, const QByteArray& data) override;
     void onTimer() override;
-    void stop() override;
+    void abort() override;
     std::optional<uint32_t> wakeAt() const override;
     bool running() const override { return phase_ != Phase::Done; }
 

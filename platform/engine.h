@@ -13,7 +13,8 @@ public:
     virtual void start() = 0;
     virtual void onReceived(const Endpoint& from, const QByteArray& data) = 0;
     virtual void onTimer() = 0;
-    virtual void stop() = 0;
+    // Ends what the engine does at once; end steps that leave the device as found still run.
+    virtual void abort() = 0;
     // Tick at which onTimer is due while the engine waits; none when only received bytes move it on.
     virtual std::optional<uint32_t> wakeAt() const = 0;
     virtual bool running() const = 0;

@@ -66,10 +66,10 @@ void EngineWorker::apply(const std::function<void(Engine&)>& action)
     rearm();
 }
 
-void EngineWorker::stop()
+void EngineWorker::abort()
 {
     if (!engine_) return;
-    engine_->stop();
+    engine_->abort();
     rearm();
 }
 
@@ -99,9 +99,9 @@ void EngineHost::start()
     thread_.start();
 }
 
-void EngineHost::requestStop()
+void EngineHost::requestAbort()
 {
-    if (thread_.isRunning()) QMetaObject::invokeMethod(worker_, &EngineWorker::stop, Qt::QueuedConnection);
+    if (thread_.isRunning()) QMetaObject::invokeMethod(worker_, &EngineWorker::abort, Qt::QueuedConnection);
 }
 
 void EngineHost::post(std::function<void(Engine&)> action)
@@ -113,7 +113,7 @@ void EngineHost::post(std::function<void(Engine&)> action)
 void EngineHost::stopAndJoin()
 {
     if (!thread_.isRunning()) return;
-    QMetaObject::invokeMethod(worker_, &EngineWorker::stop, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(worker_, &EngineWorker::abort, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Runs any engine on any link in a worker thread: the link and the engine are made in that thread,
-// every wait is one timer in its event loop (a stop takes effect at once), and status reaches the
+// every wait is one timer in its event loop (an abort takes effect at once), and status reaches the
 // owner's thread only through queued signals.
 #include "platform/engine.h"
 
@@ -39,7 +39,7 @@ public:
 
 public slots:
     void Execute();
-    void stop();
+    void abort();
 
 signals:
     void status(const QVariant& status);
@@ -66,8 +66,8 @@ public:
     EngineHost(LinkFactory link, EngineFactory engine, QObject* parent = nullptr);
     ~EngineHost() override;
     void start();
-    // Asks the engine to stop and returns at once; its end steps run on and the worker finishes after them.
-    void requestStop();
+    // Asks the engine to abort and returns at once; its end steps run on and the worker finishes after them.
+    void requestAbort();
     void stopAndJoin();
     bool finished() const { return finished_; }
     // Hands `action` to the engine's thread (a key the user entered, say); it runs between two events.

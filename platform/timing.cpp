@@ -29,12 +29,6 @@ void Timing::pauseThen(uint32_t ms, int next)
     pause_ = {true, clock_.nowMs(), scaled(ms), next};
 }
 
-void Timing::pauseUntil(uint32_t tick, int next)
-{
-    const uint32_t now = clock_.nowMs();
-    pause_ = {true, now, int32_t(tick - now) > 0 ? tick - now : 0, next};
-}
-
 std::optional<int> Timing::pauseOver()
 {
     if (!pause_.active) return std::nullopt;

@@ -31,8 +31,6 @@ public:
     bool timedOut(uint32_t ms);
 
     void pauseThen(uint32_t ms, int next);
-    // A pause that runs up to the clock's `tick` (not scaled: the tick is already one of the clock's).
-    void pauseUntil(uint32_t tick, int next);
     bool pausing() const { return pause_.active; }
     void cancelPause() { pause_.active = false; }
     // The pause's next step once it is over (the pause ends); none while it runs, and wakeAt is its end.

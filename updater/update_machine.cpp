@@ -118,7 +118,7 @@ void UpdateMachine::start()
     run();
 }
 
-void UpdateMachine::stop()
+void UpdateMachine::abort()
 {
     NotExit = false;
     closeFile();

@@ -109,7 +109,7 @@ public:
         onReceived(platform::Endpoint::udp(host, port), data);
     }
     void onTimer() override;
-    void stop() override;
+    void abort() override;
 
     bool running() const override { return NotExit; }
     // Tick at which onTimer is due while the machine waits; none when stopped.

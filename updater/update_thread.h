@@ -19,7 +19,7 @@ class TThreadUpdateUDP : public QObject {
 public:
     TThreadUpdateUDP(Job job, EngineSettings settings, UpdateStatus initial, QObject* parent = nullptr);
     // Asks the worker to stop after the step in hand and returns at once.
-    void requestStop() { host_.requestStop(); }
+    void requestStop() { host_.requestAbort(); }
     void stopAndJoin() { host_.stopAndJoin(); }
     bool finished() const { return host_.finished(); }
 

@@ -309,7 +309,7 @@ void TFScanDecode::FormClose()
     T_InScan->stop();
     if (!scanRunning()) return;
     dropResult_ = true;
-    host_->requestStop();
+    host_->requestAbort();
 }
 
 bool TFScanDecode::eventFilter(QObject* watched, QEvent* event)
@@ -618,13 +618,13 @@ void TFScanDecode::StopScan()
 {
     // The listener has no address to finish: it ends at its next step, as on an abort.
     if (!scanRunning()) return;
-    if (wirelessScan_) host_->requestStop();
+    if (wirelessScan_) host_->requestAbort();
     else control_->stop = true;
 }
 
 void TFScanDecode::AbortScan()
 {
-    if (scanRunning()) host_->requestStop();
+    if (scanRunning()) host_->requestAbort();
 }
 
 void TFScanDecode::NewScan()

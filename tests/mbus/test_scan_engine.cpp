@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -20,26 +23,8 @@ QByteArray hex(const char* h) { return QByteArray::fromHex(QByteArray(h).replace
 const QByteArray kMeter5 = hex("68 1B 1B 68 08 05 72 78 56 34 12 2D 2C 01 07 55 00 00 00 04 13 40 E2 01 00 0C 78 78 56 34 12 1B 16");
 const QByteArray kAck(1, char(0xE5));
 
-// The telegram of kMeter5 from another address and identification (BCD, least significant byte first).
-QByteArray meter(uint8_t address, uint32_t id)
-{
-    QByteArray f = kMeter5;
-    f[5] = char(address);
-    for (int i = 0; i < 4; ++i) f[7 + i] = char(uint8_t(id >> (8 * i)));
-    f[f.size() - 2] = char(frameSum(f, 4, f.size() - 2));
-    return f;
-}
-
-
-// Whether a selection's identification bytes (7 to 10, F a wildcard digit) select meter `id`.
-bool selects(const QByteArray& selection, uint32_t id)
-{
-    for (int i = 0; i < 8; ++i) {
-        const int want = (uint8_t(selection[7 + i / 2]) >> (i % 2 * 4)) & 0xF;
-        if (want != 0xF && want != int((id >> (4 * i)) & 0xF)) return false;
-    }
-    return true;
-}
+// The telegram of kMeter5 (volume 123456) from another address and identification.
+QByteArray meter(uint8_t address, uint32_t id) { return meterFrame(address, id, 123456, false); }
 
 // The gateway in analyzer mode and the meters behind it: each request gets its answer at once, or
 // `delay` ms later.
@@ -179,38 +164,108 @@ TEST(ScanEngine, TelegramsOfAMeterUpToCutAfter)
     EXPECT_EQ(uint8_t(asks[2][1]), 0x7B);
 }
 
-TEST(ScanEngine, ALateTelegramOfAnotherAddressIsNotTaken)
+// Answers that come after their request's time-out while a later request waits, or that name another
+// meter: a telegram is told by the address it names or the selection it fits, an ACK by the request it
+// cannot answer, the gateway's NO_SLAVE by the request still owed an answer. None counts for a later
+// request, whose own answer is read. Each row's gateway answers the requests it names as late as it
+// says, a selection of one of its meters with an ACK and the REQ_UD2 after it with that meter's
+// telegram, and every other link frame with NO_SLAVE `noSlaveMs` after it (none: never). At 2400 baud
+// a REQ_UD2 times out after 1802 ms and the next request goes 540 ms later; an SND_NKE's or a
+// selection's time-out is 587 ms, the REQ_UD2's sleep after it 540 ms, the next selection's 840 ms.
+TEST(ScanEngine, ALateAnswerNeverCountsForALaterRequest)
 {
-    Scan s;
-    s.bus.answer = [](const QByteArray& r) -> std::optional<QByteArray> {
-        if (r == hex("10 7B 06 81 16")) return kMeter5;  // the telegram of address 5 arrives while 6 is asked
-        return gatewayAnswer(r);
+    struct Late {
+        QByteArray request, answer;
+        uint32_t delayMs;
     };
-    s.run({});
-    EXPECT_TRUE(s.engine->slaves().empty());
-    EXPECT_EQ(s.count(2, 0), 251);
-}
-
-// The gateway's NO_SLAVE to the broadcast SND_NKE comes long after that request's time-out, while
-// the next requests are under way: it is dropped, and the meter at address 1 is read.
-TEST(ScanEngine, ALateAnswerCountsForNoLaterRequest)
-{
-    const QByteArray meter1 = hex("68 1B 1B 68 08 01 72 78 56 34 12 2D 2C 01 07 55 00 00 00 04 13 40 E2 01 00 0C 78 78 56 34 12 17 16");
-    Scan s;
-    s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
-        if (r == hex("10 7B 01 7C 16")) return meter1;
-        if (r.size() == 5 && r[0] == 0x10) return gateway::NoSlave;
-        return gatewayAnswer(r);
+    struct Selected {
+        uint32_t id, telegramMs;  // its ACK comes at once
     };
-    s.bus.delay = [&](const QByteArray& r) -> uint32_t {
-        if (r == hex("10 40 FF 3F 16")) return 2000;  // its time-out is 587 ms at 2400 baud
-        return r == hex("10 7B 01 7C 16") ? 300 : 100;
+    struct Row {
+        std::string name;
+        ScanType type;
+        bool sndNke;
+        std::vector<Late> late;
+        std::optional<uint32_t> noSlaveMs;
+        std::vector<int> found;  // primary addresses, or identifications
+        uint32_t gatewayMs = 0;  // the answers to the gateway's commands
+        std::vector<Selected> meters = {};
     };
-    s.run({});
-    ASSERT_EQ(s.engine->slaves().size(), 1u);
-    EXPECT_EQ(s.engine->slaves()[0].Primary_Addresss, 1);
-    EXPECT_EQ(s.count(2, 1), 1);
-    EXPECT_EQ(s.count(2, 0), 250);
+    std::vector<Row> rows = {
+        // The telegram of address 5 answers the REQ_UD2 to 6 at once; nothing else answers.
+        {"a telegram of another address", ScanType::Primary, false, {{hex("10 7B 06 81 16"), kMeter5, 0}}, std::nullopt, {}},
+        // The broadcast's NO_SLAVE comes 2000 ms after it, while the next requests are under way.
+        {"the broadcast's NO_SLAVE", ScanType::Primary, false,
+         {{hex("10 40 FF 3F 16"), gateway::NoSlave, 2000}, {hex("10 7B 01 7C 16"), meter(1, 0x12345678), 300}}, 100, {1}, 100},
+        // The telegrams of 1 and 2 come 2600 ms after their REQ_UD2, some 250 ms into the next address's wait.
+        {"telegrams", ScanType::Primary, false,
+         {{hex("10 7B 01 7C 16"), meter(1, 0x11111111), 2600},
+          {hex("10 7B 02 7D 16"), meter(2, 0x22222222), 2600},
+          {hex("10 7B 03 7E 16"), meter(3, 0x33333333), 300}},
+         100, {3}},
+        // Address 0's NO_SLAVE comes some 250 ms into the wait of address 1, whose meter answers 300 ms after it is asked.
+        {"NO_SLAVE", ScanType::Primary, false, {{hex("10 7B 00 7B 16"), gateway::NoSlave, 2600}, {hex("10 7B 01 7C 16"), meter(1, 0x11111111), 300}}, 100, {1}},
+        // The ACK of address 1's SND_NKE comes some 70 ms into the wait of its REQ_UD2.
+        {"ACK", ScanType::Primary, true, {{hex("10 40 01 41 16"), kAck, 1200}, {hex("10 7B 01 7C 16"), meter(1, 0x11111111), 300}}, 100, {1}},
+        // The telegram of meter 12345678, selected by 1FFFFFFF, comes 3600 ms after its REQ_UD2: past its time-out,
+        // the next selection 2FFFFFFF, the ACK of meter 22345678 and the REQ_UD2 after that. It names no meter
+        // that 2FFFFFFF selects: only 22345678 is read.
+        {"a telegram after the next selection", ScanType::Secondary, false, {}, 0, {0x22345678}, 0, {{0x12345678, 3600}, {0x22345678, 300}}},
+    };
+    // The meters at every tenth address answer 300 ms after their REQ_UD2, and every NO_SLAVE comes after its
+    // request's time-out and the next one's sleep (2342 ms), some way into the next address's wait: each wait
+    // but the meters' gets one NO_SLAVE, the one owed by the request before, however long the run of empty addresses.
+    for (const uint32_t lateMs : {2400u, 2600u, 3000u, 3600u}) {
+        Row r{"NO_SLAVE always " + std::to_string(lateMs) + " ms late", ScanType::Primary, false, {}, lateMs, {}};
+        for (int a = 10; a <= 250; a += 10) {
+            r.late.push_back({Make_Req_UD2(uint8_t(a), 0), meter(uint8_t(a), 0x10000000u + uint8_t(a)), 300});
+            r.found.push_back(a);
+        }
+        rows.push_back(r);
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scan s;
+        const Selected* selected = nullptr;
+        std::optional<uint32_t> delay;
+        s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
+            delay = 0;
+            if (const auto g = gatewayAnswer(r)) {
+                delay = row.gatewayMs;
+                return g;
+            }
+            for (const Late& l : row.late) {
+                if (r != l.request) continue;
+                delay = l.delayMs;
+                return l.answer;
+            }
+            if (isSelection(r)) {
+                const auto m = std::find_if(row.meters.begin(), row.meters.end(), [&](const Selected& m) { return selects(r, m.id); });
+                selected = m == row.meters.end() ? nullptr : &*m;
+                if (selected) return kAck;
+            }
+            if (isReqUd2(r) && uint8_t(r[2]) == 253 && selected) {
+                delay = selected->telegramMs;
+                return meter(0, selected->id);
+            }
+            if (!row.noSlaveMs || (uint8_t(r[0]) != 0x10 && uint8_t(r[0]) != 0x68)) return std::nullopt;
+            delay = *row.noSlaveMs;
+            return gateway::NoSlave;
+        };
+        s.bus.delay = [&](const QByteArray&) { return *delay; };
+        ScanSettings settings;
+        settings.type = row.type;
+        settings.sndNke = row.sndNke;
+        s.run(settings);
+        const bool primary = row.type == ScanType::Primary;
+        std::vector<int> listed;
+        for (const TSlave_MBus& m : s.engine->slaves()) listed.push_back(primary ? m.Primary_Addresss : int(m.Identification));
+        EXPECT_EQ(s.found(), row.found);
+        EXPECT_EQ(listed, row.found);
+        if (primary) {
+            EXPECT_EQ(s.count(2, 0), 251 - int(row.found.size()));
+        }
+    }
 }
 
 // Answers that are no RSP_UD the decoder can read are no meter: a datagram longer than its L field
@@ -268,7 +323,7 @@ TEST(ScanEngine, AbortDuringAPauseEndsAtOnce)
     while (s.step() && s.engine->step() != 9) {
     }
     const size_t sentBefore = s.bus.sent.size();
-    s.engine->stop();
+    s.engine->abort();
     while (s.step()) {
     }
     EXPECT_FALSE(s.engine->running());
@@ -288,10 +343,10 @@ TEST(ScanEngine, AbortWhileLeavingAnalyzerModeStartsTheEndAgain)
     s.begin({});
     while (s.step() && s.engine->step() != 9) {
     }
-    s.engine->stop();
+    s.engine->abort();
     ASSERT_EQ(s.engine->step(), 202);
     ASSERT_EQ(s.bus.sent.back(), gateway::DisableAnalyzer);
-    s.engine->stop();
+    s.engine->abort();
     while (s.step()) {
     }
     EXPECT_FALSE(s.engine->running());
@@ -478,117 +533,6 @@ TEST(ScanEngine, AnEmptyAddressEndsAtItsNoSlaveWhereNoEarlierAnswerCanStillCome)
     }
 }
 
-// Answers that come after their request's time-out while a later request waits: a telegram is told
-// by the address it names, an ACK by the request it cannot answer, the gateway's NO_SLAVE by the
-// request still owed an answer. None is taken for the request waiting, whose own answer is read.
-// Every other link frame gets NO_SLAVE 100 ms after it. A REQ_UD2 times out after 1802 ms and the next
-// goes 540 ms later, an SND_NKE's time-out and the REQ_UD2's sleep take 1127 ms.
-TEST(ScanEngine, LateAnswersAreToldFromTheAnswerWaitedFor)
-{
-    struct Late {
-        const char* request;
-        QByteArray answer;
-        uint32_t delayMs;
-    };
-    const struct {
-        const char* name;
-        bool sndNke;
-        std::vector<Late> late;
-        std::vector<int> found;
-    } cases[] = {
-        // The telegrams of 1 and 2 come 2600 ms after their REQ_UD2, some 250 ms into the next address's wait.
-        {"telegrams",
-         false,
-         {{"10 7B 01 7C 16", meter(1, 0x11111111), 2600},
-          {"10 7B 02 7D 16", meter(2, 0x22222222), 2600},
-          {"10 7B 03 7E 16", meter(3, 0x33333333), 300}},
-         {3}},
-        // Address 0's NO_SLAVE comes some 250 ms into the wait of address 1, whose meter answers 300 ms after it is asked.
-        {"NO_SLAVE", false, {{"10 7B 00 7B 16", gateway::NoSlave, 2600}, {"10 7B 01 7C 16", meter(1, 0x11111111), 300}}, {1}},
-        // The ACK of address 1's SND_NKE comes some 70 ms into the wait of its REQ_UD2.
-        {"ACK", true, {{"10 40 01 41 16", kAck, 1200}, {"10 7B 01 7C 16", meter(1, 0x11111111), 300}}, {1}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto lateOne = [&](const QByteArray& r) -> const Late* {
-            for (const Late& l : c.late)
-                if (r == hex(l.request)) return &l;
-            return nullptr;
-        };
-        Scan s;
-        s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
-            if (const Late* l = lateOne(r)) return l->answer;
-            if (uint8_t(r[0]) == 0x10 || uint8_t(r[0]) == 0x68) return gateway::NoSlave;
-            return gatewayAnswer(r);
-        };
-        s.bus.delay = [&](const QByteArray& r) -> uint32_t {
-            if (const Late* l = lateOne(r)) return l->delayMs;
-            return uint8_t(r[0]) == 0x10 || uint8_t(r[0]) == 0x68 ? 100 : 0;
-        };
-        ScanSettings settings;
-        settings.sndNke = c.sndNke;
-        s.run(settings);
-        EXPECT_EQ(s.found(), c.found);
-        ASSERT_EQ(s.engine->slaves().size(), c.found.size());
-        for (size_t i = 0; i < c.found.size(); ++i) EXPECT_EQ(s.engine->slaves()[i].Primary_Addresss, c.found[i]);
-        EXPECT_EQ(s.count(2, 0), 251 - int(c.found.size()));
-    }
-}
-
-// A gateway whose NO_SLAVE always comes after the request's time-out and the next request's sleep
-// (2342 ms), some way into the next address's wait, while the meters at every tenth address answer
-// 300 ms after their REQ_UD2. Each wait but the meters' gets one NO_SLAVE, the one owed by the
-// request before: none is taken for the address asked, however long the run of empty addresses.
-TEST(ScanEngine, ALateNoSlaveNeverHidesAMeter)
-{
-    const auto toMeter = [](const QByteArray& r) { return isReqUd2(r) && uint8_t(r[2]) % 10 == 0 && uint8_t(r[2]) > 0; };
-    std::vector<int> meters;
-    for (int a = 10; a <= 250; a += 10) meters.push_back(a);
-    for (const uint32_t lateMs : {2400u, 2600u, 3000u, 3600u}) {
-        SCOPED_TRACE(lateMs);
-        Scan s;
-        s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
-            if (toMeter(r)) return meter(uint8_t(r[2]), 0x10000000u + uint8_t(r[2]));
-            if (uint8_t(r[0]) == 0x10) return gateway::NoSlave;
-            return gatewayAnswer(r);
-        };
-        s.bus.delay = [&](const QByteArray& r) -> uint32_t {
-            if (toMeter(r)) return 300;
-            return uint8_t(r[0]) == 0x10 ? lateMs : 0;
-        };
-        s.run({});
-        EXPECT_EQ(s.found(), meters);
-        EXPECT_EQ(s.count(2, 0), 251 - int(meters.size()));
-    }
-}
-
-// The telegram of meter 12345678, selected by 1FFFFFFF, comes 3600 ms after its REQ_UD2: past its
-// time-out (1802 ms), the next selection 2FFFFFFF (840 ms later), the ACK of meter 22345678 and the
-// REQ_UD2 840 ms after that. It names no meter that 2FFFFFFF selects: only 22345678 is read.
-TEST(ScanEngine, ALateTelegramIsNotTakenForTheMeterSelectedAfterIt)
-{
-    Scan s;
-    uint32_t selected = 0;
-    s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
-        if (isSelection(r)) {
-            selected = selects(r, 0x12345678) ? 0x12345678 : selects(r, 0x22345678) ? 0x22345678 : 0;
-            return selected ? kAck : gateway::NoSlave;
-        }
-        if (isReqUd2(r) && uint8_t(r[2]) == 253 && selected) return meter(0, selected);
-        if (uint8_t(r[0]) == 0x10) return gateway::NoSlave;
-        return gatewayAnswer(r);
-    };
-    s.bus.delay = [&](const QByteArray& r) -> uint32_t {
-        if (!isReqUd2(r)) return 0;
-        return selected == 0x12345678 ? 3600 : 300;
-    };
-    ScanSettings settings;
-    settings.type = ScanType::Secondary;
-    s.run(settings);
-    EXPECT_EQ(s.found(), std::vector<int>{0x22345678});
-    EXPECT_EQ(s.identifications(), std::vector<uint32_t>{0x22345678});
-}
-
 // A gateway that tells NO_SLAVE 2400 ms after each request nobody answered, the broadcast's too,
 // past the REQ_UD2 time-out (1802 ms): the broadcast's lands in address 0's wait, and from there on
 // each wait ends on the NO_SLAVE of the address before. The meter at 3 sends three telegrams, each
@@ -631,18 +575,6 @@ TEST(ScanEngine, ATelegramWithinItsTimeOutIsTakenAfterAnEarlierNoSlaveEndedItsWa
     EXPECT_EQ(s.engine->slaves()[0].List_Var.size(), 3 * once);
 }
 
-// A telegram of meter `id` at `address` whose volume record holds `volume`; with `more` its last
-// record says more telegrams follow (DIF 0x1F).
-QByteArray telegram(uint8_t address, uint32_t id, uint32_t volume, bool more)
-{
-    QByteArray f = meter(address, id);
-    for (int i = 0; i < 4; ++i) f[21 + i] = char(uint8_t(volume >> (8 * i)));  // the data of 04 13
-    if (more) f.insert(f.size() - 2, char(0x1F));
-    f[1] = f[2] = char(f.size() - 6);
-    f[f.size() - 2] = char(frameSum(f, 4, f.size() - 2));
-    return f;
-}
-
 // The simulator's gateway and meters behind the fake clock: each request gets the simulator's answer,
 // as late as it says. A meter is its telegrams back to back.
 void simulate(Scan& s, const std::vector<QByteArray>& meters, const mbussim::Faults& faults)
@@ -668,14 +600,6 @@ void simulate(Scan& s, const std::vector<QByteArray>& meters, const mbussim::Fau
     s.bus.delay = [sim](const QByteArray&) { return sim->delay; };
 }
 
-std::vector<int> volumes(const TSlave_MBus& slave)
-{
-    std::vector<int> out;
-    for (const TVariable_MBus& v : slave.List_Var)
-        if (v.VIF() == 0x13) out.push_back(v.dato_A());
-    return out;
-}
-
 // A gateway that tells NO_SLAVE 2400 ms after a request nobody answered, past a REQ_UD2's time-out
 // (1802 ms), and 1750 ms after the broadcast SND_NKE: that one lands in address 0's wait, which runs
 // out, and address 0's own ends address 1's wait some 60 ms in. Meter 1's telegram comes 1500 ms
@@ -688,21 +612,21 @@ TEST(ScanEngine, AMeterReadStaysFoundWithItsOwnFirstTelegrams)
 {
     const auto six = [] {
         QByteArray t;
-        for (uint32_t k = 1; k <= 6; ++k) t += telegram(2, 0x10000002, k, true);
+        for (uint32_t k = 1; k <= 6; ++k) t += meterFrame(2, 0x10000002, k, true);
         return t;
     };
-    const QByteArray one = telegram(1, 0x10000001, 5, false);
-    const QByteArray three = telegram(1, 0x10000001, 1, true) + telegram(1, 0x10000001, 2, true) + telegram(1, 0x10000001, 3, false);
+    const QByteArray one = meterFrame(1, 0x10000001, 5, false);
+    const QByteArray three = meterFrame(1, 0x10000001, 1, true) + meterFrame(1, 0x10000001, 2, true) + meterFrame(1, 0x10000001, 3, false);
     const struct {
         const char* name;
         QByteArray meter1, meter2;
         bool stop;  // Stop once the REQ_UD2 to address 2 has gone
         std::vector<uint8_t> cFieldsTo1, cFieldsTo2;
-        std::vector<int> volumes1, volumes2;
+        std::vector<uint32_t> volumes1, volumes2;
     } cases[] = {
         {"a meter of six telegrams after the held address", one, six(), false, {0x7B}, {0x7B, 0x5B, 0x7B}, {5}, {1, 2, 3}},
-        {"Stop while the address before is held", one, telegram(2, 0x10000002, 7, false), true, {0x7B}, {0x7B}, {5}, {7}},
-        {"a late meter of three telegrams", three, telegram(2, 0x10000002, 7, false), false, {0x7B, 0x5B, 0x7B}, {0x7B}, {1, 2, 3}, {7}},
+        {"Stop while the address before is held", one, meterFrame(2, 0x10000002, 7, false), true, {0x7B}, {0x7B}, {5}, {7}},
+        {"a late meter of three telegrams", three, meterFrame(2, 0x10000002, 7, false), false, {0x7B, 0x5B, 0x7B}, {0x7B}, {1, 2, 3}, {7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -714,7 +638,7 @@ TEST(ScanEngine, AMeterReadStaysFoundWithItsOwnFirstTelegrams)
         faults.addresses = {1};
         simulate(s, {c.meter1, c.meter2}, faults);
         s.bus.sentHook = [&](const QByteArray& r) {
-            if (c.stop && isReqUd2(r) && uint8_t(r[2]) == 2) s.engine->stopAfterCurrent();
+            if (c.stop && isReqUd2(r) && uint8_t(r[2]) == 2) s.engine->stop();
         };
         s.run({});
         std::vector<uint8_t> cFieldsTo[3];
@@ -725,9 +649,9 @@ TEST(ScanEngine, AMeterReadStaysFoundWithItsOwnFirstTelegrams)
         EXPECT_EQ(s.found(), (std::vector<int>{1, 2}));
         ASSERT_EQ(s.engine->slaves().size(), 2u);
         EXPECT_EQ(s.engine->slaves()[0].Primary_Addresss, 1);
-        EXPECT_EQ(volumes(s.engine->slaves()[0]), c.volumes1);
+        EXPECT_EQ(volumesOf(s.engine->slaves()[0]), c.volumes1);
         EXPECT_EQ(s.engine->slaves()[1].Primary_Addresss, 2);
-        EXPECT_EQ(volumes(s.engine->slaves()[1]), c.volumes2);
+        EXPECT_EQ(volumesOf(s.engine->slaves()[1]), c.volumes2);
         std::vector<int> reported;
         for (const ScanEvent& e : s.events)
             if (e.event == 2) reported.push_back(e.value);
@@ -752,7 +676,7 @@ TEST(ScanEngine, ANoSlaveThatMayBeAnEarlierOneLosesNoSelectedMeter)
         faults.noSlaveMs = 2400;
         faults.broadcastMs = broadcastMs;
         faults.telegramMs = 480;
-        simulate(s, {telegram(1, 0x11111113, 1, false), telegram(2, 0x11111114, 2, false)}, faults);
+        simulate(s, {meterFrame(1, 0x11111113, 1, false), meterFrame(2, 0x11111114, 2, false)}, faults);
         ScanSettings settings;
         settings.type = ScanType::Secondary;
         s.run(settings);
@@ -815,7 +739,7 @@ TEST(ScanEngine, TheSecondarySearchReadsEachMeterOnceWithItsOwnTelegrams)
         int spoilReqUd2;  // the answer to this REQ_UD2 (from 1) comes spoiled; 0: none
         FixedC fixedC;
         std::vector<uint8_t> cFields;
-        std::vector<int> volumes;
+        std::vector<uint32_t> volumes;
     } cases[] = {
         {"spoiled", 100, 100, 50, 3, FixedC::None, {0x7B, 0x5B, 0x7B, 0x7B}, {1, 2, 3}},
         {"late NO_SLAVE", 2400, 1750, 463, 0, FixedC::None, {0x7B, 0x5B, 0x7B}, {1, 2, 3}},
@@ -827,7 +751,7 @@ TEST(ScanEngine, TheSecondarySearchReadsEachMeterOnceWithItsOwnTelegrams)
         mbussim::Faults faults;
         faults.noSlaveMs = int(c.noSlaveMs);
         faults.broadcastMs = int(c.broadcastMs);
-        simulate(s, {telegram(0, 0x12345678, 1, true) + telegram(0, 0x12345678, 2, true) + telegram(0, 0x12345678, 3, false)}, faults);
+        simulate(s, {meterFrame(0, 0x12345678, 1, true) + meterFrame(0, 0x12345678, 2, true) + meterFrame(0, 0x12345678, 3, false)}, faults);
         int reqUd2s = 0;
         const auto inner = s.bus.answer;
         s.bus.answer = [&, inner](const QByteArray& r) {
@@ -847,7 +771,7 @@ TEST(ScanEngine, TheSecondarySearchReadsEachMeterOnceWithItsOwnTelegrams)
         EXPECT_EQ(cFields, c.cFields);
         EXPECT_EQ(s.found(), std::vector<int>{0x12345678});
         ASSERT_EQ(s.engine->slaves().size(), 1u);
-        EXPECT_EQ(volumes(s.engine->slaves()[0]), c.volumes);
+        EXPECT_EQ(volumesOf(s.engine->slaves()[0]), c.volumes);
         const auto ended = std::find(s.bus.sent.begin(), s.bus.sent.end(), gateway::DisableAnalyzer);
         EXPECT_LT(s.bus.sentAt[size_t(ended - s.bus.sent.begin())] - s.bus.sentAt[0], 20000u);  // no time-out waited past a telegram
     }
@@ -870,20 +794,9 @@ TEST(ScanEngine, AbortWhileTheLastSelectionIsOpenEndsAtOnce)
     }
     ASSERT_NE(s.bus.sent.back(), gateway::DisableAnalyzer);  // the end waits for the open selection
     const uint32_t abortedAt = s.bus.clock.t;
-    s.engine->stop();
+    s.engine->abort();
     EXPECT_EQ(s.bus.sent.back(), gateway::DisableAnalyzer);
     EXPECT_EQ(s.bus.sentAt.back(), abortedAt);
-}
-
-// The selection of the eight digits of `id` (BCD), the wildcard F where a digit is 0xF.
-QByteArray selectionOf(uint32_t id)
-{
-    std::array<int, 8> digits{};
-    for (int i = 0; i < 8; ++i) {
-        const int d = int((id >> (4 * (7 - i))) & 0xF);
-        digits[size_t(i)] = d == 0xF ? -1 : d;
-    }
-    return Make_Req_Select_Secondary(digits);
 }
 
 // A gateway that leaves the broadcast unanswered, so that what is owed is in doubt from the first
@@ -992,7 +905,7 @@ TEST(ScanEngine, ASingleTelegramThatSaysMoreFollowIsReadCutAfterTimes)
             EXPECT_EQ(cFields, (std::vector<uint8_t>{0x7B, 0x5B, 0x7B}));
             ASSERT_EQ(s.engine->slaves().size(), 1u);
             EXPECT_EQ(s.engine->slaves()[0].List_Var.size(), 3u);
-            EXPECT_EQ(volumes(s.engine->slaves()[0]), (std::vector<int>{0x1B58, 0x1B58, 0x1B58}));
+            EXPECT_EQ(volumesOf(s.engine->slaves()[0]), (std::vector<uint32_t>{0x1B58, 0x1B58, 0x1B58}));
             EXPECT_EQ(s.found(), std::vector<int>{g.type == ScanType::Primary ? 2 : int(id)});
         }
     }
@@ -1025,7 +938,7 @@ TEST(ScanEngine, GarbledBytesOwedByAnEarlierSelectionLeaveTheNextOneItsAnswer)
         SCOPED_TRACE(c.name);
         Scan s;
         std::vector<QByteArray> meters;
-        for (size_t i = 0; i < c.meters.size(); ++i) meters.push_back(telegram(uint8_t(i), c.meters[i], uint32_t(i + 1), false));
+        for (size_t i = 0; i < c.meters.size(); ++i) meters.push_back(meterFrame(uint8_t(i), c.meters[i], uint32_t(i + 1), false));
         mbussim::Faults faults;
         faults.noSlaveMs = faults.broadcastMs = 100;
         simulate(s, meters, faults);
@@ -1088,8 +1001,8 @@ TEST(ScanEngine, WithTheEnlargedTimeOutTheSecondarySearchKeepsTheGatewaysPace)
         faults.noSlaveMs = 300;
         faults.broadcastMs = c.broadcastMs;
         faults.quietBroadcast = c.broadcastMs < 0;
-        simulate(s, {telegram(1, 0x12345678, 1, true) + telegram(1, 0x12345678, 2, true) + telegram(1, 0x12345678, 3, false),
-                     telegram(2, 0x23456789, 1, true) + telegram(2, 0x23456789, 2, true) + telegram(2, 0x23456789, 3, true) + telegram(2, 0x23456789, 4, false)},
+        simulate(s, {meterFrame(1, 0x12345678, 1, true) + meterFrame(1, 0x12345678, 2, true) + meterFrame(1, 0x12345678, 3, false),
+                     meterFrame(2, 0x23456789, 1, true) + meterFrame(2, 0x23456789, 2, true) + meterFrame(2, 0x23456789, 3, true) + meterFrame(2, 0x23456789, 4, false)},
                  faults);
         const auto innerDelay = s.bus.delay;
         s.bus.delay = [&, innerDelay](const QByteArray& r) -> uint32_t {
@@ -1111,8 +1024,8 @@ TEST(ScanEngine, WithTheEnlargedTimeOutTheSecondarySearchKeepsTheGatewaysPace)
         s.run(settings);
         EXPECT_EQ(s.identifications(), (std::vector<uint32_t>{0x12345678, 0x23456789}));
         ASSERT_EQ(s.engine->slaves().size(), 2u);
-        EXPECT_EQ(volumes(s.engine->slaves()[0]), (std::vector<int>{1, 2, 3}));
-        EXPECT_EQ(volumes(s.engine->slaves()[1]), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(volumesOf(s.engine->slaves()[0]), (std::vector<uint32_t>{1, 2, 3}));
+        EXPECT_EQ(volumesOf(s.engine->slaves()[1]), (std::vector<uint32_t>{1, 2, 3, 4}));
         int slow = 0, checked = 0;
         for (size_t i = 0; i + 1 < s.bus.sent.size(); ++i) {
             if (!empty[i] || !isSelection(s.bus.sent[i + 1])) continue;

@@ -62,7 +62,7 @@ public:
         : ScanEngine(std::move(s), t, c,
                      [this, &out, enough = std::move(enough)](const ScanEvent& e) {
                          out.events.push_back(e);
-                         if (enough(out.events)) stopAfterCurrent();
+                         if (enough(out.events)) stop();
                      }),
           out_(out)
     {
@@ -302,16 +302,6 @@ TEST(ScanOnMbusSim, PrimaryScanOverASerialLine)
     EXPECT_EQ(o.slaves[0].Secondary_Addresss(), "9011523");
 }
 
-// Whether a selection's identification digits (bytes 7 to 10, F a wildcard) select meter `id`.
-bool selects(const QByteArray& selection, uint32_t id)
-{
-    for (int i = 0; i < 8; ++i) {
-        const int want = (uint8_t(selection[7 + i / 2]) >> (i % 2 * 4)) & 0xF;
-        if (want != 0xF && want != int((id >> (4 * i)) & 0xF)) return false;
-    }
-    return true;
-}
-
 // The UDP side that notes every link frame it sends and when (the worker's thread writes, the test
 // reads after the scan).
 class LinkLog : public platform::UdpTransport {
@@ -434,7 +424,7 @@ TEST(ScanOnMbusSim, AMeterThatAnswersInTimeIsFoundOnEveryGateway)
             [s, &out = c.out, enough, stopAfter = c.layout.stopAfter](platform::Transport& t, platform::Clock& clock, platform::Report) {
                 auto engine = std::make_unique<RecordedScan>(s, t, clock, out, enough);
                 static_cast<LinkLog&>(t).sentHook = [scan = engine.get(), stopAfter](const QByteArray& r) {
-                    if (r.size() == 5 && (uint8_t(r[1]) & 0x4F) == 0x4B && uint8_t(r[2]) == stopAfter) scan->stopAfterCurrent();
+                    if (r.size() == 5 && (uint8_t(r[1]) & 0x4F) == 0x4B && uint8_t(r[2]) == stopAfter) scan->stop();
                 };
                 return engine;
             });

@@ -301,14 +301,6 @@ std::vector<uint32_t> expectedVolumes(const WorldMeter& m, int cutAfter, bool fi
     return out;
 }
 
-std::vector<uint32_t> volumesOf(const TSlave_MBus& slave)
-{
-    std::vector<uint32_t> out;
-    for (const TVariable_MBus& v : slave.List_Var)
-        if (v.VIF() == 0x13) out.push_back(uint32_t(v.dato_A()));
-    return out;
-}
-
 
 // The addresses asked anything in the first `count` requests (all of them for -1).
 std::set<int> askedBefore(const std::vector<Exchange>& log, int count)
@@ -337,7 +329,7 @@ std::vector<std::string> runWorld(const World& w)
     uint32_t stoppedAt = 0;
     const auto stopWhen = [&](bool due) {
         if (!due || stoppedAfter >= 0) return;
-        engine.stopAfterCurrent();
+        engine.stop();
         stoppedAfter = int(gw.log.size());
         stoppedAt = gw.clock.t;
     };
@@ -350,7 +342,7 @@ std::vector<std::string> runWorld(const World& w)
         if (w.abortTick && abortedAfter < 0 && gw.clock.t >= w.abortTick) {
             abortedAfter = int(gw.log.size());
             abortedAt = gw.clock.t;
-            engine.stop();
+            engine.abort();
         }
     }
     const bool aborted = abortedAfter >= 0;

@@ -42,7 +42,7 @@ public:
         report_(QString("%1 from %2").arg(QString::fromLatin1(got_), from.address));
     }
     void onTimer() override {}
-    void stop() override { running_ = false; }
+    void abort() override { running_ = false; }
     std::optional<uint32_t> wakeAt() const override { return std::nullopt; }
     bool running() const override { return running_; }
 

@@ -710,7 +710,7 @@ TEST(UpdateMachine, StopEndsAtOnce)
     h.start(job);
     EXPECT_TRUE(h.machine->running());
     EXPECT_TRUE(h.machine->wakeAt());
-    h.machine->stop();
+    h.machine->abort();
     EXPECT_FALSE(h.machine->running());
     EXPECT_FALSE(h.machine->wakeAt());
 }
