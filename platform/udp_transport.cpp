@@ -25,7 +25,9 @@ int boundSocket(uint16_t port, bool shared)
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | (shared ? SOCK_NONBLOCK : 0), 0);
     if (fd < 0) return -1;
     const int on = 1;
-    if (shared) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // A port the system picks is bound alone first: bound shared, it could be given a port another
+    // program shares already, whose datagrams it would then take.
+    if (shared && port != 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     const timeval linger{0, kLingerUs};
     if (!shared) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &linger, sizeof linger);
     sockaddr_in a{};
@@ -33,6 +35,12 @@ int boundSocket(uint16_t port, bool shared)
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (shared && port == 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
         const int error = errno;
         ::close(fd);
         errno = error;

@@ -55,15 +55,18 @@ inline int bindLoopback(const QByteArray& address, uint16_t& port, Bind bind, bo
         error = "cannot bind " + address.toStdString() + ':' + std::to_string(port) + ": " + reason;
         return -1;
     };
-    // A free port the system picks is no other socket's: it needs no sharing.
-    if (bind == Bind::Own && port == 0) bind = Bind::Exclusive;
+    // A free port the system picks must be no other socket's: a socket bound shared could be given a
+    // port that others share already. It is bound alone, and shared (when asked) once it holds the port.
+    const bool picked = port == 0;
+    if (bind == Bind::Own && picked) bind = Bind::Exclusive;
     // Sharing would also let this socket in beside another on this very address, which would then
     // take some of its datagrams: the list of sockets tells, before and after.
     if (bind == Bind::Own && udpSocketsOn(a.sin_addr, port) > 0) return refuse(std::strerror(EADDRINUSE));
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
     const int on = 1;
-    if (fd >= 0 && bind != Bind::Exclusive) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (fd >= 0 && bind != Bind::Exclusive && !picked) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        (bind == Bind::Shared && picked && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)) {
         const int e = errno;
         if (fd >= 0) ::close(fd);
         return refuse(std::strerror(e));

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QUdpSocket>
 #include <pugixml.hpp>
+#include <sys/socket.h>
 
 namespace {
 
@@ -37,7 +38,11 @@ struct RadioGatewaySocket : QObject {
 
     RadioGatewaySocket()
     {
-        EXPECT_TRUE(socket.bind(kGatewayHost, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+        // A free port of its own first (bound shared, the system could give it one another test's listener
+        // shares), then shared with the window's listener.
+        EXPECT_TRUE(socket.bind(kGatewayHost, 0, QAbstractSocket::DontShareAddress));
+        const int on = 1;
+        EXPECT_EQ(::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
         connect(&socket, &QUdpSocket::readyRead, this, [this] {
             while (socket.hasPendingDatagrams()) {
                 const QNetworkDatagram d = socket.receiveDatagram();
