@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <stdexcept>
 
-namespace shell::advance {
+namespace advance {
 
 QByteArray writeStatusRequest(const std::vector<bool>& disabled)
 {
@@ -74,7 +74,7 @@ constexpr PollKind kPollKinds[] = {{sa::kRead, 849, {256, 257, 258, 259, 264}}, 
 constexpr const char* kDescribed[] = {sa::Slave_ID, sa::Type, sa::Address, sa::NPoint, sa::Mnemonic};
 } // namespace
 
-QStringList pollDescriptions(AppState& state)
+QStringList pollDescriptions(state::AppState& state)
 {
     // Every child node of each group is a poll, whatever the editor would make of it.
     QStringList out;
@@ -84,7 +84,7 @@ QStringList pollDescriptions(AppState& state)
     const common::XmlLoadResult loaded = common::loadXmlFile(path, doc);
     if (!loaded) throw std::runtime_error(QStringLiteral("%1: %2").arg(path, loaded.message).toStdString());
     const pugi::xml_node root = common::documentRoot(doc);
-    const LangStrings& t = state.Lang_Strings;
+    const state::LangStrings& t = state.Lang_Strings;
     for (const PollKind& k : kPollKinds) {
         for (pugi::xml_node poll : root.child(sa::schema().groups[size_t(k.group)].element).children()) {
             // Blanks between elements are no node to the reader.
@@ -159,4 +159,4 @@ void TextGrid::setHeaders(const QStringList& headers)
     emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
 }
 
-} // namespace shell::advance
+} // namespace advance

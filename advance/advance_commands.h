@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
-namespace shell {
+namespace state {
 class AppState;
 class LangStrings;
 }
 
-namespace shell::advance {
+namespace advance {
 
 inline constexpr int kPolls = 1024;
 inline constexpr int kStatusBytes = 129;
@@ -42,7 +42,7 @@ QByteArray enableRequest(Command command, int number, bool disable);
 
 // One description per child node of the groups Modbus_Read, then Modbus_Write, of
 // ModbusM_SetAccess.xml; none without the file. Throws std::runtime_error for a file that cannot be parsed.
-QStringList pollDescriptions(AppState& state);
+QStringList pollDescriptions(state::AppState& state);
 // PROFINET_IP1 to PROFINET_IP4 of ParGen.xml joined with "."; a missing file or part takes its part of
 // 192.168.0.5.
 QString deviceAddress(const QString& parGenPath);
@@ -71,4 +71,4 @@ private:
     QStringList headers_;
 };
 
-} // namespace shell::advance
+} // namespace advance

@@ -33,10 +33,10 @@ constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
 
-using shell::Family;
-using PS = shell::ProductSet;
-constexpr shell::EthernetSide PN = shell::EthernetSide::Profinet;
-constexpr shell::EthernetSide SNMP = shell::EthernetSide::SnmpAgent;
+using products::Family;
+using PS = products::ProductSet;
+constexpr products::EthernetSide PN = products::EthernetSide::Profinet;
+constexpr products::EthernetSide SNMP = products::EthernetSide::SnmpAgent;
 
 enum class Block { Main, Second };
 
@@ -58,7 +58,7 @@ enum class Port { None, Main, Second, Both };
 // its tables) each product has its row, an OEM edition sharing the row of the product it is built on.
 // `before`: values the family sets ahead of its readers; `after`: the table addresses the build step owns.
 struct ProductBuild {
-    shell::ProductSet products;
+    products::ProductSet products;
     Port port;
     std::initializer_list<BlockValue> before;
     std::initializer_list<BlockValue> after;
@@ -217,8 +217,8 @@ void readSnmpAgentTables(BuildContext& c, const ProductBuild& b)
 {
     const std::optional<SnmpPlacement> at = snmpPlacement(b);
     if (!at) return;
-    const bool fromFile = shell::snmpMapType(c.product) != shell::SnmpMapType::Chosen || c.SNMP_Map_Type == 1 ||
-                          shell::takesSnmpTablesAlways(c.product);
+    const bool fromFile = products::snmpMapType(c.product) != products::SnmpMapType::Chosen || c.SNMP_Map_Type == 1 ||
+                          products::takesSnmpTablesAlways(c.product);
     if (fromFile)
         Read_SNMP_Trap(c, *at);
     else
@@ -250,7 +250,7 @@ void appendTable(const BuildContext& c, Table t, QByteArray& out)
 bool hasBuild(int productIndex)
 {
     return findBuild(productIndex) &&
-           std::ranges::any_of(kReaders, [&](const FamilyReader& r) { return shell::inFamily(productIndex, r.family); });
+           std::ranges::any_of(kReaders, [&](const FamilyReader& r) { return products::inFamily(productIndex, r.family); });
 }
 
 std::vector<QString> bankFileNames(int productIndex)
@@ -268,18 +268,18 @@ const BankFile* Banks::find(const QString& name) const
     return nullptr;
 }
 
-Banks Build_Banks(int productIndex, const shell::ProjectFiles& files)
+Banks Build_Banks(int productIndex, const products::ProjectFiles& files)
 {
     Banks banks;
     const ProductBuild* build = findBuild(productIndex);
     if (!build) return banks;
     BuildContext c(productIndex, files);
-    const uint32_t port = uint32_t(shell::product(productIndex).applicationPort);
+    const uint32_t port = uint32_t(products::product(productIndex).applicationPort);
     if (build->port == Port::Main || build->port == Port::Both) c.main.set({52, U16, port});
     if (build->port == Port::Second || build->port == Port::Both) c.second.set({52, U16, port});
     apply(c, build->before);
     for (const FamilyReader& r : kReaders)
-        if (shell::inFamily(productIndex, r.family)) r.read(c);
+        if (products::inFamily(productIndex, r.family)) r.read(c);
     readSnmpAgentTables(c, *build);
     apply(c, build->after);
     for (const BankSpec& desc : build->banks) {
@@ -292,7 +292,7 @@ Banks Build_Banks(int productIndex, const shell::ProjectFiles& files)
 
 QString binFolder(const QString& projectPath)
 {
-    return shell::binFolder(projectPath);
+    return products::binFolder(projectPath);
 }
 
 QString bankPath(const QString& projectPath, const QString& bankName)
@@ -313,12 +313,12 @@ void Write_Banks(const QString& projectPath, const Banks& banks, const std::func
     if (!common::replaceFilesInPlace(folder, set, &error, stage)) throw BuildError(error);
 }
 
-bool compileProject(shell::AppState& state)
+bool compileProject(state::AppState& state)
 {
     bool ok = false;
     platform::guarded(state.ui, [&] {
         // The build reads the set a killed save committed, never half of it, nor one another program places.
-        shell::ProjectRead read = shell::settleProject(state.Project_Path);
+        products::ProjectRead read = products::settleProject(state.Project_Path);
         if (!read) throw BuildError(*read.why);
         const Banks banks = Build_Banks(state);
         read.done();

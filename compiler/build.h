@@ -32,8 +32,8 @@ struct Banks {
 
 // Builds every image of the product from the project files; nothing of an earlier build carries over.
 // Throws BuildError.
-Banks Build_Banks(int productIndex, const shell::ProjectFiles& files);
-inline Banks Build_Banks(const shell::AppState& state) { return Build_Banks(state.ProductIndex, state.files); }
+Banks Build_Banks(int productIndex, const products::ProjectFiles& files);
+inline Banks Build_Banks(const state::AppState& state) { return Build_Banks(state.ProductIndex, state.files); }
 
 // The bank files the product's build writes, in writing order; the job file names them from here.
 std::vector<QString> bankFileNames(int productIndex);
@@ -48,7 +48,7 @@ void Write_Banks(const QString& projectPath, const Banks& banks, const std::func
 
 // Settles the project's staged sets, builds, then writes, showing an error box and returning false
 // when either fails.
-bool compileProject(shell::AppState& state);
+bool compileProject(state::AppState& state);
 
 // The project's bin folder and a bank file in it, as the job file names them.
 QString binFolder(const QString& projectPath);

@@ -35,13 +35,13 @@ enum class Table {
 };
 
 struct BuildContext {
-    BuildContext(int productIndex, const shell::ProjectFiles& projectFiles)
+    BuildContext(int productIndex, const products::ProjectFiles& projectFiles)
         : product(productIndex), files(projectFiles)
     {
     }
 
     const int product;
-    const shell::ProjectFiles& files;
+    const products::ProjectFiles& files;
     ParameterBlock main = common::Init_Main_Block();
     ParameterBlock second = common::Init_Second_Block();
     ParameterBlock ethernet = common::Init_Ethernet_Block();

@@ -48,7 +48,7 @@ void readProfinetTail(BuildContext& c, const ParGenKeys& k)
     // The device takes these addresses one higher than entered, so that 0 means off.
     if (k.flag(pn::ENABLE_DIAGNOSTIC)) m.u16(300, uint32_t(k.integer(pn::DIAGNOSTIC_ADDRESS) + 1));
     s.u16(384, m.get(300, U16));
-    if (shell::hasModbusPolls(c.product)) {
+    if (products::hasModbusPolls(c.product)) {
         if (k.flag(pn::ENABLE_MODBUS_POLLS)) m.u32(672, uint32_t(k.integer(pn::MODBUS_POLLS_ADDRESS) + 1));
         s.u32(1748, m.get(672, Width::U32));
     }
@@ -57,7 +57,7 @@ void readProfinetTail(BuildContext& c, const ParGenKeys& k)
 
 void Read_ParGen_811(BuildContext& c)
 {
-    const bool agent = shell::isSnmpAgent(c.product);
+    const bool agent = products::isSnmpAgent(c.product);
     setFixedFields(c, agent);
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
@@ -124,7 +124,7 @@ void putFrame(std::span<uint8_t> rec, Direction d, const Row& row)
 }
 
 // Row i of the info file maps the bytes of frame i of its direction; extra rows are ignored.
-void readInfo(const tables::Schema& schema, const shell::ProjectFiles& files, std::span<uint8_t> frames,
+void readInfo(const tables::Schema& schema, const products::ProjectFiles& files, std::span<uint8_t> frames,
               uint32_t count)
 {
     const tables::StrictFile file(schema, files, raiseBuildError);

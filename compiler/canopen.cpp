@@ -23,9 +23,9 @@ constexpr Width U8 = Width::U8;
 constexpr Width U16 = Width::U16;
 constexpr Width U32 = Width::U32;
 
-using PS = shell::ProductSet;
+using PS = products::ProductSet;
 // Products with the PROFINET-only keys.
-const PS kProfinetSide = PS::of(shell::Family::CANopen, shell::EthernetSide::Profinet);
+const PS kProfinetSide = PS::of(products::Family::CANopen, products::EthernetSide::Profinet);
 constexpr int kFullProduct = 8;
 constexpr int kRestartBits = 128;
 
@@ -38,7 +38,7 @@ void setBeforeFile(BuildContext& c)
     ParameterBlock& s = c.second;
     m.set({{58, U16, 0}, {96, U8, 2}, {97, U8, 0}, {98, U8, 0}, {99, U8, 2}});
     copyPortAndFunctions(c);
-    if (shell::hasNodeGuarding(c.product)) {
+    if (products::hasNodeGuarding(c.product)) {
         m.u32(560, kMainGuardAddress);
         s.u32(1744, kSecondGuardAddress);
     }
@@ -132,7 +132,7 @@ void Read_ParGen_812(BuildContext& c)
     if (!k.exists()) return;
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    const bool agent = shell::isSnmpAgent(c.product);
+    const bool agent = products::isSnmpAgent(c.product);
 
     writeBothAddresses(c, k);
     m.u16(104, profinetPort(k, key::PORT));
@@ -302,7 +302,7 @@ void Read_CANopen_Files(BuildContext& c)
             c.second.u32(place.countOffset, table.count());
         }
     }
-    if (shell::hasNodeGuarding(c.product)) readGuardAndRestart(c);
+    if (products::hasNodeGuarding(c.product)) readGuardAndRestart(c);
 }
 
 void readCanopen(BuildContext& c)

@@ -11,7 +11,7 @@ void Read_ParGen_848(BuildContext& c)
 {
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    const bool snmp = shell::isSnmpAgent(c.product);
+    const bool snmp = products::isSnmpAgent(c.product);
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
 

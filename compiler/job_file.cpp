@@ -122,13 +122,13 @@ constexpr int kFallbackPort = 10000;
 
 QString applicationPort(int product)
 {
-    const shell::ProductRow* row = shell::findProduct(product);
+    const products::ProductRow* row = products::findProduct(product);
     return QString::number(row ? row->applicationPort : kFallbackPort);
 }
 
 QString productId(int product)
 {
-    return shell::findProduct(product) ? shell::productIdText(product) : QLatin1String(kFallbackId);
+    return products::findProduct(product) ? products::productIdText(product) : QLatin1String(kFallbackId);
 }
 
 const StandardProduct& standardProduct(int product)
@@ -165,7 +165,7 @@ const ModelUpdater* modelUpdater(int product)
 // "<name> - <code> Ferrolift Tool"; an edition with a site of its own starts with its address instead.
 QString title(const UpdateTarget& t)
 {
-    const shell::ProductRow* row = shell::findProduct(t.productIndex);
+    const products::ProductRow* row = products::findProduct(t.productIndex);
     if (!row) return QStringLiteral("Velmor - Ferrolift Tool");
     if (row->oemSite) return solvantaTitleUrl() + QStringLiteral(" - ") + t.SW_Code + QStringLiteral(" - Ferrolift Tool");
     if (row->oemName) return QString::fromUtf8(row->oemName) + QStringLiteral(" - ") + t.SW_Code + QStringLiteral(" Ferrolift Tool");
@@ -254,7 +254,7 @@ Job standardJob(const UpdateTarget& t, const UpdateOptions& o)
 
 Job mbusJob(const UpdateTarget& t, const UpdateOptions& o)
 {
-    const bool agent = shell::isSnmpAgent(t.productIndex);
+    const bool agent = products::isSnmpAgent(t.productIndex);
     Job job(title(t), applicationPort(t.productIndex));
     job.protections = agent ? QStringList{"0x127", "0x288"} : QStringList{"0x81", "0xDA", "0x19B"};
     const QString older = QStringLiteral("0x81, 0xDA, 0x127");
@@ -398,8 +398,8 @@ enum class Writer { None, Standard, MBus, NewBoot };
 Writer writerOf(int product)
 {
     if (modelUpdater(product)) return Writer::None;
-    if (shell::inFamily(product, shell::Family::MBus)) return Writer::MBus;
-    if (shell::hasNewBootLoader(product)) return Writer::NewBoot;
+    if (products::inFamily(product, products::Family::MBus)) return Writer::MBus;
+    if (products::hasNewBootLoader(product)) return Writer::NewBoot;
     return Writer::Standard;
 }
 
@@ -441,7 +441,7 @@ UpdateLaunch planUpdate(const UpdateTarget& target, const UpdateOptions& options
         launch.arguments = modelArguments(*m, target, options);
         return launch;
     }
-    const shell::ProductRow* row = shell::findProduct(target.productIndex);
+    const products::ProductRow* row = products::findProduct(target.productIndex);
     launch.program = target.exeFolder + u'/' + QLatin1String(row ? row->updater : "Ferrolift");
     launch.jobFile = jobFileBytes(target, options);
     launch.jobPath = jobPath(target);
@@ -461,12 +461,12 @@ bool hasUpdateJob(int productIndex)
 
 bool needsMapType(int productIndex)
 {
-    return shell::snmpMapType(productIndex) != shell::SnmpMapType::None;
+    return products::snmpMapType(productIndex) != products::SnmpMapType::None;
 }
 
 int Get_Map_Type_265(int productIndex, const QString& parGenPath)
 {
-    if (shell::snmpMapType(productIndex) == shell::SnmpMapType::Fixed) return 1;
+    if (products::snmpMapType(productIndex) == products::SnmpMapType::Fixed) return 1;
     const tables::ParGenFile f = tables::ParGenFile::load(parGenPath);
     if (f.failed()) throw BuildError(QStringLiteral("ParGen.xml cannot be read: %1").arg(f.result.message));
     if (!f.exists()) return 1;

@@ -37,7 +37,7 @@ constexpr uint32_t kMeterRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 384
 constexpr RateTable kMeterBaud{kMeterRates, 2400};
 constexpr int kDefaultBaudCode = 3;  // 2400 bit/s, the trailer's code when there is no ParGen.xml
 
-bool agent(int product) { return shell::isSnmpAgent(product); }
+bool agent(int product) { return products::isSnmpAgent(product); }
 uint32_t productByte(int product) { return agent(product) ? 224 : 192; }
 
 ParameterBlock headBlock(int product)
@@ -118,7 +118,7 @@ Settings readSettings(const ParGenKeys& k, BuildContext& c, ParameterBlock& head
     Settings s{.nbOut = outputSize(k, c.product)};
     if (!k.exists()) return s;
     ParameterBlock& second = c.second;
-    s.mapCode = uint32_t(shell::SNMP_Map_Code(k.text(key::SNMP_MAP)));
+    s.mapCode = uint32_t(products::SNMP_Map_Code(k.text(key::SNMP_MAP)));
     second.u8(876, s.mapCode);
     const tables::pargen::AddressKeys& address = tables::pargen::address::MAIN;
     s.ip = k.octets(address.ip);
@@ -216,7 +216,7 @@ struct VarColumns {
 // What the encoder and the SNMP map take from M_Bus.xml; lenient except for the variables' required numbers.
 class NetworkFile {
 public:
-    explicit NetworkFile(const shell::ProjectFiles& files)
+    explicit NetworkFile(const products::ProjectFiles& files)
         : path_(files.FileName_M_Bus), raw_(path_), node_(raw_.nodeColumns()), variable_(raw_.variableColumns())
     {
         if (!raw_.error().isEmpty()) raiseBuildError(raw_.error());

@@ -60,7 +60,7 @@ void Read_ParGen_805(BuildContext& c)
     }
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    const bool snmp = shell::isSnmpAgent(c.product);
+    const bool snmp = products::isSnmpAgent(c.product);
 
     writeBothAddresses(c, k);
     const uint32_t port = snmp ? 0 : profinetPort(k, key::PORT);
@@ -108,7 +108,7 @@ void Read_ModbusM_SetAccess(BuildContext& c)
     const tables::StrictFile file(sa::schema(), c.files, raiseBuildError);
     RecordTable polls(c.tables[Table::ModbusPolls], kModbusPollRecordSize, kModbusPollRecords, file.fileName(),
                       QStringLiteral("polls"));
-    const bool snmpFormat = shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen && c.SNMP_Map_Type == 0;
+    const bool snmpFormat = products::snmpMapType(c.product) == products::SnmpMapType::Chosen && c.SNMP_Map_Type == 0;
     if (file.exists()) {
         for (const auto& [g, group] : {std::pair{sa::kRead, PollGroup::Read}, {sa::kWrite, PollGroup::Write}}) {
             int number = 0;

@@ -18,8 +18,8 @@ constexpr Width U32 = Width::U32;
 
 void Read_ParGen_806(BuildContext& c)
 {
-    const bool snmp = shell::isSnmpAgent(c.product);
-    const bool tablesAlways = shell::takesSnmpTablesAlways(c.product);
+    const bool snmp = products::isSnmpAgent(c.product);
+    const bool tablesAlways = products::takesSnmpTablesAlways(c.product);
     if (tablesAlways) c.SNMP_Map_Type = 1;
     const ParGenKeys k = ParGenKeys::load(c.files.FileName_ParGen);
     if (!k.exists()) return;
@@ -56,7 +56,7 @@ void readModbusSlave(BuildContext& c)
     c.SNMP_Map_Type = 0;
     Read_ParGen_806(c);
     // SNMP tables of the agents come from SNMP_Trap.xml only with map type 1.
-    if (shell::isSnmpAgent(c.product) && c.SNMP_Map_Type != 1) c.main.set({{416, U32, 0}, {420, U32, 0}});
+    if (products::isSnmpAgent(c.product) && c.SNMP_Map_Type != 1) c.main.set({{416, U32, 0}, {420, U32, 0}});
 }
 
 } // namespace compiler

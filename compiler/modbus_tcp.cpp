@@ -41,7 +41,7 @@ void Read_ParGen_818(BuildContext& c)
 {
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    const bool snmp = shell::isSnmpAgent(c.product);
+    const bool snmp = products::isSnmpAgent(c.product);
     namespace key = tables::pargen::modbus_tcp_master;
     namespace pn = tables::pargen::profinet;
     const ParGenKeys k = openParGen(c);
@@ -107,7 +107,7 @@ void Read_ModbusTCPM_SetAccess(BuildContext& c)
     const tables::StrictFile file(tsa::schema(), c.files, raiseBuildError);
     QByteArray& image = c.tables[Table::ModbusTcpPolls];
     RecordTable polls(image, kModbusTcpPollRecordSize, kModbusTcpPollRecords, file.fileName(), QStringLiteral("polls"));
-    const bool snmpFormat = shell::isSnmpAgent(c.product) && c.SNMP_Map_Type == 0;
+    const bool snmpFormat = products::isSnmpAgent(c.product) && c.SNMP_Map_Type == 0;
     if (file.exists()) {
         for (const auto& [g, group] : {std::pair{tsa::kRead, PollGroup::Read}, {tsa::kWrite, PollGroup::Write}}) {
             int number = 0;
@@ -127,7 +127,7 @@ void Read_ParGen_821(BuildContext& c)
 {
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    const bool snmp = shell::isSnmpAgent(c.product);
+    const bool snmp = products::isSnmpAgent(c.product);
     namespace key = tables::pargen::modbus_tcp_slave;
     const ParGenKeys k = openParGen(c);
     if (!k.exists()) return;

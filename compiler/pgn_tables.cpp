@@ -186,7 +186,7 @@ void readFrames(BuildContext& c, Bus bus, uint32_t timeout)
     const Totals tx = readTable(j1939 ? pgn::j1939Send() : pgn::nmeaSend(), c, true, image,
                                 [&](std::span<uint8_t> rec, const Row& row, uint32_t offset) { return putTransmit(rec, row, bus, offset); });
     // The agent reports empty process data as 0; the PROFINET devices need at least one byte.
-    const bool atLeastOne = !shell::isSnmpAgent(c.product);
+    const bool atLeastOne = !products::isSnmpAgent(c.product);
     c.main.u32(116, rx.bytes == 0 && atLeastOne ? 1 : rx.bytes);
     c.main.u32(120, tx.bytes == 0 && atLeastOne ? 1 : tx.bytes);
     c.main.u32(144, rx.count);
@@ -203,7 +203,7 @@ uint32_t Read_ParGen_817(BuildContext& c)
     if (!k.exists()) return 0;
     ParameterBlock& m = c.main;
     ParameterBlock& s = c.second;
-    const bool agent = shell::isSnmpAgent(c.product);
+    const bool agent = products::isSnmpAgent(c.product);
 
     writeBothAddresses(c, k);
     if (agent)

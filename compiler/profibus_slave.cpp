@@ -41,7 +41,7 @@ void Read_ParGen_271(BuildContext& c)
 
 void readProfibusSlave(BuildContext& c)
 {
-    if (shell::isSnmpAgent(c.product))
+    if (products::isSnmpAgent(c.product))
         Read_ParGen_271(c);
     else
         Read_ParGen_809(c);

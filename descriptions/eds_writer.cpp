@@ -31,7 +31,7 @@ struct Source {
     QString name;
 };
 
-bool open(const tables::Schema& schema, const shell::ProjectFiles& files, Source& s)
+bool open(const tables::Schema& schema, const products::ProjectFiles& files, Source& s)
 {
     const QString path = files.*schema.path;
     s.name = path.section(u'/', -1);
@@ -94,7 +94,7 @@ const EdsProduct& edsProduct(int productIndex)
 
 EdsVendor EdsVendor::build() { return {QStringLiteral(MEKANOR_EDS_VENDOR_NAME), QStringLiteral(MEKANOR_EDS_VENDOR_NUMBER)}; }
 
-EdsData readEdsData(const shell::ProjectFiles& files)
+EdsData readEdsData(const products::ProjectFiles& files)
 {
     EdsData d;
     Source pdo;
@@ -356,7 +356,7 @@ QByteArray edsDocument(const EdsProduct& product, const EdsData& data, const QDa
     const QString time = edsTime(now.time());
     const QString date = edsDate(now.date());
     const QString name = QLatin1String(product.productName);
-    const QString deviceCode = QString::fromLatin1(shell::product(product.index).Device_Code);
+    const QString deviceCode = QString::fromLatin1(products::product(product.index).Device_Code);
     Lines l;
     for (const QString& line : {QStringLiteral("[FileInfo]"), QStringLiteral("FileName=") + QLatin1String(product.fileName),
                                 QStringLiteral("FileVersion=1"), QStringLiteral("FileRevision=0"), QStringLiteral("EDSVersion=4.0"),
@@ -402,7 +402,7 @@ QByteArray edsDocument(const EdsProduct& product, const EdsData& data, const QDa
     return l.bytes();
 }
 
-void Write_EDS_File(int productIndex, const shell::ProjectFiles& files, const QString& path, const QDateTime& now,
+void Write_EDS_File(int productIndex, const products::ProjectFiles& files, const QString& path, const QDateTime& now,
                     const EdsVendor& vendor)
 {
     const QByteArray bytes = edsDocument(edsProduct(productIndex), readEdsData(files), now, vendor);
@@ -410,7 +410,7 @@ void Write_EDS_File(int productIndex, const shell::ProjectFiles& files, const QS
     if (!common::writeFileAtomic(path, bytes, &error)) throw EdsError(error.toStdString());
 }
 
-void Build_EDS_File(shell::AppState& state)
+void Build_EDS_File(state::AppState& state)
 {
     platform::guarded(state.ui, [&] {
         if (!state.settled()) return;
@@ -421,7 +421,7 @@ void Build_EDS_File(shell::AppState& state)
         const QString path = state.ui.saveFile(request);
         if (path.isEmpty()) return;
         // The project is read after the dialog: settled again and held for that read.
-        const shell::ProjectRead read = state.settled();
+        const products::ProjectRead read = state.settled();
         if (read) Write_EDS_File(state.ProductIndex, state.files, path, QDateTime::currentDateTime());
     });
 }

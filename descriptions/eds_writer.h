@@ -54,7 +54,7 @@ inline constexpr int kEdsMaxPdos = 30;
 
 // Load_PDO_Data and Load_SDO_Server_Data. A missing file or group gives none; an unreadable file, a
 // row without an attribute the writer takes or an SDO number that is not one: EdsError.
-EdsData readEdsData(const shell::ProjectFiles& files);
+EdsData readEdsData(const products::ProjectFiles& files);
 
 // "hh:mmAM" / "hh:mmPM" on the 12-hour clock, and "MM-DD-YYYY".
 QString edsTime(QTime t);
@@ -63,10 +63,10 @@ QString edsDate(QDate d);
 QByteArray edsDocument(const EdsProduct& product, const EdsData& data, const QDateTime& now, const EdsVendor& vendor);
 
 // Builds the file, then replaces `path` whole. Throws EdsError; an old file then stays as it was.
-void Write_EDS_File(int productIndex, const shell::ProjectFiles& files, const QString& path, const QDateTime& now,
+void Write_EDS_File(int productIndex, const products::ProjectFiles& files, const QString& path, const QDateTime& now,
                     const EdsVendor& vendor = EdsVendor::build());
 
 // The step: save dialog in the project folder, then the file; errors show in the error box.
-void Build_EDS_File(shell::AppState& state);
+void Build_EDS_File(state::AppState& state);
 
 } // namespace descriptions

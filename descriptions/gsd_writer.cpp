@@ -67,7 +67,7 @@ GsdLengths gsdLengths(int productIndex, const QString& parGenPath)
     if (parGen.failed()) throw std::runtime_error(QStringLiteral("ParGen.xml cannot be read: %1").arg(parGen.result.message).toStdString());
     const int32_t nbIn = parGen.integer(tables::pargen::profibus_slave::gsd::NB_IN);
     const int32_t nbOut = parGen.integer(tables::pargen::profibus_slave::gsd::NB_OUT);
-    if (shell::isSnmpAgent(productIndex)) return {nbOut, nbIn};
+    if (products::isSnmpAgent(productIndex)) return {nbOut, nbIn};
     return {nbIn, nbOut};
 }
 
@@ -87,9 +87,9 @@ QString gsdFileName(const QString& chosen)
 
 QByteArray gsdDocument(int productIndex, const GsdLengths& len, const GsdMaker& maker)
 {
-    const bool snmp = shell::isSnmpAgent(productIndex);
+    const bool snmp = products::isSnmpAgent(productIndex);
     const GsdText& text = snmp ? kSnmp : kDefault;
-    const shell::ProductRow* row = shell::findProduct(productIndex);
+    const products::ProductRow* row = products::findProduct(productIndex);
     const QString model = QString::fromLatin1(row ? row->Device_Code : "");
     const QString blankFrame = framed(QString());
     const QString starRule = u';' + QString(84, u'*');

@@ -8,10 +8,10 @@ namespace descriptions {
 // The maker's PROFINET devices are named by their model code; the A-series codes drop its hyphen.
 QString gsdmlFilePrefix(int productIndex)
 {
-    const shell::ProductRow* row = shell::findProduct(productIndex);
+    const products::ProductRow* row = products::findProduct(productIndex);
     if (row && row->ownGsdmlName)
         return QStringLiteral("GSDML-V2.31-%1-%2").arg(QString::fromLatin1(row->oemName), QString::fromLatin1(row->SW_Code));
-    if (!row || shell::isSnmpAgent(productIndex) || shell::isOem(productIndex)) return QStringLiteral("GSDML-V2.25-Velmor-");
+    if (!row || products::isSnmpAgent(productIndex) || products::isOem(productIndex)) return QStringLiteral("GSDML-V2.25-Velmor-");
     return QStringLiteral("GSDML-V2.31-Velmor-") + QString::fromLatin1(row->Device_Code).remove(u'-');
 }
 

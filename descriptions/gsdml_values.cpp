@@ -50,7 +50,7 @@ std::optional<int32_t> byteCount(pugi::xml_node row)
 
 int32_t byteCountOr8(pugi::xml_node row) { return byteCount(row).value_or(8); }
 
-int32_t tableSum(const tables::Schema& schema, const shell::ProjectFiles& files, const RowBytes& rowBytes)
+int32_t tableSum(const tables::Schema& schema, const products::ProjectFiles& files, const RowBytes& rowBytes)
 {
     const QString& path = files.*schema.path;
     const tables::Group& group = schema.groups[pgn::kRows];
@@ -106,7 +106,7 @@ GsdmlValues fromDmx(const GsdmlReader& reader, const tables::ParGenFile& parGen)
 }
 } // namespace
 
-TableLengths j1939Lengths(const shell::ProjectFiles& files)
+TableLengths j1939Lengths(const products::ProjectFiles& files)
 {
     // A transport-protocol row must say how many bytes it carries; a single frame counts 8 without it.
     const int32_t in = tableSum(pgn::j1939Receive(), files, [](pugi::xml_node row) -> std::optional<int32_t> {
@@ -117,7 +117,7 @@ TableLengths j1939Lengths(const shell::ProjectFiles& files)
     return {atLeastOne(in), atLeastOne(out)};
 }
 
-TableLengths nmea2000Lengths(const shell::ProjectFiles& files)
+TableLengths nmea2000Lengths(const products::ProjectFiles& files)
 {
     const int32_t in = tableSum(pgn::nmeaReceive(), files, [](pugi::xml_node row) -> std::optional<int32_t> {
         if (flagSet(row, pgn::TP) || flagSet(row, pgn::FP)) return byteCount(row);
@@ -127,7 +127,7 @@ TableLengths nmea2000Lengths(const shell::ProjectFiles& files)
     return {atLeastOne(in), atLeastOne(out)};
 }
 
-GsdmlValues readGsdmlValues(const GsdmlReader& reader, const shell::ProjectFiles& files)
+GsdmlValues readGsdmlValues(const GsdmlReader& reader, const products::ProjectFiles& files)
 {
     const tables::ParGenFile parGen = loadParGen(files.FileName_ParGen);
     GsdmlValues v;

@@ -22,7 +22,7 @@ struct GsdmlValues {
 };
 
 // Throws GsdmlError; a missing file or key is no error and gives the reader's defaults.
-GsdmlValues readGsdmlValues(const GsdmlReader& reader, const shell::ProjectFiles& files);
+GsdmlValues readGsdmlValues(const GsdmlReader& reader, const products::ProjectFiles& files);
 
 struct TableLengths {
     int32_t input = 0;
@@ -30,7 +30,7 @@ struct TableLengths {
 };
 // The sums over the PGN tables of the project (each 0 becomes 1), read through their schemas. Throws
 // GsdmlError.
-TableLengths j1939Lengths(const shell::ProjectFiles& files);
-TableLengths nmea2000Lengths(const shell::ProjectFiles& files);
+TableLengths j1939Lengths(const products::ProjectFiles& files);
+TableLengths nmea2000Lengths(const products::ProjectFiles& files);
 
 } // namespace descriptions

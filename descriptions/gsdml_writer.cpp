@@ -95,7 +95,7 @@ QByteArray gsdmlDocument(const GsdmlProduct& p, const GsdmlValues& v, const Gsdm
     const QString vendorName = p.oemVendor ? QString::fromUtf8(p.oemVendor) : vendor.vendorName;
     f.set("ENCODING", QString::fromLatin1(p.encoding));
     f.set("VENDOR_ID", hex16(vendor.vendorId));
-    f.set("DEVICE_ID", shell::productIdText(p.index, 4));
+    f.set("DEVICE_ID", products::productIdText(p.index, 4));
     f.set("VENDOR_NAME", vendorName);
     f.set("BRAND", p.oemVendor ? vendorName : vendor.brand);
     f.set("PRODUCT_FAMILY", QString::fromLatin1(p.productFamily));
@@ -142,7 +142,7 @@ std::optional<QString> gsdmlStationRefused(const QString& station)
         .arg(station);
 }
 
-bool writeGsdml(int productIndex, const shell::ProjectFiles& files, const QString& path, const GsdmlVendor& vendor)
+bool writeGsdml(int productIndex, const products::ProjectFiles& files, const QString& path, const GsdmlVendor& vendor)
 {
     const GsdmlProduct* p = gsdmlProduct(productIndex);
     if (!p) return false;

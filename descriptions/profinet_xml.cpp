@@ -12,7 +12,7 @@ QString gsdmlFileNameRefused()
     return QStringLiteral("Error! The file name must not contain \"/\"");
 }
 
-void Save_PROFINET_XML(shell::AppState& state, const QString& Name_File_XML)
+void Save_PROFINET_XML(state::AppState& state, const QString& Name_File_XML)
 {
     platform::guarded(state.ui, [&] {
         if (!state.settled()) return;
@@ -33,7 +33,7 @@ void Save_PROFINET_XML(shell::AppState& state, const QString& Name_File_XML)
         const QString path = QFileInfo(chosen).absolutePath() + u'/' + Name_File_XML;
         if (QFileInfo::exists(path) && !state.ui.yesNo(state.Lang_Strings[196])) return;
         // The project is read after the dialog: settled again and held for that read.
-        const shell::ProjectRead read = state.settled();
+        const products::ProjectRead read = state.settled();
         if (read) writeGsdml(state.ProductIndex, state.files, path);
     });
 }

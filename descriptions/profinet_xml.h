@@ -11,6 +11,6 @@ QString gsdmlFileNameRefused();
 
 // Asks for the folder (starting in Project_Path), asks message 196 before replacing a file, then writes
 // the GSDML file named `Name_File_XML` there. Cancel or No writes nothing; errors show in the error box.
-void Save_PROFINET_XML(shell::AppState& state, const QString& Name_File_XML);
+void Save_PROFINET_XML(state::AppState& state, const QString& Name_File_XML);
 
 } // namespace descriptions

@@ -323,7 +323,7 @@ MibIdentity mibIdentity()
             uint32_t(MEKANOR_MIB_ENTERPRISE)};
 }
 
-MibObjects Load_MIB_Objects(int productIndex, const shell::ProjectFiles& files)
+MibObjects Load_MIB_Objects(int productIndex, const products::ProjectFiles& files)
 {
     MibObjects objects;
     const QString& path = files.*st::schema().path;
@@ -435,7 +435,7 @@ void Write_MIB_File(const QString& FileName, const MibObjects& objects, const Mi
         throw std::runtime_error(error.toStdString());
 }
 
-void Create_MIB_File(shell::AppState& state)
+void Create_MIB_File(state::AppState& state)
 {
     platform::guarded(state.ui, [&] {
         if (!state.settled()) return;
@@ -447,7 +447,7 @@ void Create_MIB_File(shell::AppState& state)
         if (chosen.isEmpty()) return;
         if (QFileInfo::exists(chosen) && !state.ui.yesNo(state.Lang_Strings[1103])) return;
         // The project is read after the dialog: settled again and held for that read.
-        const shell::ProjectRead read = state.settled();
+        const products::ProjectRead read = state.settled();
         if (read) Write_MIB_File(chosen, Load_MIB_Objects(state.ProductIndex, state.files), mibIdentity());
     });
 }

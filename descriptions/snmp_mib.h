@@ -32,7 +32,7 @@ MibIdentity mibIdentity();
 
 // The enabled rows of SNMP_Trap.xml; a missing file gives none. Throws std::runtime_error when the
 // file cannot be read.
-MibObjects Load_MIB_Objects(int productIndex, const shell::ProjectFiles& files);
+MibObjects Load_MIB_Objects(int productIndex, const products::ProjectFiles& files);
 
 // The module text, CRLF line ends. Row descriptions become unique valid identifiers.
 QByteArray mibText(const MibObjects& objects, const MibIdentity& identity);
@@ -41,6 +41,6 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity);
 void Write_MIB_File(const QString& FileName, const MibObjects& objects, const MibIdentity& identity);
 
 // The step: save dialog in Project_Path, message 1103 before replacing a file, then load and write.
-void Create_MIB_File(shell::AppState& state);
+void Create_MIB_File(state::AppState& state);
 
 } // namespace descriptions

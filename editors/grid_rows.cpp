@@ -48,7 +48,7 @@ void Grid_Copy_Row(const TableModel& grid, int Row, QStringList& clipboard)
 }
 
 void Grid_Paste_Row(TableModel& grid, int Row, bool Copied, const QStringList& clipboard, platform::Ui& ui,
-                    const shell::LangStrings& lang)
+                    const state::LangStrings& lang)
 {
     if (!Copied) {
         ui.error(lang[kMsgNotCopied]);
@@ -93,7 +93,7 @@ QByteArray csvText(const TableModel& grid)
     return out.toLocal8Bit();
 }
 
-void Grid_Export_CSV(const TableModel& grid, platform::Ui& ui, const shell::LangStrings& lang,
+void Grid_Export_CSV(const TableModel& grid, platform::Ui& ui, const state::LangStrings& lang,
                      const QString& projectPath)
 {
     platform::FileDialogRequest request;

@@ -20,7 +20,7 @@ void Grid_Copy_Row(const TableModel& grid, int Row, QStringList& clipboard);
 // Boxes: 1102 when not copied, 1101 when the column count does not match, 1100 before overwriting a used row.
 // Read-only cells keep their texts.
 void Grid_Paste_Row(TableModel& grid, int Row, bool Copied, const QStringList& clipboard, platform::Ui& ui,
-                    const shell::LangStrings& lang);
+                    const state::LangStrings& lang);
 
 // The CSV text: the header line and one line per row down to, not including, the first row whose
 // column 2 is empty; each visible column 1 .. last followed by ";". A cell holding ";", a double quote
@@ -28,7 +28,7 @@ void Grid_Paste_Row(TableModel& grid, int Row, bool Copied, const QStringList& c
 QByteArray csvText(const TableModel& grid);
 // Asks for the file (starting in the project folder), asks 1103 before replacing one, writes the CSV.
 // Throws std::runtime_error when the file cannot be written.
-void Grid_Export_CSV(const TableModel& grid, platform::Ui& ui, const shell::LangStrings& lang,
+void Grid_Export_CSV(const TableModel& grid, platform::Ui& ui, const state::LangStrings& lang,
                      const QString& projectPath);
 
 // The cell after (row, column) for Enter: the next visible column, after the last one column 1 of the

@@ -18,7 +18,7 @@ bool confirmIncompleteSave(platform::Ui& ui)
                     platform::BoxIcon::Warning);
 }
 
-TableEditor::TableEditor(const FileSpec& desc, shell::AppState& state) : desc_(desc), state_(state)
+TableEditor::TableEditor(const FileSpec& desc, state::AppState& state) : desc_(desc), state_(state)
 {
     if (!desc.schema || desc.schema->groups.size() != desc.tables.size())
         throw std::invalid_argument("an editor has one table per schema group");
@@ -52,7 +52,7 @@ void TableEditor::prepare()
 void TableEditor::show()
 {
     // The limits in ParGen.xml are read from a whole set, once for the whole show.
-    shell::ProjectRead read = shell::settleProjectFolder(state_.Project_Path);
+    products::ProjectRead read = products::settleProjectFolder(state_.Project_Path);
     unsettled_ = read.why;
     if (unsettled_) {
         for (auto& t : tables_) t->prepare();

@@ -18,13 +18,13 @@ bool confirmIncompleteSave(platform::Ui& ui);
 
 class TableEditor {
 public:
-    TableEditor(const FileSpec& desc, shell::AppState& state);
+    TableEditor(const FileSpec& desc, state::AppState& state);
     virtual ~TableEditor();
     TableEditor(const TableEditor&) = delete;
     TableEditor& operator=(const TableEditor&) = delete;
 
     const FileSpec& desc() const { return desc_; }
-    shell::AppState& state() const { return state_; }
+    state::AppState& state() const { return state_; }
     int tableCount() const { return int(tables_.size()); }
     TableModel& table(int t) { return *tables_[size_t(t)]; }
     const TableModel& table(int t) const { return *tables_[size_t(t)]; }
@@ -76,7 +76,7 @@ private:
     std::vector<const TableModel*> constTables() const;
 
     const FileSpec& desc_;
-    shell::AppState& state_;
+    state::AppState& state_;
     std::vector<std::unique_ptr<TableModel>> tables_;
     std::vector<bool> copied_;
     LoadResult load_;

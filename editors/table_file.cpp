@@ -180,7 +180,7 @@ bool passes(const CheckSpec& check, const RowRef& row, const CheckEnv& env)
 } // namespace
 
 std::optional<CheckFailure> checkTables(const FileSpec& desc, const std::vector<const TableModel*>& tables,
-                                        const CheckEnv& env, const shell::LangStrings& lang)
+                                        const CheckEnv& env, const state::LangStrings& lang)
 {
     for (size_t i = 0; i < tables.size() && i < desc.tables.size(); ++i) {
         const TableSpec& ts = desc.tables[i];

@@ -53,6 +53,6 @@ bool isCheckedRow(const TableModel& table, int row);
 // Walks the used rows of each table in order, skipping rows not enabled, and stops at the first
 // failing field.
 std::optional<CheckFailure> checkTables(const FileSpec& desc, const std::vector<const TableModel*>& tables,
-                                        const CheckEnv& env, const shell::LangStrings& lang);
+                                        const CheckEnv& env, const state::LangStrings& lang);
 
 } // namespace editors

@@ -20,7 +20,7 @@ int32_t RowRef::number(int column) const
     return common::strToIntDef(model.cell(row, column), model.desc().numberDefault);
 }
 
-TableModel::TableModel(const tables::Group& group, const TableSpec& desc, const shell::LangStrings& lang,
+TableModel::TableModel(const tables::Group& group, const TableSpec& desc, const state::LangStrings& lang,
                        int productIndex, QObject* parent)
     : QAbstractTableModel(parent), group_(group), desc_(desc), lang_(lang), product_(productIndex),
       columns_(int(desc.columns.size())), fileCells_(group)

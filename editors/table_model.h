@@ -20,7 +20,7 @@ public:
 
     // Throws std::invalid_argument when column 0 is not the row number, std::out_of_range when a
     // column names an attribute the group does not have.
-    TableModel(const tables::Group& group, const TableSpec& desc, const shell::LangStrings& lang, int productIndex,
+    TableModel(const tables::Group& group, const TableSpec& desc, const state::LangStrings& lang, int productIndex,
                QObject* parent = nullptr);
 
     const tables::Group& group() const { return group_; }
@@ -101,7 +101,7 @@ private:
     const tables::Group& group_;
     const TableSpec& desc_;
     std::vector<const tables::Attribute*> attributes_;  // none for the row number
-    const shell::LangStrings& lang_;
+    const state::LangStrings& lang_;
     int product_;
     int rows_ = 0;
     int bulk_ = 0;

@@ -34,7 +34,7 @@ struct ColumnSpec {
     CellKind kind = CellKind::Text;
     QStringList items;                // fixed drop-down items (lists that depend on the project are set at show)
     QString initial;                  // text at each show and in an inserted row
-    shell::ProductSet hiddenFor;      // products that hide the column but still read and save it
+    products::ProductSet hiddenFor;      // products that hide the column but still read and save it
     int maxLength = 0;                // typing stops at this many characters; 0: no limit
     bool typed = false;               // a List cell that also takes typed text
     int hintSlot = 0;                 // message slot of the header's hint; 0: none

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace shell {
+namespace products {
 
 namespace {
 
@@ -99,4 +99,4 @@ int Check_Identifier(QStringView text, int mode)
     return std::all_of(text.begin(), text.end(), isAsciiAlnum) ? 0 : 1;
 }
 
-} // namespace shell
+} // namespace products

@@ -4,7 +4,7 @@
 #include <QStringView>
 #include <cstdint>
 
-namespace shell {
+namespace products {
 
 // "Byte" 0 .. "Float to Int 8 bytes" 9, compared upper-cased but not trimmed; any other text 0.
 int Data_Type_Code(QStringView text);
@@ -26,4 +26,4 @@ bool Split_IP_Address(QStringView text, uint8_t& B1, uint8_t& B2, uint8_t& B3, u
 // else 0. An empty text is valid.
 int Check_Identifier(QStringView text, int mode);
 
-} // namespace shell
+} // namespace products

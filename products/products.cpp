@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace shell {
+namespace products {
 
 namespace {
 using F = Family;
@@ -167,4 +167,4 @@ bool ProductSet::contains(int productIndex) const
     return (kinds_ & b) || ((makerKinds_ & b) && row->edition == Edition::Maker);
 }
 
-} // namespace shell
+} // namespace products

@@ -7,7 +7,7 @@
 #include <span>
 #include <stdexcept>
 
-namespace shell {
+namespace products {
 
 // The field side: products of one family share windows, project files and image layouts.
 enum class Family {
@@ -186,4 +186,4 @@ private:
     bool all_ = false;
 };
 
-} // namespace shell
+} // namespace products

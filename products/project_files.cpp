@@ -2,7 +2,7 @@
 
 #include "common/file.h"
 
-namespace shell {
+namespace products {
 
 QString binFolder(const QString& projectPath)
 {
@@ -25,4 +25,4 @@ ProjectRead settleProjectFolder(const QString& projectPath)
     return read;
 }
 
-} // namespace shell
+} // namespace products

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-namespace shell {
+namespace products {
 
 // Full paths of the project files; empty when the product's family has no such file or no project is open.
 struct ProjectFiles {
@@ -63,4 +63,4 @@ ProjectRead settleProject(const QString& projectPath);
 // writes bin/ and the updater that reads it settle bin/ themselves.
 ProjectRead settleProjectFolder(const QString& projectPath);
 
-} // namespace shell
+} // namespace products

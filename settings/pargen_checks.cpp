@@ -11,10 +11,10 @@ namespace settings {
 namespace {
 
 using Result = std::optional<CheckFailure>;
-using shell::Family;
-using PS = shell::ProductSet;
-constexpr shell::EthernetSide PN = shell::EthernetSide::Profinet;
-constexpr shell::EthernetSide SNMP = shell::EthernetSide::SnmpAgent;
+using products::Family;
+using PS = products::ProductSet;
+constexpr products::EthernetSide PN = products::EthernetSide::Profinet;
+constexpr products::EthernetSide SNMP = products::EthernetSide::SnmpAgent;
 
 struct Ctx {
     int product;
@@ -179,12 +179,12 @@ std::vector<Block> familyBlocks()
     const BoundOf in = inMinus(0);
     const BoundOf out = outMinus(0);
     const std::string diag = "CB_PROFINET_En_Diagnostic";
-    const PS diagnosticRow(shell::hasDiagnosticRow);
-    const PS modbusPolls(shell::hasModbusPolls);
-    const PS canopenCommands(shell::hasCanopenCommands);
+    const PS diagnosticRow(products::hasDiagnosticRow);
+    const PS modbusPolls(products::hasModbusPolls);
+    const PS canopenCommands(products::hasCanopenCommands);
     // One Ethernet side of a family's block.
-    const PS agents(shell::isSnmpAgent);
-    const PS onProfinet([](int p) { return !shell::isSnmpAgent(p); });
+    const PS agents(products::isSnmpAgent);
+    const PS onProfinet([](int p) { return !products::isSnmpAgent(p); });
     return {
         {PS::of(Family::CAN, PN),
          {profinetBytes, onlyFor(diagnosticRow, upTo("E_PROFINET_Diagnostic_Address", outMinus(8), 712, diag)),
@@ -270,9 +270,9 @@ std::vector<Block> familyBlocks()
 
 Result stage3(const Ctx& c)
 {
-    const bool agent = shell::isSnmpAgent(c.product);
-    if (shell::hasTunnelPort(c.product))
-        return shell::isTunnelPortUnchecked(c.product) ? Result{} : port("E_PORT", kTunnelRefused, 1, agent ? 877 : 164)(c);
+    const bool agent = products::isSnmpAgent(c.product);
+    if (products::hasTunnelPort(c.product))
+        return products::isTunnelPortUnchecked(c.product) ? Result{} : port("E_PORT", kTunnelRefused, 1, agent ? 877 : 164)(c);
     if (agent) return {};
     return c.num("E_PORT") == 34964 ? Result{} : fail(165);
 }
@@ -290,7 +290,7 @@ bool check_Hex_Privacy_Pass(const QString& text)
 std::optional<CheckFailure> checkSettings(int productIndex, const CheckInputs& in)
 {
     const Ctx c{productIndex, in};
-    const bool agent = shell::isSnmpAgent(productIndex);
+    const bool agent = products::isSnmpAgent(productIndex);
     if (Result r = address(kMainAddress, agent ? 865 : 152)(c)) return r;
     if (agent)
         if (Result r = snmp(kMainSnmp)(c)) return r;
@@ -304,7 +304,7 @@ std::optional<CheckFailure> checkSettings(int productIndex, const CheckInputs& i
     return std::nullopt;
 }
 
-QString failureMessage(const CheckFailure& failure, const shell::LangStrings& texts)
+QString failureMessage(const CheckFailure& failure, const state::LangStrings& texts)
 {
     QString text = texts[failure.text];
     if (!failure.value) return text;

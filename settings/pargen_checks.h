@@ -27,7 +27,7 @@ struct CheckFailure {
 std::optional<CheckFailure> checkSettings(int productIndex, const CheckInputs& in);
 
 // The box text: slot `text` with the value appended, or in place of "%d" where the text has one.
-QString failureMessage(const CheckFailure& failure, const shell::LangStrings& texts);
+QString failureMessage(const CheckFailure& failure, const state::LangStrings& texts);
 
 // True when every character is 0-9, A-F or a-f (also for an empty text).
 bool check_Hex_Privacy_Pass(const QString& text);

@@ -17,10 +17,10 @@ namespace pargen = tables::pargen;
 
 namespace {
 
-using shell::Family;
-using PS = shell::ProductSet;
-constexpr shell::EthernetSide PN = shell::EthernetSide::Profinet;
-constexpr shell::EthernetSide SNMP = shell::EthernetSide::SnmpAgent;
+using products::Family;
+using PS = products::ProductSet;
+constexpr products::EthernetSide PN = products::EthernetSide::Profinet;
+constexpr products::EthernetSide SNMP = products::EthernetSide::SnmpAgent;
 
 // Which products a row is written for: every product of its table, only some, or all but some.
 struct Only {
@@ -112,10 +112,10 @@ const ChoiceDef kChoices[] = {
 
 // ---- key tables -----------------------------------------------------------------------------
 
-const PS kTunnelPort(shell::hasTunnelPort);
+const PS kTunnelPort(products::hasTunnelPort);
 // Rows of one Ethernet side of a family's table.
-const PS kAgents(shell::isSnmpAgent);
-const PS kOnProfinet([](int p) { return !shell::isSnmpAgent(p); });
+const PS kAgents(products::isSnmpAgent);
+const PS kOnProfinet([](int p) { return !products::isSnmpAgent(p); });
 const PS kMBusAgent = PS::of(Family::MBus, SNMP);
 
 const RowDef kCommon[] = {
@@ -149,10 +149,10 @@ const RowDef kSnmpAgentBlock[] = {
         outKey, "E_NB_OUT_PROFINET", F::Text, only     \
     }
 // Capabilities of the product table.
-const PS kDiagnosticRow(shell::hasDiagnosticRow);
-const PS kModbusPolls(shell::hasModbusPolls);
-const PS kNodeGuarding(shell::hasNodeGuarding);
-const PS kCanopenCommands(shell::hasCanopenCommands);
+const PS kDiagnosticRow(products::hasDiagnosticRow);
+const PS kModbusPolls(products::hasModbusPolls);
+const PS kNodeGuarding(products::hasNodeGuarding);
+const PS kCanopenCommands(products::hasCanopenCommands);
 
 #define DIAG_ROWS                                                                          \
     {pn::ENABLE_DIAGNOSTIC, "CB_PROFINET_En_Diagnostic", F::Flag, {kDiagnosticRow}},       \
@@ -210,8 +210,8 @@ const RowDef kProfibusSlave[] = {
 
 const PS kModbusM = PS::of(Family::ModbusMaster, PN);
 const PS kModbusS = PS::of(Family::ModbusMaster, SNMP);
-const PS kMapTypeChosen([](int p) { return shell::snmpMapType(p) == shell::SnmpMapType::Chosen; });
-const PS kMapTypeFixed([](int p) { return shell::snmpMapType(p) == shell::SnmpMapType::Fixed; });
+const PS kMapTypeChosen([](int p) { return products::snmpMapType(p) == products::SnmpMapType::Chosen; });
+const PS kMapTypeFixed([](int p) { return products::snmpMapType(p) == products::SnmpMapType::Fixed; });
 
 namespace mm = pargen::modbus_master;
 namespace ms = pargen::modbus_slave;
@@ -480,9 +480,9 @@ void appendRows(std::vector<KeySpec>& out, std::span<const RowDef> rows, int pro
 std::vector<KeySpec> buildKeys(int productIndex)
 {
     std::vector<KeySpec> keys;
-    if (!shell::findProduct(productIndex)) return keys;
+    if (!products::findProduct(productIndex)) return keys;
     appendRows(keys, kCommon, productIndex);
-    if (shell::isSnmpAgent(productIndex)) appendRows(keys, kSnmpAgentBlock, productIndex);
+    if (products::isSnmpAgent(productIndex)) appendRows(keys, kSnmpAgentBlock, productIndex);
     for (const FamilyTable& t : kFamilyTables)
         if (t.products.contains(productIndex)) appendRows(keys, t.rows, productIndex);
     return keys;
@@ -493,13 +493,13 @@ int itemCode(const std::string& control, const QString& text)
 {
     using Converter = int (*)(QStringView);
     static const std::map<std::string, Converter> converters = {
-        {"CB_PROFI_SNMP_Secure_Lev", shell::SNMP_Security_Level_Code},
-        {"CB_SNMP_Secure_Lev", shell::SNMP_Security_Level_Code},
-        {"CB_PROFI_SNMP_Auth_Mode", shell::SNMP_Auth_Mode_Code},
-        {"CB_SNMP_Auth_Mode", shell::SNMP_Auth_Mode_Code},
-        {"CB_PROFI_SNMP_Priv_Mode", shell::SNMP_Priv_Mode_Code},
-        {"CB_SNMP_Priv_Mode", shell::SNMP_Priv_Mode_Code},
-        {"CB_PROFI_SNMP_Map", shell::SNMP_Map_Code},
+        {"CB_PROFI_SNMP_Secure_Lev", products::SNMP_Security_Level_Code},
+        {"CB_SNMP_Secure_Lev", products::SNMP_Security_Level_Code},
+        {"CB_PROFI_SNMP_Auth_Mode", products::SNMP_Auth_Mode_Code},
+        {"CB_SNMP_Auth_Mode", products::SNMP_Auth_Mode_Code},
+        {"CB_PROFI_SNMP_Priv_Mode", products::SNMP_Priv_Mode_Code},
+        {"CB_SNMP_Priv_Mode", products::SNMP_Priv_Mode_Code},
+        {"CB_PROFI_SNMP_Map", products::SNMP_Map_Code},
     };
     const auto it = converters.find(control);
     return it == converters.end() ? 0 : it->second(text);
@@ -570,7 +570,7 @@ bool hasFamilyKeys(int productIndex)
 
 QString versionOf(int productIndex)
 {
-    const shell::ProductRow* row = shell::findProduct(productIndex);
+    const products::ProductRow* row = products::findProduct(productIndex);
     return row ? QString::fromLatin1(row->SW_Version) : QString();
 }
 

@@ -29,7 +29,7 @@ bool addRows(const QString& path, const std::vector<tables::Group>& groups, int&
 }
 
 // Counts the rows of every schema's file in the project, for their status bytes.
-CountResult countRows(const shell::ProjectFiles& files, std::initializer_list<const tables::Schema*> schemas)
+CountResult countRows(const products::ProjectFiles& files, std::initializer_list<const tables::Schema*> schemas)
 {
     CountResult result;
     int rows = 0;
@@ -46,15 +46,15 @@ int statusBytes(int rows)
     return (rows + 7) / 8;
 }
 
-CountResult Read_Number_Modbus_Polls(int productIndex, const shell::ProjectFiles& files)
+CountResult Read_Number_Modbus_Polls(int productIndex, const products::ProjectFiles& files)
 {
-    if (!shell::inFamily(productIndex, shell::Family::ModbusMaster) || shell::isSnmpAgent(productIndex)) return {};
+    if (!products::inFamily(productIndex, products::Family::ModbusMaster) || products::isSnmpAgent(productIndex)) return {};
     return countRows(files, {&tables::set_access::schema()});
 }
 
-CountResult Read_Number_CAN_Polls(int productIndex, const shell::ProjectFiles& files)
+CountResult Read_Number_CAN_Polls(int productIndex, const products::ProjectFiles& files)
 {
-    if (!shell::inFamily(productIndex, shell::Family::CAN) || !shell::hasModbusPolls(productIndex)) return {};
+    if (!products::inFamily(productIndex, products::Family::CAN) || !products::hasModbusPolls(productIndex)) return {};
     return countRows(files, {&tables::can_frames::receiveSchema(), &tables::can_frames::sendSchema()});
 }
 

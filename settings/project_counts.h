@@ -18,9 +18,9 @@ struct CountResult {
 int statusBytes(int rows);
 
 // Modbus master products on PROFINET: the read and write polls of ModbusM_SetAccess.xml; else 0.
-CountResult Read_Number_Modbus_Polls(int productIndex, const shell::ProjectFiles& files);
+CountResult Read_Number_Modbus_Polls(int productIndex, const products::ProjectFiles& files);
 // A CAN product that carries Modbus polls: the receive and send frames of the CAN frame files; else 0.
-CountResult Read_Number_CAN_Polls(int productIndex, const shell::ProjectFiles& files);
+CountResult Read_Number_CAN_Polls(int productIndex, const products::ProjectFiles& files);
 
 // The bytes the M-Bus network of M_Bus.xml uses, at least 1; 1 when the file is missing.
 CountResult Calcolate_Byte_Used_in_MBus_Configuration(const QString& path);

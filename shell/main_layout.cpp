@@ -56,17 +56,17 @@ struct RowSpec {
     std::optional<Step> right = std::nullopt;
 };
 
-using F = Family;
-using PS = ProductSet;
-constexpr EthernetSide PN = EthernetSide::Profinet;
-constexpr EthernetSide SNMP = EthernetSide::SnmpAgent;
+using F = products::Family;
+using PS = products::ProductSet;
+constexpr products::EthernetSide PN = products::EthernetSide::Profinet;
+constexpr products::EthernetSide SNMP = products::EthernetSide::SnmpAgent;
 
 // Rows from 3 up to the one before Update Device; rows 1 and 2 are New + Open and Set Communication.
 // A product's rows are its family's, the node guarding rows where it guards nodes, its Ethernet side's,
 // then the family's `afterSide`; `lastRight` stands at the right of the last of them, or alone where
 // there is none. Every family has its row, empty where it has no steps of its own.
 struct FamilySteps {
-    Family family;
+    products::Family family;
     std::initializer_list<RowSpec> rows;
     std::optional<Step> lastRight = std::nullopt;
     std::initializer_list<RowSpec> afterSide = {};
@@ -94,13 +94,13 @@ constexpr RowSpec kGuardingRows[] = {{S::NodeGuard_CANopen}, {S::ReStart_Devices
 constexpr RowSpec kProfinetRows[] = {{S::PROFINET_XML}};
 constexpr RowSpec kSnmpAgentRows[] = {{S::SNMP_Trap}, {S::SNMP_MIB}};
 
-const FamilySteps* familySteps(Family family)
+const FamilySteps* familySteps(products::Family family)
 {
     const auto it = std::ranges::find(kFamilySteps, family, &FamilySteps::family);
     return it == std::end(kFamilySteps) ? nullptr : &*it;
 }
 
-std::vector<RowSpec> familyRows(const ProductRow& row)
+std::vector<RowSpec> familyRows(const products::ProductRow& row)
 {
     std::vector<RowSpec> rows;
     // An open-only edition's tables come with its customer's project.
@@ -108,8 +108,8 @@ std::vector<RowSpec> familyRows(const ProductRow& row)
     if (family) rows.assign(family->rows.begin(), family->rows.end());
     if (row.nodeGuarding) rows.insert(rows.end(), std::begin(kGuardingRows), std::end(kGuardingRows));
     if (row.side == PN) {
-        if (hasGsdmlWriter(row.index)) rows.insert(rows.end(), std::begin(kProfinetRows), std::end(kProfinetRows));
-    } else if (hasSnmpTables(row.index)) {
+        if (products::hasGsdmlWriter(row.index)) rows.insert(rows.end(), std::begin(kProfinetRows), std::end(kProfinetRows));
+    } else if (products::hasSnmpTables(row.index)) {
         rows.insert(rows.end(), std::begin(kSnmpAgentRows), std::end(kSnmpAgentRows));
     }
     if (!family) return rows;
@@ -124,16 +124,16 @@ std::vector<RowSpec> familyRows(const ProductRow& row)
 }
 
 // Select_Type runs for the SNMP agents among the Modbus masters, Select_Map_SNMP for the M-Bus agent.
-SnmpGating gatingOf(const ProductRow& row)
+SnmpGating gatingOf(const products::ProductRow& row)
 {
     if (row.side == PN) return SnmpGating::None;
     if (row.family == F::MBus) return SnmpGating::MapSnmp;
     if (row.family != F::ModbusMaster && row.family != F::ModbusTcpMaster) return SnmpGating::None;
-    return row.snmpMapType == SnmpMapType::Fixed ? SnmpGating::AlwaysOn : SnmpGating::MapType;
+    return row.snmpMapType == products::SnmpMapType::Fixed ? SnmpGating::AlwaysOn : SnmpGating::MapType;
 }
 
 struct Tail {
-    ProductSet products;
+    products::ProductSet products;
     const char* tail;
 };
 // The maker's captions (the OEM editions have their own): "Velmor - Mekanor " + SW_Code + " - " + tail.
@@ -222,7 +222,7 @@ constexpr Form kChangeLanguageOrder[] = {
 static_assert(std::size(kChangeLanguageOrder) == 27);
 
 struct DeviceCode {
-    ProductSet products;
+    products::ProductSet products;
     int code;
 };
 // The scan window's rules for the M-Bus master of each Ethernet side.
@@ -261,13 +261,13 @@ const Placement* MainLayout::find(Step step) const
 
 bool hasWizardRows(int productIndex)
 {
-    const ProductRow* item = findProduct(productIndex);
+    const products::ProductRow* item = products::findProduct(productIndex);
     return item && familySteps(item->family);
 }
 
 MainLayout mainLayout(int productIndex)
 {
-    const ProductRow* item = findProduct(productIndex);
+    const products::ProductRow* item = products::findProduct(productIndex);
     if (!item) unknownProduct(productIndex);
     const std::vector<RowSpec> rows = familyRows(*item);
     MainLayout l;
@@ -289,7 +289,7 @@ MainLayout mainLayout(int productIndex)
     l.lastRow = row;
     l.scanDecode = item->family == F::MBus;
     // Of the OEM editions only one with a site of its own links, to that site.
-    l.link = item->edition == Edition::Maker || item->oemSite;
+    l.link = item->edition == products::Edition::Maker || item->oemSite;
     l.oemLink = item->oemSite;
     l.gating = gatingOf(*item);
     return l;
@@ -298,14 +298,14 @@ MainLayout mainLayout(int productIndex)
 QString mainCaption(int productIndex)
 {
     for (const OemCaption& c : kOemCaptions)
-        if (c.product == productIndex) return QString::fromUtf8(product(productIndex).oemName) + QStringLiteral(" - ") + QString::fromUtf8(c.afterName);
+        if (c.product == productIndex) return QString::fromUtf8(products::product(productIndex).oemName) + QStringLiteral(" - ") + QString::fromUtf8(c.afterName);
     const Tail* t = tailFor(productIndex);
     if (!t) unknownProduct(productIndex);
-    return QStringLiteral("Velmor - Mekanor ") + QString::fromUtf8(product(productIndex).SW_Code) + QStringLiteral(" - ") +
+    return QStringLiteral("Velmor - Mekanor ") + QString::fromUtf8(products::product(productIndex).SW_Code) + QStringLiteral(" - ") +
            QString::fromUtf8(t->tail);
 }
 
-QString stepLabelText(int row, const LangStrings& texts)
+QString stepLabelText(int row, const state::LangStrings& texts)
 {
     // Labels 9 and 10 have no slot of their own and stay untranslated.
     return row <= 8 ? texts[row] : QStringLiteral("Step %1").arg(row);
@@ -314,7 +314,7 @@ QString stepLabelText(int row, const LangStrings& texts)
 std::optional<Form> stepForm(Step step, int productIndex)
 {
     // The Modbus TCP masters open their own Set Access window.
-    if (step == S::ModM_SetAccess && inFamily(productIndex, F::ModbusTcpMaster))
+    if (step == S::ModM_SetAccess && products::inFamily(productIndex, F::ModbusTcpMaster))
         return Form::FModbus_TCP_Master_Set_Access;
     for (const StepForm& f : kStepForms)
         if (f.step == step) return f.form;
@@ -346,7 +346,7 @@ bool snmpStepsEnabled(SnmpGating gating, const GatingInput& in)
     case SnmpGating::MapType:
         return snmpMapType(in) == 1;
     case SnmpGating::MapSnmp:
-        return in.keyText && SNMP_Map_Code(*in.keyText) == 1;
+        return in.keyText && products::SNMP_Map_Code(*in.keyText) == 1;
     default:
         return true;
     }
@@ -360,7 +360,7 @@ QString productWebPage(int productIndex, const QString& makerSite, const QString
     QUrl url(makerSite.endsWith(u'/') ? makerSite : makerSite + u'/');
     url = url.resolved(QUrl(QStringLiteral("HOME/default.asp")));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("frompg"), QString::fromUtf8(product(productIndex).SW_Code));
+    query.addQueryItem(QStringLiteral("frompg"), QString::fromUtf8(products::product(productIndex).SW_Code));
     url.setQuery(query);
     return url.toString(QUrl::FullyEncoded);
 }

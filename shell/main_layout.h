@@ -6,6 +6,10 @@
 #include <span>
 #include <vector>
 
+namespace state {
+class LangStrings;
+}
+
 namespace shell {
 
 // Every button of the main window; the step handler dispatches on these.
@@ -105,7 +109,7 @@ MainLayout mainLayout(int productIndex);
 // The window caption; every caption ends with one blank.
 QString mainCaption(int productIndex);
 // Fixed texts of the step labels 9 and 10 (labels 1 to 8 take slots 1 to 8).
-QString stepLabelText(int row, const class LangStrings& texts);
+QString stepLabelText(int row, const state::LangStrings& texts);
 
 // The dialogs the program creates after the main window, in creation order.
 enum class Form {

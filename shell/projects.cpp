@@ -17,7 +17,7 @@ bool isSafeProjectName(const QString& name)
     return true;
 }
 
-int createProject(AppState& state, const QString& name)
+int createProject(state::AppState& state, const QString& name)
 {
     if (name.isEmpty()) return kNameEmpty;
     if (!isSafeProjectName(name)) return kNameInvalid;
@@ -45,13 +45,13 @@ int searchProject(const QStringList& names, const QString& name)
     return -1;
 }
 
-QString currentProjectName(const AppState& state)
+QString currentProjectName(const state::AppState& state)
 {
     const QString prefix = state.Projects_Folder + u'/';
     return state.Project_Path.startsWith(prefix) ? state.Project_Path.mid(prefix.size()) : QString();
 }
 
-void openProject(AppState& state, const QString& name)
+void openProject(state::AppState& state, const QString& name)
 {
     state.Project_Name = name;
     state.Project_Path = name.isEmpty() ? QString() : state.Projects_Folder + u'/' + name;
@@ -61,7 +61,7 @@ void openProject(AppState& state, const QString& name)
     std::ignore = state.settled();
 }
 
-void reopenLastProject(AppState& state)
+void reopenLastProject(state::AppState& state)
 {
     // The name comes from the settings file: one that would leave PROJECTS opens nothing.
     const QString& name = state.Project_Name;
@@ -69,9 +69,9 @@ void reopenLastProject(AppState& state)
     openProject(state, found ? name : QString());
 }
 
-ProjectLabels projectLabels(const AppState& state)
+ProjectLabels projectLabels(const state::AppState& state)
 {
-    const LangStrings& t = state.Lang_Strings;
+    const state::LangStrings& t = state.Lang_Strings;
     if (state.Project_Name.isEmpty()) return {t[kNoProjectLine1], t[kNoProjectLine2]};
     return {t[kOpenProjectLine1], state.Project_Name};
 }

@@ -3,9 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-namespace shell {
-
+namespace state {
 class AppState;
+}
+
+namespace shell {
 
 // Message-table slots of the new-project name errors.
 inline constexpr int kNameInvalid = 43;        // "Error! Name project is not valid"
@@ -22,26 +24,26 @@ bool isSafeProjectName(const QString& name);
 // Creates the project folder (one level) and its bin folder, then makes it the open project.
 // Returns 0, or the message slot of the error (45 empty, 43 unsafe or not creatable, 44 exists);
 // on an error nothing is created and the state is unchanged.
-int createProject(AppState& state, const QString& name);
+int createProject(state::AppState& state, const QString& name);
 
 // Folder names directly inside the projects folder, hidden ones left out, sorted by name.
 QStringList existingProjects(const QString& projectsFolder);
 // Index of the first entry equal to `name` after upper-casing a to z, or -1.
 int searchProject(const QStringList& names, const QString& name);
 // The open project's name as the part of Project_Path after the projects folder; empty when none.
-QString currentProjectName(const AppState& state);
+QString currentProjectName(const state::AppState& state);
 
 // Makes `name` the open project (empty: none), derives the file paths and settles its staged sets (a
 // set that cannot be completed is shown as an error); the folder is not checked.
-void openProject(AppState& state, const QString& name);
+void openProject(state::AppState& state, const QString& name);
 // Start-up: the remembered project reopens only when its folder exists, else no project is open.
-void reopenLastProject(AppState& state);
+void reopenLastProject(state::AppState& state);
 
 // The two lines of the main window's project frame.
 struct ProjectLabels {
     QString line1;
     QString line2;
 };
-ProjectLabels projectLabels(const AppState& state);
+ProjectLabels projectLabels(const state::AppState& state);
 
 } // namespace shell

@@ -37,22 +37,22 @@ const char* flagText(bool on) { return on ? "1" : "0"; }
 // Which shared value each setting is.
 struct Shared {
     QString Settings::*setting;
-    QString AppState::*state;
+    QString state::AppState::*state;
 };
 constexpr Shared kShared[] = {
-    {&Settings::Project_Name, &AppState::Project_Name},
-    {&Settings::Last_IP_Address, &AppState::Last_IP_Address},
-    {&Settings::Language_Name, &AppState::Language_Name},
+    {&Settings::Project_Name, &state::AppState::Project_Name},
+    {&Settings::Last_IP_Address, &state::AppState::Last_IP_Address},
+    {&Settings::Language_Name, &state::AppState::Language_Name},
 };
 struct SharedFlag {
     bool Settings::*setting;
-    bool AppState::*state;
+    bool state::AppState::*state;
 };
 constexpr SharedFlag kSharedFlags[] = {
-    {&Settings::Opt_Enable_Internet, &AppState::Opt_Enable_Internet},
-    {&Settings::Opt_Enable_Update, &AppState::Opt_Enable_Update},
-    {&Settings::Opt_Jump_Field_Tables, &AppState::Opt_Jump_Field_Tables},
-    {&Settings::Opt_Double_Click_Auto_Size, &AppState::Opt_Double_Click_Auto_Size},
+    {&Settings::Opt_Enable_Internet, &state::AppState::Opt_Enable_Internet},
+    {&Settings::Opt_Enable_Update, &state::AppState::Opt_Enable_Update},
+    {&Settings::Opt_Jump_Field_Tables, &state::AppState::Opt_Jump_Field_Tables},
+    {&Settings::Opt_Double_Click_Auto_Size, &state::AppState::Opt_Double_Click_Auto_Size},
 };
 } // namespace
 
@@ -98,12 +98,12 @@ bool writeSettings(const QString& path, const Settings& settings, QString* error
     return common::saveXmlFile(doc, path, error);
 }
 
-QString settingsPath(const AppState& state)
+QString settingsPath(const state::AppState& state)
 {
     return state.Exe_Folder + u'/' + QString::fromLatin1(kSettingsFileName);
 }
 
-void loadSettings(AppState& state)
+void loadSettings(state::AppState& state)
 {
     // Runs at start: a save killed in an earlier run may have left its temporary beside the file.
     common::clearStaleTemporaries(settingsPath(state));
@@ -112,7 +112,7 @@ void loadSettings(AppState& state)
     for (const SharedFlag& f : kSharedFlags) state.*f.state = s.*f.setting;
 }
 
-Settings currentSettings(const AppState& state)
+Settings currentSettings(const state::AppState& state)
 {
     Settings s;
     for (const Shared& f : kShared) s.*f.setting = state.*f.state;

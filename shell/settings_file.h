@@ -2,9 +2,11 @@
 // Mekanor.xml beside the executable: last project, last device address, language and four options.
 #include <QString>
 
-namespace shell {
-
+namespace state {
 class AppState;
+}
+
+namespace shell {
 
 struct Settings {
     QString Project_Name;
@@ -25,10 +27,10 @@ QByteArray settingsBytes(const Settings& settings);
 // Replaces the file whole; on failure (a text XML cannot hold too) the old file stays and `error` says why.
 bool writeSettings(const QString& path, const Settings& settings, QString* error = nullptr);
 
-QString settingsPath(const AppState& state);
+QString settingsPath(const state::AppState& state);
 // Reads the settings file into the shared state (Project_Path is left to the caller), first clearing what
 // saves of it killed in an earlier run left beside it.
-void loadSettings(AppState& state);
-Settings currentSettings(const AppState& state);
+void loadSettings(state::AppState& state);
+Settings currentSettings(const state::AppState& state);
 
 } // namespace shell

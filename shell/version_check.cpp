@@ -9,8 +9,8 @@ namespace shell {
 
 VersionQuery versionQuery(int productIndex)
 {
-    const ProductRow& own = product(productIndex);
-    const ProductRow& p = own.versionCheckAs < 0 ? own : product(own.versionCheckAs);
+    const products::ProductRow& own = products::product(productIndex);
+    const products::ProductRow& p = own.versionCheckAs < 0 ? own : products::product(own.versionCheckAs);
     return {QString::fromUtf8(p.SW_Code), QString::fromUtf8(p.SW_Version), QString::fromUtf8(p.Device_Code)};
 }
 

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace shell {
+namespace state {
 
 inline constexpr const char* kDefaultIpAddress = "192.168.2.205";
 
@@ -19,7 +19,7 @@ public:
     AppState(int productIndex, platform::Ui& ui);
 
     const int ProductIndex;
-    const ProductRow& product;
+    const products::ProductRow& product;
     platform::Ui& ui;
 
     QString Project_Name;
@@ -40,7 +40,7 @@ public:
     // The day the configurator started (the state is made at start-up); the GSDML file name carries it.
     QDate Start_Date = QDate::currentDate();
 
-    ProjectFiles files;
+    products::ProjectFiles files;
     LangStrings Lang_Strings;
     QStringList Row_Clipboard;
     QStringList MIB_Read_Desc;
@@ -54,7 +54,7 @@ public:
     // Settles the open project before its files are read and holds it for the read (see ProjectRead);
     // false, with the message shown, where a set of it cannot be completed or another program holds it:
     // the caller then reads nothing. The caller keeps it while it reads, and shows nothing meanwhile.
-    ProjectRead settled();
+    products::ProjectRead settled();
 };
 
-} // namespace shell
+} // namespace state

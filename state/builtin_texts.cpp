@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace state {
 
 namespace {
 
@@ -1331,4 +1331,4 @@ const QString& LangStrings::builtIn(int n)
     return n >= 0 && n < Num_Lang_Strings ? english[size_t(n)] : empty;
 }
 
-} // namespace shell
+} // namespace state

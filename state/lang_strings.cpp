@@ -1,6 +1,6 @@
 #include "state/lang_strings.h"
 
-namespace shell {
+namespace state {
 
 LangStrings::LangStrings()
 {
@@ -24,4 +24,4 @@ void LangStrings::resetToEnglish()
     for (int n = 0; n < Num_Lang_Strings; ++n) slots_[size_t(n)] = builtIn(n);
 }
 
-} // namespace shell
+} // namespace state

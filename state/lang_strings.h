@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-namespace shell {
+namespace state {
 
 class LangStrings {
 public:
@@ -23,4 +23,4 @@ private:
     std::vector<QString> slots_;
 };
 
-} // namespace shell
+} // namespace state

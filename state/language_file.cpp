@@ -10,7 +10,7 @@
 #include <QStringDecoder>
 #include <stdexcept>
 
-namespace shell {
+namespace state {
 
 namespace {
 
@@ -148,4 +148,4 @@ void Load_Language(AppState& state)
         state.Language_Name = QLatin1String(kEnglishLanguage);
 }
 
-} // namespace shell
+} // namespace state

@@ -7,7 +7,7 @@
 #include <QStringView>
 #include <optional>
 
-namespace shell {
+namespace state {
 
 class AppState;
 
@@ -45,4 +45,4 @@ bool loadListedLanguage(LangStrings& table, const QString& languageFolder, const
 // loadLanguage for the shared state: Language_Name becomes "English" when its file is missing.
 void Load_Language(AppState& state);
 
-} // namespace shell
+} // namespace state

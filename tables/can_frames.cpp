@@ -6,7 +6,7 @@ const Schema& receiveSchema()
 {
     static const Schema s{
         .root = "PROFINET_to_Receive_CAN",
-        .path = &shell::ProjectFiles::FileName_CAN_Rec_Frames,
+        .path = &products::ProjectFiles::FileName_CAN_Rec_Frames,
         .groups = {{
             .element = "Receive_Frames",
             .attributes = {{.name = Cob_Id}, {.name = Type}, {.name = Dimension}, {.name = TimeOut}, {.name = Mnemonic}},
@@ -20,7 +20,7 @@ const Schema& sendSchema()
 {
     static const Schema s{
         .root = "PROFINET_to_Send_CAN",
-        .path = &shell::ProjectFiles::FileName_CAN_Send_Frames,
+        .path = &products::ProjectFiles::FileName_CAN_Send_Frames,
         .groups = {{
             .element = "Send_Frames",
             .attributes = {{.name = Cob_Id}, {.name = Type}, {.name = Dimension},

@@ -15,7 +15,7 @@ const Schema& receiveSchema()
 {
     static const Schema s{
         .root = "Receive_Frames_Info",
-        .path = &shell::ProjectFiles::FileName_CAN_Rec_Info,
+        .path = &products::ProjectFiles::FileName_CAN_Rec_Info,
         .groups = {rowsUnderRoot()},
     };
     return s;
@@ -25,7 +25,7 @@ const Schema& sendSchema()
 {
     static const Schema s{
         .root = "Send_Frames_Info",
-        .path = &shell::ProjectFiles::FileName_CAN_Send_Info,
+        .path = &products::ProjectFiles::FileName_CAN_Send_Info,
         .groups = {rowsUnderRoot()},
     };
     return s;

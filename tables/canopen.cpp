@@ -60,7 +60,7 @@ const Schema& sdoServer()
 {
     static const Schema s{
         .root = "EtherNetIP_to_SDO_CANopen",
-        .path = &shell::ProjectFiles::FileName_SDO_Server_CANopen,
+        .path = &products::ProjectFiles::FileName_SDO_Server_CANopen,
         .groups = {sdoServerGroup("SDO_Read"), sdoServerGroup("SDO_Write")},
         .versions = versions(),
     };
@@ -71,7 +71,7 @@ const Schema& sdoClient()
 {
     static const Schema s{
         .root = "EtherNetIP_to_SDO_CANopen",
-        .path = &shell::ProjectFiles::FileName_SDO_Client_CANopen,
+        .path = &products::ProjectFiles::FileName_SDO_Client_CANopen,
         .groups = {sdoClientGroup("SDO_Read", false), sdoClientGroup("SDO_Write", true)},
         .versions = versions(),
     };
@@ -82,7 +82,7 @@ const Schema& pdo()
 {
     static const Schema s{
         .root = "EtherNetIP_to_SDO_CANopen",
-        .path = &shell::ProjectFiles::FileName_PDO_CANopen,
+        .path = &products::ProjectFiles::FileName_PDO_CANopen,
         .groups = {pdoGroup("Receive_PDO", false), pdoGroup("Transmit_PDO", true)},
         .versions = versions(),
     };
@@ -93,7 +93,7 @@ const Schema& restart()
 {
     static const Schema s{
         .root = "Enable_ReStart_CANopen",
-        .path = &shell::ProjectFiles::FileName_ReStart_CANopen,
+        .path = &products::ProjectFiles::FileName_ReStart_CANopen,
         .groups = {{.attributes = {{.name = Enable_ReStart, .absent = kNo}, {.name = Mnemonic, .absent = kEmpty}},
                     .rows = {.fixed = kRestartRows}}},
         .versions = versions(),
@@ -105,7 +105,7 @@ const Schema& nodeGuard()
 {
     static const Schema s{
         .root = "Node_Guarding",
-        .path = &shell::ProjectFiles::FileName_NodeGuard,
+        .path = &products::ProjectFiles::FileName_NodeGuard,
         .groups = {{.attributes = {{.name = NodeID, .absent = kEmpty},
                                    {.name = GuardTime, .absent = kEmpty},
                                    {.name = LifeTimeFactor, .absent = kEmpty},

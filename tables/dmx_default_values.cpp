@@ -8,7 +8,7 @@ const Schema& schema()
 {
     static const Schema s{
         .root = "DMX_Default_Values",
-        .path = &shell::ProjectFiles::FileName_DMX_Default_Values,
+        .path = &products::ProjectFiles::FileName_DMX_Default_Values,
         .groups = {{
             .element = nullptr,
             .rowElement = "Row",

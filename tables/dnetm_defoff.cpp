@@ -6,7 +6,7 @@ const Schema& schema()
 {
     static const Schema s{
         .root = "Define_Offset",
-        .path = &shell::ProjectFiles::FileName_DNETM_DefOff,
+        .path = &products::ProjectFiles::FileName_DNETM_DefOff,
         .groups = {{.element = "ByteIN", .attributes = {{.name = Offset}, {.name = Mnemonic}}},
                    {.element = "ByteOUT", .attributes = {{.name = Offset}, {.name = Mnemonic}}}},
     };

@@ -8,7 +8,7 @@ const Schema& schema()
     const QString no = QStringLiteral("N");
     static const Schema s{
         .root = "DNET_Net",
-        .path = &shell::ProjectFiles::FileName_DNETM_Net,
+        .path = &products::ProjectFiles::FileName_DNETM_Net,
         .groups = {{
             .attributes = {{.name = ID}, {.name = NB_IN}, {.name = NB_OUT}, {.name = Reset_DeviceNet, .absent = no},
                            {.name = Reset_PROFINET, .absent = no}, {.name = Mnemonic}},

@@ -17,7 +17,7 @@ namespace {
 const QString k0 = QStringLiteral("0");
 const QString k1 = QStringLiteral("1");
 
-shell::ProductSet agent() { return shell::ProductSet::of(shell::Family::MBus, shell::EthernetSide::SnmpAgent); }
+products::ProductSet agent() { return products::ProductSet::of(products::Family::MBus, products::EthernetSide::SnmpAgent); }
 
 // The seven SNMP attributes of an entry, `prefix` NS_, IN_ or Var_.
 std::vector<Attribute> snmpAttributes(const char* const (&names)[7])
@@ -234,9 +234,9 @@ const Schema& schema()
 {
     static const Schema s{
         .root = "M-Bus_Network",
-        .path = &shell::ProjectFiles::FileName_M_Bus,
+        .path = &products::ProjectFiles::FileName_M_Bus,
         .groups = {nodeGroup(), variableGroup()},
-        .versions = {{.products = shell::ProductSet::of(shell::Family::MBus), .version = "1.310"}},
+        .versions = {{.products = products::ProductSet::of(products::Family::MBus), .version = "1.310"}},
     };
     return s;
 }
@@ -341,7 +341,7 @@ int valueBytes(const Variable& v)
     return v.dimension >= 0 && v.dimension < 7 ? kWidths[v.dimension] : 2;
 }
 
-int scaleBytes(const Variable& v, int productIndex) { return v.scale && !shell::isSnmpAgent(productIndex) ? 1 : 0; }
+int scaleBytes(const Variable& v, int productIndex) { return v.scale && !products::isSnmpAgent(productIndex) ? 1 : 0; }
 
 bool inImage(const Node& n)
 {

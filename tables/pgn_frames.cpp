@@ -18,7 +18,7 @@ const Schema& j1939Receive()
 {
     static const Schema s{
         .root = "Receive_J1939",
-        .path = &shell::ProjectFiles::FileName_J1939_Rec_Frames,
+        .path = &products::ProjectFiles::FileName_J1939_Rec_Frames,
         .groups = {rows({empty(DP), empty(PGN), empty(SA), unchecked(TP), empty(TP_Start), empty(TP_NByte),
                          unchecked(Delete), unchecked(OnRequest), {.name = OnReq_Time, .absent = QStringLiteral("1000")},
                          empty(Mnemonic)})},
@@ -30,7 +30,7 @@ const Schema& j1939Send()
 {
     static const Schema s{
         .root = "Receive_J1939",
-        .path = &shell::ProjectFiles::FileName_J1939_Send_Frames,
+        .path = &products::ProjectFiles::FileName_J1939_Send_Frames,
         .groups = {rows({empty(Priority), empty(DP), empty(PGN), empty(SA), {.name = TP_NByte, .absent = QStringLiteral("8")},
                          unchecked(On_Request), unchecked(On_Data_Change), unchecked(On_Timer), empty(SendTimer),
                          empty(Mnemonic)})},
@@ -42,7 +42,7 @@ const Schema& nmeaReceive()
 {
     static const Schema s{
         .root = "Receive_NMEA_2000",
-        .path = &shell::ProjectFiles::FileName_NMEA_Rec_Frames,
+        .path = &products::ProjectFiles::FileName_NMEA_Rec_Frames,
         .groups = {rows({empty(PGN), empty(SA), unchecked(TP), unchecked(FP), empty(TP_Start), empty(TP_NByte),
                          unchecked(Delete), empty(Mnemonic)})},
     };
@@ -53,7 +53,7 @@ const Schema& nmeaSend()
 {
     static const Schema s{
         .root = "Receive_NMEA_2000",
-        .path = &shell::ProjectFiles::FileName_NMEA_Send_Frames,
+        .path = &products::ProjectFiles::FileName_NMEA_Send_Frames,
         .groups = {rows({empty(Priority), empty(PGN), empty(SA), unchecked(FP), empty(TP_NByte), unchecked(On_Request),
                          unchecked(On_Data_Change), unchecked(On_Timer), empty(SendTimer), empty(Mnemonic)})},
     };

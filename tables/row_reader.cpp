@@ -125,7 +125,7 @@ void Row::fail(const char* name, const char* what) const
                           .arg(fileName_, group_.label(), QString::number(number_), QLatin1String(name), QLatin1String(what)));
 }
 
-StrictFile::StrictFile(const Schema& schema, const shell::ProjectFiles& files, Raise raise)
+StrictFile::StrictFile(const Schema& schema, const products::ProjectFiles& files, Raise raise)
     : schema_(schema), raise_(raise)
 {
     columns_.reserve(schema.groups.size());

@@ -83,7 +83,7 @@ private:
 class StrictFile {
 public:
     // Loads the file at the schema's place in `files`; a missing file is no error.
-    StrictFile(const Schema& schema, const shell::ProjectFiles& files, Raise raise);
+    StrictFile(const Schema& schema, const products::ProjectFiles& files, Raise raise);
 
     bool exists() const { return exists_; }
     const QString& fileName() const { return fileName_; }

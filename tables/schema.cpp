@@ -20,7 +20,7 @@ QString Schema::version(int productIndex) const
 {
     for (const Version& v : versions)
         if (v.products.contains(productIndex)) return QString::fromLatin1(v.version);
-    return QString::fromUtf8(shell::product(productIndex).SW_Version);
+    return QString::fromUtf8(products::product(productIndex).SW_Version);
 }
 
 } // namespace tables

@@ -15,7 +15,7 @@ namespace tables {
 struct Attribute {
     const char* name = nullptr;
     std::optional<QString> absent;  // text taken when the attribute is missing; none: required
-    shell::ProductSet onlyFor = shell::ProductSet::all();  // products whose file has it
+    products::ProductSet onlyFor = products::ProductSet::all();  // products whose file has it
 
     bool required() const { return !absent.has_value(); }
     bool inFile(int productIndex) const { return onlyFor.contains(productIndex); }
@@ -37,7 +37,7 @@ struct Group {
     std::vector<Attribute> attributes;  // in the order the file writes them
     RowCount rows;
     // Products whose file holds the group's rows; for the others it is written empty and never read.
-    shell::ProductSet rowsFor = shell::ProductSet::all();
+    products::ProductSet rowsFor = products::ProductSet::all();
 
     // The attribute of that name; throws std::out_of_range when the group has none.
     const Attribute& attribute(std::string_view name) const;
@@ -46,13 +46,13 @@ struct Group {
 };
 
 struct Version {
-    shell::ProductSet products;
+    products::ProductSet products;
     const char* version = nullptr;
 };
 
 struct Schema {
     const char* root = nullptr;
-    QString shell::ProjectFiles::* path = nullptr;  // the file's path in the project file set
+    QString products::ProjectFiles::* path = nullptr;  // the file's path in the project file set
     std::vector<Group> groups;                      // in file order
     std::vector<Version> versions;  // only where a file's version is not the product's software version
 

@@ -7,7 +7,7 @@ const QString kYes = QStringLiteral("Y");
 const QString kNo = QStringLiteral("N");
 
 // Only the SNMP agents' polls carry a data format.
-Attribute formatSnmp() { return {.name = Format_SNMP, .absent = QStringLiteral("Byte"), .onlyFor = shell::ProductSet::of(shell::Family::ModbusMaster, shell::EthernetSide::SnmpAgent)}; }
+Attribute formatSnmp() { return {.name = Format_SNMP, .absent = QStringLiteral("Byte"), .onlyFor = products::ProductSet::of(products::Family::ModbusMaster, products::EthernetSide::SnmpAgent)}; }
 
 Group readGroup()
 {
@@ -39,7 +39,7 @@ const Schema& schema()
 {
     static const Schema s{
         .root = "EtherNetIP_to_Modbus",
-        .path = &shell::ProjectFiles::FileName_ModbusM_SetAccess,
+        .path = &products::ProjectFiles::FileName_ModbusM_SetAccess,
         .groups = {readGroup(), writeGroup()},
     };
     return s;

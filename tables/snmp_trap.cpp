@@ -31,7 +31,7 @@ Group writeGroup()
                        {.name = Conversion, .absent = QStringLiteral("None")}, text(Mnemonic)},
         .rows = {.fixed = kRows},
         // The M-Bus agent's entries are read only.
-        .rowsFor = shell::ProductSet([](int p) { return !(shell::inFamily(p, shell::Family::MBus) && shell::isSnmpAgent(p)); }),
+        .rowsFor = products::ProductSet([](int p) { return !(products::inFamily(p, products::Family::MBus) && products::isSnmpAgent(p)); }),
     };
 }
 } // namespace
@@ -43,13 +43,13 @@ bool hasWriteRows(int productIndex)
 
 const Schema& schema()
 {
-    using PS = shell::ProductSet;
+    using PS = products::ProductSet;
     static const Schema s{
         .root = "SNMP_Trap",
-        .path = &shell::ProjectFiles::FileName_SNMP_Trap,
+        .path = &products::ProjectFiles::FileName_SNMP_Trap,
         .groups = {readGroup(), writeGroup()},
         // A file of a product with SNMP tables carries its software version; every other file, and 37's, 1.202.
-        .versions = {{PS([](int p) { return !shell::hasSnmpTables(p); }) | PS{37},
+        .versions = {{PS([](int p) { return !products::hasSnmpTables(p); }) | PS{37},
                       "1.202"}},
     };
     return s;

@@ -8,7 +8,7 @@ const QString kNo = QStringLiteral("N");
 // Only the SNMP agent keeps a data format per poll.
 Attribute formatSnmp()
 {
-    return {.name = Format_SNMP, .absent = QStringLiteral("Byte"), .onlyFor = shell::ProductSet::of(shell::Family::ModbusTcpMaster, shell::EthernetSide::SnmpAgent)};
+    return {.name = Format_SNMP, .absent = QStringLiteral("Byte"), .onlyFor = products::ProductSet::of(products::Family::ModbusTcpMaster, products::EthernetSide::SnmpAgent)};
 }
 
 Group readGroup()
@@ -41,7 +41,7 @@ const Schema& schema()
 {
     static const Schema s{
         .root = "PROFINET_Master_to_Modbus_TCP_Master",
-        .path = &shell::ProjectFiles::FileName_ModbusTCPM_SetAccess,
+        .path = &products::ProjectFiles::FileName_ModbusTCPM_SetAccess,
         .groups = {readGroup(), writeGroup()},
     };
     return s;

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-namespace shell {
+namespace widgets {
 
 bool DropDownCell::search(const QKeyEvent& key, int from, int& found)
 {
@@ -59,4 +59,4 @@ bool DropDownCell::eventFilter(QObject* watched, QEvent* event)
     return QComboBox::eventFilter(watched, event);
 }
 
-} // namespace shell
+} // namespace widgets

@@ -10,7 +10,7 @@
 
 class QKeyEvent;
 
-namespace shell {
+namespace widgets {
 
 class DropDownCell : public QComboBox {
     Q_OBJECT
@@ -30,4 +30,4 @@ private:
     quint64 lastKeyTime_ = 0;
 };
 
-} // namespace shell
+} // namespace widgets

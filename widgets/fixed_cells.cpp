@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace shell {
+namespace widgets {
 
 void FixedCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
@@ -193,4 +193,4 @@ bool FixedColumn::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace shell
+} // namespace widgets

@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace shell {
+namespace widgets {
 
 class FixedCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -104,4 +104,4 @@ private:
     FixedColumn* fixed_;
 };
 
-} // namespace shell
+} // namespace widgets

@@ -1,6 +1,6 @@
 #include "widgets/grid_keys.h"
 
-namespace shell {
+namespace widgets {
 
 bool typesIntoCell(const QKeyEvent& key)
 {
@@ -9,4 +9,4 @@ bool typesIntoCell(const QKeyEvent& key)
     return !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
-} // namespace shell
+} // namespace widgets

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace shell {
+namespace widgets {
 
 // A key that types into a cell: it has text, no control character, and no Ctrl, Alt or Meta with it.
 bool typesIntoCell(const QKeyEvent& key);
@@ -43,4 +43,4 @@ protected:
     }
 };
 
-} // namespace shell
+} // namespace widgets

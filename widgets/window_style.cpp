@@ -22,7 +22,7 @@ static void registerHeaderIcons()
     Q_INIT_RESOURCE(icons);
 }
 
-namespace shell {
+namespace widgets {
 
 namespace {
 
@@ -146,7 +146,7 @@ void fitToText(QWidget* widget)
     if (!sizedAtShow) widget->adjustSize();
 }
 
-void setTexts(QWidget* window, const LangStrings& texts, int titleSlot,
+void setTexts(QWidget* window, const state::LangStrings& texts, int titleSlot,
               std::initializer_list<std::pair<QWidget*, int>> controls)
 {
     window->setWindowTitle(texts[titleSlot]);
@@ -199,4 +199,4 @@ void styleLinkLabel(QLabel* label)
     label->setPalette(p);
 }
 
-} // namespace shell
+} // namespace widgets

@@ -12,9 +12,11 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 
-namespace shell {
-
+namespace state {
 class LangStrings;
+}
+
+namespace widgets {
 
 inline const QColor kWindowColor{0xF8, 0xF7, 0xED};
 
@@ -30,7 +32,7 @@ QWidget* addTabPage(QTabWidget* tabs, const char* name);
 // The grey software-code title of a window.
 QLabel* codeTitle(QWidget* parent, const QString& code, int pointSize);
 // Captions from the message table: the window title, then each label (sized to its text) or button.
-void setTexts(QWidget* window, const LangStrings& texts, int titleSlot,
+void setTexts(QWidget* window, const state::LangStrings& texts, int titleSlot,
               std::initializer_list<std::pair<QWidget*, int>> controls);
 // Sizes a widget to its text now, or leaves that to its first show: Qt sizes a child that was
 // never sized nor shown when it appears (its parent has no layout), so a text replaced before the
@@ -42,4 +44,4 @@ QIcon headerIcon(const char* name);
 // A label that opens a link when clicked: hand cursor, bold grey.
 void styleLinkLabel(QLabel* label);
 
-} // namespace shell
+} // namespace widgets

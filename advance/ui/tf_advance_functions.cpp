@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <QTableView>
 
-namespace shell::advance {
+namespace advance {
 
 namespace {
 enum AcgColumn { ACG_N, ACG_Read, ACG_Write, ACG_Description };
@@ -67,20 +67,20 @@ QComboBox* combo(QWidget* parent, const char* name, int left, int top)
 }
 } // namespace
 
-TFAdvanceFunctions::TFAdvanceFunctions(AppState& state, Ports ports, QWidget* parent)
+TFAdvanceFunctions::TFAdvanceFunctions(state::AppState& state, Ports ports, QWidget* parent)
     : QDialog(parent), IdUDPS1({ports.local}, platform::UdpTransport::SendFrom::FirstLocalPort), state_(state), ports_(ports)
 {
     setObjectName(QStringLiteral("FAdvanceFunctions"));
-    styleWindow(this);
-    L_SW_Code = codeTitle(this, state_.SW_Code, 24);
-    L_SW_Desc = placeLabel(this, "L_SW_Desc", 16, 46);
-    L_IP_Address = placeLabel(this, "L_IP_Address", 16, 80);
+    widgets::styleWindow(this);
+    L_SW_Code = widgets::codeTitle(this, state_.SW_Code, 24);
+    L_SW_Desc = widgets::placeLabel(this, "L_SW_Desc", 16, 46);
+    L_IP_Address = widgets::placeLabel(this, "L_IP_Address", 16, 80);
     E_IP_Address = edit(this, "E_IP_Address", 110, 77, 140);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setGeometry(8, 108, 619, 312);
     createTabs();
-    Btn_Exit = placeButton(this, "Btn_Exit", 537, 429, 90, 28);
+    Btn_Exit = widgets::placeButton(this, "Btn_Exit", 537, 429, 90, 28);
     connect(Btn_Exit, &QPushButton::clicked, this, &QDialog::accept);
     setFixedSize(635, 465);
     Set_Lang();
@@ -88,7 +88,7 @@ TFAdvanceFunctions::TFAdvanceFunctions(AppState& state, Ports ports, QWidget* pa
 
 QTableView* TFAdvanceFunctions::addGrid(QWidget* tab, TextGrid* grid, std::initializer_list<int> widths)
 {
-    auto* view = new FixedCellView<QTableView>(tab);
+    auto* view = new widgets::FixedCellView<QTableView>(tab);
     view->setModel(grid);
     view->setGeometry(8, 44, 597, 232);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -100,38 +100,38 @@ QTableView* TFAdvanceFunctions::addGrid(QWidget* tab, TextGrid* grid, std::initi
 
 void TFAdvanceFunctions::createTabs()
 {
-    QWidget* b0 = addTabPage(PageControl1, "TS_B0B1");
-    Btn_Read_Status = placeButton(b0, "Btn_Read_Status", 8, 8, 120, 28);
-    Btn_Write_Status = placeButton(b0, "Btn_Write_Status", 136, 8, 120, 28);
-    Btn_Copy = placeButton(b0, "Btn_Copy", 264, 8, 120, 28);
+    QWidget* b0 = widgets::addTabPage(PageControl1, "TS_B0B1");
+    Btn_Read_Status = widgets::placeButton(b0, "Btn_Read_Status", 8, 8, 120, 28);
+    Btn_Write_Status = widgets::placeButton(b0, "Btn_Write_Status", 136, 8, 120, 28);
+    Btn_Copy = widgets::placeButton(b0, "Btn_Copy", 264, 8, 120, 28);
     ACG = new TextGrid(kPolls, 4, this);
     addGrid(b0, ACG, {40, 85, 85, 390});
 
-    QWidget* b2 = addTabPage(PageControl1, "TS_B2");
-    Btn_Read_Errors = placeButton(b2, "Btn_Read_Errors", 8, 8, 120, 28);
+    QWidget* b2 = widgets::addTabPage(PageControl1, "TS_B2");
+    Btn_Read_Errors = widgets::placeButton(b2, "Btn_Read_Errors", 8, 8, 120, 28);
     ACG2 = new TextGrid(kPolls, 3, this);
     addGrid(b2, ACG2, {40, 85, 475});
 
-    QWidget* b3 = addTabPage(PageControl1, "TS_B3B4");
-    L_RS_TransparentMode = placeLabel(b3, "L_RS_TransparentMode", 12, 16);
-    Btn_Read_Status_Transparent_Mode = placeButton(b3, "Btn_Read_Status_Transparent_Mode", 12, 40, 120, 28);
-    L_Status_TransparenMode = placeLabel(b3, "L_Status_TransparenMode", 148, 46);
+    QWidget* b3 = widgets::addTabPage(PageControl1, "TS_B3B4");
+    L_RS_TransparentMode = widgets::placeLabel(b3, "L_RS_TransparentMode", 12, 16);
+    Btn_Read_Status_Transparent_Mode = widgets::placeButton(b3, "Btn_Read_Status_Transparent_Mode", 12, 40, 120, 28);
+    L_Status_TransparenMode = widgets::placeLabel(b3, "L_Status_TransparenMode", 148, 46);
     L_Status_TransparenMode->setText(QStringLiteral("--"));
-    L_WS_TransparentMode = placeLabel(b3, "L_WS_TransparentMode", 12, 96);
+    L_WS_TransparentMode = widgets::placeLabel(b3, "L_WS_TransparentMode", 12, 96);
     CB_WS_TransparentMode = combo(b3, "CB_WS_TransparentMode", 12, 120);
-    Btn_Write_Status_Transparent_Mode = placeButton(b3, "Btn_Write_Status_Transparent_Mode", 148, 117, 120, 28);
+    Btn_Write_Status_Transparent_Mode = widgets::placeButton(b3, "Btn_Write_Status_Transparent_Mode", 148, 117, 120, 28);
 
-    QWidget* b5 = addTabPage(PageControl1, "TS_B5B6");
-    L_Title_B5 = placeLabel(b5, "L_Title_B5", 12, 12);
-    L_B5_IDDlave = placeLabel(b5, "L_B5_IDDlave", 12, 40);
+    QWidget* b5 = widgets::addTabPage(PageControl1, "TS_B5B6");
+    L_Title_B5 = widgets::placeLabel(b5, "L_Title_B5", 12, 12);
+    L_B5_IDDlave = widgets::placeLabel(b5, "L_B5_IDDlave", 12, 40);
     E_B5_IDSlave = edit(b5, "E_B5_IDSlave", 110, 37, 60, QStringLiteral("1"));
     CB_B5_EnableDisable = combo(b5, "CB_B5_EnableDisable", 180, 37);
-    Btn_B5_Write = placeButton(b5, "Btn_B5_Write", 310, 34, 120, 28);
-    L_Title_B6 = placeLabel(b5, "L_Title_B6", 12, 100);
-    L_B6_NumPoll = placeLabel(b5, "L_B6_NumPoll", 12, 128);
+    Btn_B5_Write = widgets::placeButton(b5, "Btn_B5_Write", 310, 34, 120, 28);
+    L_Title_B6 = widgets::placeLabel(b5, "L_Title_B6", 12, 100);
+    L_B6_NumPoll = widgets::placeLabel(b5, "L_B6_NumPoll", 12, 128);
     E_B6_NumPoll = edit(b5, "E_B6_NumPoll", 110, 125, 60, QStringLiteral("1"));
     CB_B6_EnableDisable = combo(b5, "CB_B6_EnableDisable", 180, 125);
-    Btn_B6_Write = placeButton(b5, "Btn_B6_Write", 310, 122, 120, 28);
+    Btn_B6_Write = widgets::placeButton(b5, "Btn_B6_Write", 310, 122, 120, 28);
 
     const std::pair<QPushButton*, void (TFAdvanceFunctions::*)()> handlers[] = {
         {Btn_Read_Status, &TFAdvanceFunctions::Btn_Read_StatusClick},
@@ -149,8 +149,8 @@ void TFAdvanceFunctions::createTabs()
 
 void TFAdvanceFunctions::Set_Lang()
 {
-    const LangStrings& t = state_.Lang_Strings;
-    setTexts(this, t, 814,
+    const state::LangStrings& t = state_.Lang_Strings;
+    widgets::setTexts(this, t, 814,
              {{L_SW_Desc, 815}, {L_IP_Address, 816}, {Btn_Read_Status, 821}, {Btn_Write_Status, 822}, {Btn_Copy, 823},
               {Btn_Read_Errors, 828}, {L_RS_TransparentMode, 832}, {Btn_Read_Status_Transparent_Mode, 833},
               {L_WS_TransparentMode, 834}, {Btn_Write_Status_Transparent_Mode, 835}, {L_Title_B5, 838},
@@ -185,7 +185,7 @@ void TFAdvanceFunctions::FormShow()
 {
     Last_CMD = -1;
     // The device's address and the polls are not read from a set it could not complete.
-    shell::ProjectRead read = state_.settled();
+    products::ProjectRead read = state_.settled();
     if (!read) {
         platform::rejectWhenShown(this);
         return;
@@ -321,4 +321,4 @@ void TFAdvanceFunctions::IdUDPS1UDPRead(const QByteArray& datagram, const QStrin
         }
 }
 
-} // namespace shell::advance
+} // namespace advance

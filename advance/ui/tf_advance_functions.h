@@ -14,11 +14,11 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 
-namespace shell {
+namespace state {
 class AppState;
 }
 
-namespace shell::advance {
+namespace advance {
 
 struct Ports {
     quint16 local = 5000;   // the dialog's own port while it is open
@@ -28,7 +28,7 @@ struct Ports {
 class TFAdvanceFunctions : public QDialog {
     Q_OBJECT
 public:
-    TFAdvanceFunctions(AppState& state, Ports ports, QWidget* parent = nullptr);
+    TFAdvanceFunctions(state::AppState& state, Ports ports, QWidget* parent = nullptr);
 
     void FormShow();
     void FormClose();
@@ -92,7 +92,7 @@ private:
     void createTabs();
     void send(const QByteArray& datagram, int command);
     void sendEnable(Command command, QLineEdit* edit, QComboBox* combo, int low, int high, const QString& error);
-    AppState& state_;
+    state::AppState& state_;
     Ports ports_;
     platform::UdpTransport& link() { return bound_ ? IdUDPS1 : unbound; }
 
@@ -100,4 +100,4 @@ private:
     bool bound_ = false;
 };
 
-} // namespace shell::advance
+} // namespace advance

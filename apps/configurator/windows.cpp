@@ -56,11 +56,11 @@ void addForm(shell::TFMekanoreFirmWare& main, Form form)
 }
 } // namespace
 
-void createWindows(shell::TFMekanoreFirmWare& main) { createWindows(main, shell::advance::Ports{}); }
+void createWindows(shell::TFMekanoreFirmWare& main) { createWindows(main, advance::Ports{}); }
 
-void createWindows(shell::TFMekanoreFirmWare& main, const shell::advance::Ports& advancePorts)
+void createWindows(shell::TFMekanoreFirmWare& main, const advance::Ports& advancePorts)
 {
-    shell::AppState& state = main.state();
+    state::AppState& state = main.state();
     shell::createShellDialogs(main);
 
     // Options relabels every window after a pick and opens the advanced functions; its version check
@@ -74,7 +74,7 @@ void createWindows(shell::TFMekanoreFirmWare& main, const shell::advance::Ports&
         windowOf<shell::TFSoftOptions>(main, Form::FSoftOptions).Check_Version(std::move(done));
     });
     addForm(main, Form::FAdvanceFunctions, [&main, advancePorts] {
-        return new shell::advance::TFAdvanceFunctions(main.state(), advancePorts, &main);
+        return new advance::TFAdvanceFunctions(main.state(), advancePorts, &main);
     });
 
     // Set Communication shows it; the main window re-runs its SNMP rule afterwards.
@@ -114,7 +114,7 @@ void createWindows(shell::TFMekanoreFirmWare& main, const shell::advance::Ports&
         windowOf<mbus::TFScanDecode>(main, Form::FScanDecode).showScan(code, file, formType);
     });
     // CANopen: SDO server, SDO client, PDO, restart and node guarding windows.
-    if (shell::inFamily(state.ProductIndex, shell::Family::CANopen)) {
+    if (products::inFamily(state.ProductIndex, products::Family::CANopen)) {
         addForm<editors::canopen::TFSet_SDO_Server_Access>(main, Form::FSet_SDO_Server_Access);
         addForm<editors::canopen::TFSet_SDO_Client_Access>(main, Form::FSet_SDO_Client_Access);
         addForm<editors::canopen::TFSet_PDO_Access>(main, Form::FSet_PDO_Access);
@@ -140,7 +140,7 @@ int startProductIndex(const QByteArray& override, int buildDefault, QString* pro
 {
     if (override.isEmpty()) return buildDefault;
     const std::optional<int32_t> index = common::parseInt(QString::fromLatin1(override));
-    if (index && shell::findProduct(*index)) return *index;
+    if (index && products::findProduct(*index)) return *index;
     if (problem) *problem = QStringLiteral("PRODUCT_INDEX=%1 is not a product; starting product %2")
                                 .arg(QString::fromLatin1(override), QString::number(buildDefault));
     return buildDefault;

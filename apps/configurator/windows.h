@@ -7,7 +7,7 @@
 namespace shell {
 class TFMekanoreFirmWare;
 }
-namespace shell::advance {
+namespace advance {
 struct Ports;
 }
 
@@ -15,7 +15,7 @@ namespace configurator {
 
 void createWindows(shell::TFMekanoreFirmWare& main);
 // The same with the advanced functions' ports given (the program keeps the window's own).
-void createWindows(shell::TFMekanoreFirmWare& main, const shell::advance::Ports& advancePorts);
+void createWindows(shell::TFMekanoreFirmWare& main, const advance::Ports& advancePorts);
 
 // The product the program starts with: the build's, unless `override` (the environment's
 // PRODUCT_INDEX) names another product of the table. `problem` says why an override was refused.

@@ -74,7 +74,7 @@ BENCHMARK(BM_CompileLargestCan)->Unit(benchmark::kMicrosecond);
 // A full send table of 500 rows.
 bench_support::BenchProject& table()
 {
-    static bench_support::BenchProject t(0, &shell::ProjectFiles::FileName_CAN_Send_Frames, frames(true, 500, 0));
+    static bench_support::BenchProject t(0, &products::ProjectFiles::FileName_CAN_Send_Frames, frames(true, 500, 0));
     return t;
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 struct LargestProject : bench_support::CompileProject {
-    LargestProject(int product, QString shell::ProjectFiles::*pollFile, const QByteArray& parGen, const QByteArray& polls)
+    LargestProject(int product, QString products::ProjectFiles::*pollFile, const QByteArray& parGen, const QByteArray& polls)
         : CompileProject(product)
     {
         put(state.files.FileName_ParGen, parGen);
@@ -66,7 +66,7 @@ QByteArray tcpRows(bool write)
 
 LargestProject& project()
 {
-    static LargestProject p(3004, &shell::ProjectFiles::FileName_ModbusM_SetAccess, kSerialParGen,
+    static LargestProject p(3004, &products::ProjectFiles::FileName_ModbusM_SetAccess, kSerialParGen,
                             "<EtherNetIP_to_Modbus><Modbus_Read>" + serialRows(false) + "</Modbus_Read><Modbus_Write>" +
                                 serialRows(true) + "</Modbus_Write></EtherNetIP_to_Modbus><!--SW_VERSION = 1.001-->");
     return p;
@@ -74,7 +74,7 @@ LargestProject& project()
 
 LargestProject& tcpProject()
 {
-    static LargestProject p(11, &shell::ProjectFiles::FileName_ModbusTCPM_SetAccess,
+    static LargestProject p(11, &products::ProjectFiles::FileName_ModbusTCPM_SetAccess,
                             "<Parametri_Generali><MODBUS_TCP_MASTER_NB_IN>1024</MODBUS_TCP_MASTER_NB_IN>"
                             "<MODBUS_TCP_MASTER_NB_OUT>1024</MODBUS_TCP_MASTER_NB_OUT></Parametri_Generali>"
                             "<!--SW_VERSION = 1.205-->",

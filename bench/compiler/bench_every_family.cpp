@@ -16,17 +16,17 @@
 
 namespace {
 
-using shell::Family;
+using products::Family;
 
-// In the order of shell::Family.
-constexpr std::array<const char*, shell::kFamilyCount> kFamilyNames = {
+// In the order of products::Family.
+constexpr std::array<const char*, products::kFamilyCount> kFamilyNames = {
     "can",    "devicenet_master", "devicenet_slave",   "profibus_slave",   "modbus_master", "modbus_slave",
     "j1939",  "nmea2000",         "canopen",           "serial",           "mbus",          "modbus_tcp_master",
     "modbus_tcp_slave", "ethernet_ip", "snmp_agent", "dmx", "ethernet"};
 
 int firstProduct(Family family)
 {
-    for (const shell::ProductRow& p : shell::productTable())
+    for (const products::ProductRow& p : products::productTable())
         if (p.family == family) return p.index;
     return -1;
 }
@@ -73,7 +73,7 @@ FamilyProject& project(int product)
 }
 
 [[maybe_unused]] const bool registered = [] {
-    for (int f = 0; f < shell::kFamilyCount; ++f) {
+    for (int f = 0; f < products::kFamilyCount; ++f) {
         const int product = firstProduct(Family(f));
         if (product < 0) continue;
         benchmark::RegisterBenchmark((std::string("BM_CompileOverFloorCpu/") + kFamilyNames[size_t(f)]).c_str(),

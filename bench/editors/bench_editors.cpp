@@ -50,7 +50,7 @@ using Fixture = bench_support::BenchProject;
 
 Fixture& fixture()
 {
-    static Fixture f(3004, &shell::ProjectFiles::FileName_ModbusM_SetAccess, fullPollFile());
+    static Fixture f(3004, &products::ProjectFiles::FileName_ModbusM_SetAccess, fullPollFile());
     return f;
 }
 
@@ -143,7 +143,7 @@ QByteArray fullPgnFile()
 
 Fixture& pgnFixture()
 {
-    static Fixture f(6, &shell::ProjectFiles::FileName_J1939_Rec_Frames, fullPgnFile());
+    static Fixture f(6, &products::ProjectFiles::FileName_J1939_Rec_Frames, fullPgnFile());
     return f;
 }
 

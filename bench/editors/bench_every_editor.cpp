@@ -57,7 +57,7 @@ struct EditorCase {
     const char* name;
     int product;
     std::vector<FileOf> files;
-    std::function<std::unique_ptr<QDialog>(shell::AppState&)> make;
+    std::function<std::unique_ptr<QDialog>(state::AppState&)> make;
     std::function<void(QDialog&)> formShow;
     int largest;  // the rows of its largest table (of each slave's groups: the slaves, 24 bytes each)
 };
@@ -65,7 +65,7 @@ struct EditorCase {
 template <class Window>
 EditorCase editorCase(const char* name, int product, std::vector<FileOf> files, int largest)
 {
-    return {name, product, std::move(files), [](shell::AppState& s) { return std::make_unique<Window>(s); },
+    return {name, product, std::move(files), [](state::AppState& s) { return std::make_unique<Window>(s); },
             [](QDialog& w) { static_cast<Window&>(w).FormShow(); }, largest};
 }
 
@@ -134,7 +134,7 @@ QByteArray fileText(const FileOf& f, int product, int rows)
 // model of its group.
 class PlainLoad {
 public:
-    PlainLoad(const EditorCase& c, const QString& project, const shell::ProjectFiles& files, int rows) : project_(project)
+    PlainLoad(const EditorCase& c, const QString& project, const products::ProjectFiles& files, int rows) : project_(project)
     {
         for (const FileOf& f : c.files) {
             paths_.push_back(files.*(f.schema().path));

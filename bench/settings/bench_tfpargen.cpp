@@ -23,7 +23,7 @@ constexpr int kProduct = 8;
 struct Project {
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
-    shell::AppState state{kProduct, ui};
+    state::AppState state{kProduct, ui};
     Project()
     {
         state.Project_Path = dir.path();

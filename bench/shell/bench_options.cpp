@@ -30,7 +30,7 @@ struct OptionsProject {
     }
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
-    shell::AppState state;
+    state::AppState state;
 };
 
 qint64 optionsNs(OptionsProject& p, int* widgets = nullptr)

@@ -41,7 +41,7 @@ using Fixture = bench_support::BenchProject;
 
 Fixture& fixture()
 {
-    static Fixture f(30, &shell::ProjectFiles::FileName_SNMP_Trap, fullTrapFile());
+    static Fixture f(30, &products::ProjectFiles::FileName_SNMP_Trap, fullTrapFile());
     return f;
 }
 

@@ -88,12 +88,12 @@ using ::parseFileBare;
 // The project folder settled as every editor's show settles it first; a set it cannot complete ends the run.
 inline void settleProjectFolder(const QString& project)
 {
-    if (const shell::ProjectRead read = shell::settleProjectFolder(project); !read) throw std::runtime_error(read.why->toStdString());
+    if (const products::ProjectRead read = products::settleProjectFolder(project); !read) throw std::runtime_error(read.why->toStdString());
 }
 
 // A project of one product in a temporary folder with one table file written into it.
 struct BenchProject : testing_support::TempProject {
-    BenchProject(int product, QString shell::ProjectFiles::* file, const QByteArray& text) : TempProject(product)
+    BenchProject(int product, QString products::ProjectFiles::* file, const QByteArray& text) : TempProject(product)
     {
         common::writeFileAtomic(state.files.*file, text);
     }

@@ -66,7 +66,7 @@ struct CompileProject {
 
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
-    shell::AppState state;
+    state::AppState state;
     QStringList paths;
     std::vector<qsizetype> sizes;
 };

@@ -29,7 +29,7 @@ QByteArray fullTcpFile()
 
 bench_support::BenchProject& tcpFixture()
 {
-    static bench_support::BenchProject f(11, &shell::ProjectFiles::FileName_ModbusTCPM_SetAccess, fullTcpFile());
+    static bench_support::BenchProject f(11, &products::ProjectFiles::FileName_ModbusTCPM_SetAccess, fullTcpFile());
     return f;
 }
 

@@ -55,7 +55,7 @@ void writePollRecord(std::span<uint8_t> rec, PollTable t, PollGroup g, const Row
     if (row.equals(sa::Swap, "Y")) flags |= 1 << 2;
     if (row.equals(sa::Swap_Word, "Y")) flags |= 1 << 3;
     common::putU8(rec, 31, flags);
-    if (snmpFormat) common::putU8(rec, 28, uint32_t(shell::Data_Type_Code(row.text(sa::Format_SNMP))));
+    if (snmpFormat) common::putU8(rec, 28, uint32_t(products::Data_Type_Code(row.text(sa::Format_SNMP))));
     if (g == PollGroup::Write && row.upperIs(sa::Force_F16, "Y")) {
         if (function == 5) function = 15;
         if (function == 6) function = 16;

@@ -41,15 +41,15 @@ void writeV3(const ParGenKeys& k, ParameterBlock& main, ParameterBlock* second)
     if (k.flag(key::VERSION3)) setBit(2);
     if (!bit(2)) return;
     v3Text(488, 20, k.text(key::VER3_USER));
-    const int level = shell::SNMP_Security_Level_Code(k.text(key::VER3_SECURITY_LEVEL));
+    const int level = products::SNMP_Security_Level_Code(k.text(key::VER3_SECURITY_LEVEL));
     if (level >= 1) setBit(4);
     if (level == 2) setBit(5);
     if (bit(4)) {
         v3Text(508, 16, k.text(key::VER3_AUTHORITY));
-        setBit(shell::SNMP_Auth_Mode_Code(k.text(key::VER3_AUTHORITY_MODE)) == 1 ? 7 : 6);
+        setBit(products::SNMP_Auth_Mode_Code(k.text(key::VER3_AUTHORITY_MODE)) == 1 ? 7 : 6);
     }
     if (!bit(5)) return;
-    setBit(shell::SNMP_Priv_Mode_Code(k.text(key::VER3_PRIVACY_MODE)) == 1 ? 9 : 8);
+    setBit(products::SNMP_Priv_Mode_Code(k.text(key::VER3_PRIVACY_MODE)) == 1 ? 9 : 8);
     const QString privacy = k.text(key::VER3_PRIVACY);
     if (!bit(9) || !k.flag(key::VER3_PRIVACY_HEX)) {
         v3Text(524, 16, privacy);
@@ -88,7 +88,7 @@ void readSnmpAgentTail(BuildContext& c, const ParGenKeys& k)
     c.main.set({{116, Width::U32, 1024}, {120, Width::U32, 1024}, {300, Width::U16, 0}});
     c.second.set({{116, Width::U32, 1024}, {120, Width::U32, 1024}, {384, Width::U16, 0}});
     writeSnmpTexts(k, c.main, &c.second);
-    c.SNMP_Map_Type = shell::snmpMapType(c.product) == shell::SnmpMapType::Chosen ? uint32_t(k.integer(key::MAP_TYPE)) : 1u;
+    c.SNMP_Map_Type = products::snmpMapType(c.product) == products::SnmpMapType::Chosen ? uint32_t(k.integer(key::MAP_TYPE)) : 1u;
 }
 
 } // namespace compiler

@@ -41,7 +41,7 @@ struct RecordFacts {
     bool onCommand;   // On_Command goes into the flags
     bool conversion;  // byte 6 holds the conversion code
     explicit RecordFacts(int product)
-        : onCommand(!shell::ignoresOnCommand(product)), conversion(shell::hasSnmpConversion(product))
+        : onCommand(!products::ignoresOnCommand(product)), conversion(products::hasSnmpConversion(product))
     {
     }
 };
@@ -89,7 +89,7 @@ uint32_t snmpIpAddress(QStringView text)
     uint8_t a = 0, b = 0, c = 0, d = 0;
     // Octets start at 0 for every entry: an empty address is 0.0.0.0, never the previous entry's; a
     // field that is not a number gives 0.
-    shell::Split_IP_Address(text, a, b, c, d);
+    products::Split_IP_Address(text, a, b, c, d);
     return uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(c) << 8 | d;
 }
 

@@ -29,7 +29,7 @@ W* place(QWidget* parent, int left, int top, int width = -1)
 }
 } // namespace
 
-TFBootTCP::TFBootTCP(shell::AppState& state, QWidget* parent)
+TFBootTCP::TFBootTCP(state::AppState& state, QWidget* parent)
     : QDialog(parent), state_(state), ownPinger_(std::make_unique<platform::IcmpPinger>()), pinger_(ownPinger_.get()),
       starter_([](const QString& program, const QStringList& arguments, const QString& folder) {
           return platform::Start_Program(program, arguments, folder);
@@ -43,7 +43,7 @@ TFBootTCP::TFBootTCP(shell::AppState& state, QWidget* parent)
     L_SW_Code = place<QLabel>(this, 16, 4);
     L_SW_Code->setText(state_.SW_Code);
     QFont codeFont = L_SW_Code->font();
-    codeFont.setPointSize(shell::titlePointSize(state_.ProductIndex));
+    codeFont.setPointSize(products::titlePointSize(state_.ProductIndex));
     L_SW_Code->setFont(codeFont);
     L_SW_Code->setStyleSheet(QStringLiteral("color: grey"));
     L_SW_Code->adjustSize();

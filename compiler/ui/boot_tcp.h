@@ -24,7 +24,7 @@ public:
     using Starter = std::function<platform::StartResult(const QString& program, const QStringList& arguments,
                                                          const QString& folder)>;
 
-    TFBootTCP(shell::AppState& state, QWidget* parent = nullptr);
+    TFBootTCP(state::AppState& state, QWidget* parent = nullptr);
     ~TFBootTCP() override;
 
     void Set_Lang();
@@ -71,7 +71,7 @@ private:
     void execute();
     void updaterStillRuns(QObject* updater);
 
-    shell::AppState& state_;
+    state::AppState& state_;
     std::unique_ptr<platform::Pinger> ownPinger_;
     platform::Pinger* pinger_;
     std::function<qint64()> now_;

@@ -5,14 +5,14 @@
 
 namespace compiler {
 
-bool Update_Device(shell::AppState& state, TFBootTCP& dialog)
+bool Update_Device(state::AppState& state, TFBootTCP& dialog)
 {
     if (!compileProject(state)) return false;
     dialog.exec();
     return true;
 }
 
-bool Update_Device(shell::AppState& state, QWidget* parent)
+bool Update_Device(state::AppState& state, QWidget* parent)
 {
     TFBootTCP dialog(state, parent);
     return Update_Device(state, dialog);

@@ -9,8 +9,8 @@ namespace compiler {
 class TFBootTCP;
 
 // Shows the dialog only when every bank file was written; false (after the error box) otherwise.
-bool Update_Device(shell::AppState& state, TFBootTCP& dialog);
+bool Update_Device(state::AppState& state, TFBootTCP& dialog);
 // The same with a dialog made for this one showing.
-bool Update_Device(shell::AppState& state, QWidget* parent = nullptr);
+bool Update_Device(state::AppState& state, QWidget* parent = nullptr);
 
 } // namespace compiler

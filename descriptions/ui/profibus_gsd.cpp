@@ -7,10 +7,10 @@
 
 namespace descriptions {
 
-void Create_GSD_File(shell::AppState& state)
+void Create_GSD_File(state::AppState& state)
 {
     platform::guarded(state.ui, [&] {
-        shell::ProjectRead read = state.settled();
+        products::ProjectRead read = state.settled();
         if (!read) return;
         const QString& parGen = state.files.FileName_ParGen;
         if (!QFileInfo::exists(parGen)) {

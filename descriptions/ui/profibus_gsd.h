@@ -5,6 +5,6 @@
 namespace descriptions {
 
 // Message 336 without ParGen.xml; lengths DP cannot carry are refused; Cancel or No writes nothing.
-void Create_GSD_File(shell::AppState& state);
+void Create_GSD_File(state::AppState& state);
 
 } // namespace descriptions

@@ -21,15 +21,15 @@ namespace {
 // The longer A-series prefixes (model code 9-Knnn) push the user part and the suffix 10 pixels to the right.
 bool widePrefix(int productIndex)
 {
-    const shell::ProductRow* row = shell::findProduct(productIndex);
-    return row && !shell::isSnmpAgent(productIndex) && !shell::isOem(productIndex) && std::strchr(row->Device_Code, '-');
+    const products::ProductRow* row = products::findProduct(productIndex);
+    return row && !products::isSnmpAgent(productIndex) && !products::isOem(productIndex) && std::strchr(row->Device_Code, '-');
 }
 
 constexpr int kMargin = 16;
 constexpr int kGap = 8;  // between a fixed part and the edit beside it
 } // namespace
 
-TFProfinetFileName::TFProfinetFileName(shell::AppState& state_, QWidget* parent)
+TFProfinetFileName::TFProfinetFileName(state::AppState& state_, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint),
       state(state_)
@@ -117,7 +117,7 @@ void TFProfinetFileName::Btn_OK_Click()
 
 void TFProfinetFileName::Set_Lang()
 {
-    const shell::LangStrings& t = state.Lang_Strings;
+    const state::LangStrings& t = state.Lang_Strings;
     setWindowTitle(t[188]);
     L_SW_Desc->setText(t[189]);
     L_Select_Name->setText(t[190]);
@@ -129,7 +129,7 @@ void TFProfinetFileName::Set_Lang()
     for (QLabel* l : {L_Select_Name, L_FixPart_1, L_UsedPart, L_FixPart_2}) l->adjustSize();
 }
 
-TFProfinetFileName& FProfinetFileName(shell::AppState& state)
+TFProfinetFileName& FProfinetFileName(state::AppState& state)
 {
     static QPointer<TFProfinetFileName> instance;
     if (instance && &instance->state != &state) delete instance.data();
@@ -141,12 +141,12 @@ TFProfinetFileName& FProfinetFileName(shell::AppState& state)
     return *instance;
 }
 
-void PROFINET_XML(shell::AppState& state, TFProfinetFileName& dialog)
+void PROFINET_XML(state::AppState& state, TFProfinetFileName& dialog)
 {
     if (dialog.exec() == QDialog::Accepted) Save_PROFINET_XML(state, dialog.Name_File_XML);
 }
 
-void PROFINET_XML(shell::AppState& state)
+void PROFINET_XML(state::AppState& state)
 {
     PROFINET_XML(state, FProfinetFileName(state));
 }

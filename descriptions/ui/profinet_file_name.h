@@ -15,13 +15,13 @@ namespace descriptions {
 class TFProfinetFileName : public QDialog {
     Q_OBJECT
 public:
-    explicit TFProfinetFileName(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFProfinetFileName(state::AppState& state, QWidget* parent = nullptr);
 
     void FormCreate();
     void Btn_OK_Click();
     void Set_Lang();
 
-    shell::AppState& state;
+    state::AppState& state;
     QString Name_File_XML;  // the composed name, valid after OK
 
     QFrame* P_Title;
@@ -44,10 +44,10 @@ protected:
 
 // The one dialog of the step, created on first use; it keeps the user part typed last time.
 // The main window's Change_Language calls Set_Lang on it.
-TFProfinetFileName& FProfinetFileName(shell::AppState& state);
+TFProfinetFileName& FProfinetFileName(state::AppState& state);
 
 // Shows the dialog; on OK saves the GSDML file under the composed name.
-void PROFINET_XML(shell::AppState& state);
-void PROFINET_XML(shell::AppState& state, TFProfinetFileName& dialog);
+void PROFINET_XML(state::AppState& state);
+void PROFINET_XML(state::AppState& state, TFProfinetFileName& dialog);
 
 } // namespace descriptions

@@ -45,7 +45,7 @@ QString notANumber(const QString& path, size_t row, const char* attribute)
 }
 } // namespace
 
-ByteMap::ByteMap(shell::AppState& state, MapDirection direction) : state_(state), direction_(direction) {}
+ByteMap::ByteMap(state::AppState& state, MapDirection direction) : state_(state), direction_(direction) {}
 
 QString ByteMap::text(int receiveSlot) const { return state_.Lang_Strings[slot(receiveSlot)]; }
 
@@ -53,7 +53,7 @@ std::optional<QString> ByteMap::load()
 {
     complete_ = false;
     // It reads files of the project folder only.
-    const shell::ProjectRead read = shell::settleProjectFolder(state_.Project_Path);
+    const products::ProjectRead read = products::settleProjectFolder(state_.Project_Path);
     if ((unsettled_ = read.why)) {
         Data_arr.clear();
         cobIds.clear();
@@ -66,8 +66,8 @@ std::optional<QString> ByteMap::load()
 
 std::optional<QString> ByteMap::loadFiles()
 {
-    const shell::ProjectFiles& files = state_.files;
-    if (shell::isSnmpAgent(state_.ProductIndex)) {
+    const products::ProjectFiles& files = state_.files;
+    if (products::isSnmpAgent(state_.ProductIndex)) {
         Num_Byte_Max = kAgentBytes;
     } else {
         namespace key = tables::pargen::can::byte_map;

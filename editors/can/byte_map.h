@@ -20,7 +20,7 @@ struct TRecInfo {
 
 class ByteMap {
 public:
-    ByteMap(shell::AppState& state, MapDirection direction);
+    ByteMap(state::AppState& state, MapDirection direction);
 
     // Rebuilds everything from ParGen.xml, the frame file and the info file. Returns the error that
     // stopped the reading (a frame without a numeric Dimension, a map row without a position), if
@@ -57,7 +57,7 @@ public:
 private:
     QString text(int receiveSlot) const;
     std::optional<QString> loadFiles();
-    shell::AppState& state_;
+    state::AppState& state_;
     MapDirection direction_;
     bool complete_ = true;
     std::optional<QString> unsettled_;

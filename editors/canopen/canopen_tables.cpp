@@ -196,7 +196,7 @@ const FileSpec& nodeGuardFile()
     return f;
 }
 
-BudgetEditor::BudgetEditor(const FileSpec& desc, Budgets budgets, shell::AppState& state)
+BudgetEditor::BudgetEditor(const FileSpec& desc, Budgets budgets, state::AppState& state)
     : TableEditor(desc, state), budgets_(budgets)
 {
 }
@@ -215,17 +215,17 @@ void BudgetEditor::beforeLoad()
     env.vars[kNByteOut] = cross ? in : out;
 }
 
-std::unique_ptr<BudgetEditor> sdoServerEditor(shell::AppState& state)
+std::unique_ptr<BudgetEditor> sdoServerEditor(state::AppState& state)
 {
     return std::make_unique<BudgetEditor>(sdoServerFile(), BudgetEditor::Budgets::Straight, state);
 }
 
-std::unique_ptr<BudgetEditor> sdoClientEditor(shell::AppState& state)
+std::unique_ptr<BudgetEditor> sdoClientEditor(state::AppState& state)
 {
     return std::make_unique<BudgetEditor>(sdoClientFile(), BudgetEditor::Budgets::Crosswise, state);
 }
 
-std::unique_ptr<BudgetEditor> pdoEditor(shell::AppState& state)
+std::unique_ptr<BudgetEditor> pdoEditor(state::AppState& state)
 {
     return std::make_unique<BudgetEditor>(pdoFile(), BudgetEditor::Budgets::Crosswise, state);
 }

@@ -38,7 +38,7 @@ const FileSpec& nodeGuardFile();
 class BudgetEditor : public TableEditor {
 public:
     enum class Budgets { Straight, Crosswise };
-    BudgetEditor(const FileSpec& desc, Budgets budgets, shell::AppState& state);
+    BudgetEditor(const FileSpec& desc, Budgets budgets, state::AppState& state);
 
     int PROFINET_NByte_IN() const { return env.var(kNByteIn); }
     int PROFINET_NByte_OUT() const { return env.var(kNByteOut); }
@@ -50,14 +50,14 @@ private:
     Budgets budgets_;
 };
 
-std::unique_ptr<BudgetEditor> sdoServerEditor(shell::AppState& state);
-std::unique_ptr<BudgetEditor> sdoClientEditor(shell::AppState& state);
-std::unique_ptr<BudgetEditor> pdoEditor(shell::AppState& state);
+std::unique_ptr<BudgetEditor> sdoServerEditor(state::AppState& state);
+std::unique_ptr<BudgetEditor> sdoClientEditor(state::AppState& state);
+std::unique_ptr<BudgetEditor> pdoEditor(state::AppState& state);
 
 // The restart list: 127 fixed rows, every one saved.
 class RestartEditor : public TableEditor {
 public:
-    explicit RestartEditor(shell::AppState& state) : TableEditor(restartFile(), state) {}
+    explicit RestartEditor(state::AppState& state) : TableEditor(restartFile(), state) {}
     // Ticks (true) or clears every row's Enable ReStart; mnemonics stay.
     void selectAll(bool on);
 };

@@ -130,7 +130,7 @@ QStringList DefOffset::offsetItems(int max)
 bool DefOffset::load()
 {
     complete_ = false;
-    shell::ProjectRead read = shell::settleProjectFolder(state_.Project_Path);
+    products::ProjectRead read = products::settleProjectFolder(state_.Project_Path);
     if ((unsettled_ = read.why)) {
         List_Slaves_DN.clear();
         state_.ui.error(*unsettled_);

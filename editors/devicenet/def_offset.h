@@ -35,7 +35,7 @@ inline constexpr int kMaxOffsetItems = 65536;
 
 class DefOffset {
 public:
-    explicit DefOffset(shell::AppState& state) : state_(state) {}
+    explicit DefOffset(state::AppState& state) : state_(state) {}
 
     // Reads the limits and both files anew. A file that cannot be read, a missing attribute or a
     // count that is no number shows its error box and ends the loading there: the slaves and
@@ -65,7 +65,7 @@ private:
     // Writes the offsets over the slaves' lists from the first entry on, counting in `given` (one per
     // slave: in, in mnemonics, out, out mnemonics) what each list took; the rest is the caller's.
     void Load_Offset_Slave_DN(std::vector<std::array<qsizetype, 4>>& given);
-    shell::AppState& state_;
+    state::AppState& state_;
     bool complete_ = true;
     std::optional<QString> unsettled_;  // what the show's settle could not complete: nothing read or saved
 };

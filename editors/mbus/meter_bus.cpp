@@ -35,7 +35,7 @@ Variable copiedVariable(const Variable& v)
     return c;
 }
 
-MeterBus::MeterBus(shell::AppState& state) : state_(state) {}
+MeterBus::MeterBus(state::AppState& state) : state_(state) {}
 
 void MeterBus::load()
 {
@@ -44,7 +44,7 @@ void MeterBus::load()
     node_ = var_ = -1;
     changed_ = false;
     // A save cut short is finished first, so the window shows the set it saved (both lie in the project folder).
-    shell::ProjectRead read = shell::settleProjectFolder(state_.Project_Path);
+    products::ProjectRead read = products::settleProjectFolder(state_.Project_Path);
     if ((unsettled_ = read.why)) {
         net_ = {};
         idTexts_.clear();
@@ -52,11 +52,11 @@ void MeterBus::load()
         return;
     }
     const tables::ParGenFile pg = tables::ParGenFile::load(state_.files.FileName_ParGen);
-    if (shell::isSnmpAgent(state_.ProductIndex)) {
+    if (products::isSnmpAgent(state_.ProductIndex)) {
         autoCalc_ = false;
         workingMode_ = 0;
         parGenBytes_ = kAgentBytes;
-        mapType_ = shell::SNMP_Map_Code(pg.text(key::SNMP_MAP).value_or(QString()));
+        mapType_ = products::SNMP_Map_Code(pg.text(key::SNMP_MAP).value_or(QString()));
     } else {
         autoCalc_ = pg.text(key::AUTO_CALC_BYTE) == QStringLiteral("1");
         workingMode_ = pg.integer(key::WORKING_MODE);
@@ -267,7 +267,7 @@ QString MeterBus::byteLabel() const { return msg(810) + QString::number(Calcola_
 bool MeterBus::byteCheck()
 {
     const int count = Calcola_Byte_Usati();
-    if (shell::isSnmpAgent(state_.ProductIndex)) {
+    if (products::isSnmpAgent(state_.ProductIndex)) {
         if (count <= kAgentBytes) return true;
         state_.ui.error(msg(936) + QString::number(kAgentBytes));
         return false;

@@ -40,7 +40,7 @@ inline constexpr int kAutoBytes = 1439;
 
 class MeterBus {
 public:
-    explicit MeterBus(shell::AppState& state);
+    explicit MeterBus(state::AppState& state);
 
     // FormShow: the byte-count settings from ParGen.xml, then M_Bus.xml. A load that stops on a bad
     // required attribute shows its message, and OK then asks before it saves the cut network. A set
@@ -111,7 +111,7 @@ private:
     bool checkVariable(const VariableEntry& e);
     Node* selectedNode();
 
-    shell::AppState& state_;
+    state::AppState& state_;
     Network net_;
     std::vector<QString> idTexts_;  // per node, the address the tree shows
     int node_ = -1;

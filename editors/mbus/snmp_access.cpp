@@ -22,7 +22,7 @@ constexpr int kFirstHint = 1920;
 const char* const kNames[] = {"N_ID", "V_ID", "Node", "Variable", "Community_Name", "Type", "On_Change",
                               "On_Timer", "Time", "NumBits", "Description", "IP_Address", "Mnemonic"};
 
-bool identifier(const RowRef& r, int column, int mode) { return shell::Check_Identifier(r.text(column), mode) == 0; }
+bool identifier(const RowRef& r, int column, int mode) { return products::Check_Identifier(r.text(column), mode) == 0; }
 
 using Cells = std::array<QString, 13>;
 
@@ -72,7 +72,7 @@ const TableSpec& snmpTableSpec()
                        col::custom(kColDescription, 1936, [](const RowRef& r, const CheckEnv&) { return identifier(r, kColDescription, 1); }),
                        col::custom(kColIp, 1937, [](const RowRef& r, const CheckEnv&) {
                            uint8_t b[4];
-                           return !shell::Split_IP_Address(r.text(kColIp), b[0], b[1], b[2], b[3]);
+                           return !products::Split_IP_Address(r.text(kColIp), b[0], b[1], b[2], b[3]);
                        })},
         };
         // Every column after the row number has its hint, in column order.
@@ -121,7 +121,7 @@ void Copy_SNMP_Values(const TableModel& grid, mb::Network& net)
     }
 }
 
-std::optional<QString> Controllo_dati(const TableModel& grid, const shell::LangStrings& lang)
+std::optional<QString> Controllo_dati(const TableModel& grid, const state::LangStrings& lang)
 {
     const FileSpec desc{.tables = {snmpTableSpec()}};
     if (const auto failure = checkTables(desc, {&grid}, {}, lang)) return failure->message;

@@ -25,6 +25,6 @@ void Copy_SNMP_Values(const TableModel& grid, tables::mbus::Network& net);
 // The first refused row's message ("Error row " n, then the reason), or the duplicate descriptions'
 // message; none when every row passes. Every row is checked: the one empty row of a grid without
 // entries is refused for its empty address.
-std::optional<QString> Controllo_dati(const TableModel& grid, const shell::LangStrings& lang);
+std::optional<QString> Controllo_dati(const TableModel& grid, const state::LangStrings& lang);
 
 } // namespace editors::mbus

@@ -79,7 +79,7 @@ ByteBudgets budgetsFrom(std::span<const BudgetRow> rows, int productIndex, const
 int selectTypeMap(bool (*hasFormat)(int productIndex), int productIndex, const tables::ParGenReading& parGen)
 {
     if (!hasFormat(productIndex)) return 0;
-    if (shell::snmpMapType(productIndex) != shell::SnmpMapType::Chosen) return 1;
+    if (products::snmpMapType(productIndex) != products::SnmpMapType::Chosen) return 1;
     return snmp::snmpMapTypeOf(parGen);
 }
 

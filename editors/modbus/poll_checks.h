@@ -19,7 +19,7 @@ struct ByteBudgets {
 
 // Products whose budgets come from their ParGen.xml (the read table fills the converter's outputs).
 struct BudgetRow {
-    shell::ProductSet products;
+    products::ProductSet products;
     tables::pargen::Key readKey;   // ParGen.xml key of the read table's budget
     tables::pargen::Key writeKey;  // and of the write table's
 };

@@ -82,7 +82,7 @@ TableSpec writeTable()
 }
 
 const BudgetRow kBudgetsFromParGen[] = {
-    {shell::ProductSet::ofMaker(shell::Family::ModbusMaster, shell::EthernetSide::Profinet),
+    {products::ProductSet::ofMaker(products::Family::ModbusMaster, products::EthernetSide::Profinet),
      tables::pargen::modbus_master::NB_OUT, tables::pargen::modbus_master::NB_IN},
 };
 
@@ -104,7 +104,7 @@ ByteBudgets byteBudgets(int productIndex, const tables::ParGenReading& parGen)
     return budgetsFrom(kBudgetsFromParGen, productIndex, parGen);
 }
 
-SetAccessEditor::SetAccessEditor(shell::AppState& state) : PollEditor(setAccessFile(), state)
+SetAccessEditor::SetAccessEditor(state::AppState& state) : PollEditor(setAccessFile(), state)
 {
     Hide_Columns();
 }

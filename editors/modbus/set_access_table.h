@@ -29,7 +29,7 @@ ByteBudgets byteBudgets(int productIndex, const tables::ParGenReading& parGen);
 
 class SetAccessEditor : public PollEditor {
 public:
-    explicit SetAccessEditor(shell::AppState& state);
+    explicit SetAccessEditor(state::AppState& state);
 
     void Hide_Columns() override;
 

@@ -94,7 +94,7 @@ TableSpec writeTable()
 
 // The SNMP agent's budgets are fixed.
 const BudgetRow kBudgetsFromParGen[] = {
-    {shell::ProductSet::ofMaker(shell::Family::ModbusTcpMaster, shell::EthernetSide::Profinet),
+    {products::ProductSet::ofMaker(products::Family::ModbusTcpMaster, products::EthernetSide::Profinet),
      tables::pargen::modbus_tcp_master::NB_OUT, tables::pargen::modbus_tcp_master::NB_IN},
 };
 } // namespace
@@ -108,7 +108,7 @@ const FileSpec& tcpSetAccessFile()
 bool Check_IP_Address(const QString& IP_Address)
 {
     uint8_t b[4];
-    return shell::Split_IP_Address(IP_Address, b[0], b[1], b[2], b[3]);
+    return products::Split_IP_Address(IP_Address, b[0], b[1], b[2], b[3]);
 }
 
 bool hasTcpSnmpFormat(int productIndex)
@@ -116,7 +116,7 @@ bool hasTcpSnmpFormat(int productIndex)
     return tsa::schema().groups[tsa::kRead].attribute(tsa::Format_SNMP).inFile(productIndex);
 }
 
-TcpSetAccessEditor::TcpSetAccessEditor(shell::AppState& state) : PollEditor(tcpSetAccessFile(), state)
+TcpSetAccessEditor::TcpSetAccessEditor(state::AppState& state) : PollEditor(tcpSetAccessFile(), state)
 {
     Hide_Columns();
 }

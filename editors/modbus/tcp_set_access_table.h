@@ -27,7 +27,7 @@ bool hasTcpSnmpFormat(int productIndex);
 
 class TcpSetAccessEditor : public PollEditor {
 public:
-    explicit TcpSetAccessEditor(shell::AppState& state);
+    explicit TcpSetAccessEditor(state::AppState& state);
 
     void Hide_Columns() override;
 

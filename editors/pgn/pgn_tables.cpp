@@ -235,7 +235,7 @@ const FileSpec& nmeaSendFile()
     return f;
 }
 
-PgnEditor::PgnEditor(PgnTable table, shell::AppState& state)
+PgnEditor::PgnEditor(PgnTable table, state::AppState& state)
     : TableEditor(kindOf(table).file(), state), kind_(table), budgetName_(kindOf(table).budgetName),
       budget_(kindOf(table).budget)
 {

@@ -37,7 +37,7 @@ enum class PgnTable { J1939Receive, J1939Send, NmeaReceive, NmeaSend };
 
 class PgnEditor : public TableEditor {
 public:
-    PgnEditor(PgnTable table, shell::AppState& state);
+    PgnEditor(PgnTable table, state::AppState& state);
 
     // The byte budget of the table, set at each show.
     int budget() const { return env.var(budgetName_); }

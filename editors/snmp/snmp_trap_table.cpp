@@ -35,7 +35,7 @@ RowPredicate intType(int typeColumn, bool want)
 
 CheckSpec identifier(int column, int slot, int mode)
 {
-    return custom(column, slot, [=](const RowRef& r, const CheckEnv&) { return shell::Check_Identifier(r.text(column), mode) == 0; });
+    return custom(column, slot, [=](const RowRef& r, const CheckEnv&) { return products::Check_Identifier(r.text(column), mode) == 0; });
 }
 
 CheckSpec stringStartsAtBitZero(int bitColumn, int typeColumn, int slot)
@@ -114,7 +114,7 @@ TableSpec readTable()
     const RowPredicate onTimer = [](const RowRef& r, const CheckEnv&) { return common::upperAZ(r.text(R_On_Timer)) == QLatin1String("Y"); };
     const RowPredicate ipValid = [](const RowRef& r, const CheckEnv&) {
         uint8_t a = 0, b = 0, c = 0, d = 0;
-        return !shell::Split_IP_Address(r.text(R_IP_Address), a, b, c, d);
+        return !products::Split_IP_Address(r.text(R_IP_Address), a, b, c, d);
     };
     t.checks = {
         identifier(R_Community_Name, 1076, 0),
@@ -167,7 +167,7 @@ TableSpec writeTable()
 // Where the user chooses the map type, only the dynamic map converts.
 bool conversionByMapType(int productIndex)
 {
-    return shell::hasSnmpConversion(productIndex) && shell::snmpMapType(productIndex) == shell::SnmpMapType::Chosen;
+    return products::hasSnmpConversion(productIndex) && products::snmpMapType(productIndex) == products::SnmpMapType::Chosen;
 }
 } // namespace
 
@@ -186,11 +186,11 @@ int snmpMapTypeOf(const tables::ParGenReading& parGen)
 
 SnmpLayout snmpLayout(int productIndex, int mapType)
 {
-    const bool conversion = shell::hasSnmpConversion(productIndex) && (!conversionByMapType(productIndex) || mapType == 1);
-    return {!shell::hidesOnCmd(productIndex), conversion, st::hasWriteRows(productIndex)};
+    const bool conversion = products::hasSnmpConversion(productIndex) && (!conversionByMapType(productIndex) || mapType == 1);
+    return {!products::hidesOnCmd(productIndex), conversion, st::hasWriteRows(productIndex)};
 }
 
-SnmpTrapEditor::SnmpTrapEditor(shell::AppState& state) : TableEditor(snmpTrapFile(), state)
+SnmpTrapEditor::SnmpTrapEditor(state::AppState& state) : TableEditor(snmpTrapFile(), state)
 {
     Hide_Columns();
 }

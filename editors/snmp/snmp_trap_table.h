@@ -36,7 +36,7 @@ inline constexpr const char* kShowConversion = "Show_Conversion";
 
 class SnmpTrapEditor : public TableEditor {
 public:
-    explicit SnmpTrapEditor(shell::AppState& state);
+    explicit SnmpTrapEditor(state::AppState& state);
 
     void Hide_Columns();
     const SnmpLayout& layout() const { return layout_; }

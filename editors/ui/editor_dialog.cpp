@@ -34,7 +34,7 @@ TitlePanel addTitlePanel(QWidget* window, QBoxLayout* layout, const QString& swC
     return {panel, code, desc};
 }
 
-EditorDialog::EditorDialog(shell::AppState& state, std::unique_ptr<TableEditor> editor, EditorLayout layout,
+EditorDialog::EditorDialog(state::AppState& state, std::unique_ptr<TableEditor> editor, EditorLayout layout,
                            QWidget* parent)
     : QDialog(parent), state_(state), editor_(std::move(editor)), layout_(std::move(layout))
 {
@@ -99,7 +99,7 @@ EditorDialog::~EditorDialog()
 
 void EditorDialog::Set_Lang()
 {
-    const shell::LangStrings& lang = state_.Lang_Strings;
+    const state::LangStrings& lang = state_.Lang_Strings;
     auto apply = [&](auto setter, int slot) {
         if (slot) setter(lang[slot]);
     };

@@ -58,7 +58,7 @@ TitlePanel addTitlePanel(QWidget* window, QBoxLayout* layout, const QString& swC
 class EditorDialog : public QDialog {
     Q_OBJECT
 public:
-    EditorDialog(shell::AppState& state, std::unique_ptr<TableEditor> editor, EditorLayout layout,
+    EditorDialog(state::AppState& state, std::unique_ptr<TableEditor> editor, EditorLayout layout,
                  QWidget* parent = nullptr);
     ~EditorDialog() override;
 
@@ -98,7 +98,7 @@ protected:
 
     TableEditor& tableEditor() const { return *editor_; }
 
-    shell::AppState& state_;
+    state::AppState& state_;
 
 private:
     // Runs a row operation of the editor on the selected row of the active table.

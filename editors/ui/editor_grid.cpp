@@ -25,7 +25,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         if (auto* line = qobject_cast<QLineEdit*>(editor); line && maxLength > 0) platform::setMaxLength(line, maxLength);
         return editor;
     }
-    auto* combo = new shell::DropDownCell(parent);
+    auto* combo = new widgets::DropDownCell(parent);
     combo->addItems(index.data(TableModel::ItemsRole).toStringList());
     if (index.data(TableModel::TypedRole).toBool()) {
         combo->setEditable(true);

@@ -18,7 +18,7 @@ namespace editors {
 // Column 0, the row numbers, is fixed (`widgets/fixed_cells.h`). A drop-down cell left without a
 // choice keeps its text, one that is no item too; an editable one takes its line's text as it stands,
 // completed by nothing.
-class GridDelegate : public shell::FixedCellDelegate {
+class GridDelegate : public widgets::FixedCellDelegate {
     Q_OBJECT
 public:
     using FixedCellDelegate::FixedCellDelegate;
@@ -41,11 +41,11 @@ void dropList(QWidget* editor);
 // the current one, and a click on it runs no handler. Alt+Down and F4 on a drop-down cell open it
 // with its list dropped down, as they drop the list of one being edited.
 template <class View>
-class ClickGrid : public shell::FixedCellView<View> {
+class ClickGrid : public widgets::FixedCellView<View> {
 public:
     template <class... Args>
         requires std::is_constructible_v<View, Args...>
-    explicit ClickGrid(Args&&... args) : shell::FixedCellView<View>(std::forward<Args>(args)...)
+    explicit ClickGrid(Args&&... args) : widgets::FixedCellView<View>(std::forward<Args>(args)...)
     {
         QObject::connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { click(i); });
     }
@@ -63,14 +63,14 @@ protected:
         if (now.isValid() && before != now) click(now);
     }
     // The key as the grid takes it.
-    virtual void keyPress(QKeyEvent* event) { shell::FixedCellView<View>::keyPressEvent(event); }
+    virtual void keyPress(QKeyEvent* event) { widgets::FixedCellView<View>::keyPressEvent(event); }
 
     QModelIndex moveCursor(QAbstractItemView::CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
         const bool rows = this->selectionBehavior() == QAbstractItemView::SelectRows;
         if (rows && (action == QAbstractItemView::MoveHome || action == QAbstractItemView::MoveEnd))
             modifiers |= Qt::ControlModifier;
-        return shell::FixedCellView<View>::moveCursor(action, modifiers);
+        return widgets::FixedCellView<View>::moveCursor(action, modifiers);
     }
 
 private:

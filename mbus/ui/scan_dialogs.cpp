@@ -35,10 +35,10 @@ QHBoxLayout* okCancel(QDialog* d, QPushButton*& ok, QPushButton*& cancel)
 
 } // namespace
 
-TFInsertKeyWireless::TFInsertKeyWireless(shell::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
+TFInsertKeyWireless::TFInsertKeyWireless(state::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
 {
     setObjectName(QStringLiteral("FInsertKeyWireless"));
-    shell::styleWindow(this);
+    widgets::styleWindow(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setStyleSheet(QStringLiteral("TFInsertKeyWireless { border: 1px solid gray; }"));
     auto* row = new QHBoxLayout(this);
@@ -56,7 +56,7 @@ TFInsertKeyWireless::TFInsertKeyWireless(shell::AppState& state, QWidget* parent
 
 void TFInsertKeyWireless::Set_Lang()
 {
-    const shell::LangStrings& l = state_.Lang_Strings;
+    const state::LangStrings& l = state_.Lang_Strings;
     L_InsKey->setText(l[1300]);
     Btn_OK->setText(l[1301]);
     Btn_Cancel->setText(l[1302]);
@@ -96,12 +96,12 @@ crypto::Key TFInsertKeyWireless::takeKey()
     return key;
 }
 
-TFScanModbusStart::TFScanModbusStart(shell::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
+TFScanModbusStart::TFScanModbusStart(state::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
 {
     setObjectName(QStringLiteral("FScanModbusStart"));
-    shell::styleWindow(this);
+    widgets::styleWindow(this);
     auto* v = new QVBoxLayout(this);
-    L_SW_Code = shell::codeTitle(this, {}, 16);
+    L_SW_Code = widgets::codeTitle(this, {}, 16);
     L_SW_Desc = new QLabel;
     QFont bold = L_SW_Desc->font();
     bold.setBold(true);
@@ -120,7 +120,7 @@ TFScanModbusStart::TFScanModbusStart(shell::AppState& state, QWidget* parent) : 
 
 void TFScanModbusStart::Set_Lang()
 {
-    shell::setTexts(this, state_.Lang_Strings, 1400,
+    widgets::setTexts(this, state_.Lang_Strings, 1400,
                     {{L_SW_Code, 1401}, {L_SW_Desc, 1402}, {L_StartModAdd, 1403}, {Btn_OK, 1404}, {Btn_Cancel, 1405}});
     L_SW_Code->setText(labelText(L_SW_Code->text()));
 }
@@ -142,12 +142,12 @@ void TFScanModbusStart::Btn_OKClick()
     accept();
 }
 
-TFModbusStartAdd_SD::TFModbusStartAdd_SD(shell::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
+TFModbusStartAdd_SD::TFModbusStartAdd_SD(state::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
 {
     setObjectName(QStringLiteral("FModbusStartAdd_SD"));
-    shell::styleWindow(this);
+    widgets::styleWindow(this);
     auto* v = new QVBoxLayout(this);
-    L_SW_Code = shell::codeTitle(this, state.SW_Code, 16);
+    L_SW_Code = widgets::codeTitle(this, state.SW_Code, 16);
     L_SW_Desc = new QLabel;
     v->addWidget(L_SW_Code);
     v->addWidget(L_SW_Desc);
@@ -157,7 +157,7 @@ TFModbusStartAdd_SD::TFModbusStartAdd_SD(shell::AppState& state, QWidget* parent
     boxes->addWidget(CB_En_NodeState);
     boxes->addWidget(CB_En_IndNum);
     v->addLayout(boxes);
-    sga = new shell::KeyedGrid<QTableWidget>(0, 2);
+    sga = new widgets::KeyedGrid<QTableWidget>(0, 2);
     sga->verticalHeader()->hide();
     sga->verticalHeader()->setDefaultSectionSize(21);
     sga->setColumnWidth(0, 200);
@@ -177,8 +177,8 @@ void TFModbusStartAdd_SD::showEvent(QShowEvent* event)
 
 void TFModbusStartAdd_SD::Set_Lang()
 {
-    const shell::LangStrings& l = state_.Lang_Strings;
-    shell::setTexts(this, l, 1500,
+    const state::LangStrings& l = state_.Lang_Strings;
+    widgets::setTexts(this, l, 1500,
                     {{L_SW_Desc, 1501}, {CB_En_NodeState, 1502}, {CB_En_IndNum, 1503}, {Btn_OK, 1506}, {Btn_Cancel, 1507}});
     sga->setHorizontalHeaderLabels({l[1504], l[1505]});
 }
@@ -197,7 +197,7 @@ bool TFModbusStartAdd_SD::Check_Data()
 {
     const auto bad = startAddressError(startAddresses());
     if (!bad) return true;
-    const shell::LangStrings& l = state_.Lang_Strings;
+    const state::LangStrings& l = state_.Lang_Strings;
     state_.ui.error(l[1508] + QString::number(bad->row) + l[bad->slot]);
     return false;
 }

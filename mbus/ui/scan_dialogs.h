@@ -11,7 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-namespace shell {
+namespace state {
 class AppState;
 }
 
@@ -22,7 +22,7 @@ class KeyField;
 class TFInsertKeyWireless : public QDialog {
     Q_OBJECT
 public:
-    explicit TFInsertKeyWireless(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFInsertKeyWireless(state::AppState& state, QWidget* parent = nullptr);
     void Set_Lang();
     void Btn_OKClick();
     static bool Check_Data(QStringView key);
@@ -40,13 +40,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    shell::AppState& state_;
+    state::AppState& state_;
 };
 
 class TFScanModbusStart : public QDialog {
     Q_OBJECT
 public:
-    explicit TFScanModbusStart(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFScanModbusStart(state::AppState& state, QWidget* parent = nullptr);
     void Set_Lang();
     void Btn_OKClick();
 
@@ -62,13 +62,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    shell::AppState& state_;
+    state::AppState& state_;
 };
 
 class TFModbusStartAdd_SD : public QDialog {
     Q_OBJECT
 public:
-    explicit TFModbusStartAdd_SD(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFModbusStartAdd_SD(state::AppState& state, QWidget* parent = nullptr);
     void Set_Lang();
     void Btn_OKClick();
     bool Check_Data();
@@ -86,7 +86,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    shell::AppState& state_;
+    state::AppState& state_;
 };
 
 } // namespace mbus

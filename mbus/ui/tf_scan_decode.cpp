@@ -97,7 +97,7 @@ void TreeImages::initStyleOption(QStyleOptionViewItem* option, const QModelIndex
     option->decorationSize = option->icon.actualSize(option->decorationSize);
 }
 
-TFScanDecode::TFScanDecode(shell::AppState& state, ScanLinks links, QWidget* parent)
+TFScanDecode::TFScanDecode(state::AppState& state, ScanLinks links, QWidget* parent)
     : QDialog(parent), state_(state), links_(links)
 {
     qRegisterMetaType<mbus::ScanEvent>();
@@ -105,13 +105,13 @@ TFScanDecode::TFScanDecode(shell::AppState& state, ScanLinks links, QWidget* par
     qRegisterMetaType<mbus::WirelessRow>();
     qRegisterMetaType<mbus::WirelessEnd>();
     setObjectName(QStringLiteral("FScanDecode"));
-    shell::styleWindow(this);
+    widgets::styleWindow(this);
     execDialog = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
 
     P_Title = new QWidget(this);
     P_Title->setGeometry(0, 0, kClientWidth, kTitleHeight);
-    L_SW_Code = shell::codeTitle(P_Title, {}, 20);
-    L_SW_Desc = shell::placeLabel(P_Title, "L_SW_Desc", 16, 38);
+    L_SW_Code = widgets::codeTitle(P_Title, {}, 20);
+    L_SW_Desc = widgets::placeLabel(P_Title, "L_SW_Desc", 16, 38);
     QFont bold = L_SW_Desc->font();
     bold.setBold(true);
     L_SW_Desc->setFont(bold);
@@ -198,9 +198,9 @@ void TFScanDecode::createResults()
     P_TreeView = new QWidget(this);
     P_TreeView->setGeometry(P_Main->geometry());
     P_TreeView->setAutoFillBackground(true);
-    L_ScanProgress = shell::placeLabel(P_TreeView, "L_ScanProgress", 16, 8);
-    L_Num_Slave = shell::placeLabel(P_TreeView, "L_Num_Slave", 200, 8);
-    L_AvailableDevice = shell::placeLabel(P_TreeView, "L_AvailableDevice", 16, 32);
+    L_ScanProgress = widgets::placeLabel(P_TreeView, "L_ScanProgress", 16, 8);
+    L_Num_Slave = widgets::placeLabel(P_TreeView, "L_Num_Slave", 200, 8);
+    L_AvailableDevice = widgets::placeLabel(P_TreeView, "L_AvailableDevice", 16, 32);
     const int w = kClientWidth - 32, h = P_TreeView->height() - 64;
     LB_AvailableDevice = new QListWidget(P_TreeView);
     LB_AvailableDevice->setGeometry(16, 52, w, h);
@@ -227,7 +227,7 @@ void TFScanDecode::createButtons()
     QPushButton** buttons[] = {&Btn_StartScan, &Btn_StopScan, &Btn_AbortScan, &Btn_NewScan, &Btn_SaveConf, &Btn_SaveConfManual};
     const char* names[] = {"Btn_StartScan", "Btn_StopScan", "Btn_AbortScan", "Btn_NewScan", "Btn_SaveConf", "Btn_SaveConfManual"};
     for (size_t i = 0; i < std::size(buttons); ++i) {
-        QPushButton* b = shell::placeButton(P_Button, names[i], 16, 8, kButtonWidth, 28);
+        QPushButton* b = widgets::placeButton(P_Button, names[i], 16, 8, kButtonWidth, 28);
         connect(b, &QPushButton::clicked, this, [this, b] { BtnClick(b); });
         *buttons[i] = b;
     }
@@ -235,8 +235,8 @@ void TFScanDecode::createButtons()
 
 void TFScanDecode::Set_Lang()
 {
-    const shell::LangStrings& l = state_.Lang_Strings;
-    shell::setTexts(this, l, 1200,
+    const state::LangStrings& l = state_.Lang_Strings;
+    widgets::setTexts(this, l, 1200,
                     {{L_SW_Code, 1201}, {L_SW_Desc, 1202}, {L_ScanBy, 1203}, {L_HardwareType, 1206}, {L_IP, 1209},
                      {L_ComPort, 1210}, {L_MBus_ParGen, 1211}, {L_MBus_Baud, 1212}, {L_MBus_Parity, 1213},
                      {L_Option_Scan, 1214}, {CB_Opt_App_Reset, 1215}, {CB_Opt_SND_NKE, 1216}, {L_Opt_Cut_After, 1217},
@@ -275,7 +275,7 @@ void TFScanDecode::showEvent(QShowEvent* event)
 void TFScanDecode::FormShow()
 {
     // Neither the project's addresses nor its M_Bus.xml are read from a set it could not complete.
-    shell::ProjectRead read = state_.settled();
+    products::ProjectRead read = state_.settled();
     if (!read) {
         platform::rejectWhenShown(this);
         return;
@@ -496,7 +496,7 @@ bool TFScanDecode::scanRunning() const
 
 void TFScanDecode::StartScan()
 {
-    const shell::LangStrings& l = state_.Lang_Strings;
+    const state::LangStrings& l = state_.Lang_Strings;
     if (scanRunning()) return state_.ui.error(l[1226]);
     Cancel_Device_List();
     const auto reset = resetByte(CB_Opt_App_Reset->isChecked(), E_Opt_App_Reset_Byte->text());
@@ -565,7 +565,7 @@ void TFScanDecode::status(const QVariant& s)
 
 void TFScanDecode::Update_Slave_List(const ScanEvent& e)
 {
-    const shell::LangStrings& l = state_.Lang_Strings;
+    const state::LangStrings& l = state_.Lang_Strings;
     const auto line = progressLine(e, l[1227], l[1228]);
     if (!line) return;
     auto* item = new QListWidgetItem(*line, LB_AvailableDevice);
@@ -675,7 +675,7 @@ void TFScanDecode::takeTreeChecks()
 
 void TFScanDecode::Select_SaveXML(int Type_SaveXML)
 {
-    const shell::LangStrings& l = state_.Lang_Strings;
+    const state::LangStrings& l = state_.Lang_Strings;
     bool append = false;
     int startModbus = 1;
     if (QFileInfo::exists(FileName_MBus)) {

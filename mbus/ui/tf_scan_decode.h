@@ -30,7 +30,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace shell {
+namespace state {
 class AppState;
 }
 
@@ -65,7 +65,7 @@ struct ScanLinks {
 class TFScanDecode : public QDialog {
     Q_OBJECT
 public:
-    TFScanDecode(shell::AppState& state, ScanLinks links = {}, QWidget* parent = nullptr);
+    TFScanDecode(state::AppState& state, ScanLinks links = {}, QWidget* parent = nullptr);
     ~TFScanDecode() override;
 
     // The main window's Scan & Decode step: the three fields, then the window modally.
@@ -208,7 +208,7 @@ private:
     static void addRecordItem(QTreeWidgetItem* node, const QString& caption, const TVariable_MBus& v, bool ticked);
     void endScan();
 
-    shell::AppState& state_;
+    state::AppState& state_;
     ScanLinks links_;
     std::unique_ptr<platform::EngineHost> host_;
     std::shared_ptr<ScanControl> control_;

@@ -43,7 +43,7 @@ void TFScanDecode::createWireless()
     auto* t = new QVBoxLayout(P_W_Table);
     t->setContentsMargins(0, 0, 0, 0);
     // Column 0, the row number, is fixed.
-    ASG_Wireless = new shell::FixedCellView<QTableWidget>(0, kWirelessColumns);
+    ASG_Wireless = new widgets::FixedCellView<QTableWidget>(0, kWirelessColumns);
     ASG_Wireless->setSelectionBehavior(QAbstractItemView::SelectRows);
     ASG_Wireless->setSelectionMode(QAbstractItemView::SingleSelection);
     ASG_Wireless->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -100,7 +100,7 @@ void TFScanDecode::Cancel_Device_List_Wireless()
 
 void TFScanDecode::StarScanWireless()
 {
-    const shell::LangStrings& l = state_.Lang_Strings;
+    const state::LangStrings& l = state_.Lang_Strings;
     if (scanRunning()) return state_.ui.error(l[1226]);
     const auto port = portOf(E_Port->text());
     if (!port) return state_.ui.error(l[kPortMessage]);

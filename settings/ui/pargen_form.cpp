@@ -256,7 +256,7 @@ void TFParGen::createControls()
     chains_.push_back({as<QLineEdit>("E_CANopen_TSDO_Add_In")});
     chains_.push_back({as<QLineEdit>("E_CANopen_TSDO_Add_Out")});
 
-    add(shell::codeTitle(this, state_.SW_Code, shell::titlePointSize(state_.ProductIndex)), "L_SW_Code");
+    add(widgets::codeTitle(this, state_.SW_Code, products::titlePointSize(state_.ProductIndex)), "L_SW_Code");
     auto* desc = add(new QLabel(this), "L_SW_Desc");
     desc->move(16, 42);
     for (const char* name : {"Btn_OK", "Btn_Cancel"}) add(new QPushButton(this), name)->resize(112, 28);

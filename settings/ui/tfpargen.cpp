@@ -23,15 +23,15 @@
 
 namespace settings {
 
-using shell::Family;
-using PS = shell::ProductSet;
+using products::Family;
+using PS = products::ProductSet;
 
 namespace {
 
 // The maker's PROFINET Modbus masters show the full master box; the OEM editions run fixed polls.
-const PS kMakerModbusMasters = PS::ofMaker(Family::ModbusMaster, shell::EthernetSide::Profinet);
+const PS kMakerModbusMasters = PS::ofMaker(Family::ModbusMaster, products::EthernetSide::Profinet);
 // Only the SNMP side's Modbus TCP slave swaps bytes; the PROFINET one's box ends above the option.
-const PS kModbusTcpSlaveOnProfinet = PS::of(Family::ModbusTcpSlave, shell::EthernetSide::Profinet);
+const PS kModbusTcpSlaveOnProfinet = PS::of(Family::ModbusTcpSlave, products::EthernetSide::Profinet);
 
 // ---- captions ---------------------------------------------------------------------------------
 
@@ -124,7 +124,7 @@ struct Routine {
 };
 
 const Routine kRoutines[] = {
-    {PS(shell::isOpenOnly), nullptr},
+    {PS(products::isOpenOnly), nullptr},
     {PS::of(Family::CAN), "GB_CAN"},
     {PS::of(Family::DeviceNetMaster), "GB_DNET_Master"},
     {PS::of(Family::DeviceNetSlave), "GB_DNET_Slave"},
@@ -174,7 +174,7 @@ const EndsAt kEndsAt[] = {
 const char* endsAt(const char* box, int product)
 {
     for (const EndsAt& e : kEndsAt)
-        if (qstrcmp(e.box, box) == 0) return e.agentControl && shell::isSnmpAgent(product) ? e.agentControl : e.control;
+        if (qstrcmp(e.box, box) == 0) return e.agentControl && products::isSnmpAgent(product) ? e.agentControl : e.control;
     return nullptr;
 }
 
@@ -249,9 +249,9 @@ const char* const kLayoutLists[] = {"CB_SNMP_PROFINET_Map_Type", "CB_PROFI_SNMP_
 
 // ---- creation -----------------------------------------------------------------------------------
 
-TFParGen::TFParGen(shell::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
+TFParGen::TFParGen(state::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
 {
-    shell::styleWindow(this);
+    widgets::styleWindow(this);
     createControls();
     connectHandlers();
     FormCreate();
@@ -271,7 +271,7 @@ void TFParGen::FormCreate()
     Move_GroupBoxs();
     // The SNMP agents take 15 characters, except the PROFIBUS slave's.
     const int p = state_.ProductIndex;
-    const bool shortName = shell::isSnmpAgent(p) && !shell::inFamily(p, Family::ProfibusSlave);
+    const bool shortName = products::isSnmpAgent(p) && !products::inFamily(p, Family::ProfibusSlave);
     setMaxLength("E_Profinet_Name_Station", shortName ? 15 : 31);
     Set_Lang();
 }
@@ -329,9 +329,9 @@ TFParGen::Box& TFParGen::box(const QString& name)
 
 void TFParGen::Set_Lang()
 {
-    const shell::LangStrings& t = state_.Lang_Strings;
+    const state::LangStrings& t = state_.Lang_Strings;
     const int p = state_.ProductIndex;
-    const bool agent = shell::isSnmpAgent(p);
+    const bool agent = products::isSnmpAgent(p);
     const auto caption = [this](const QString& name, const QString& text) {
         QWidget* w = control(name);
         if (auto* gb = qobject_cast<QGroupBox*>(w)) gb->setTitle(text);
@@ -339,7 +339,7 @@ void TFParGen::Set_Lang()
     };
     setWindowTitle(t[86]);
     caption("GB_PROFINET", t[agent ? 863 : 88]);
-    caption("L_PROFINET_Port", t[shell::hasTunnelPort(p) ? 811 : 92]);
+    caption("L_PROFINET_Port", t[products::hasTunnelPort(p) ? 811 : 92]);
     caption("L_PROFINET_Name_Station", t[agent ? 864 : 93]);
     for (const CaptionRun& run : kCaptions) {
         int n = run.first;
@@ -409,15 +409,15 @@ void TFParGen::stack(const char* fieldBox)
     main.box->resize(296, main.visible ? contentBottom + 15 : 26);
     QWidget* last = main.box;
     if (fieldBox) {
-        const bool agent = shell::isSnmpAgent(p);
-        if (shell::inFamily(p, Family::J1939)) showControl("CB_J1939_En_PROFINET_OK", !agent);
-        if (shell::inFamily(p, Family::EtherNetIP))
+        const bool agent = products::isSnmpAgent(p);
+        if (products::inFamily(p, Family::J1939)) showControl("CB_J1939_En_PROFINET_OK", !agent);
+        if (products::inFamily(p, Family::EtherNetIP))
             for (const char* n : {"L_EIP_Byte_IN", "E_EIP_Byte_IN", "L_EIP_Byte_OUT", "E_EIP_Byte_OUT"}) showControl(n, agent);
-        if (shell::inFamily(p, Family::ModbusSlave) && agent) {
+        if (products::inFamily(p, Family::ModbusSlave) && agent) {
             showControl("CB_Read_IR", false);
             place("CB_ModSlave_SwapBytes", 16, 194);
         }
-        if (shell::inFamily(p, Family::SnmpAgent)) placeSnmpBox();
+        if (products::inFamily(p, Family::SnmpAgent)) placeSnmpBox();
         Box& field = box(QString::fromLatin1(fieldBox));
         field.box->move(8, main.box->y() + main.box->height() + 6);
         field.box->show();
@@ -441,11 +441,11 @@ void TFParGen::placePort(int top)
 int TFParGen::GB_PROFINET_Pos_Obj()
 {
     const int p = state_.ProductIndex;
-    const bool agent = shell::isSnmpAgent(p);
+    const bool agent = products::isSnmpAgent(p);
     for (QWidget* w : mainRows_) w->hide();
 
-    const shell::LangStrings& t = state_.Lang_Strings;
-    if (shell::hasTunnelPort(p) && !shell::isOem(p)) {
+    const state::LangStrings& t = state_.Lang_Strings;
+    if (products::hasTunnelPort(p) && !products::isOem(p)) {
         as<QLabel>("L_PROFINET_Port")->setText(t[151]);
         place("L_PROFINET_Port", 16, 191);
         place("E_PORT", 148, 188, 128);
@@ -478,14 +478,14 @@ int TFParGen::GB_PROFINET_Pos_Obj()
         return bottom("E_PROFI_SNMP_Port_Trap");
     };
 
-    if (shell::inFamily(p, Family::MBus) && !agent) {
+    if (products::inFamily(p, Family::MBus) && !agent) {
         nameRow(223, 242);
         place("GB_Working_Mode_MBus", 8, 272, 280);
         place("RB_WM_Normal_Mbus", 16, 24);
         place("RB_WM_Single_Slave_Mbus", 16, 52);
         place("CB_Auto_Calc_Bytes", 8, 370);
         result = bytes(8, 145, false, 404);
-    } else if (shell::inFamily(p, Family::CAN) && !agent) {
+    } else if (products::inFamily(p, Family::CAN) && !agent) {
         place("CB_SendBack_CAN_Mess", 16, 225);
         place("CB_Reply_Tunnel_Port", 16, 259);
         nameRow(291, 308);
@@ -493,51 +493,51 @@ int TFParGen::GB_PROFINET_Pos_Obj()
         bytes(16, 147, false, 379);
         row("CB_PROFINET_En_Diagnostic", 413, "E_PROFINET_Diagnostic_Address", 410, 147);
         result = 431;
-        if (shell::hasModbusPolls(p)) {
+        if (products::hasModbusPolls(p)) {
             as<QCheckBox>("CB_PROFINET_En_Modbus_Poll")->setText(t[1838]);
             row("CB_PROFINET_En_Modbus_Poll", 447, "E_PROFINET_ModPolls_Address", 444, 147);
             result = 465;
         }
-    } else if (shell::hasByteCounts(p)) {  // the CAN products above place theirs below the CAN options
+    } else if (products::hasByteCounts(p)) {  // the CAN products above place theirs below the CAN options
         nameRow(223, 242);
         bytes(16, 147, true, 279);
         result = bytes(16, 147, false, 313);
-        if (shell::hasDiagnosticRow(p)) {
+        if (products::hasDiagnosticRow(p)) {
             row("CB_PROFINET_En_Diagnostic", 347, "E_PROFINET_Diagnostic_Address", 344, 147);
             result = 365;
         }
-        if (shell::hasModbusPolls(p)) {
+        if (products::hasModbusPolls(p)) {
             row("CB_PROFINET_En_Modbus_Poll", 381, "E_PROFINET_ModPolls_Address", 378, 147);
             result = 399;
         }
-        if (shell::hasCanopenCommands(p)) {
+        if (products::hasCanopenCommands(p)) {
             row("L_PROFINET_Node_Not_Present", 381, "E_PROFINET_Node_Not_Present", 378, 184);
             row("CB_PROFINET_CANopen_CMD", 415, "E_PROFINET_CANopen_CMD", 412, 147);
             row("CB_PROFINET_En_Status_Byte", 449, "E_PROFINET_En_Status_Byte", 446, 147);
             row("CB_PROFINET_En_TimeOut_Sync", 483, "E_PROFINET_TimeOut_Sync", 480, 147);
             result = 501;
         }
-    } else if (shell::inFamily(p, Family::CAN)) {
+    } else if (products::inFamily(p, Family::CAN)) {
         place("CB_SendBack_CAN_Mess", 16, 225);
         place("CB_Reply_Tunnel_Port", 16, 259);
         nameRow(291, 308);
         contactRows(345);
         result = portsAfter(Show_SNMP_Ver3(true, 481));
-    } else if (shell::inFamily(p, Family::MBus)) {
+    } else if (products::inFamily(p, Family::MBus)) {
         nameRow(191, 208);
         row("L_Aux_Int_Dim", 245, "CB_Aux_Int_Dim", 242, 184);
         contactRows(279);
         int y = Show_SNMP_Ver3(true, 347);
         row("L_PROFI_SNMP_Map", y, "CB_PROFI_SNMP_Map", y - 3, 148);
         result = portsAfter(y + 34);
-    } else if (shell::inFamily(p, Family::ProfibusSlave) && agent) {
+    } else if (products::inFamily(p, Family::ProfibusSlave) && agent) {
         result = nameRow(191, 208);
     } else if (agent) {
         nameRow(191, 208);
         contactRows(245);
         int start = 347;
         auto* mapType = as<QComboBox>("CB_SNMP_PROFINET_Map_Type");
-        if (shell::hasMapTypeRow(p)) {
+        if (products::hasMapTypeRow(p)) {
             row("L_SNMP_PROFINET_Map_Type", 313, "CB_SNMP_PROFINET_Map_Type", 310, 82);
         } else {
             mapType->setCurrentIndex(1);
@@ -561,7 +561,7 @@ int TFParGen::GB_PROFINET_Pos_Obj_DRK()
 void TFParGen::adjustFieldBoxes()
 {
     const int p = state_.ProductIndex;
-    showControl("CB_Read_IR", shell::inFamily(p, Family::ModbusSlave) && !shell::isSnmpAgent(p));
+    showControl("CB_Read_IR", products::inFamily(p, Family::ModbusSlave) && !products::isSnmpAgent(p));
     showControl("CB_Modbus_TCP_Slave_Read_IR");
     showControl("CB_Modbus_TCP_SLave_SwapBytes", !kModbusTcpSlaveOnProfinet.contains(p));
     const bool full = kMakerModbusMasters.contains(p);
@@ -618,7 +618,7 @@ void TFParGen::placeHexOption()
     // Only while the version rows are shown (an agent's fixed map hides them).
     if (control(r.version)->isHidden()) return;
     if (as<QComboBox>(r.version)->currentIndex() != 2 || as<QComboBox>(r.level)->currentIndex() != 2) return;
-    const int plain = shell::snmpPrivacyLength(state_.ProductIndex);
+    const int plain = products::snmpPrivacyLength(state_.ProductIndex);
     if (as<QComboBox>(r.privMode)->currentIndex() == 1) {
         place(r.hex, 62, control(r.rows[4][0])->y() - 1);
         place(r.priv, 110, control(r.priv)->y(), 164);
@@ -692,7 +692,7 @@ void TFParGen::FormShow()
     // ParGen.xml as the M-Bus editor's last save left it, finished if a kill cut it short.
     loadFailed_ = false;
     loadError_.clear();
-    shell::ProjectRead read;
+    products::ProjectRead read;
     const auto stop = [this, &read](const QString& error) {
         read.done();
         // A file that cannot be read is reported and never overwritten with defaults.
@@ -700,7 +700,7 @@ void TFParGen::FormShow()
         loadError_ = error;
         state_.ui.error(error);
     };
-    if (!(read = shell::settleProject(state_.Project_Path))) return stop(*read.why);
+    if (!(read = products::settleProject(state_.Project_Path))) return stop(*read.why);
     const CountResult modbus = Read_Number_Modbus_Polls(state_.ProductIndex, state_.files);
     if (!modbus.ok()) return stop(modbus.error);
     Num_Modbus_Polls = modbus.value;

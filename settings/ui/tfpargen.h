@@ -26,7 +26,7 @@ bool hasLayoutRoutine(int productIndex);
 class TFParGen : public QDialog {
     Q_OBJECT
 public:
-    explicit TFParGen(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFParGen(state::AppState& state, QWidget* parent = nullptr);
 
     struct SnmpRows;  // the SNMP version rows of one box
 
@@ -98,7 +98,7 @@ private:
     int bottom(const char* name) const;
     void stack(const char* fieldBox);
 
-    shell::AppState& state_;
+    state::AppState& state_;
     QHash<QString, QWidget*> controls_;
     std::vector<std::pair<QString, Box>> boxes_;
     std::vector<QWidget*> mainRows_;                // main-box rows the layout places per product

@@ -49,14 +49,14 @@ QPixmap logoPicture(const QString& text, const QColor& colour)
     pixmap.fill(colour);
     QPainter p(&pixmap);
     p.setPen(Qt::white);
-    p.setFont(windowFont(text.size() > 3 ? 9 : 20));
+    p.setFont(widgets::windowFont(text.size() > 3 ? 9 : 20));
     p.drawText(pixmap.rect(), Qt::AlignCenter, text);
     return pixmap;
 }
 
 QLabel* logo(QWidget* parent, const char* name, const QString& text, const QColor& colour)
 {
-    QLabel* l = placeLabel(parent, name, 32, 24);
+    QLabel* l = widgets::placeLabel(parent, name, 32, 24);
     l->setPixmap(logoPicture(text, colour));
     l->resize(kLogoSize, kLogoSize);
     return l;
@@ -64,7 +64,7 @@ QLabel* logo(QWidget* parent, const char* name, const QString& text, const QColo
 
 QLabel* fixedLabel(QWidget* parent, const char* name, int left, int top, const char* text)
 {
-    QLabel* l = placeLabel(parent, name, left, top);
+    QLabel* l = widgets::placeLabel(parent, name, left, top);
     l->setText(QString::fromLatin1(text));
     l->adjustSize();
     return l;
@@ -77,10 +77,10 @@ void setLabel(QLabel* label, const QString& text)
 }
 } // namespace
 
-TFAbout::TFAbout(AppState& state, QWidget* parent) : QDialog(parent), state_(state)
+TFAbout::TFAbout(state::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
 {
     setObjectName(QStringLiteral("FAbout"));
-    styleWindow(this);
+    widgets::styleWindow(this);
     setWindowTitle(QStringLiteral("About..."));
     Image2 = logo(this, "Image2", QStringLiteral("M"), QColor(0x5A, 0x6E, 0x8C));
     I_BRH = logo(this, "I_BRH", QStringLiteral("BRH"), QColor(0x8C, 0x4A, 0x2F));
@@ -98,8 +98,8 @@ TFAbout::TFAbout(AppState& state, QWidget* parent) : QDialog(parent), state_(sta
     Label8 = fixedLabel(this, "Label8", 136, 92, "Document Code :");
     Label12 = fixedLabel(this, "Label12", 252, 92, "");
     Label4 = fixedLabel(this, "Label4", 136, 120, "");
-    styleLinkLabel(Label4);
-    LbButton1 = placeButton(this, "LbButton1", 316, 112, 75, 28);
+    widgets::styleLinkLabel(Label4);
+    LbButton1 = widgets::placeButton(this, "LbButton1", 316, 112, 75, 28);
     LbButton1->setText(QStringLiteral("OK"));
     connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
     for (QLabel* clickable : {Image2, I_Solvanta, Label4}) {
@@ -128,7 +128,7 @@ bool TFAbout::eventFilter(QObject* watched, QEvent* event)
 void TFAbout::FormShow()
 {
     const AboutEdition& e = edition(state_.ProductIndex);
-    const ProductRow& row = state_.product;
+    const products::ProductRow& row = state_.product;
     Image2->setVisible(e.logo == Logo::Maker);
     I_BRH->setVisible(e.logo == Logo::BRH);
     I_DRK->setVisible(e.logo == Logo::DRK);

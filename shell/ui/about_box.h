@@ -6,14 +6,16 @@
 class QLabel;
 class QPushButton;
 
-namespace shell {
-
+namespace state {
 class AppState;
+}
+
+namespace shell {
 
 class TFAbout : public QDialog {
     Q_OBJECT
 public:
-    TFAbout(AppState& state, QWidget* parent = nullptr);
+    TFAbout(state::AppState& state, QWidget* parent = nullptr);
 
     void FormShow();
     void Label4Click();
@@ -40,7 +42,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    AppState& state_;
+    state::AppState& state_;
 };
 
 } // namespace shell

@@ -48,7 +48,7 @@ bool isIconButton(Step step)
 } // namespace
 
 TFMekanoreFirmWare::TFMekanoreFirmWare(int productIndex, const QString& exeFolder, platform::Ui& ui, QWidget* parent)
-    : QWidget(parent), state_(std::make_unique<AppState>(productIndex, ui)), layout_(mainLayout(productIndex)),
+    : QWidget(parent), state_(std::make_unique<state::AppState>(productIndex, ui)), layout_(mainLayout(productIndex)),
       schedule_(updateTimer_, [this](std::function<void()> ended) { checkVersion(std::move(ended)); })
 {
     setObjectName(QStringLiteral("FMekanoreFirmWare"));
@@ -83,26 +83,26 @@ TFMekanoreFirmWare::~TFMekanoreFirmWare() = default;
 
 void TFMekanoreFirmWare::createControls()
 {
-    styleWindow(this, true);
+    widgets::styleWindow(this, true);
 
-    L_SW_Code = codeTitle(this, QString(), 24);
-    L_SW_Desc = placeLabel(this, "L_SW_Desc", 16, 42);
+    L_SW_Code = widgets::codeTitle(this, QString(), 24);
+    L_SW_Desc = widgets::placeLabel(this, "L_SW_Desc", 16, 42);
     QFont bold = font();
     bold.setBold(true);
     L_SW_Desc->setFont(bold);
-    L_Begin = placeLabel(this, "L_Begin", 16, 84);
+    L_Begin = widgets::placeLabel(this, "L_Begin", 16, 84);
 
     Shape2 = new QFrame(this);
     Shape2->setObjectName(QStringLiteral("Shape2"));
     Shape2->setFrameShape(QFrame::Box);
     Shape2->setGeometry(80, 70, 348, 36);
-    L_Name_Conf = placeLabel(this, "L_Name_Conf", 87, 75);
-    L_Name_Conf_L2 = placeLabel(this, "L_Name_Conf_L2", 87, 88);
+    L_Name_Conf = widgets::placeLabel(this, "L_Name_Conf", 87, 75);
+    L_Name_Conf_L2 = widgets::placeLabel(this, "L_Name_Conf_L2", 87, 88);
 
     for (const StepButton& b : stepButtons()) {
         // With the window's own palette, so that the style paints one button of a size and state and
         // copies it for the others (an inherited palette is a palette of its own to the style's cache).
-        QPushButton* btn = placeButton(this, b.name, 0, 0, kStepWidth, kStepHeight);
+        QPushButton* btn = widgets::placeButton(this, b.name, 0, 0, kStepWidth, kStepHeight);
         btn->setFocusPolicy(Qt::TabFocus);
         btn->hide();
         connect(btn, &QPushButton::clicked, this, [this, btn] { Btn_SNMP_MIB_Click(btn); });
@@ -111,24 +111,24 @@ void TFMekanoreFirmWare::createControls()
     for (const IconButton& i : kIconButtons) {
         QPushButton* btn = button(i.step);
         btn->setGeometry(i.left, kIconTop, kIconSize, kIconSize);
-        btn->setIcon(headerIcon(i.icon));
+        btn->setIcon(widgets::headerIcon(i.icon));
         btn->setIconSize(QSize(32, 32));
         btn->show();
     }
 
     for (int row = 1; row <= kMaxRows; ++row) {
-        QLabel* label = placeLabel(this, "", 16, stepLabelTop(row));
+        QLabel* label = widgets::placeLabel(this, "", 16, stepLabelTop(row));
         label->setObjectName(QStringLiteral("L_Step_%1").arg(row));
         label->hide();
         stepLabels_[size_t(row - 1)] = label;
     }
 
-    L_Velmor = placeLabel(this, "L_Velmor", kLinkLeft, 0);
-    styleLinkLabel(L_Velmor);
+    L_Velmor = widgets::placeLabel(this, "L_Velmor", kLinkLeft, 0);
+    widgets::styleLinkLabel(L_Velmor);
     L_Velmor->installEventFilter(this);
     L_Velmor->hide();
 
-    LL_Update = placeLabel(this, "LL_Update", 16, 0);
+    LL_Update = widgets::placeLabel(this, "LL_Update", 16, 0);
     LL_Update->setTextFormat(Qt::RichText);
     connect(LL_Update, &QLabel::linkActivated, this, &TFMekanoreFirmWare::LL_UpdateLinkClick);
     LL_Update->hide();
@@ -172,7 +172,7 @@ void TFMekanoreFirmWare::createFolders()
 void TFMekanoreFirmWare::loadLanguage()
 {
     // A language file that cannot be read is reported; the built-in English texts stay.
-    platform::guarded(state_->ui, [this] { Load_Language(*state_); });
+    platform::guarded(state_->ui, [this] { state::Load_Language(*state_); });
 }
 
 void TFMekanoreFirmWare::updateTimer()
@@ -218,7 +218,7 @@ namespace {
 // The start-up texts in the message table while dialogs are made; the current ones again after.
 class StartUpTexts {
 public:
-    StartUpTexts(LangStrings& table, LangStrings& startUp, int& depth) : table_(table), startUp_(startUp), depth_(depth)
+    StartUpTexts(state::LangStrings& table, state::LangStrings& startUp, int& depth) : table_(table), startUp_(startUp), depth_(depth)
     {
         if (depth_++ == 0) std::swap(table_, startUp_);
     }
@@ -230,8 +230,8 @@ public:
     StartUpTexts& operator=(const StartUpTexts&) = delete;
 
 private:
-    LangStrings& table_;
-    LangStrings& startUp_;
+    state::LangStrings& table_;
+    state::LangStrings& startUp_;
     int& depth_;
 };
 } // namespace
@@ -354,7 +354,7 @@ void TFMekanoreFirmWare::scanDecode()
 {
     if (!showScan_) return;
     // Whether M_Bus.xml exists is asked of the set a killed save committed.
-    shell::ProjectRead read = state_->settled();
+    products::ProjectRead read = state_->settled();
     if (!read) return;
     const QString& mbus = state_->files.FileName_M_Bus;
     const bool exists = QFileInfo::exists(mbus);
@@ -401,12 +401,12 @@ bool TFMekanoreFirmWare::Save_Setting()
 namespace {
 // What ParGen.xml holds for the gating key; none when the file cannot be parsed, or lies in a set that
 // cannot be completed, which is reported.
-std::optional<GatingInput> readGating(AppState& state, const tables::pargen::Key& key)
+std::optional<GatingInput> readGating(state::AppState& state, const tables::pargen::Key& key)
 {
     GatingInput in;
     const QString& path = state.files.FileName_ParGen;
     if (path.isEmpty()) return in;
-    ProjectRead read = state.settled();
+    products::ProjectRead read = state.settled();
     if (!read) return std::nullopt;
     const tables::ParGenFile f = tables::ParGenFile::load(path);
     read.done();
@@ -475,7 +475,7 @@ void TFMekanoreFirmWare::LL_UpdateLinkClick(const QString& link)
 
 void TFMekanoreFirmWare::Set_Lang()
 {
-    const LangStrings& t = state_->Lang_Strings;
+    const state::LangStrings& t = state_->Lang_Strings;
     L_Begin->setText(t[kBeginSlot]);
     L_Begin->adjustSize();
     for (int row = 1; row <= kMaxRows; ++row) {

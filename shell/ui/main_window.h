@@ -37,7 +37,7 @@ public:
     TFMekanoreFirmWare(int productIndex, const QString& exeFolder, platform::Ui& ui, QWidget* parent = nullptr);
     ~TFMekanoreFirmWare() override;
 
-    AppState& state() { return *state_; }
+    state::AppState& state() { return *state_; }
     const MainLayout& layout() const { return layout_; }
 
     // Registration of the other windows. A registered dialog is what its step shows modally (see
@@ -122,14 +122,14 @@ private:
     void scanDecode();
     void makeForm(Form form);
 
-    std::unique_ptr<AppState> state_;
+    std::unique_ptr<state::AppState> state_;
     MainLayout layout_;
     std::array<QPushButton*, kStepCount> buttons_{};
     std::array<QLabel*, kMaxRows> stepLabels_{};
     std::array<QDialog*, kFormCount> forms_{};
     std::array<std::function<void()>, kFormCount> setLang_{};
     std::array<FormMaker, kFormCount> makers_{};
-    std::optional<LangStrings> startUpTexts_;  // taken at the end of start-up
+    std::optional<state::LangStrings> startUpTexts_;  // taken at the end of start-up
     int making_ = 0;  // dialogs being made, counting those one dialog's maker makes
     bool languageChanged_ = false;
     std::array<std::function<void()>, kStepCount> actions_{};

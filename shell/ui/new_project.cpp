@@ -8,7 +8,7 @@
 
 namespace shell {
 
-TFNew_Project::TFNew_Project(AppState& state, QWidget* parent)
+TFNew_Project::TFNew_Project(state::AppState& state, QWidget* parent)
     : ProjectDialog(state, "FNew_Project", 24, QSize(331, 162), parent)
 {
     E_New_Proj = new QLineEdit(this);

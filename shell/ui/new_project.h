@@ -9,7 +9,7 @@ namespace shell {
 class TFNew_Project : public ProjectDialog {
     Q_OBJECT
 public:
-    TFNew_Project(AppState& state, QWidget* parent = nullptr);
+    TFNew_Project(state::AppState& state, QWidget* parent = nullptr);
 
     void FormShow();
     void Btn_OKClick();

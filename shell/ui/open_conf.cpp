@@ -8,8 +8,8 @@
 
 namespace shell {
 
-TFOpenConf::TFOpenConf(AppState& state, QWidget* parent)
-    : ProjectDialog(state, "FOpenConf", titlePointSize(state.ProductIndex), QSize(377, 351), parent)
+TFOpenConf::TFOpenConf(state::AppState& state, QWidget* parent)
+    : ProjectDialog(state, "FOpenConf", products::titlePointSize(state.ProductIndex), QSize(377, 351), parent)
 {
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));

@@ -11,7 +11,7 @@ namespace shell {
 class TFOpenConf : public ProjectDialog {
     Q_OBJECT
 public:
-    TFOpenConf(AppState& state, QWidget* parent = nullptr);
+    TFOpenConf(state::AppState& state, QWidget* parent = nullptr);
 
     void FormShow();
     void ListBox1Click(int row);

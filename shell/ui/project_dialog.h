@@ -7,9 +7,11 @@
 class QLabel;
 class QPushButton;
 
-namespace shell {
-
+namespace state {
 class AppState;
+}
+
+namespace shell {
 
 class ProjectDialog : public QDialog {
     Q_OBJECT
@@ -21,11 +23,11 @@ public:
     QPushButton* Btn_Cancel = nullptr;
 
 protected:
-    ProjectDialog(AppState& state, const char* name, int codePointSize, QSize client, QWidget* parent);
+    ProjectDialog(state::AppState& state, const char* name, int codePointSize, QSize client, QWidget* parent);
     // Title, description, caption, OK and Cancel from five consecutive message-table slots.
     void setTextsFrom(int firstSlot);
 
-    AppState& state_;
+    state::AppState& state_;
 };
 
 } // namespace shell

@@ -25,29 +25,29 @@ constexpr int kFlagSize = 48;
 
 // The tabs beside Language: the OEM editions have no connection tab, the maker's PROFINET Modbus
 // masters reach the advanced functions, the CAN agents have the table options.
-const ProductSet kAdvancedTab = ProductSet::ofMaker(Family::ModbusMaster, EthernetSide::Profinet);
-const ProductSet kTableOptionsTab = ProductSet::of(Family::CAN, EthernetSide::SnmpAgent);
+const products::ProductSet kAdvancedTab = products::ProductSet::ofMaker(products::Family::ModbusMaster, products::EthernetSide::Profinet);
+const products::ProductSet kTableOptionsTab = products::ProductSet::of(products::Family::CAN, products::EthernetSide::SnmpAgent);
 
 QCheckBox* placeCheckBox(QWidget* parent, const char* name, int left, int top, const QString& text = {})
 {
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->move(left, top);
-    fitToText(box);
+    widgets::fitToText(box);
     return box;
 }
 } // namespace
 
-TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> changeLanguage, QWidget* parent,
+TFSoftOptions::TFSoftOptions(state::AppState& state, std::function<void()> changeLanguage, QWidget* parent,
                              const QString& versionBase)
     : QDialog(parent), state_(state), changeLanguage_(std::move(changeLanguage)),
       versionCheck_(state.ProductIndex, versionBase)
 {
     setObjectName(QStringLiteral("FSoftOptions"));
-    styleWindow(this);
+    widgets::styleWindow(this);
     const int product = state_.ProductIndex;
-    L_SW_Code = codeTitle(this, state_.SW_Code, titlePointSize(product));
-    L_SW_Desc = placeLabel(this, "L_SW_Desc", 16, 46);
+    L_SW_Code = widgets::codeTitle(this, state_.SW_Code, products::titlePointSize(product));
+    L_SW_Desc = widgets::placeLabel(this, "L_SW_Desc", 16, 46);
 
     PC_Options = new QTabWidget(this);
     PC_Options->setObjectName(QStringLiteral("PC_Options"));
@@ -55,12 +55,12 @@ TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> changeLangua
     createLanguageTab();
     createConnectionTab();
     createOtherTabs();
-    PC_Options->setTabVisible(PC_Options->indexOf(TS_Con_Options), !isOem(product));
+    PC_Options->setTabVisible(PC_Options->indexOf(TS_Con_Options), !products::isOem(product));
     PC_Options->setTabVisible(PC_Options->indexOf(TS_AdvanceFunctions), kAdvancedTab.contains(product));
     PC_Options->setTabVisible(PC_Options->indexOf(TS_Soft_Settings), kTableOptionsTab.contains(product));
 
-    Btn_OK = placeButton(this, "Btn_OK", 303, 339, 90, 28);
-    Btn_Cancel = placeButton(this, "Btn_Cancel", 407, 339, 90, 28);
+    Btn_OK = widgets::placeButton(this, "Btn_OK", 303, 339, 90, 28);
+    Btn_Cancel = widgets::placeButton(this, "Btn_Cancel", 407, 339, 90, 28);
     connect(Btn_OK, &QPushButton::clicked, this, &TFSoftOptions::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &TFSoftOptions::reject);
     platform::setCancelButton(Btn_Cancel);
@@ -70,8 +70,8 @@ TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> changeLangua
 
 void TFSoftOptions::createLanguageTab()
 {
-    TS_Language = addTabPage(PC_Options, "TS_Language");
-    L_Sel_Lang = placeLabel(TS_Language, "L_Sel_Lang", 12, 10);
+    TS_Language = widgets::addTabPage(PC_Options, "TS_Language");
+    L_Sel_Lang = widgets::placeLabel(TS_Language, "L_Sel_Lang", 12, 10);
     // Positions 1 to 3 run down the left column, 4 to 6 down the right one.
     for (int k = 0; k < kPerPage; ++k) {
         const int left = k < 3 ? 12 : 244;
@@ -80,27 +80,27 @@ void TFSoftOptions::createLanguageTab()
         I_L[size_t(k)]->setObjectName(QStringLiteral("I_L%1").arg(k + 1));
         I_L[size_t(k)]->setGeometry(left, top, kFlagSize, kFlagSize);
         I_L[size_t(k)]->setScaledContents(true);
-        L_L[size_t(k)] = placeLabel(TS_Language, "", left + 56, top + 16);
+        L_L[size_t(k)] = widgets::placeLabel(TS_Language, "", left + 56, top + 16);
         L_L[size_t(k)]->setObjectName(QStringLiteral("L_L%1").arg(k + 1));
         for (QLabel* l : {I_L[size_t(k)], L_L[size_t(k)]}) {
             l->setCursor(Qt::PointingHandCursor);
             l->installEventFilter(this);
         }
     }
-    L_Page_Lang = placeLabel(TS_Language, "L_Page_Lang", 12, 208);
-    Btn_Prev = placeButton(TS_Language, "Btn_Prev", 284, 202, 90, 26);
-    Btn_Next = placeButton(TS_Language, "Btn_Next", 384, 202, 90, 26);
+    L_Page_Lang = widgets::placeLabel(TS_Language, "L_Page_Lang", 12, 208);
+    Btn_Prev = widgets::placeButton(TS_Language, "Btn_Prev", 284, 202, 90, 26);
+    Btn_Next = widgets::placeButton(TS_Language, "Btn_Next", 384, 202, 90, 26);
     connect(Btn_Prev, &QPushButton::clicked, this, [this] { Btn_NextClick(Btn_Prev); });
     connect(Btn_Next, &QPushButton::clicked, this, [this] { Btn_NextClick(Btn_Next); });
 }
 
 void TFSoftOptions::createConnectionTab()
 {
-    TS_Con_Options = addTabPage(PC_Options, "TS_Con_Options");
+    TS_Con_Options = widgets::addTabPage(PC_Options, "TS_Con_Options");
     CB_En_Con = placeCheckBox(TS_Con_Options, "CB_En_Con", 12, 16);
     CB_Update = placeCheckBox(TS_Con_Options, "CB_Update", 32, 44);
-    Btn_Check_Update = placeButton(TS_Con_Options, "Btn_Check_Update", 12, 84, 200, 28);
-    LL_Check_Update = placeLabel(TS_Con_Options, "LL_Check_Update", 12, 124);
+    Btn_Check_Update = widgets::placeButton(TS_Con_Options, "Btn_Check_Update", 12, 84, 200, 28);
+    LL_Check_Update = widgets::placeLabel(TS_Con_Options, "LL_Check_Update", 12, 124);
     LL_Check_Update->setTextFormat(Qt::RichText);
     connect(LL_Check_Update, &QLabel::linkActivated, this, [](const QString& link) { platform::openWebPage(link); });
     connect(Btn_Check_Update, &QPushButton::clicked, this, &TFSoftOptions::Btn_Check_UpdateClick);
@@ -109,11 +109,11 @@ void TFSoftOptions::createConnectionTab()
 
 void TFSoftOptions::createOtherTabs()
 {
-    TS_AdvanceFunctions = addTabPage(PC_Options, "TS_AdvanceFunctions");
-    Btn_Advance_Functions = placeButton(TS_AdvanceFunctions, "Btn_Advance_Functions", 12, 16, 220, 28);
+    TS_AdvanceFunctions = widgets::addTabPage(PC_Options, "TS_AdvanceFunctions");
+    Btn_Advance_Functions = widgets::placeButton(TS_AdvanceFunctions, "Btn_Advance_Functions", 12, 16, 220, 28);
     connect(Btn_Advance_Functions, &QPushButton::clicked, this, &TFSoftOptions::Btn_Advance_FunctionsClick);
 
-    TS_Soft_Settings = addTabPage(PC_Options, "TS_Soft_Settings");
+    TS_Soft_Settings = widgets::addTabPage(PC_Options, "TS_Soft_Settings");
     PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), QStringLiteral("Software Settings"));
     CB_Soft_Set_Jump_Table = placeCheckBox(TS_Soft_Settings, "CB_Soft_Set_Jump_Table", 12, 16,
                                            QStringLiteral("Jump into next field in the tables by pressing the Enter Key"));
@@ -158,16 +158,16 @@ void TFSoftOptions::FormShow()
 
 void TFSoftOptions::Set_Lang()
 {
-    const LangStrings& t = state_.Lang_Strings;
-    setTexts(this, t, 51,
+    const state::LangStrings& t = state_.Lang_Strings;
+    widgets::setTexts(this, t, 51,
              {{L_SW_Desc, 52}, {L_Sel_Lang, 55}, {Btn_Prev, 58}, {Btn_Next, 59}, {CB_En_Con, 60}, {CB_Update, 61},
               {Btn_Check_Update, 62}, {Btn_OK, 63}, {Btn_Cancel, 64}, {Btn_Advance_Functions, 856}});
-    for (QCheckBox* box : {CB_En_Con, CB_Update}) fitToText(box);
+    for (QCheckBox* box : {CB_En_Con, CB_Update}) widgets::fitToText(box);
     PC_Options->setTabText(PC_Options->indexOf(TS_Language), t[53]);
     PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), t[54]);
     PC_Options->setTabText(PC_Options->indexOf(TS_AdvanceFunctions), t[855]);
     L_Page_Lang->setText(t[56] + QLatin1Char('1') + t[57] + QLatin1Char('1'));
-    fitToText(L_Page_Lang);
+    widgets::fitToText(L_Page_Lang);
 }
 
 void TFSoftOptions::Create_Lang_List()
@@ -189,7 +189,7 @@ int TFSoftOptions::pages() const
 
 void TFSoftOptions::Update_Lang_Page(int Num_Page)
 {
-    const LangStrings& t = state_.Lang_Strings;
+    const state::LangStrings& t = state_.Lang_Strings;
     L_Sel_Lang->setText(t[55] + Language_In_Use);
     L_Sel_Lang->adjustSize();
     L_Page_Lang->setText(t[56] + QString::number(Num_Page) + t[57] + QString::number(pages()));
@@ -234,7 +234,7 @@ void TFSoftOptions::LangClick(int position)
     const int index = (Show_Page - 1) * kPerPage + position - 1;
     if (index >= SL_Languages.size()) return;
     const QString name = SL_Languages[index].chopped(4);
-    const LangStrings& t = state_.Lang_Strings;
+    const state::LangStrings& t = state_.Lang_Strings;
     if (!state_.ui.yesNo(t[67] + Language_In_Use + t[68] + name + t[69])) return;
     Language_In_Use = name;
     applyLanguage(SL_Languages[index]);
@@ -245,7 +245,7 @@ void TFSoftOptions::LangClick(int position)
 void TFSoftOptions::applyLanguage(const QString& listedFile)
 {
     // A file that cannot be read is reported; the windows then show the built-in English texts.
-    platform::guarded(state_.ui, [&] { loadListedLanguage(state_.Lang_Strings, state_.Language_Folder, listedFile); });
+    platform::guarded(state_.ui, [&] { state::loadListedLanguage(state_.Lang_Strings, state_.Language_Folder, listedFile); });
     if (changeLanguage_) changeLanguage_();
 }
 
@@ -260,7 +260,7 @@ void TFSoftOptions::Btn_Check_UpdateClick()
     Btn_Check_Update->setEnabled(false);
     Check_Version([this, run = ++checkRun_](bool newer) {
         if (run != checkRun_) return;
-        const LangStrings& t = state_.Lang_Strings;
+        const state::LangStrings& t = state_.Lang_Strings;
         LL_Check_Update->setText(newer ? QStringLiteral("<a href=\"%1\">%2</a>").arg(downloadLink(state_.ProductIndex), t[65].toHtmlEscaped())
                                        : t[66].toHtmlEscaped());
         LL_Check_Update->adjustSize();

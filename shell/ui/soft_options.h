@@ -15,16 +15,18 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 
-namespace shell {
-
+namespace state {
 class AppState;
+}
+
+namespace shell {
 
 class TFSoftOptions : public QDialog {
     Q_OBJECT
 public:
     // `changeLanguage` relabels every window (the main window's Change_Language); `versionBase` is
     // the version page the check asks.
-    TFSoftOptions(AppState& state, std::function<void()> changeLanguage, QWidget* parent = nullptr,
+    TFSoftOptions(state::AppState& state, std::function<void()> changeLanguage, QWidget* parent = nullptr,
                   const QString& versionBase = versionCheckBase());
 
     // The dialog the Advanced Functions button shows; none: the button does nothing.
@@ -82,7 +84,7 @@ private:
     int pages() const;
     void applyLanguage(const QString& listedFile);
 
-    AppState& state_;
+    state::AppState& state_;
     std::function<void()> changeLanguage_;
     VersionCheck versionCheck_;
     QDialog* advanceFunctions_ = nullptr;

@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace shell::advance;
+using namespace advance;
 using testing_support::ScriptedUi;
 
 QByteArray bytes(std::initializer_list<int> values)
@@ -64,7 +64,7 @@ struct DevicePeer {
 struct AdvanceWindowTest : ::testing::Test {
     QTemporaryDir dir;
     ScriptedUi ui;
-    shell::AppState state{4, ui};
+    state::AppState state{4, ui};
     DevicePeer device{"127.0.0.2"};
     std::unique_ptr<TFAdvanceFunctions> window;
 

@@ -47,7 +47,7 @@ struct ProjectFixture {
 
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
-    shell::AppState state;
+    state::AppState state;
 };
 
 // A ParGen.xml holding the given keys.

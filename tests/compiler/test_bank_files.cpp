@@ -62,7 +62,7 @@ TEST(BankFiles, ABuildKilledAtAnyStepKeepsOneSetAndEverythingElse)
                          if (step++ == killAt) throw Killed();
                      }),
                      Killed);
-        EXPECT_EQ(shell::settleProject(project).why.value_or(""), "");
+        EXPECT_EQ(products::settleProject(project).why.value_or(""), "");
         const Banks& expected = killAt == 0 ? before : after;
         for (const BankFile& f : expected.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
         expectKept();
@@ -83,14 +83,14 @@ TEST(BankFiles, ABinFolderMadeAfterTheProjectWasReadIsSettled)
     const QString project = p.state.Project_Path;
     p.write("ParGen.xml", parGen("<PROFINET_IP4>9</PROFINET_IP4>"));
     p.write("ModbusM_SetAccess.xml", kOnePoll);
-    EXPECT_EQ(shell::settleProject(project).why.value_or(""), "");
-    EXPECT_EQ(shell::settleProject(project).why.value_or(""), "");
+    EXPECT_EQ(products::settleProject(project).why.value_or(""), "");
+    EXPECT_EQ(products::settleProject(project).why.value_or(""), "");
     const Banks banks = Build_Banks(p.state);
     EXPECT_THROW(Write_Banks(project, banks, [&](common::InPlaceStage s) {
                      if (s == common::InPlaceStage::Committed) throw Killed();
                  }),
                  Killed);
-    EXPECT_EQ(shell::settleProject(project).why.value_or(""), "");
+    EXPECT_EQ(products::settleProject(project).why.value_or(""), "");
     for (const BankFile& f : banks.files) EXPECT_EQ(p.bank(f.name), f.bytes) << f.name.toStdString();
     EXPECT_EQ(entries(project + "/bin"), (QStringList{"bank.bin", "bank1.bin", "bank2.bin"}));
 }

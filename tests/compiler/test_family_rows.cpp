@@ -10,14 +10,14 @@ namespace {
 
 TEST(FamilyRows, EveryProductHasItsBuildAndUpdateRows)
 {
-    for (const shell::ProductRow& row : shell::productTable()) {
+    for (const products::ProductRow& row : products::productTable()) {
         SCOPED_TRACE("product " + std::to_string(row.index));
         EXPECT_TRUE(compiler::hasBuild(row.index));
         EXPECT_TRUE(compiler::hasUpdateJob(row.index));
         const compiler::UpdateTarget target{row.index, QString::fromUtf8(row.SW_Code), "E", "M", "P"};
         if (!compiler::jobFileBytes(target, {}).has_value()) continue;
         EXPECT_NE(row.applicationPort, 0);
-        if (!shell::inFamily(row.index, shell::Family::MBus)) {
+        if (!products::inFamily(row.index, products::Family::MBus)) {
             EXPECT_NE(row.productId, 0);
         }
     }

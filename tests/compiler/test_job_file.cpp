@@ -262,7 +262,7 @@ TEST(JobFile, MapTypeOfTheProject)
 TEST(JobFile, EveryBankTheJobWritesIsOneTheBuildWrites)
 {
     const QString bin = QStringLiteral("/p/bin/");
-    for (const shell::ProductRow& row : shell::productTable()) {
+    for (const products::ProductRow& row : products::productTable()) {
         if (!hasUpdateJob(row.index) || !hasBuild(row.index)) continue;
         SCOPED_TRACE(row.index);
         const std::vector<QString> built = bankFileNames(row.index);

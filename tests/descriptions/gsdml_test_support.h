@@ -22,7 +22,7 @@ inline void writeText(const QString& path, const QByteArray& text)
 // A project folder with the file paths of every family set, so any product finds its files.
 struct Project {
     QTemporaryDir dir;
-    shell::ProjectFiles files;
+    products::ProjectFiles files;
 
     Project()
     {

@@ -217,7 +217,7 @@ QStringList lines(const QByteArray& bytes, QString* fault)
 TEST(GsdmlDocument, Product3004WithoutParGenMatchesTheFileWorkedOutByHand)
 {
     QTemporaryDir dir;
-    shell::ProjectFiles files;
+    products::ProjectFiles files;
     files.FileName_ParGen = dir.filePath(QStringLiteral("ParGen.xml"));  // not there
     const GsdmlProduct& p = *gsdmlProduct(3004);
     const QByteArray bytes = gsdmlDocument(p, readGsdmlValues(*p.reader, files), kVendor);
@@ -240,7 +240,7 @@ TEST(GsdmlDocument, WriteReplacesTheFileAndSkipsProductsWithoutWriter)
     old.write("old contents that are longer than nothing");
     old.close();
 
-    shell::ProjectFiles files;
+    products::ProjectFiles files;
     EXPECT_TRUE(writeGsdml(3004, files, path, kVendor));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

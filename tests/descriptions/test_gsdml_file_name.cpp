@@ -54,7 +54,7 @@ TEST(GsdmlFileName, OnlyWhatNoFileNameHoldsIsRefused)
 struct SaveFixture : ::testing::Test {
     ScriptedUi ui;
     QTemporaryDir dir;
-    shell::AppState state{3004, ui};
+    state::AppState state{3004, ui};
     const QString name = QStringLiteral("GSDML-V2.31-Solvanta-SWQLT417_a-20261214.xml");
 
     SaveFixture()

@@ -187,8 +187,8 @@ TEST(GsdmlProducts, TheTableHoldsExactlyTheProductsWithTheStep)
 // The wizard shows PROFINET XML for the products the product table says have a GSDML writer.
 TEST(GsdmlProducts, EveryProductWithTheStepHasItsRow)
 {
-    for (const shell::ProductRow& row : shell::productTable())
-        EXPECT_EQ(gsdmlProduct(row.index) != nullptr, shell::hasGsdmlWriter(row.index)) << row.index;
+    for (const products::ProductRow& row : products::productTable())
+        EXPECT_EQ(gsdmlProduct(row.index) != nullptr, products::hasGsdmlWriter(row.index)) << row.index;
 }
 
 } // namespace

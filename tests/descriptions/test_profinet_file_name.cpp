@@ -23,7 +23,7 @@ namespace {
 TEST(TFProfinetFileName, ShowsPrefixDateAndTextsOfTheMessageTable)
 {
     ScriptedUi ui;
-    shell::AppState state(4, ui);
+    state::AppState state(4, ui);
     TFProfinetFileName dialog(state);
     EXPECT_EQ(dialog.L_SW_Code->text(), QStringLiteral("GS48805"));
     EXPECT_EQ(dialog.L_XML_Fix1->text(), QStringLiteral("GSDML-V2.31-Velmor-GX48805"));
@@ -66,7 +66,7 @@ TEST_P(TFProfinetFileNameLayout, LongerPrefixesWidenTheWindow)
     small.setPixelSize(6);
     const WindowFont font(small);
     ScriptedUi ui;
-    shell::AppState state(GetParam().product, ui);
+    state::AppState state(GetParam().product, ui);
     TFProfinetFileName dialog(state);
     EXPECT_EQ(dialog.width(), GetParam().width);
     EXPECT_EQ(dialog.height(), 205);
@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TFProfinetFileNameLayout, ::testing::Values(
 // prefix, and the suffix ends inside the window.
 TEST(TFProfinetFileName, FixedPartsShowWholeAtTheWindowsFont)
 {
-    for (const shell::ProductRow& row : shell::productTable()) {
-        if (!shell::hasGsdmlWriter(row.index)) continue;
+    for (const products::ProductRow& row : products::productTable()) {
+        if (!products::hasGsdmlWriter(row.index)) continue;
         ScriptedUi ui;
-        shell::AppState state(row.index, ui);
+        state::AppState state(row.index, ui);
         TFProfinetFileName dialog(state);
         for (QLabel* fixed : {dialog.L_XML_Fix1, dialog.L_XML_Fix2}) {
             EXPECT_GE(fixed->width(), fixed->sizeHint().width()) << row.index;
@@ -110,7 +110,7 @@ TEST(TFProfinetFileName, OkComposesTheName)
                  {"a\\b", "GSDML-V2.31-Solvanta-SWQLT417_a\\b-20261214.xml"}};
     for (const auto& c : cases) {
         ScriptedUi ui;
-        shell::AppState state(3004, ui);
+        state::AppState state(3004, ui);
         state.Start_Date = QDate(2026, 12, 14);
         TFProfinetFileName dialog(state);
         dialog.E_XML_User->setText(QString::fromUtf8(c.user));
@@ -125,7 +125,7 @@ TEST(TFProfinetFileName, OkComposesTheName)
 TEST(TFProfinetFileName, DateIsTheDayTheConfiguratorStarted)
 {
     ScriptedUi ui;
-    shell::AppState state(4, ui);
+    state::AppState state(4, ui);
     state.Start_Date = QDate(2026, 3, 7);  // started then; the window is made today
     TFProfinetFileName dialog(state);
     EXPECT_EQ(dialog.L_XML_Fix2->text(), QStringLiteral("-20260307.xml"));
@@ -134,7 +134,7 @@ TEST(TFProfinetFileName, DateIsTheDayTheConfiguratorStarted)
 TEST(TFProfinetFileName, OkRefusesAUserPartThatLeavesTheFolder)
 {
     ScriptedUi ui;
-    shell::AppState state(3004, ui);
+    state::AppState state(3004, ui);
     TFProfinetFileName dialog(state);
     dialog.Name_File_XML = QStringLiteral("earlier.xml");
     dialog.E_XML_User->setText(QStringLiteral("../../etc/x"));

@@ -29,7 +29,7 @@ struct Project {
 
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
-    shell::AppState state;
+    state::AppState state;
 };
 
 } // namespace editors_testing

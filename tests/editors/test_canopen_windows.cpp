@@ -58,7 +58,7 @@ TEST(CanopenWindows, ServerOkChecksWithTheBudgetsOfTheShow)
 }
 
 template <class W>
-std::unique_ptr<BudgetDialog> window(shell::AppState& state)
+std::unique_ptr<BudgetDialog> window(state::AppState& state)
 {
     return std::make_unique<W>(state);
 }
@@ -68,13 +68,13 @@ TEST(CanopenWindows, OkAfterABrokenParGenAsksBeforeReplacingTheFile)
 {
     struct Case {
         const char* name;
-        std::unique_ptr<BudgetDialog> (*make)(shell::AppState&);
-        QString shell::ProjectFiles::*file;
+        std::unique_ptr<BudgetDialog> (*make)(state::AppState&);
+        QString products::ProjectFiles::*file;
     };
     const Case cases[] = {
-        {"SDO server", &window<TFSet_SDO_Server_Access>, &shell::ProjectFiles::FileName_SDO_Server_CANopen},
-        {"SDO client", &window<TFSet_SDO_Client_Access>, &shell::ProjectFiles::FileName_SDO_Client_CANopen},
-        {"PDO", &window<TFSet_PDO_Access>, &shell::ProjectFiles::FileName_PDO_CANopen},
+        {"SDO server", &window<TFSet_SDO_Server_Access>, &products::ProjectFiles::FileName_SDO_Server_CANopen},
+        {"SDO client", &window<TFSet_SDO_Client_Access>, &products::ProjectFiles::FileName_SDO_Client_CANopen},
+        {"PDO", &window<TFSet_PDO_Access>, &products::ProjectFiles::FileName_PDO_CANopen},
     };
     const QByteArray kept = "<EtherNetIP_to_SDO_CANopen><first><row COB-ID=\"0x181\"/></first></EtherNetIP_to_SDO_CANopen>";
     for (const Case& c : cases) {

@@ -9,7 +9,7 @@ namespace mb = tables::mbus;
 namespace {
 struct Grid {
     Grid() : model(snmpGroup(), snmpTableSpec(), lang, 21) {}
-    shell::LangStrings lang;
+    state::LangStrings lang;
     editors::TableModel model;
 };
 

@@ -54,7 +54,7 @@ TEST_P(PgnChecks, FirstFailingField)
         return;
     }
     ASSERT_TRUE(failure);
-    const shell::LangStrings& lang = p.state.Lang_Strings;
+    const state::LangStrings& lang = p.state.Lang_Strings;
     const QString prefix = c.row ? lang[errorRowSlot(c.table)] + QString::number(c.row) : QString();
     EXPECT_EQ(failure->message, prefix + lang[c.slot] + QString::fromUtf8(c.tail));
 }

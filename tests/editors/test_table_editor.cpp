@@ -20,7 +20,7 @@ const tables::Schema& sampleSchema()
 {
     static const tables::Schema schema{
         .root = "Sample",
-        .path = &shell::ProjectFiles::FileName_ModbusM_SetAccess,
+        .path = &products::ProjectFiles::FileName_ModbusM_SetAccess,
         .groups = {{
             .element = "Polls",
             .attributes = {{.name = "Enable", .absent = "Y"}, {.name = "Key"}, {.name = "Kind"},

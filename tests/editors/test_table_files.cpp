@@ -61,7 +61,7 @@ TEST(TableFiles, LoadThenSaveKeepsEveryByte)
 {
     for (const TableFile& f : kFiles) {
         const FileSpec& desc = f.desc();
-        for (const shell::ProductRow& row : shell::productTable()) {
+        for (const products::ProductRow& row : products::productTable()) {
             const int product = row.index;
             Project p(product);
             const QString path = p.state.files.*desc.schema->path;

@@ -17,16 +17,16 @@ TEST(TFPgnFrames, CaptionsAndSizes)
 {
     struct Case {
         int product;
-        std::function<EditorDialog*(shell::AppState&)> make;
+        std::function<EditorDialog*(state::AppState&)> make;
         const char* caption;
         int width;
         const char* firstHeader;
     };
     const Case cases[] = {
-        {6, [](shell::AppState& s) { return new TFReceiveJ1939(s); }, "Receive J1939 Frames", 876, "Data Page"},
-        {14, [](shell::AppState& s) { return new TFTransmitJ1939(s); }, "Transmit J1939 Frames", 800, "Priority"},
-        {7, [](shell::AppState& s) { return new TFReceiveNMEA(s); }, "Receive NMEA 2000 Frames", 810, "PGN"},
-        {28, [](shell::AppState& s) { return new TFTransmitNMEA(s); }, "Transmit NMEA 2000 Frames", 810, "Priority"},
+        {6, [](state::AppState& s) { return new TFReceiveJ1939(s); }, "Receive J1939 Frames", 876, "Data Page"},
+        {14, [](state::AppState& s) { return new TFTransmitJ1939(s); }, "Transmit J1939 Frames", 800, "Priority"},
+        {7, [](state::AppState& s) { return new TFReceiveNMEA(s); }, "Receive NMEA 2000 Frames", 810, "PGN"},
+        {28, [](state::AppState& s) { return new TFTransmitNMEA(s); }, "Transmit NMEA 2000 Frames", 810, "Priority"},
     };
     for (const Case& c : cases) {
         Project p(c.product);

@@ -229,7 +229,7 @@ public:
 
 class SettingsForm : public Form {
 public:
-    explicit SettingsForm(shell::AppState& state) : w_(state), state_(state)
+    explicit SettingsForm(state::AppState& state) : w_(state), state_(state)
     {
         w_.FormShow();
         settings::keyTexts(state.ProductIndex, [this](const std::string& control) {
@@ -297,7 +297,7 @@ public:
 
 private:
     settings::TFParGen w_;
-    shell::AppState& state_;
+    state::AppState& state_;
     std::set<std::string> kept_;  // the controls the save reads
 };
 
@@ -305,7 +305,7 @@ private:
 // has an Enable column, so that they are saved whatever their cells hold (such rows are not checked).
 class GridForm : public Form {
 public:
-    GridForm(shell::AppState& state, std::function<editors::EditorDialog*(shell::AppState&)> make, bool prepareRows)
+    GridForm(state::AppState& state, std::function<editors::EditorDialog*(state::AppState&)> make, bool prepareRows)
         : w_(make(state)), state_(state)
     {
         w_->FormShow();
@@ -398,44 +398,44 @@ private:
     static std::string name(size_t g, int r, int c) { return std::to_string(g) + '/' + std::to_string(r) + '/' + std::to_string(c); }
 
 public:
-    QString shell::ProjectFiles::* tableFile_ = nullptr;
+    QString products::ProjectFiles::* tableFile_ = nullptr;
 
 private:
     std::unique_ptr<editors::EditorDialog> w_;
-    shell::AppState& state_;
+    state::AppState& state_;
     std::vector<editors::EditorGrid*> grids_;
 };
 
 struct GridWindow {
     const char* name;
     int product;
-    QString shell::ProjectFiles::* file;
-    std::function<editors::EditorDialog*(shell::AppState&)> make;
+    QString products::ProjectFiles::* file;
+    std::function<editors::EditorDialog*(state::AppState&)> make;
 };
 
 template <class W>
-editors::EditorDialog* make(shell::AppState& s)
+editors::EditorDialog* make(state::AppState& s)
 {
     return new W(s);
 }
 
 const GridWindow kGridWindows[] = {
-    {"Modbus poll table", 3004, &shell::ProjectFiles::FileName_ModbusM_SetAccess, make<editors::modbus::TFSetAccess>},
-    {"Modbus TCP poll table", 19, &shell::ProjectFiles::FileName_ModbusTCPM_SetAccess, make<editors::modbus::TFModbus_TCP_Master_Set_Access>},
-    {"SNMP access", 30, &shell::ProjectFiles::FileName_SNMP_Trap, make<editors::snmp::TFSNMP_Trap_Access>},
-    {"DeviceNet network", 1, &shell::ProjectFiles::FileName_DNETM_Net, make<editors::devicenet::TFDNet>},
-    {"CAN receive frames", 0, &shell::ProjectFiles::FileName_CAN_Rec_Frames, make<editors::can::TFCAN_Rec_Frames>},
-    {"CAN send frames", 34, &shell::ProjectFiles::FileName_CAN_Send_Frames, make<editors::can::TFCAN_Send_Frame>},
-    {"J1939 receive", 6, &shell::ProjectFiles::FileName_J1939_Rec_Frames, make<editors::pgn::TFReceiveJ1939>},
-    {"J1939 transmit", 14, &shell::ProjectFiles::FileName_J1939_Send_Frames, make<editors::pgn::TFTransmitJ1939>},
-    {"NMEA receive", 7, &shell::ProjectFiles::FileName_NMEA_Rec_Frames, make<editors::pgn::TFReceiveNMEA>},
-    {"NMEA transmit", 28, &shell::ProjectFiles::FileName_NMEA_Send_Frames, make<editors::pgn::TFTransmitNMEA>},
-    {"SDO server", 8, &shell::ProjectFiles::FileName_SDO_Server_CANopen, make<editors::canopen::TFSet_SDO_Server_Access>},
-    {"SDO client", 8, &shell::ProjectFiles::FileName_SDO_Client_CANopen, make<editors::canopen::TFSet_SDO_Client_Access>},
-    {"PDO", 8, &shell::ProjectFiles::FileName_PDO_CANopen, make<editors::canopen::TFSet_PDO_Access>},
-    {"restart devices", 33, &shell::ProjectFiles::FileName_ReStart_CANopen, make<editors::canopen::TFReStart_Devices>},
-    {"node guarding", 33, &shell::ProjectFiles::FileName_NodeGuard, make<editors::canopen::TFNodeGuard>},
-    {"DMX default values", 29, &shell::ProjectFiles::FileName_DMX_Default_Values, make<editors::dmx::TFDMXDefVal>},
+    {"Modbus poll table", 3004, &products::ProjectFiles::FileName_ModbusM_SetAccess, make<editors::modbus::TFSetAccess>},
+    {"Modbus TCP poll table", 19, &products::ProjectFiles::FileName_ModbusTCPM_SetAccess, make<editors::modbus::TFModbus_TCP_Master_Set_Access>},
+    {"SNMP access", 30, &products::ProjectFiles::FileName_SNMP_Trap, make<editors::snmp::TFSNMP_Trap_Access>},
+    {"DeviceNet network", 1, &products::ProjectFiles::FileName_DNETM_Net, make<editors::devicenet::TFDNet>},
+    {"CAN receive frames", 0, &products::ProjectFiles::FileName_CAN_Rec_Frames, make<editors::can::TFCAN_Rec_Frames>},
+    {"CAN send frames", 34, &products::ProjectFiles::FileName_CAN_Send_Frames, make<editors::can::TFCAN_Send_Frame>},
+    {"J1939 receive", 6, &products::ProjectFiles::FileName_J1939_Rec_Frames, make<editors::pgn::TFReceiveJ1939>},
+    {"J1939 transmit", 14, &products::ProjectFiles::FileName_J1939_Send_Frames, make<editors::pgn::TFTransmitJ1939>},
+    {"NMEA receive", 7, &products::ProjectFiles::FileName_NMEA_Rec_Frames, make<editors::pgn::TFReceiveNMEA>},
+    {"NMEA transmit", 28, &products::ProjectFiles::FileName_NMEA_Send_Frames, make<editors::pgn::TFTransmitNMEA>},
+    {"SDO server", 8, &products::ProjectFiles::FileName_SDO_Server_CANopen, make<editors::canopen::TFSet_SDO_Server_Access>},
+    {"SDO client", 8, &products::ProjectFiles::FileName_SDO_Client_CANopen, make<editors::canopen::TFSet_SDO_Client_Access>},
+    {"PDO", 8, &products::ProjectFiles::FileName_PDO_CANopen, make<editors::canopen::TFSet_PDO_Access>},
+    {"restart devices", 33, &products::ProjectFiles::FileName_ReStart_CANopen, make<editors::canopen::TFReStart_Devices>},
+    {"node guarding", 33, &products::ProjectFiles::FileName_NodeGuard, make<editors::canopen::TFNodeGuard>},
+    {"DMX default values", 29, &products::ProjectFiles::FileName_DMX_Default_Values, make<editors::dmx::TFDMXDefVal>},
 };
 
 // ---- a world --------------------------------------------------------------------------------
@@ -462,14 +462,14 @@ World makeWorld(uint32_t seed)
         // A third of them among the SNMP agents, whose windows have the masked pass phrases.
         std::vector<int> products;
         const bool agents = d.chance(33);
-        for (const shell::ProductRow& row : shell::productTable())
-            if (!agents || shell::isSnmpAgent(row.index)) products.push_back(row.index);
+        for (const products::ProductRow& row : products::productTable())
+            if (!agents || products::isSnmpAgent(row.index)) products.push_back(row.index);
         w.product = products[size_t(d.in(0, int(products.size()) - 1))];
     }
     return w;
 }
 
-std::unique_ptr<Form> openForm(const World& w, shell::AppState& state, bool prepareRows)
+std::unique_ptr<Form> openForm(const World& w, state::AppState& state, bool prepareRows)
 {
     if (!w.grid) return std::make_unique<SettingsForm>(state);
     auto form = std::make_unique<GridForm>(state, w.grid->make, prepareRows);

@@ -86,7 +86,7 @@ TEST(TwoPrograms, ABuildBesideAnMBusOkBuildsFromTheSetItSaved)
 {
     ProjectFixture p(10);
     testing_support::ScriptedUi otherUi;
-    shell::AppState other(10, otherUi);
+    state::AppState other(10, otherUi);
     other.Project_Path = p.state.Project_Path;
     other.Set_Files();
     const struct {

@@ -24,7 +24,7 @@ TEST(UpdateRoad, ConfiguratorJobFlashesTheCompiledProject)
 {
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
-    shell::AppState state(3004, ui);
+    state::AppState state(3004, ui);
     state.setExeFolder(dir.path());
     state.Project_Name = "Plant";
     state.Project_Path = state.Projects_Folder + "/Plant";

@@ -65,7 +65,7 @@ struct Project {
     }
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
-    shell::AppState state;
+    state::AppState state;
 };
 
 // The banks (or the build's error) and each table file as its editor loads and saves it, the project's
@@ -96,7 +96,7 @@ QStringList outputs(Project& p)
 TEST(XmlLayouts, IndentedProjectsReadAsCompactOnes)
 {
     for (uint64_t seed = 1; seed <= 3; ++seed)
-        for (const shell::ProductRow& row : shell::productTable()) {
+        for (const products::ProductRow& row : products::productTable()) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", product " + std::to_string(row.index));
             Project compact(row.index), laidOut(row.index);
             projgen::Random random(seed * 1000003ull + uint64_t(row.index));

@@ -13,36 +13,36 @@ struct CodeCase {
 };
 
 const CodeCase codeCases[] = {
-    {shell::Data_Type_Code, "Byte", 0},
-    {shell::Data_Type_Code, "Int 1 byte", 1},
-    {shell::Data_Type_Code, "Int 2 bytes", 2},
-    {shell::Data_Type_Code, "Int 4 bytes", 3},
-    {shell::Data_Type_Code, "Int 8 bytes", 4},
-    {shell::Data_Type_Code, "Octet String", 5},
-    {shell::Data_Type_Code, "Float to Int 1 byte", 6},
-    {shell::Data_Type_Code, "float to int 2 bytes", 7},
-    {shell::Data_Type_Code, "FLOAT TO INT 4 BYTES", 8},
-    {shell::Data_Type_Code, "Float to Int 8 bytes", 9},
-    {shell::Data_Type_Code, " Float to Int 8 bytes", 0},  // not trimmed
-    {shell::Data_Type_Code, "Int 2 bytes ", 0},
-    {shell::Data_Type_Code, " Byte", 0},
-    {shell::Data_Type_Code, "Octet", 0},
-    {shell::Data_Type_Code, "", 0},
-    {shell::SNMP_Security_Level_Code, "NoAuth NoPriv", 0},
-    {shell::SNMP_Security_Level_Code, "Auth NoPriv", 1},
-    {shell::SNMP_Security_Level_Code, "Auth Priv", 2},
-    {shell::SNMP_Security_Level_Code, " auth priv ", 2},
-    {shell::SNMP_Security_Level_Code, "AuthPriv", 0},
-    {shell::SNMP_Security_Level_Code, "", 0},
-    {shell::SNMP_Auth_Mode_Code, "MD5", 0},
-    {shell::SNMP_Auth_Mode_Code, " sha\t", 1},
-    {shell::SNMP_Auth_Mode_Code, "SHA1", 0},
-    {shell::SNMP_Priv_Mode_Code, "DES", 0},
-    {shell::SNMP_Priv_Mode_Code, "aes", 1},
-    {shell::SNMP_Map_Code, "Variable", 1},
-    {shell::SNMP_Map_Code, "  VARIABLE  ", 1},
-    {shell::SNMP_Map_Code, "Fixed", 0},
-    {shell::SNMP_Map_Code, "", 0},
+    {products::Data_Type_Code, "Byte", 0},
+    {products::Data_Type_Code, "Int 1 byte", 1},
+    {products::Data_Type_Code, "Int 2 bytes", 2},
+    {products::Data_Type_Code, "Int 4 bytes", 3},
+    {products::Data_Type_Code, "Int 8 bytes", 4},
+    {products::Data_Type_Code, "Octet String", 5},
+    {products::Data_Type_Code, "Float to Int 1 byte", 6},
+    {products::Data_Type_Code, "float to int 2 bytes", 7},
+    {products::Data_Type_Code, "FLOAT TO INT 4 BYTES", 8},
+    {products::Data_Type_Code, "Float to Int 8 bytes", 9},
+    {products::Data_Type_Code, " Float to Int 8 bytes", 0},  // not trimmed
+    {products::Data_Type_Code, "Int 2 bytes ", 0},
+    {products::Data_Type_Code, " Byte", 0},
+    {products::Data_Type_Code, "Octet", 0},
+    {products::Data_Type_Code, "", 0},
+    {products::SNMP_Security_Level_Code, "NoAuth NoPriv", 0},
+    {products::SNMP_Security_Level_Code, "Auth NoPriv", 1},
+    {products::SNMP_Security_Level_Code, "Auth Priv", 2},
+    {products::SNMP_Security_Level_Code, " auth priv ", 2},
+    {products::SNMP_Security_Level_Code, "AuthPriv", 0},
+    {products::SNMP_Security_Level_Code, "", 0},
+    {products::SNMP_Auth_Mode_Code, "MD5", 0},
+    {products::SNMP_Auth_Mode_Code, " sha\t", 1},
+    {products::SNMP_Auth_Mode_Code, "SHA1", 0},
+    {products::SNMP_Priv_Mode_Code, "DES", 0},
+    {products::SNMP_Priv_Mode_Code, "aes", 1},
+    {products::SNMP_Map_Code, "Variable", 1},
+    {products::SNMP_Map_Code, "  VARIABLE  ", 1},
+    {products::SNMP_Map_Code, "Fixed", 0},
+    {products::SNMP_Map_Code, "", 0},
 };
 
 TEST(Converters, TextToCode)
@@ -56,7 +56,7 @@ TEST(Converters, TextToCode)
 TEST(Converters, UpperCasingTouchesOnlyAToZ)
 {
     // U+0131 (dotless i) upper-cases to "I" in Unicode; it must not match "INT".
-    EXPECT_EQ(shell::Data_Type_Code(QString::fromUtf16(u"\u0131nt 8 bytes")), 0);
+    EXPECT_EQ(products::Data_Type_Code(QString::fromUtf16(u"\u0131nt 8 bytes")), 0);
 }
 
 struct IpCase {
@@ -84,7 +84,7 @@ TEST(Converters, SplitIpAddress)
     for (const IpCase& c : ipCases) {
         SCOPED_TRACE(c.text);
         uint8_t b[4] = {7, 7, 7, 7};
-        EXPECT_EQ(shell::Split_IP_Address(QString::fromUtf8(c.text), b[0], b[1], b[2], b[3]), c.error);
+        EXPECT_EQ(products::Split_IP_Address(QString::fromUtf8(c.text), b[0], b[1], b[2], b[3]), c.error);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(b[i], c.bytes[size_t(i)]) << "byte " << i + 1;
     }
 }
@@ -92,7 +92,7 @@ TEST(Converters, SplitIpAddress)
 TEST(Converters, SplitIpAddressOfEmptyTextSetsNothing)
 {
     uint8_t b[4] = {1, 2, 3, 4};
-    EXPECT_TRUE(shell::Split_IP_Address(QString(), b[0], b[1], b[2], b[3]));
+    EXPECT_TRUE(products::Split_IP_Address(QString(), b[0], b[1], b[2], b[3]));
     EXPECT_EQ(b[0], 1);
     EXPECT_EQ(b[1], 2);
     EXPECT_EQ(b[2], 3);
@@ -124,7 +124,7 @@ TEST(Converters, CheckIdentifier)
 {
     for (const IdentifierCase& c : identifierCases) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString() + " mode " + std::to_string(c.mode));
-        EXPECT_EQ(shell::Check_Identifier(QString::fromUtf16(c.text), c.mode), c.result);
+        EXPECT_EQ(products::Check_Identifier(QString::fromUtf16(c.text), c.mode), c.result);
     }
 }
 

@@ -5,20 +5,20 @@
 
 namespace {
 
-using shell::EthernetSide;
-using shell::Family;
+using products::EthernetSide;
+using products::Family;
 
 // Family, Ethernet side and edition of every product, as the product table groups them.
 struct FamilyCase {
     Family family;
     EthernetSide side;
-    shell::Edition edition;
+    products::Edition edition;
     std::set<int> products;
 };
 constexpr EthernetSide PN = EthernetSide::Profinet;
 constexpr EthernetSide SNMP = EthernetSide::SnmpAgent;
-constexpr shell::Edition Maker = shell::Edition::Maker;
-constexpr shell::Edition Oem = shell::Edition::Oem;
+constexpr products::Edition Maker = products::Edition::Maker;
+constexpr products::Edition Oem = products::Edition::Oem;
 
 const FamilyCase kCases[] = {
     {Family::CAN, PN, Maker, {0, 27}},
@@ -58,36 +58,36 @@ TEST(ProductFamilies, EveryProductInItsGroup)
     for (const FamilyCase& c : kCases) {
         SCOPED_TRACE(int(c.family));
         std::set<int> found;
-        for (const shell::ProductRow& p : shell::productTable())
+        for (const products::ProductRow& p : products::productTable())
             if (p.family == c.family && p.side == c.side && p.edition == c.edition) found.insert(p.index);
         EXPECT_EQ(found, c.products);
         for (int p : c.products) {
-            EXPECT_TRUE(shell::inFamily(p, c.family)) << p;
-            EXPECT_EQ(shell::isSnmpAgent(p), c.side == SNMP) << p;
-            EXPECT_EQ(shell::isOem(p), c.edition == Oem) << p;
-            EXPECT_TRUE(shell::ProductSet::of(c.family).contains(p)) << p;
-            EXPECT_TRUE(shell::ProductSet::of(c.family, c.side).contains(p)) << p;
-            EXPECT_FALSE(shell::ProductSet::of(c.family, c.side == PN ? SNMP : PN).contains(p)) << p;
+            EXPECT_TRUE(products::inFamily(p, c.family)) << p;
+            EXPECT_EQ(products::isSnmpAgent(p), c.side == SNMP) << p;
+            EXPECT_EQ(products::isOem(p), c.edition == Oem) << p;
+            EXPECT_TRUE(products::ProductSet::of(c.family).contains(p)) << p;
+            EXPECT_TRUE(products::ProductSet::of(c.family, c.side).contains(p)) << p;
+            EXPECT_FALSE(products::ProductSet::of(c.family, c.side == PN ? SNMP : PN).contains(p)) << p;
         }
         listed += c.products.size();
     }
-    EXPECT_EQ(listed, shell::productTable().size());
+    EXPECT_EQ(listed, products::productTable().size());
 }
 
 TEST(ProductFacts, RepeatedRulesLiveInTheTable)
 {
     std::set<int> tunnel, chosen, fixed, smallTitle;
-    for (const shell::ProductRow& p : shell::productTable()) {
-        if (shell::hasTunnelPort(p.index)) tunnel.insert(p.index);
-        if (shell::snmpMapType(p.index) == shell::SnmpMapType::Chosen) chosen.insert(p.index);
-        if (shell::snmpMapType(p.index) == shell::SnmpMapType::Fixed) fixed.insert(p.index);
-        if (shell::titlePointSize(p.index) != 24) smallTitle.insert(p.index);
+    for (const products::ProductRow& p : products::productTable()) {
+        if (products::hasTunnelPort(p.index)) tunnel.insert(p.index);
+        if (products::snmpMapType(p.index) == products::SnmpMapType::Chosen) chosen.insert(p.index);
+        if (products::snmpMapType(p.index) == products::SnmpMapType::Fixed) fixed.insert(p.index);
+        if (products::titlePointSize(p.index) != 24) smallTitle.insert(p.index);
     }
     EXPECT_EQ(tunnel, (std::set<int>{0, 4, 8, 15, 24, 25, 27, 34, 2004, 3004}));
     EXPECT_EQ(chosen, (std::set<int>{16, 17, 18, 19, 37}));
     EXPECT_EQ(fixed, (std::set<int>{30, 1018}));
     EXPECT_EQ(smallTitle, std::set<int>{2004});
-    EXPECT_EQ(shell::titlePointSize(2004), 18);
+    EXPECT_EQ(products::titlePointSize(2004), 18);
 }
 
 // Every capability the table holds, with the products that have it, worked out from the Parts.
@@ -98,25 +98,25 @@ struct FactCase {
 };
 
 const FactCase kFacts[] = {
-    {"Modbus polls", shell::hasModbusPolls, {0, 4, 25, 2004, 3004}},
-    {"diagnostic row", shell::hasDiagnosticRow, {0, 1, 4, 8, 11, 25, 27, 2004, 3004}},
-    {"node guarding", shell::hasNodeGuarding, {8, 33}},
-    {"SNMP conversion", shell::hasSnmpConversion, {17, 18, 19, 21, 30, 33, 35, 1018}},
-    {"new boot loader", shell::hasNewBootLoader, {29, 31}},
+    {"Modbus polls", products::hasModbusPolls, {0, 4, 25, 2004, 3004}},
+    {"diagnostic row", products::hasDiagnosticRow, {0, 1, 4, 8, 11, 25, 27, 2004, 3004}},
+    {"node guarding", products::hasNodeGuarding, {8, 33}},
+    {"SNMP conversion", products::hasSnmpConversion, {17, 18, 19, 21, 30, 33, 35, 1018}},
+    {"new boot loader", products::hasNewBootLoader, {29, 31}},
     // The OEM Modbus masters' window shows no byte counts; the CAN products place theirs with the CAN options.
-    {"byte counts", shell::hasByteCounts, {0, 1, 4, 5, 8, 9, 11, 12, 13, 20, 24, 25, 26, 27, 31, 36}},
-    {"CANopen commands", shell::hasCanopenCommands, {8}},
-    {"map type row", shell::hasMapTypeRow, {16, 17, 18, 19}},
-    {"short privacy pass phrase", [](int p) { return shell::snmpPrivacyLength(p) != 16; }, {15, 21, 34}},
-    {"SNMP tables always", shell::takesSnmpTablesAlways, {37}},
-    {"no on-command trigger", shell::ignoresOnCommand, {20, 21, 35}},
-    {"no On CMD column", shell::hidesOnCmd, {18, 19, 20, 21, 30, 33, 35, 1018}},
-    {"SNMP tables", shell::hasSnmpTables, {15, 16, 17, 18, 19, 20, 21, 30, 32, 33, 34, 35, 37, 1018}},
-    {"open only", shell::isOpenOnly, {2004, 3004}},
-    {"GSDML writer", shell::hasGsdmlWriter,
+    {"byte counts", products::hasByteCounts, {0, 1, 4, 5, 8, 9, 11, 12, 13, 20, 24, 25, 26, 27, 31, 36}},
+    {"CANopen commands", products::hasCanopenCommands, {8}},
+    {"map type row", products::hasMapTypeRow, {16, 17, 18, 19}},
+    {"short privacy pass phrase", [](int p) { return products::snmpPrivacyLength(p) != 16; }, {15, 21, 34}},
+    {"SNMP tables always", products::takesSnmpTablesAlways, {37}},
+    {"no on-command trigger", products::ignoresOnCommand, {20, 21, 35}},
+    {"no On CMD column", products::hidesOnCmd, {18, 19, 20, 21, 30, 33, 35, 1018}},
+    {"SNMP tables", products::hasSnmpTables, {15, 16, 17, 18, 19, 20, 21, 30, 32, 33, 34, 35, 37, 1018}},
+    {"open only", products::isOpenOnly, {2004, 3004}},
+    {"GSDML writer", products::hasGsdmlWriter,
      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 22, 24, 25, 26, 27, 28, 29, 31, 36, 3004}},
-    {"own GSDML name", shell::hasOwnGsdmlName, {3004}},
-    {"unchecked tunnelling port", shell::isTunnelPortUnchecked, {3004}},
+    {"own GSDML name", products::hasOwnGsdmlName, {3004}},
+    {"unchecked tunnelling port", products::isTunnelPortUnchecked, {3004}},
 };
 
 TEST(ProductFacts, CapabilitiesLiveInTheTable)
@@ -124,53 +124,53 @@ TEST(ProductFacts, CapabilitiesLiveInTheTable)
     for (const FactCase& fact : kFacts) {
         SCOPED_TRACE(fact.name);
         std::set<int> products;
-        for (const shell::ProductRow& p : shell::productTable())
+        for (const products::ProductRow& p : products::productTable())
             if (fact.has(p.index)) products.insert(p.index);
         EXPECT_EQ(products, fact.products);
         EXPECT_FALSE(fact.has(38));
     }
     // The editor offers no trigger the agent would not keep.
-    for (const shell::ProductRow& p : shell::productTable())
-        if (shell::ignoresOnCommand(p.index)) EXPECT_TRUE(shell::hidesOnCmd(p.index)) << p.index;
-    EXPECT_EQ(shell::snmpPrivacyLength(21), 15);
-    EXPECT_EQ(shell::snmpPrivacyLength(38), 16);
+    for (const products::ProductRow& p : products::productTable())
+        if (products::ignoresOnCommand(p.index)) EXPECT_TRUE(products::hidesOnCmd(p.index)) << p.index;
+    EXPECT_EQ(products::snmpPrivacyLength(21), 15);
+    EXPECT_EQ(products::snmpPrivacyLength(38), 16);
     // The update job writes the ID as it stands, the GSDML file with four digits.
-    EXPECT_EQ(shell::productIdText(19), "0x100");
-    EXPECT_EQ(shell::productIdText(13), "0xFD");
-    EXPECT_EQ(shell::productIdText(13, 4), "0x00FD");
-    EXPECT_EQ(shell::product(1018).updater, std::string("Ferrolift_BRH"));
-    EXPECT_EQ(shell::product(4).updater, std::string("Ferrolift"));
+    EXPECT_EQ(products::productIdText(19), "0x100");
+    EXPECT_EQ(products::productIdText(13), "0xFD");
+    EXPECT_EQ(products::productIdText(13, 4), "0x00FD");
+    EXPECT_EQ(products::product(1018).updater, std::string("Ferrolift_BRH"));
+    EXPECT_EQ(products::product(4).updater, std::string("Ferrolift"));
 }
 
 TEST(ProductSet, MembershipRule)
 {
-    const shell::ProductSet none;
-    const shell::ProductSet some{4, 38};
-    const shell::ProductSet joined = shell::ProductSet::of(Family::DMX) | shell::ProductSet{31};
-    const shell::ProductSet oem = shell::ProductSet(shell::isOem) | shell::ProductSet{4};
+    const products::ProductSet none;
+    const products::ProductSet some{4, 38};
+    const products::ProductSet joined = products::ProductSet::of(Family::DMX) | products::ProductSet{31};
+    const products::ProductSet oem = products::ProductSet(products::isOem) | products::ProductSet{4};
     for (int p : {0, 4, 22, 29, 31, 38, 3004}) {
         SCOPED_TRACE(p);
         EXPECT_FALSE(none.contains(p));
-        EXPECT_TRUE(shell::ProductSet::all().contains(p));
+        EXPECT_TRUE(products::ProductSet::all().contains(p));
         EXPECT_EQ(some.contains(p), p == 4 || p == 38);
         EXPECT_EQ(joined.contains(p), p == 22 || p == 29 || p == 31);
         EXPECT_EQ(oem.contains(p), p == 4 || p == 3004);
     }
-    const shell::ProductSet maker = shell::ProductSet::ofMaker(Family::ModbusMaster, PN);
+    const products::ProductSet maker = products::ProductSet::ofMaker(Family::ModbusMaster, PN);
     for (int p : {4, 25, 18, 30, 1018, 2004, 3004, 5}) EXPECT_EQ(maker.contains(p), p == 4 || p == 25) << p;
-    EXPECT_FALSE(shell::inFamily(38, Family::CAN));
-    EXPECT_FALSE(shell::isSnmpAgent(38));
-    EXPECT_FALSE(shell::isOem(38));
+    EXPECT_FALSE(products::inFamily(38, Family::CAN));
+    EXPECT_FALSE(products::isSnmpAgent(38));
+    EXPECT_FALSE(products::isOem(38));
 }
 
 TEST(ProductTable, HasEveryProductOnce)
 {
-    EXPECT_EQ(shell::productTable().size(), 41u);
-    EXPECT_STREQ(shell::product(3004).SW_Code, "SWQLT417");
-    EXPECT_STREQ(shell::product(25).Device_Code, "GX489-K911");
-    EXPECT_EQ(shell::findProduct(38), nullptr);
-    EXPECT_TRUE(shell::isSnmpAgent(1018));
-    EXPECT_FALSE(shell::isSnmpAgent(20));
+    EXPECT_EQ(products::productTable().size(), 41u);
+    EXPECT_STREQ(products::product(3004).SW_Code, "SWQLT417");
+    EXPECT_STREQ(products::product(25).Device_Code, "GX489-K911");
+    EXPECT_EQ(products::findProduct(38), nullptr);
+    EXPECT_TRUE(products::isSnmpAgent(1018));
+    EXPECT_FALSE(products::isSnmpAgent(20));
 }
 
 // Every row as the product table lists it; nullptr where the code is empty or left open.
@@ -223,11 +223,11 @@ TEST(ProductTable, EveryColumnOfEveryRow)
         {2004, "DX-QM27VT-220817", "PROFINET / Modbus Master - Converter", "1.817", nullptr, nullptr},  // Modbus master (OEM)
         {3004, "SWQLT417", "Solvanta PROFINET Converter", "1.001", nullptr, nullptr},  // Modbus master (OEM)
     };
-    ASSERT_EQ(std::size(rows), shell::productTable().size());
+    ASSERT_EQ(std::size(rows), products::productTable().size());
     const auto text = [](const char* s) { return QString::fromLatin1(s ? s : ""); };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.index);
-        const shell::ProductRow& p = shell::product(r.index);
+        const products::ProductRow& p = products::product(r.index);
         EXPECT_EQ(text(p.SW_Code), text(r.code));
         EXPECT_EQ(text(p.SW_Desc), text(r.desc));
         EXPECT_EQ(text(p.SW_Version), text(r.version));
@@ -235,11 +235,11 @@ TEST(ProductTable, EveryColumnOfEveryRow)
         if (r.index != 35) {
             EXPECT_EQ(text(p.Document_Code), text(r.document));
         }
-        EXPECT_EQ(p.side == shell::EthernetSide::SnmpAgent, shell::isSnmpAgent(r.index));
+        EXPECT_EQ(p.side == products::EthernetSide::SnmpAgent, products::isSnmpAgent(r.index));
     }
-    for (int agent : {15, 16, 17, 18, 19, 21, 23, 30, 32, 33, 34, 35, 37, 1018}) EXPECT_TRUE(shell::isSnmpAgent(agent));
+    for (int agent : {15, 16, 17, 18, 19, 21, 23, 30, 32, 33, 34, 35, 37, 1018}) EXPECT_TRUE(products::isSnmpAgent(agent));
     int agents = 0;
-    for (const shell::ProductRow& p : shell::productTable()) agents += p.side == shell::EthernetSide::SnmpAgent;
+    for (const products::ProductRow& p : products::productTable()) agents += p.side == products::EthernetSide::SnmpAgent;
     EXPECT_EQ(agents, 14);
 }
 

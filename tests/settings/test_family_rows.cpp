@@ -9,7 +9,7 @@ namespace {
 
 TEST(FamilyRows, EveryProductHasItsSettingsRows)
 {
-    for (const shell::ProductRow& row : shell::productTable()) {
+    for (const products::ProductRow& row : products::productTable()) {
         SCOPED_TRACE("product " + std::to_string(row.index));
         EXPECT_TRUE(settings::hasFamilyKeys(row.index));
         EXPECT_TRUE(settings::hasLayoutRoutine(row.index));

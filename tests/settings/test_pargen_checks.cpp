@@ -177,7 +177,7 @@ TEST(ParGenChecks, HexCharacters)
 
 TEST(ParGenChecks, MessageText)
 {
-    shell::LangStrings texts;
+    state::LangStrings texts;
     texts.set(712, "Error PROFINET!! Diagnosis Address must be between 0 and ");
     texts.set(1848, "Error CANopen!! Address of ID Device and Baudrate must be between 0 and %d");
     EXPECT_EQ(settings::failureMessage(F(712, 232), texts), "Error PROFINET!! Diagnosis Address must be between 0 and 232");

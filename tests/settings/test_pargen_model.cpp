@@ -28,7 +28,7 @@ TEST(ParGenModel, NewProjectDefaultsPerFamily)
 
 TEST(ParGenModel, EveryProductHasKeysAndVersion)
 {
-    for (const auto& row : shell::productTable()) {
+    for (const auto& row : products::productTable()) {
         SCOPED_TRACE(row.index);
         EXPECT_FALSE(settings::productKeys(row.index).empty());
         EXPECT_FALSE(settings::versionOf(row.index).isEmpty());
@@ -84,7 +84,7 @@ TEST(ParGenModel, VersionOfEveryProduct)
         {4, "1.817"},
         {2004, "1.817"},
     };
-    ASSERT_EQ(std::size(versions), shell::productTable().size());
+    ASSERT_EQ(std::size(versions), products::productTable().size());
     for (const auto& [product, version] : versions) EXPECT_EQ(settings::versionOf(product), version) << product;
 }
 

@@ -81,7 +81,7 @@ TEST(PollCounts, StatusBytes)
 TEST(PollCounts, BlankGroupsHoldNoPollAndNotWellFormedFilesAreErrors)
 {
     QTemporaryDir dir;
-    shell::ProjectFiles files;
+    products::ProjectFiles files;
     files.FileName_ModbusM_SetAccess = dir.filePath("ModbusM_SetAccess.xml");
     const auto count = [&](const QByteArray& text) {
         QFile f(files.FileName_ModbusM_SetAccess);
@@ -104,7 +104,7 @@ TEST(PollCounts, BlankGroupsHoldNoPollAndNotWellFormedFilesAreErrors)
 
 TEST(PollCounts, OnlyTheirProducts)
 {
-    shell::ProjectFiles files;
+    products::ProjectFiles files;
     files.FileName_ModbusM_SetAccess = "/nonexistent/ModbusM_SetAccess.xml";
     files.FileName_CAN_Rec_Frames = "/nonexistent/CAN_Rec_Frames.xml";
     EXPECT_EQ(settings::Read_Number_CAN_Polls(27, files).value, 0);

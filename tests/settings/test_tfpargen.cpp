@@ -304,7 +304,7 @@ const BadInput kBadInputs[] = {
 
 TEST(TFParGen, BadInputShowsItsMessageAndSavesNothing)
 {
-    const bool english = !shell::LangStrings::builtIn(152).isEmpty();
+    const bool english = !state::LangStrings::builtIn(152).isEmpty();
     for (const BadInput& c : kBadInputs) {
         SCOPED_TRACE(std::string(c.english));
         Window t(c.product);
@@ -386,7 +386,7 @@ TEST(TFParGen, MaskedPassPhrasesKeepWholeCharacters)
         {u"\U0001F600abcdefgh", {Qt::Key_Home, Qt::Key_Right, Qt::Key_Backspace}, u"", u"abcdefgh"},
     };
     int products = 0;
-    for (const shell::ProductRow& row : shell::productTable()) {
+    for (const products::ProductRow& row : products::productTable()) {
         bool hasFields = false;
         for (const auto& c : cases) {
             Window t(row.index);

@@ -93,7 +93,7 @@ TEST(MainLayout, CaptionOfEveryMakerProduct)
     ASSERT_EQ(std::size(tails), 38u);
     for (const auto& [index, tail] : tails) {
         EXPECT_EQ(mainCaption(index),
-                  QString("Velmor - Mekanor ") + shell::product(index).SW_Code + " - " + tail)
+                  QString("Velmor - Mekanor ") + products::product(index).SW_Code + " - " + tail)
             << index;
     }
     EXPECT_EQ(mainCaption(3004), "Solvanta - SWQLT417 - PROFINET Converter ");
@@ -101,7 +101,7 @@ TEST(MainLayout, CaptionOfEveryMakerProduct)
 
 TEST(MainLayout, EveryProductHasItsWizardRows)
 {
-    for (const shell::ProductRow& row : shell::productTable()) EXPECT_TRUE(shell::hasWizardRows(row.index)) << row.index;
+    for (const products::ProductRow& row : products::productTable()) EXPECT_TRUE(shell::hasWizardRows(row.index)) << row.index;
 }
 
 } // namespace

@@ -71,7 +71,7 @@ struct MainWindowTest : ::testing::Test {
         window = std::make_unique<TFMekanoreFirmWare>(product, dir.path(), ui);
         return *window;
     }
-    shell::AppState& state() { return window->state(); }
+    state::AppState& state() { return window->state(); }
     QString projectFolder(const char* name) const { return dir.path() + "/PROJECTS/" + name; }
     void openProject(const char* name)
     {
@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, Product33StepsNineAndTenStayUntranslated)
     EXPECT_EQ(geometry(Step::CreateBin), QRect(80, 508, 170, 36));
 
     state().Language_Name = "Test";
-    shell::Load_Language(state());
+    state::Load_Language(state());
     w.Change_Language();
     EXPECT_EQ(w.stepLabel(1)->text(), "Passo 1");
     EXPECT_EQ(w.stepLabel(8)->text(), "Passo 8");

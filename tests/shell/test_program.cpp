@@ -32,7 +32,7 @@ namespace {
 // of the system's choice, never the program's fixed one, which a test run beside would find taken.
 void createWindows(shell::TFMekanoreFirmWare& main)
 {
-    configurator::createWindows(main, shell::advance::Ports{.local = 0});
+    configurator::createWindows(main, advance::Ports{.local = 0});
 }
 
 TEST(Program, ProductIndexFromTheEnvironment)
@@ -80,8 +80,8 @@ TEST(Program, LanguageChangeReachesWindowsMadeBeforeAndAfterIt)
     ASSERT_NE(before, nullptr);
     EXPECT_EQ(main.madeForm(Form::FBootTCP), nullptr);
 
-    shell::LangStrings& texts = main.state().Lang_Strings;
-    for (int n = 0; n < shell::LangStrings::Num_Lang_Strings; ++n) texts.set(n, QStringLiteral("Neu %1").arg(n));
+    state::LangStrings& texts = main.state().Lang_Strings;
+    for (int n = 0; n < state::LangStrings::Num_Lang_Strings; ++n) texts.set(n, QStringLiteral("Neu %1").arg(n));
     main.Change_Language();
     EXPECT_EQ(before->windowTitle(), "Neu 188");
 
@@ -91,7 +91,7 @@ TEST(Program, LanguageChangeReachesWindowsMadeBeforeAndAfterIt)
     EXPECT_EQ(meterBus->windowTitle(), "Neu 743");
     EXPECT_EQ(main.madeForm(Form::FNewIDNode), meterBus->FNewIDNode);
     EXPECT_EQ(meterBus->FNewIDNode->windowTitle(), "Neu 800");
-    EXPECT_EQ(meterBus->FSNMP_Trap_Access_MBus->windowTitle(), shell::LangStrings::builtIn(1900));
+    EXPECT_EQ(meterBus->FSNMP_Trap_Access_MBus->windowTitle(), state::LangStrings::builtIn(1900));
     EXPECT_FALSE(main.form(Form::FDMXDefVal)->windowTitle().startsWith("Neu"));
     EXPECT_EQ(texts[70], "Neu 70");  // making them leaves the table in use as it was
 

@@ -14,7 +14,7 @@ namespace {
 struct ProjectsTest : ::testing::Test {
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
-    shell::AppState state{3004, ui};
+    state::AppState state{3004, ui};
 
     void SetUp() override
     {

@@ -182,7 +182,7 @@ TEST(SettingsFile, LoadsIntoTheSharedState)
 {
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
-    shell::AppState state(3004, ui);
+    state::AppState state(3004, ui);
     state.setExeFolder(dir.path());
     writeText(dir, "<Conf_Settings><lastlang><language>Italiano</language></lastlang></Conf_Settings>");
     shell::loadSettings(state);
@@ -196,7 +196,7 @@ TEST(SettingsFile, StartAndSaveClearTheTemporariesOfKilledSaves)
 {
     QTemporaryDir dir;
     testing_support::ScriptedUi ui;
-    shell::AppState state(3004, ui);
+    state::AppState state(3004, ui);
     state.setExeFolder(dir.path());
     const auto put = [&](const char* name) {
         QFile f(dir.filePath(name));

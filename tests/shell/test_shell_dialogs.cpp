@@ -21,6 +21,7 @@
 namespace {
 
 using namespace shell;
+using state::AppState;
 using testing_support::ScriptedUi;
 
 struct DialogTest : ::testing::Test {
@@ -114,7 +115,7 @@ TEST_F(DialogTest, OpenWithoutAMatchTakesTheFirst)
 
 TEST_F(DialogTest, CodeTitleIsSmallerFor2004)
 {
-    AppState s2004(2004, ui);
+    state::AppState s2004(2004, ui);
     EXPECT_EQ(TFOpenConf(s2004).L_SW_Code->font().pointSize(), 18);
     EXPECT_EQ(TFOpenConf(state).L_SW_Code->font().pointSize(), 24);
 }
@@ -215,7 +216,7 @@ TEST_F(DialogTest, AboutBoxPerProduct)
     };
     for (const AboutCase& c : cases) {
         SCOPED_TRACE(c.product);
-        AppState s(c.product, ui);
+        state::AppState s(c.product, ui);
         TFAbout a(s);
         a.show();
         EXPECT_EQ(a.windowTitle(), "About...");
@@ -242,7 +243,7 @@ TEST_F(DialogTest, AboutBoxPerProduct)
 
 TEST_F(DialogTest, AboutBoxLinks)
 {
-    AppState s35(35, ui), s1018(1018, ui);
+    state::AppState s35(35, ui), s1018(1018, ui);
     EXPECT_EQ(TFAbout(s35).linkTarget(), makerSite() + "HOME/default.asp?frompg=GS48251");
     EXPECT_EQ(TFAbout(state).linkTarget(), oemSite());
     EXPECT_EQ(TFAbout(state).Label4->text(), shownAddress(oemSite()));

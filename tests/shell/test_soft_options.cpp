@@ -39,7 +39,7 @@ struct SoftOptionsTest : ::testing::Test {
         main->setForm(shell::Form::FSoftOptions, options, [this] { options->Set_Lang(); });
         return *options;
     }
-    shell::AppState& state() { return main->state(); }
+    state::AppState& state() { return main->state(); }
     void addLanguage(const QString& name, const QByteArray& lines = {})
     {
         QFile f(state().Language_Folder + "/" + name + ".lng");
@@ -211,7 +211,7 @@ TEST_F(SoftOptionsTest, ALanguageComesFromTheFileItWasListedFrom)
     EXPECT_EQ(state().Language_Name, "Italiano");
 
     state().Lang_Strings.resetToEnglish();
-    shell::Load_Language(state());
+    state::Load_Language(state());
     EXPECT_EQ(state().Lang_Strings[0], "Inizio");
     EXPECT_EQ(state().Language_Name, "Italiano");
     EXPECT_TRUE(ui.errors().isEmpty());

@@ -22,7 +22,7 @@ namespace {
 TEST(WindowPlacement, DialogsOpenCentredOnTheScreenNotOnTheirParent)
 {
     testing_support::TempProject project(4);
-    shell::AppState& state = project.state;
+    state::AppState& state = project.state;
     enum class Again { Centred, WhereLeft, NotShownAgain };
     const struct {
         const char* name;
@@ -31,7 +31,7 @@ TEST(WindowPlacement, DialogsOpenCentredOnTheScreenNotOnTheirParent)
     } cases[] = {
         {"About", [&](QWidget* p) { return new shell::TFAbout(state, p); }, Again::Centred},
         {"Options", [&](QWidget* p) { return new shell::TFSoftOptions(state, [] {}, p); }, Again::Centred},
-        {"Advanced functions", [&](QWidget* p) { return new shell::advance::TFAdvanceFunctions(state, {0, 0}, p); },
+        {"Advanced functions", [&](QWidget* p) { return new advance::TFAdvanceFunctions(state, {0, 0}, p); },
          Again::Centred},
         {"GSDML file name", [&](QWidget* p) { return new descriptions::TFProfinetFileName(state, p); }, Again::Centred},
         {"Start register", [&](QWidget* p) { return new mbus::TFScanModbusStart(state, p); }, Again::Centred},

@@ -8,7 +8,7 @@
 
 namespace {
 
-using shell::AppState;
+using state::AppState;
 
 TEST(SetFiles, NoProjectLeavesEveryPathEmpty)
 {
@@ -46,7 +46,7 @@ TEST(SetFiles, FamilyPathsOnly)
 // Which products get which project file, as the file-set table lists them.
 TEST(SetFiles, EveryPathForItsProductsOnly)
 {
-    using Files = shell::ProjectFiles;
+    using Files = products::ProjectFiles;
     struct Row {
         QString Files::*path;
         const char* name;
@@ -76,7 +76,7 @@ TEST(SetFiles, EveryPathForItsProductsOnly)
         {&Files::FileName_SNMP_Trap, "SNMP_Trap.xml", {}},
     };
     testing_support::ScriptedUi ui;
-    for (const shell::ProductRow& p : shell::productTable()) {
+    for (const products::ProductRow& p : products::productTable()) {
         SCOPED_TRACE(p.index);
         AppState s(p.index, ui);
         s.Project_Path = "/p/A";
@@ -92,7 +92,7 @@ TEST(SetFiles, EveryPathForItsProductsOnly)
 // file it edits, so a family whose steps need a file has it in the set.
 TEST(FamilyRows, EveryStepFindsItsProjectFile)
 {
-    using Files = shell::ProjectFiles;
+    using Files = products::ProjectFiles;
     using shell::Form;
     struct Edit {
         Form form;
@@ -123,7 +123,7 @@ TEST(FamilyRows, EveryStepFindsItsProjectFile)
         {Form::FSNMP_Trap_Access, &Files::FileName_SNMP_Trap, "SNMP_Trap"},
     };
     testing_support::ScriptedUi ui;
-    for (const shell::ProductRow& row : shell::productTable()) {
+    for (const products::ProductRow& row : products::productTable()) {
         SCOPED_TRACE("product " + std::to_string(row.index));
         AppState s(row.index, ui);
         s.Project_Path = "/p/A";

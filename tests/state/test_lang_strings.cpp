@@ -7,7 +7,7 @@
 
 namespace {
 
-using shell::LangStrings;
+using state::LangStrings;
 
 // Slot and text of every built-in English text, as the windows' documentation quotes them.
 std::map<int, QString> quotedTexts()

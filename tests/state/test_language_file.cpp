@@ -11,7 +11,7 @@
 
 namespace {
 
-using shell::LangStrings;
+using state::LangStrings;
 
 struct LineCase {
     const char16_t* line;
@@ -64,7 +64,7 @@ TEST(LanguageFile, EachLineForm)
     for (const LineCase& c : lineCases) {
         SCOPED_TRACE(QString::fromUtf16(c.line).toStdString());
         LangStrings table;
-        shell::applyLanguageText(table, QString::fromUtf16(c.line));
+        state::applyLanguageText(table, QString::fromUtf16(c.line));
         expectTable(table, c.changed);
     }
 }
@@ -72,7 +72,7 @@ TEST(LanguageFile, EachLineForm)
 TEST(LanguageFile, LinesInOrderWithEveryLineEnd)
 {
     LangStrings table;
-    shell::applyLanguageText(table, u"[Italiano]\r\nSTR12 = uno\nSTR13 = due\rSTR12 = tre\r\n\r\nSTR14 = quattro");
+    state::applyLanguageText(table, u"[Italiano]\r\nSTR12 = uno\nSTR13 = due\rSTR12 = tre\r\n\r\nSTR14 = quattro");
     expectTable(table, {{12, "tre"}, {13, "due"}, {14, "quattro"}});
 }
 
@@ -96,7 +96,7 @@ TEST(LanguageFile, Encodings)
     for (const EncodingCase& c : cases) {
         SCOPED_TRACE(c.name);
         LangStrings table;
-        shell::applyLanguageText(table, shell::decodeLanguageFile(c.bytes));
+        state::applyLanguageText(table, state::decodeLanguageFile(c.bytes));
         EXPECT_EQ(table[12], c.expected);
     }
 }
@@ -117,9 +117,9 @@ TEST_F(LoadLanguage, StartsFromEnglishEveryTime)
 {
     write("Italiano.lng", "STR12 = Informazioni\r\nSTR13 = Opzioni\r\n");
     write("Deutsch.lng", "STR12 = Information (de)\r\n");
-    ASSERT_TRUE(shell::loadLanguage(table, dir.path(), "Italiano"));
+    ASSERT_TRUE(state::loadLanguage(table, dir.path(), "Italiano"));
     EXPECT_EQ(table[13], "Opzioni");
-    ASSERT_TRUE(shell::loadLanguage(table, dir.path(), "Deutsch"));
+    ASSERT_TRUE(state::loadLanguage(table, dir.path(), "Deutsch"));
     expectTable(table, {{12, "Information (de)"}});
 }
 
@@ -127,21 +127,21 @@ TEST_F(LoadLanguage, MissingFileFallsBackToEnglishFile)
 {
     write("English.lng", "STR12 = Info\r\n");
     table.set(13, "stale");
-    EXPECT_FALSE(shell::loadLanguage(table, dir.path(), "Klingon"));
+    EXPECT_FALSE(state::loadLanguage(table, dir.path(), "Klingon"));
     expectTable(table, {{12, "Info"}});
 }
 
 TEST_F(LoadLanguage, EnglishFileOverlaysEnglish)
 {
     write("English.lng", "STR12 = Info\r\n");
-    EXPECT_TRUE(shell::loadLanguage(table, dir.path(), "English"));
+    EXPECT_TRUE(state::loadLanguage(table, dir.path(), "English"));
     expectTable(table, {{12, "Info"}});
 }
 
 TEST_F(LoadLanguage, NoFilesAtAllLeavesBuiltInEnglish)
 {
     table.set(12, "stale");
-    EXPECT_FALSE(shell::loadLanguage(table, dir.path(), "Italiano"));
+    EXPECT_FALSE(state::loadLanguage(table, dir.path(), "Italiano"));
     expectTable(table, {});
 }
 
@@ -149,8 +149,8 @@ TEST_F(LoadLanguage, NameThatLeavesTheFolderCountsAsMissing)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
     write("sub/Evil.lng", "STR12 = evil\r\n");
-    EXPECT_FALSE(shell::loadLanguage(table, dir.path(), "sub/Evil"));
-    EXPECT_FALSE(shell::loadLanguage(table, dir.filePath("sub"), "../sub/Evil"));
+    EXPECT_FALSE(state::loadLanguage(table, dir.path(), "sub/Evil"));
+    EXPECT_FALSE(state::loadLanguage(table, dir.filePath("sub"), "../sub/Evil"));
     expectTable(table, {});
 }
 
@@ -158,22 +158,22 @@ TEST_F(LoadLanguage, UnreadableFileRaisesWithEnglishInPlace)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("Broken.lng"));  // exists, but cannot be read as a file
     table.set(12, "stale");
-    EXPECT_THROW(shell::loadLanguage(table, dir.path(), "Broken"), std::runtime_error);
+    EXPECT_THROW(state::loadLanguage(table, dir.path(), "Broken"), std::runtime_error);
     expectTable(table, {});
 }
 
 TEST_F(LoadLanguage, SharedStateFallsBackToEnglishName)
 {
     testing_support::ScriptedUi ui;
-    shell::AppState state(3004, ui);
+    state::AppState state(3004, ui);
     state.Language_Folder = dir.path();
     state.Language_Name = "Italiano";
-    shell::Load_Language(state);
+    state::Load_Language(state);
     EXPECT_EQ(state.Language_Name, "English");
 
     write("Italiano.lng", "STR12 = Informazioni\r\n");
     state.Language_Name = "Italiano";
-    shell::Load_Language(state);
+    state::Load_Language(state);
     EXPECT_EQ(state.Language_Name, "Italiano");
     EXPECT_EQ(state.Lang_Strings[12], "Informazioni");
 }

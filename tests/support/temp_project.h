@@ -15,7 +15,7 @@ struct TempProject {
     }
     QTemporaryDir dir;
     ScriptedUi ui;
-    shell::AppState state;
+    state::AppState state;
 };
 
 } // namespace testing_support

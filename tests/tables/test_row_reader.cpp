@@ -27,7 +27,7 @@ struct PollFile {
         }
     }
     QTemporaryDir dir;
-    shell::ProjectFiles files;
+    products::ProjectFiles files;
 };
 
 // The message of what the reader raises for the first row of the read group, or "" when nothing.
@@ -103,7 +103,7 @@ TEST(StrictFile, RowsUnderTheRootOfAFileThatOpensWithSomethingElse)
     for (const auto& [text, rows] : cases) {
         SCOPED_TRACE(text.toStdString());
         QTemporaryDir dir;
-        shell::ProjectFiles files;
+        products::ProjectFiles files;
         files.FileName_CAN_Rec_Info = dir.filePath("CAN_Rec_Info.xml");
         ASSERT_TRUE(common::writeFileAtomic(files.FileName_CAN_Rec_Info, text));
         const tables::StrictFile file(tables::can_info::receiveSchema(), files, raiseStop);

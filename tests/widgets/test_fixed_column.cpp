@@ -89,9 +89,9 @@ const Grid kGrids[] = {
          g->setColumnWidth(2, 1000);  // a mnemonic column wider than the grid
          return g;
      }},
-    {"advanced functions", 4, [](Project& p) { return std::make_unique<shell::advance::TFAdvanceFunctions>(p.state, shell::advance::Ports{0, 0}); },
+    {"advanced functions", 4, [](Project& p) { return std::make_unique<advance::TFAdvanceFunctions>(p.state, advance::Ports{0, 0}); },
      [](QDialog& w) -> QTableView* {
-         auto& advance = static_cast<shell::advance::TFAdvanceFunctions&>(w);
+         auto& advance = static_cast<advance::TFAdvanceFunctions&>(w);
          for (auto* g : w.findChildren<QTableView*>())
              if (g->model() == advance.ACG) {
                  g->setColumnWidth(3, 1000);
@@ -100,7 +100,7 @@ const Grid kGrids[] = {
          return nullptr;
      },
      [](QTableView& g) {
-         for (int r = 1; r <= 3; ++r) static_cast<shell::advance::TextGrid*>(g.model())->setCell(r, 1, kRowTexts[r - 1]);
+         for (int r = 1; r <= 3; ++r) static_cast<advance::TextGrid*>(g.model())->setCell(r, 1, kRowTexts[r - 1]);
      }},
     {"wireless scan", 10, [](Project& p) { return std::make_unique<mbus::TFScanDecode>(p.state); },
      [](QDialog& w) -> QTableView* {

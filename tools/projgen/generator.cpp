@@ -202,7 +202,7 @@ const std::vector<std::string>& everyKey()
 {
     static const std::vector<std::string> keys = [] {
         std::set<std::string> all;
-        for (const shell::ProductRow& row : shell::productTable())
+        for (const products::ProductRow& row : products::productTable())
             for (const settings::KeySpec& k : settings::productKeys(row.index)) all.insert(k.key);
         return std::vector<std::string>(all.begin(), all.end());
     }();
@@ -244,7 +244,7 @@ void writeParGen(Random& r, int product, const QString& path)
 
 } // namespace
 
-void generateProject(int productIndex, const shell::ProjectFiles& files, Random& random)
+void generateProject(int productIndex, const products::ProjectFiles& files, Random& random)
 {
     writeParGen(random, productIndex, files.FileName_ParGen);
     for (const tables::Schema* s : allSchemas()) {

@@ -21,6 +21,6 @@ private:
 };
 
 // Writes the project files of `productIndex` at the paths `files` names (created or left out).
-void generateProject(int productIndex, const shell::ProjectFiles& files, Random& random);
+void generateProject(int productIndex, const products::ProjectFiles& files, Random& random);
 
 } // namespace projgen

@@ -91,7 +91,7 @@ struct Run {
     }
 };
 
-void buildBanks(Run& run, const shell::ProjectFiles& files)
+void buildBanks(Run& run, const products::ProjectFiles& files)
 {
     run.guarded(QStringLiteral("Build_Banks"), [&] {
         const compiler::Banks banks = compiler::Build_Banks(run.product, files);
@@ -104,7 +104,7 @@ void buildBanks(Run& run, const shell::ProjectFiles& files)
     });
 }
 
-void buildJob(Run& run, const shell::ProjectFiles& files, Random& r)
+void buildJob(Run& run, const products::ProjectFiles& files, Random& r)
 {
     compiler::UpdateOptions o;
     o.ipAddress = QStringLiteral("127.0.0.%1").arg(1 + r.below(250));
@@ -115,14 +115,14 @@ void buildJob(Run& run, const shell::ProjectFiles& files, Random& r)
     run.guarded(QStringLiteral("Get_Map_Type_265"), [&] {
         if (compiler::needsMapType(run.product)) o.mapType265 = compiler::Get_Map_Type_265(run.product, files.FileName_ParGen);
     });
-    const compiler::UpdateTarget t{run.product, QString::fromUtf8(shell::product(run.product).SW_Code), QStringLiteral("EXE"),
+    const compiler::UpdateTarget t{run.product, QString::fromUtf8(products::product(run.product).SW_Code), QStringLiteral("EXE"),
                                    QStringLiteral("MASTER"), QStringLiteral("PROJECT")};
     const compiler::UpdateLaunch launch = compiler::planUpdate(t, o);
     run.note(QStringLiteral("update: %1 [%2] %3 map %4").arg(launch.program, launch.arguments.join(u'|'), launch.jobPath, QString::number(o.mapType265)));
     if (launch.jobFile) run.out[QStringLiteral("Ferrolift.xml")] = *launch.jobFile;
 }
 
-void buildDescriptions(Run& run, const shell::ProjectFiles& files)
+void buildDescriptions(Run& run, const products::ProjectFiles& files)
 {
     const shell::MainLayout layout = shell::mainLayout(run.product);
     const QString path = run.project + QStringLiteral("/description");
@@ -150,7 +150,7 @@ void buildDescriptions(Run& run, const shell::ProjectFiles& files)
 }
 
 // ParGen.xml loaded and written back through the settings model, and the window's checks on it.
-void roundTripParGen(Run& run, const shell::AppState& state)
+void roundTripParGen(Run& run, const state::AppState& state)
 {
     const tables::ParGenFile file = tables::ParGenFile::load(state.files.FileName_ParGen);
     if (file.failed()) {
@@ -184,18 +184,18 @@ void roundTripParGen(Run& run, const shell::AppState& state)
 
 struct GridFile {
     const char* name;
-    std::function<std::unique_ptr<editors::TableEditor>(shell::AppState&)> make;
+    std::function<std::unique_ptr<editors::TableEditor>(state::AppState&)> make;
 };
 
 template <class E, class... A>
-std::function<std::unique_ptr<editors::TableEditor>(shell::AppState&)> editor(A... args)
+std::function<std::unique_ptr<editors::TableEditor>(state::AppState&)> editor(A... args)
 {
-    return [=](shell::AppState& s) { return std::make_unique<E>(args..., s); };
+    return [=](state::AppState& s) { return std::make_unique<E>(args..., s); };
 }
 
-std::function<std::unique_ptr<editors::TableEditor>(shell::AppState&)> plain(const editors::FileSpec& (*fileSpec)())
+std::function<std::unique_ptr<editors::TableEditor>(state::AppState&)> plain(const editors::FileSpec& (*fileSpec)())
 {
-    return [fileSpec](shell::AppState& s) { return std::make_unique<editors::TableEditor>(fileSpec(), s); };
+    return [fileSpec](state::AppState& s) { return std::make_unique<editors::TableEditor>(fileSpec(), s); };
 }
 
 // Each grid editor as its window makes it.
@@ -206,9 +206,9 @@ const std::vector<GridFile>& gridFiles()
     static const std::vector<GridFile> files = {
         {"CAN_Rec_Frames", plain(&can::receiveFramesFile)},
         {"CAN_Send_Frames", plain(&can::sendFramesFile)},
-        {"SDO_Server_CANopen", [](shell::AppState& s) -> std::unique_ptr<TableEditor> { return canopen::sdoServerEditor(s); }},
-        {"SDO_Client_CANopen", [](shell::AppState& s) -> std::unique_ptr<TableEditor> { return canopen::sdoClientEditor(s); }},
-        {"PDO_CANopen", [](shell::AppState& s) -> std::unique_ptr<TableEditor> { return canopen::pdoEditor(s); }},
+        {"SDO_Server_CANopen", [](state::AppState& s) -> std::unique_ptr<TableEditor> { return canopen::sdoServerEditor(s); }},
+        {"SDO_Client_CANopen", [](state::AppState& s) -> std::unique_ptr<TableEditor> { return canopen::sdoClientEditor(s); }},
+        {"PDO_CANopen", [](state::AppState& s) -> std::unique_ptr<TableEditor> { return canopen::pdoEditor(s); }},
         {"ReStart_CANopen", editor<canopen::RestartEditor>()},
         {"NodeGuard", plain(&canopen::nodeGuardFile)},
         {"DNETM_Net", plain(&devicenet::dnetNetFile)},
@@ -224,7 +224,7 @@ const std::vector<GridFile>& gridFiles()
     return files;
 }
 
-void roundTripTables(Run& run, shell::AppState& state)
+void roundTripTables(Run& run, state::AppState& state)
 {
     for (const GridFile& g : gridFiles()) {
         run.guarded(QString::fromLatin1(g.name), [&] {
@@ -285,8 +285,8 @@ QByteArray productFacts(int p)
         t << "step " << int(b.step) << " row " << b.row << " left " << b.left << " form " << (form ? int(*form) : -1) << '\n';
     }
     t << "xml code " << shell::Get_XML_Code_Dev(p) << " web " << shell::productWebPage(p, "MAKER", "OEM") << '\n';
-    t << "agent " << shell::isSnmpAgent(p) << " oem " << shell::isOem(p) << " tunnel " << shell::hasTunnelPort(p) << " map "
-      << int(shell::snmpMapType(p)) << " title " << shell::titlePointSize(p) << " needs map " << compiler::needsMapType(p)
+    t << "agent " << products::isSnmpAgent(p) << " oem " << products::isOem(p) << " tunnel " << products::hasTunnelPort(p) << " map "
+      << int(products::snmpMapType(p)) << " title " << products::titlePointSize(p) << " needs map " << compiler::needsMapType(p)
       << " snmp write rows " << tables::snmp_trap::hasWriteRows(p) << '\n';
     t << "gsdml prefix " << descriptions::gsdmlFilePrefix(p) << '\n';
     t << "version " << settings::versionOf(p) << '\n';
@@ -304,7 +304,7 @@ Outputs runProject(uint64_t seed, int product, const QString& project)
     Run run{product, QDir(project).absolutePath(), {}, {}};
     RecordingUi ui;
     ui.log = &run.log;
-    shell::AppState state(product, ui);
+    state::AppState state(product, ui);
     state.Project_Path = run.project;
     state.Set_Files();
     Random r(seed * 1000003ull + uint64_t(product));
@@ -350,7 +350,7 @@ int main(int argc, char** argv)
     }
     if (outDir.isEmpty()) return usage();
     if (products.empty())
-        for (const shell::ProductRow& row : shell::productTable()) products.push_back(row.index);
+        for (const products::ProductRow& row : products::productTable()) products.push_back(row.index);
     QDir().mkpath(outDir);
     const QString work = outDir + QStringLiteral("/work");
     QStringList manifest;

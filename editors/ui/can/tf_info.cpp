@@ -21,7 +21,7 @@ constexpr int kClientWidth = 687;
 constexpr int kClientHeight = 508;
 } // namespace
 
-InfoDialog::InfoDialog(shell::AppState& state, MapDirection direction, const char* name, QWidget* parent)
+InfoDialog::InfoDialog(state::AppState& state, MapDirection direction, const char* name, QWidget* parent)
     : QDialog(parent), state_(state), map_(state, direction)
 {
     setObjectName(QString::fromLatin1(name));
@@ -80,7 +80,7 @@ void InfoDialog::FormCreate()
 
 void InfoDialog::Set_Lang()
 {
-    const shell::LangStrings& t = state_.Lang_Strings;
+    const state::LangStrings& t = state_.Lang_Strings;
     setWindowTitle(t[map_.slot(337)]);
     L_SW_Desc->setText(t[map_.slot(338)]);
     Btn_OK->setText(t[map_.slot(339)]);
@@ -88,7 +88,7 @@ void InfoDialog::Set_Lang()
     ST_Title_Cob->setText(t[map_.slot(341)]);
     ST_Title_Bytes->setText(t[map_.slot(342)]);
     // The agents map their bytes into the SNMP tables.
-    const bool agent = shell::isSnmpAgent(state_.ProductIndex);
+    const bool agent = products::isSnmpAgent(state_.ProductIndex);
     const int after = agent ? (map_.direction() == MapDirection::Receive ? 878 : 879) : map_.slot(351);
     for (size_t k = 0; k < Panel.size(); ++k) {
         Before[k]->setText(t[map_.slot(343 + int(k))]);
@@ -175,7 +175,7 @@ void InfoDialog::bitbtn1Click()
     });
 }
 
-TF_Rec_Info::TF_Rec_Info(shell::AppState& state, QWidget* parent)
+TF_Rec_Info::TF_Rec_Info(state::AppState& state, QWidget* parent)
     : InfoDialog(state, MapDirection::Receive, "F_Rec_Info", parent)
 {
 }
@@ -187,7 +187,7 @@ bool TF_Rec_Info::Controlla_dati()
     return !error;
 }
 
-TF_Sen_Info::TF_Sen_Info(shell::AppState& state, QWidget* parent)
+TF_Sen_Info::TF_Sen_Info(state::AppState& state, QWidget* parent)
     : InfoDialog(state, MapDirection::Send, "F_Sen_Info", parent)
 {
 }

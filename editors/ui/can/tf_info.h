@@ -17,7 +17,7 @@ namespace editors::can {
 class InfoDialog : public QDialog {
     Q_OBJECT
 public:
-    InfoDialog(shell::AppState& state, MapDirection direction, const char* name, QWidget* parent);
+    InfoDialog(state::AppState& state, MapDirection direction, const char* name, QWidget* parent);
 
     void FormShow();
     void Set_Lang();
@@ -50,7 +50,7 @@ protected:
     // What OK checks before it writes; the send window checks nothing.
     virtual bool checkBeforeSave() { return true; }
 
-    shell::AppState& state_;
+    state::AppState& state_;
 
 private:
     void FormCreate();
@@ -64,7 +64,7 @@ private:
 class TF_Rec_Info : public InfoDialog {
     Q_OBJECT
 public:
-    explicit TF_Rec_Info(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TF_Rec_Info(state::AppState& state, QWidget* parent = nullptr);
     // The duplicate check, with its error box.
     bool Controlla_dati();
 
@@ -75,7 +75,7 @@ protected:
 class TF_Sen_Info : public InfoDialog {
     Q_OBJECT
 public:
-    explicit TF_Sen_Info(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TF_Sen_Info(state::AppState& state, QWidget* parent = nullptr);
 };
 
 } // namespace editors::can

@@ -6,7 +6,7 @@ namespace {
 constexpr int kClientHeight = 400;
 } // namespace
 
-FramesDialog::FramesDialog(shell::AppState& state, const FileSpec& file, EditorLayout layout, int clientWidth,
+FramesDialog::FramesDialog(state::AppState& state, const FileSpec& file, EditorLayout layout, int clientWidth,
                            const char* name, QWidget* parent)
     : EditorDialog(state, std::make_unique<TableEditor>(file, state), std::move(layout), parent),
       clientWidth_(clientWidth)
@@ -28,12 +28,12 @@ void FramesDialog::FormShow()
     setClientSize(clientWidth_, kClientHeight);
 }
 
-TFCAN_Rec_Frames::TFCAN_Rec_Frames(shell::AppState& state, QWidget* parent)
+TFCAN_Rec_Frames::TFCAN_Rec_Frames(state::AppState& state, QWidget* parent)
     : FramesDialog(state, receiveFramesFile(), consecutiveSlots(296), 759, "FCAN_Rec_Frames", parent)
 {
 }
 
-TFCAN_Send_Frame::TFCAN_Send_Frame(shell::AppState& state, QWidget* parent)
+TFCAN_Send_Frame::TFCAN_Send_Frame(state::AppState& state, QWidget* parent)
     : FramesDialog(state, sendFramesFile(), consecutiveSlots(315), 790, "FCAN_Send_Frame", parent)
 {
 }

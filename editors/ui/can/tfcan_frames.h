@@ -11,7 +11,7 @@ namespace editors::can {
 class FramesDialog : public EditorDialog {
     Q_OBJECT
 public:
-    FramesDialog(shell::AppState& state, const FileSpec& file, EditorLayout layout, int clientWidth,
+    FramesDialog(state::AppState& state, const FileSpec& file, EditorLayout layout, int clientWidth,
                  const char* name, QWidget* parent);
 
     void FormShow() override;
@@ -33,13 +33,13 @@ private:
 class TFCAN_Rec_Frames : public FramesDialog {
     Q_OBJECT
 public:
-    explicit TFCAN_Rec_Frames(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFCAN_Rec_Frames(state::AppState& state, QWidget* parent = nullptr);
 };
 
 class TFCAN_Send_Frame : public FramesDialog {
     Q_OBJECT
 public:
-    explicit TFCAN_Send_Frame(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFCAN_Send_Frame(state::AppState& state, QWidget* parent = nullptr);
 };
 
 } // namespace editors::can

@@ -9,7 +9,7 @@ namespace {
 constexpr int kClientHeight = 337;
 } // namespace
 
-BudgetDialog::BudgetDialog(shell::AppState& state, std::unique_ptr<BudgetEditor> editor, EditorLayout layout,
+BudgetDialog::BudgetDialog(state::AppState& state, std::unique_ptr<BudgetEditor> editor, EditorLayout layout,
                            int clientWidth, QWidget* parent)
     : EditorDialog(state, std::move(editor), std::move(layout), parent)
 {
@@ -19,7 +19,7 @@ BudgetDialog::BudgetDialog(shell::AppState& state, std::unique_ptr<BudgetEditor>
     Set_Lang();
 }
 
-TFSet_SDO_Server_Access::TFSet_SDO_Server_Access(shell::AppState& state, QWidget* parent)
+TFSet_SDO_Server_Access::TFSet_SDO_Server_Access(state::AppState& state, QWidget* parent)
     : BudgetDialog(state, sdoServerEditor(state), consecutiveSlots(502, 2), 798, parent)
 {
     setObjectName(QStringLiteral("FSet_SDO_Server_Access"));
@@ -27,7 +27,7 @@ TFSet_SDO_Server_Access::TFSet_SDO_Server_Access(shell::AppState& state, QWidget
     TS_SDO_Write = tabSheet(kSecondTable);
 }
 
-TFSet_SDO_Client_Access::TFSet_SDO_Client_Access(shell::AppState& state, QWidget* parent)
+TFSet_SDO_Client_Access::TFSet_SDO_Client_Access(state::AppState& state, QWidget* parent)
     : BudgetDialog(state, sdoClientEditor(state), consecutiveSlots(451, 2), 798, parent)
 {
     setObjectName(QStringLiteral("FSet_SDO_Client_Access"));
@@ -35,7 +35,7 @@ TFSet_SDO_Client_Access::TFSet_SDO_Client_Access(shell::AppState& state, QWidget
     TS_SDO_Write = tabSheet(kSecondTable);
 }
 
-TFSet_PDO_Access::TFSet_PDO_Access(shell::AppState& state, QWidget* parent)
+TFSet_PDO_Access::TFSet_PDO_Access(state::AppState& state, QWidget* parent)
     : BudgetDialog(state, pdoEditor(state), consecutiveSlots(392, 2), 1000, parent)
 {
     setObjectName(QStringLiteral("FSet_PDO_Access"));
@@ -47,7 +47,7 @@ namespace {
 const EditorLayout kRestartLayout{.captionSlot = 1600, .descSlot = 1601, .okSlot = 1602, .cancelSlot = 1603};
 } // namespace
 
-TFReStart_Devices::TFReStart_Devices(shell::AppState& state, QWidget* parent)
+TFReStart_Devices::TFReStart_Devices(state::AppState& state, QWidget* parent)
     : EditorDialog(state, std::make_unique<RestartEditor>(state), kRestartLayout, parent)
 {
     setObjectName(QStringLiteral("FReStart_Devices"));
@@ -77,7 +77,7 @@ void TFReStart_Devices::Set_Lang()
 
 void TFReStart_Devices::Select_Clear_All_Click(QObject* sender) { editor().selectAll(sender == Btn_SelectAll); }
 
-TFNodeGuard::TFNodeGuard(shell::AppState& state, QWidget* parent)
+TFNodeGuard::TFNodeGuard(state::AppState& state, QWidget* parent)
     : EditorDialog(state, std::make_unique<TableEditor>(nodeGuardFile(), state), consecutiveSlots(1700), parent)
 {
     setObjectName(QStringLiteral("FNodeGuard"));

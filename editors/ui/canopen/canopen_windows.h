@@ -12,7 +12,7 @@ namespace editors::canopen {
 class BudgetDialog : public EditorDialog {
     Q_OBJECT
 public:
-    BudgetDialog(shell::AppState& state, std::unique_ptr<BudgetEditor> editor, EditorLayout layout, int clientWidth,
+    BudgetDialog(state::AppState& state, std::unique_ptr<BudgetEditor> editor, EditorLayout layout, int clientWidth,
                  QWidget* parent);
 
     bool Controllo_dati() { return !tableEditor().check(); }
@@ -31,7 +31,7 @@ public:
 class TFSet_SDO_Server_Access : public BudgetDialog {
     Q_OBJECT
 public:
-    explicit TFSet_SDO_Server_Access(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFSet_SDO_Server_Access(state::AppState& state, QWidget* parent = nullptr);
     QWidget* TS_SDO_Read = nullptr;
     QWidget* TS_SDO_Write = nullptr;
 };
@@ -39,7 +39,7 @@ public:
 class TFSet_SDO_Client_Access : public BudgetDialog {
     Q_OBJECT
 public:
-    explicit TFSet_SDO_Client_Access(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFSet_SDO_Client_Access(state::AppState& state, QWidget* parent = nullptr);
     QWidget* TS_SDO_Read = nullptr;
     QWidget* TS_SDO_Write = nullptr;
 };
@@ -47,7 +47,7 @@ public:
 class TFSet_PDO_Access : public BudgetDialog {
     Q_OBJECT
 public:
-    explicit TFSet_PDO_Access(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFSet_PDO_Access(state::AppState& state, QWidget* parent = nullptr);
     QWidget* TS_Receive_PDO = nullptr;
     QWidget* TS_Transmit_PDO = nullptr;
 };
@@ -55,7 +55,7 @@ public:
 class TFReStart_Devices : public EditorDialog {
     Q_OBJECT
 public:
-    explicit TFReStart_Devices(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFReStart_Devices(state::AppState& state, QWidget* parent = nullptr);
 
     void Set_Lang() override;
     // Both buttons call it; the sender tells them apart.
@@ -70,7 +70,7 @@ public:
 class TFNodeGuard : public EditorDialog {
     Q_OBJECT
 public:
-    explicit TFNodeGuard(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFNodeGuard(state::AppState& state, QWidget* parent = nullptr);
 
     bool Controllo_dati() { return !tableEditor().check(); }
     TableEditor& editor() const { return tableEditor(); }

@@ -29,7 +29,7 @@ public:
     OffsetDelegate(const int& max, QObject* parent) : GridDelegate(parent), max_(max) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        auto* box = new shell::DropDownCell(parent);
+        auto* box = new widgets::DropDownCell(parent);
         box->addItems(DefOffset::offsetItems(max_));
         return box;
     }
@@ -100,7 +100,7 @@ void keepBytes(const QTableWidget* g, QStringList& offsets, QStringList& mnemoni
 }
 } // namespace
 
-TFDefOffset::TFDefOffset(shell::AppState& state, QWidget* parent) : QDialog(parent), state_(state), model_(state)
+TFDefOffset::TFDefOffset(state::AppState& state, QWidget* parent) : QDialog(parent), state_(state), model_(state)
 {
     setObjectName(QStringLiteral("FDefOffset"));
     FormCreate();
@@ -108,7 +108,7 @@ TFDefOffset::TFDefOffset(shell::AppState& state, QWidget* parent) : QDialog(pare
 
 void TFDefOffset::FormCreate()
 {
-    shell::styleWindow(this);
+    widgets::styleWindow(this);
     auto* main = new QVBoxLayout(this);
     auto* title = new QHBoxLayout;
     L_SW_Code = new QLabel(state_.SW_Code, this);
@@ -160,7 +160,7 @@ void TFDefOffset::FormCreate()
 
 void TFDefOffset::Set_Lang()
 {
-    const shell::LangStrings& t = state_.Lang_Strings;
+    const state::LangStrings& t = state_.Lang_Strings;
     setWindowTitle(t[562]);
     L_SW_Desc->setText(t[563]);
     Btn_OK->setText(t[564]);

@@ -15,7 +15,7 @@ namespace editors::devicenet {
 class TFDefOffset : public QDialog {
     Q_OBJECT
 public:
-    explicit TFDefOffset(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFDefOffset(state::AppState& state, QWidget* parent = nullptr);
 
     void FormShow();
     void Set_Lang();
@@ -46,7 +46,7 @@ private:
     void FormCreate();
     void Update_Slave_DN();
     void Save_Data_ByteIN_ByteOUT();
-    shell::AppState& state_;
+    state::AppState& state_;
     DefOffset model_;
 };
 

@@ -2,7 +2,7 @@
 
 namespace editors::devicenet {
 
-TFDNet::TFDNet(shell::AppState& state, QWidget* parent)
+TFDNet::TFDNet(state::AppState& state, QWidget* parent)
     : EditorDialog(state, std::make_unique<TableEditor>(dnetNetFile(), state), consecutiveSlots(546), parent)
 {
     setObjectName(QStringLiteral("FDNet"));

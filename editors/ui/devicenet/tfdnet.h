@@ -9,7 +9,7 @@ namespace editors::devicenet {
 class TFDNet : public EditorDialog {
     Q_OBJECT
 public:
-    explicit TFDNet(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFDNet(state::AppState& state, QWidget* parent = nullptr);
 
     // OK: checks, saves and closes.
     void bitbtn1Click() { Btn_OKClick(); }

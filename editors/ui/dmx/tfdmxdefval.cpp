@@ -10,7 +10,7 @@ namespace {
 const EditorLayout kLayout{.captionSlot = 941, .descSlot = 942, .okSlot = 943, .cancelSlot = 944};
 } // namespace
 
-TFDMXDefVal::TFDMXDefVal(shell::AppState& state, QWidget* parent)
+TFDMXDefVal::TFDMXDefVal(state::AppState& state, QWidget* parent)
     : EditorDialog(state, std::make_unique<TableEditor>(dmxDefaultValuesFile(), state), kLayout, parent)
 {
     setObjectName(QStringLiteral("FDMXDefVal"));

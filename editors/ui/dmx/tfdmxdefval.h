@@ -7,7 +7,7 @@ namespace editors::dmx {
 class TFDMXDefVal : public EditorDialog {
     Q_OBJECT
 public:
-    explicit TFDMXDefVal(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFDMXDefVal(state::AppState& state, QWidget* parent = nullptr);
 
     bool Controllo_dati() { return !tableEditor().check(); }
     TableEditor& editor() const { return tableEditor(); }

@@ -69,7 +69,7 @@ QComboBox* rightAlignedCombo(const QStringList& items)
 QHBoxLayout* titleRow(QWidget* window, const QString& code, QLabel*& desc)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(shell::codeTitle(window, code, 24));
+    row->addWidget(widgets::codeTitle(window, code, 24));
     desc = new QLabel;
     row->addWidget(desc, 1);
     return row;
@@ -99,10 +99,10 @@ void Select_Width_ComboBox(QComboBox* box, int extra)
 
 // ---- New node address ------------------------------------------------------------------------
 
-TFNewIDNode::TFNewIDNode(shell::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
+TFNewIDNode::TFNewIDNode(state::AppState& state, QWidget* parent) : QDialog(parent), state_(state)
 {
     setObjectName(QStringLiteral("FNewIDNode"));
-    shell::styleWindow(this);
+    widgets::styleWindow(this);
     auto* v = new QVBoxLayout(this);
     v->addLayout(titleRow(this, state.SW_Code, L_SW_Desc));
     Label1 = new QLabel;
@@ -131,7 +131,7 @@ TFNewIDNode::TFNewIDNode(shell::AppState& state, QWidget* parent) : QDialog(pare
 
 void TFNewIDNode::Set_Lang()
 {
-    shell::setTexts(this, state_.Lang_Strings, 800,
+    widgets::setTexts(this, state_.Lang_Strings, 800,
                     {{L_SW_Desc, 801}, {Btn_OK, 802}, {Btn_Cancel, 803}, {Label1, 804}, {RB_ID_Primary, 805},
                      {RB_ID_Secondary, 806}});
 }
@@ -144,11 +144,11 @@ void TFNewIDNode::LbButton2Click()
 
 // ---- SNMP entries -------------------------------------------------------------------------------
 
-TFSNMP_Trap_Access_MBus::TFSNMP_Trap_Access_MBus(shell::AppState& state, QWidget* parent)
+TFSNMP_Trap_Access_MBus::TFSNMP_Trap_Access_MBus(state::AppState& state, QWidget* parent)
     : QDialog(parent), state_(state), model_(snmpGroup(), snmpTableSpec(), state.Lang_Strings, state.ProductIndex)
 {
     setObjectName(QStringLiteral("FSNMP_Trap_Access_MBus"));
-    shell::styleWindow(this);
+    widgets::styleWindow(this);
     auto* v = new QVBoxLayout(this);
     v->addLayout(titleRow(this, state.SW_Code, L_SW_Desc));
     ACG_SNMP_Read = new EditorGrid(model_, this);
@@ -171,8 +171,8 @@ TFSNMP_Trap_Access_MBus::TFSNMP_Trap_Access_MBus(shell::AppState& state, QWidget
 
 void TFSNMP_Trap_Access_MBus::Set_Lang()
 {
-    const shell::LangStrings& l = state_.Lang_Strings;
-    shell::setTexts(this, l, 1900, {{L_SW_Desc, 1901}, {Btn_OK, 1902}, {Btn_Cancel, 1903}});
+    const state::LangStrings& l = state_.Lang_Strings;
+    widgets::setTexts(this, l, 1900, {{L_SW_Desc, 1901}, {Btn_OK, 1902}, {Btn_Cancel, 1903}});
     Btn_OK->setToolTip(l[1904]);
     Btn_Cancel->setToolTip(l[1905]);
     // Headers and their hints are read from the message table when drawn.
@@ -201,11 +201,11 @@ void TFSNMP_Trap_Access_MBus::ACG_SNMP_ReadDblClickCell(int ARow, int ACol)
 
 // ---- The network window ---------------------------------------------------------------------------
 
-TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
+TFMeter_Bus::TFMeter_Bus(state::AppState& state, QWidget* parent)
     : QDialog(parent), runDialog(runModal), state_(state), editor_(state)
 {
     setObjectName(QStringLiteral("FMeter_Bus"));
-    shell::styleWindow(this);
+    widgets::styleWindow(this);
     auto* main = new QVBoxLayout(this);
     QHBoxLayout* title = titleRow(this, state.SW_Code, L_SW_Desc);
     L_MBus_NumByte = new QLabel;
@@ -340,7 +340,7 @@ TFMeter_Bus::TFMeter_Bus(shell::AppState& state, QWidget* parent)
 
 void TFMeter_Bus::Set_Lang()
 {
-    const shell::LangStrings& l = state_.Lang_Strings;
+    const state::LangStrings& l = state_.Lang_Strings;
     setWindowTitle(l[743]);
     L_SW_Desc->setText(l[744]);
     Btn_OK->setText(l[745]);
@@ -389,7 +389,7 @@ void TFMeter_Bus::FormShow()
     CB_Cut_After->setCurrentIndex(0);
     editor_.load();
     if (editor_.unsettled()) platform::rejectWhenShown(this);
-    if (shell::isSnmpAgent(state_.ProductIndex)) Btn_SNMP->setVisible(editor_.mapType() == 0);
+    if (products::isSnmpAgent(state_.ProductIndex)) Btn_SNMP->setVisible(editor_.mapType() == 0);
     refresh();
     Sposta_Oggetti_Var(0);
 }
@@ -507,7 +507,7 @@ void TFMeter_Bus::showVariable(const Variable& v)
 
 void TFMeter_Bus::Aggiorna_Label()
 {
-    const shell::LangStrings& l = state_.Lang_Strings;
+    const state::LangStrings& l = state_.Lang_Strings;
     const int ni = editor_.nodeIndex(), vi = editor_.varIndex();
     btn_Add_Node->setText(ni >= 0 && vi < 0 ? l[764] : l[763]);
     btn_Add_Var->setText(vi >= 0 ? l[782] : l[781]);
@@ -529,7 +529,7 @@ void TFMeter_Bus::Aggiorna_Label()
 
 void TFMeter_Bus::Sposta_Oggetti_Var(int varType)
 {
-    const bool agent = shell::isSnmpAgent(state_.ProductIndex);
+    const bool agent = products::isSnmpAgent(state_.ProductIndex);
     const bool map = editor_.mapType() != 0;
     const bool byType = varType == 0;
     const std::pair<QWidget*, bool> rows[] = {

@@ -33,7 +33,7 @@ void Select_Width_ComboBox(QComboBox* box, int extra);
 class TFNewIDNode : public QDialog {
     Q_OBJECT
 public:
-    TFNewIDNode(shell::AppState& state, QWidget* parent = nullptr);
+    TFNewIDNode(state::AppState& state, QWidget* parent = nullptr);
     void Set_Lang();
     // OK: closes only when the address is in range and free for its type.
     void LbButton2Click();
@@ -46,7 +46,7 @@ public:
     QLabel* L_SW_Desc = nullptr;
 
 private:
-    shell::AppState& state_;
+    state::AppState& state_;
     MeterBus* editor_ = nullptr;
     QLabel* Label1 = nullptr;
     QPushButton* Btn_OK = nullptr;
@@ -56,7 +56,7 @@ private:
 class TFSNMP_Trap_Access_MBus : public QDialog {
     Q_OBJECT
 public:
-    TFSNMP_Trap_Access_MBus(shell::AppState& state, QWidget* parent = nullptr);
+    TFSNMP_Trap_Access_MBus(state::AppState& state, QWidget* parent = nullptr);
     void Set_Lang();
     void Btn_OKClick();
     // Enter to the next cell and a header double-click sizing its column, as the options say.
@@ -69,14 +69,14 @@ public:
     QPushButton* Btn_Cancel = nullptr;
 
 private:
-    shell::AppState& state_;
+    state::AppState& state_;
     TableModel model_;
 };
 
 class TFMeter_Bus : public QDialog {
     Q_OBJECT
 public:
-    TFMeter_Bus(shell::AppState& state, QWidget* parent = nullptr);
+    TFMeter_Bus(state::AppState& state, QWidget* parent = nullptr);
 
     void FormShow();
     void Set_Lang();
@@ -165,7 +165,7 @@ private:
     VariableEntry variableEntry() const;
     void refresh();
 
-    shell::AppState& state_;
+    state::AppState& state_;
     MeterBus editor_;
     QFormLayout* varForm_ = nullptr;
     QLabel* L_SW_Desc = nullptr;

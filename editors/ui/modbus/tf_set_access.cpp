@@ -15,7 +15,7 @@ EditorLayout setAccessLayout()
 }
 } // namespace
 
-TFSetAccess::TFSetAccess(shell::AppState& state, QWidget* parent)
+TFSetAccess::TFSetAccess(state::AppState& state, QWidget* parent)
     : PollDialog(state, std::make_unique<SetAccessEditor>(state), setAccessLayout(), parent)
 {
     setObjectName(QStringLiteral("FSetAccess"));

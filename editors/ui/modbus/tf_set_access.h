@@ -8,7 +8,7 @@ namespace editors::modbus {
 class TFSetAccess : public PollDialog {
     Q_OBJECT
 public:
-    explicit TFSetAccess(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFSetAccess(state::AppState& state, QWidget* parent = nullptr);
 
     void Set_Lang() override;
     // OK: checks, saves and closes.

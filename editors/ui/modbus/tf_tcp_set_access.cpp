@@ -2,7 +2,7 @@
 
 namespace editors::modbus {
 
-TFModbus_TCP_Master_Set_Access::TFModbus_TCP_Master_Set_Access(shell::AppState& state, QWidget* parent)
+TFModbus_TCP_Master_Set_Access::TFModbus_TCP_Master_Set_Access(state::AppState& state, QWidget* parent)
     : PollDialog(state, std::make_unique<TcpSetAccessEditor>(state), consecutiveSlots(654, 2), parent)
 {
     setObjectName(QStringLiteral("FModbus_TCP_Master_Set_Access"));

@@ -9,7 +9,7 @@ namespace editors::modbus {
 class TFModbus_TCP_Master_Set_Access : public PollDialog {
     Q_OBJECT
 public:
-    explicit TFModbus_TCP_Master_Set_Access(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFModbus_TCP_Master_Set_Access(state::AppState& state, QWidget* parent = nullptr);
 
     bool Controllo_dati() { return !editor().check(); }
     void Insert_Row(int Num_Row, int app_SGA) { editor().insertRow(app_SGA, Num_Row); }

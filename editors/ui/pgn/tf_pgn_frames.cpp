@@ -6,7 +6,7 @@ namespace {
 constexpr int kClientHeight = 337;
 } // namespace
 
-TFPgnFrames::TFPgnFrames(shell::AppState& state, PgnTable table, const char* name, EditorLayout layout,
+TFPgnFrames::TFPgnFrames(state::AppState& state, PgnTable table, const char* name, EditorLayout layout,
                          int clientWidth, QWidget* parent)
     : EditorDialog(state, std::make_unique<PgnEditor>(table, state), std::move(layout), parent),
       clientWidth_(clientWidth)
@@ -30,22 +30,22 @@ void TFPgnFrames::FormShow()
 
 void TFPgnFrames::Delete_Row(int Num_Row) { Grid_Delete_Row(Num_Row, editor().table(0)); }
 
-TFReceiveJ1939::TFReceiveJ1939(shell::AppState& state, QWidget* parent)
+TFReceiveJ1939::TFReceiveJ1939(state::AppState& state, QWidget* parent)
     : TFPgnFrames(state, PgnTable::J1939Receive, "FReceiveJ1939", consecutiveSlots(583), 876, parent)
 {
 }
 
-TFTransmitJ1939::TFTransmitJ1939(shell::AppState& state, QWidget* parent)
+TFTransmitJ1939::TFTransmitJ1939(state::AppState& state, QWidget* parent)
     : TFPgnFrames(state, PgnTable::J1939Send, "FTransmitJ1939", consecutiveSlots(606), 800, parent)
 {
 }
 
-TFReceiveNMEA::TFReceiveNMEA(shell::AppState& state, QWidget* parent)
+TFReceiveNMEA::TFReceiveNMEA(state::AppState& state, QWidget* parent)
     : TFPgnFrames(state, PgnTable::NmeaReceive, "FReceiveNMEA", consecutiveSlots(197), 810, parent)
 {
 }
 
-TFTransmitNMEA::TFTransmitNMEA(shell::AppState& state, QWidget* parent)
+TFTransmitNMEA::TFTransmitNMEA(state::AppState& state, QWidget* parent)
     : TFPgnFrames(state, PgnTable::NmeaSend, "FTransmitNMEA", consecutiveSlots(221), 810, parent)
 {
 }

@@ -22,7 +22,7 @@ public:
     EditorGrid* sga = nullptr;
 
 protected:
-    TFPgnFrames(shell::AppState& state, PgnTable table, const char* name, EditorLayout layout, int clientWidth,
+    TFPgnFrames(state::AppState& state, PgnTable table, const char* name, EditorLayout layout, int clientWidth,
                 QWidget* parent);
 
 private:
@@ -33,28 +33,28 @@ private:
 class TFReceiveJ1939 : public TFPgnFrames {
     Q_OBJECT
 public:
-    explicit TFReceiveJ1939(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFReceiveJ1939(state::AppState& state, QWidget* parent = nullptr);
     int NUM_BYTE_IN() const { return budget(); }
 };
 
 class TFTransmitJ1939 : public TFPgnFrames {
     Q_OBJECT
 public:
-    explicit TFTransmitJ1939(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFTransmitJ1939(state::AppState& state, QWidget* parent = nullptr);
     int NUM_BYTE_OUT() const { return budget(); }
 };
 
 class TFReceiveNMEA : public TFPgnFrames {
     Q_OBJECT
 public:
-    explicit TFReceiveNMEA(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFReceiveNMEA(state::AppState& state, QWidget* parent = nullptr);
     int NUM_BYTE_IN() const { return budget(); }
 };
 
 class TFTransmitNMEA : public TFPgnFrames {
     Q_OBJECT
 public:
-    explicit TFTransmitNMEA(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFTransmitNMEA(state::AppState& state, QWidget* parent = nullptr);
     int NUM_BYTE_OUT() const { return budget(); }
 };
 

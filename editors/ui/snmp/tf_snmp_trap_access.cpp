@@ -19,7 +19,7 @@ EditorLayout trapLayout()
 }
 } // namespace
 
-TFSNMP_Trap_Access::TFSNMP_Trap_Access(shell::AppState& state, QWidget* parent)
+TFSNMP_Trap_Access::TFSNMP_Trap_Access(state::AppState& state, QWidget* parent)
     : EditorDialog(state, std::make_unique<SnmpTrapEditor>(state), trapLayout(), parent)
 {
     setObjectName(QStringLiteral("FSNMP_Trap_Access"));

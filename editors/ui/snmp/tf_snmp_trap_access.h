@@ -9,7 +9,7 @@ namespace editors::snmp {
 class TFSNMP_Trap_Access : public EditorDialog {
     Q_OBJECT
 public:
-    explicit TFSNMP_Trap_Access(shell::AppState& state, QWidget* parent = nullptr);
+    explicit TFSNMP_Trap_Access(state::AppState& state, QWidget* parent = nullptr);
 
     void FormShow() override;
     void Set_Lang() override;
