@@ -799,12 +799,14 @@ void UpdateMachine::parameterStep()
 void UpdateMachine::Step_Tasks()
 {
     // In their order; each says whether it hands on to another step (else the next task follows).
-    using Task = bool (UpdateMachine::*)(TOperation&);
+    struct Task {
+        bool (UpdateMachine::*run)(TOperation&);
+    };
     static constexpr Task kTasks[] = {
-        &UpdateMachine::taskForThisProduct, &UpdateMachine::taskBootBefore,    &UpdateMachine::taskRunBefore,
-        &UpdateMachine::taskExpansionBoot,  &UpdateMachine::taskErase,         &UpdateMachine::taskWrite,
-        &UpdateMachine::taskReadBack,       &UpdateMachine::taskCompare,       &UpdateMachine::taskClosing,
-        &UpdateMachine::taskInternalData,   &UpdateMachine::taskRunAfter,      &UpdateMachine::taskExpansionRun,
+        {&UpdateMachine::taskForThisProduct}, {&UpdateMachine::taskBootBefore}, {&UpdateMachine::taskRunBefore},
+        {&UpdateMachine::taskExpansionBoot},  {&UpdateMachine::taskErase},      {&UpdateMachine::taskWrite},
+        {&UpdateMachine::taskReadBack},       {&UpdateMachine::taskCompare},    {&UpdateMachine::taskClosing},
+        {&UpdateMachine::taskInternalData},   {&UpdateMachine::taskRunAfter},   {&UpdateMachine::taskExpansionRun},
     };
     while (Step == step::Tasks && NotExit) {
         if (Index_Ope_Task >= int(std::size(kTasks))) {
@@ -812,7 +814,8 @@ void UpdateMachine::Step_Tasks()
             Step = step::NextOperation;
             return;
         }
-        if ((this->*kTasks[Index_Ope_Task])(op())) return;
+        const Task& task = kTasks[size_t(Index_Ope_Task)];
+        if ((this->*task.run)(op())) return;
         ++Index_Ope_Task;
     }
 }
