@@ -1,12 +1,9 @@
 #include "updater/update_machine.h"
 
 #include "common/bytes.h"
-#include "common/file.h"
 #include "common/parameter_block.h"
 #include "platform/host_address.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,13 +24,31 @@ constexpr uint32_t kLatestAnswerMs = 6000;
 // A lost boot entry leaves the application running: it goes again this long after the last one while
 // no hello is answered, under the retry rule.
 constexpr uint32_t kBootEntryRepeatMs = 2000;
-const QString kReadBackName = QStringLiteral("BankReadBack.brb");
-
-enum class ChunkForm { HexWithXor, Hex, Raw };
 
 bool isHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// The tables by step are asked on every pass: the steps below 256 by index, the few others by search.
+template <class Row, size_t N>
+constexpr std::array<int8_t, 256> indexSteps(const Row (&rows)[N])
+{
+    static_assert(N < 128);
+    std::array<int8_t, 256> at{};
+    at.fill(-1);
+    for (size_t i = 0; i < N; ++i)
+        if (rows[i].step < 256) at[size_t(rows[i].step)] = int8_t(i);
+    return at;
+}
+
+template <class Row, size_t N>
+const Row* findStep(const Row (&rows)[N], const std::array<int8_t, 256>& index, step::Id s)
+{
+    if (s >= 0 && s < 256) return index[size_t(s)] < 0 ? nullptr : &rows[index[size_t(s)]];
+    for (const Row& r : rows)
+        if (r.step == s) return &r;
+    return nullptr;
 }
 
 } // namespace
@@ -51,31 +66,6 @@ UpdateStatus Check_Operation_List(const Job& job)
         if (op.Bank_Type == 2) s.Project_State = line::Waiting;
     }
     return s;
-}
-
-std::optional<QString> readImages(Job& job)
-{
-    job.Images.clear();
-    // The other two jobs send no image of a build.
-    if (job.Read_Back_PLC_Bank || job.Change_Parameters_In_Struct_2k) return std::nullopt;
-    std::map<QString, QStringList> byFolder;
-    for (const OperationList* list : {&job.Ope_List, &job.Ope_List_ESP32, &job.Ope_List_STM32, &job.Ope_List_IMXRT})
-        for (const TOperation& op : *list) byFolder[QFileInfo(op.FileName_Bank).path()].append(op.FileName_Bank);
-    std::optional<QString> refused;
-    for (auto& [folder, files] : byFolder) {
-        common::SetHold hold;
-        if (std::optional<QString> why = common::settleFilesInPlace(folder, &hold)) {
-            if (!refused) refused = why;
-            continue;
-        }
-        files.removeDuplicates();
-        for (const QString& path : files) {
-            QFile f(path);
-            std::optional<QByteArray>& image = job.Images[path];
-            if (common::isRegularFile(path) && f.open(QIODevice::ReadOnly)) image = f.readAll();
-        }
-    }
-    return refused;
 }
 
 uint32_t Get_PLC_Bank_Address(int32_t id)
@@ -100,7 +90,7 @@ UpdateMachine::UpdateMachine(Job job, platform::Transport& transport, Clock& clo
                              StatusCallback report, UpdateStatus initial)
     : job_(std::move(job)), transport_(transport), settings_(std::move(settings)),
       timing_(clock, settings_.timeScalePercent), reportCb_(std::move(report)),
-      req_(Set_Request_Array(settings_.unlockText)), Update_Status(initial)
+      req_(Set_Request_Array(settings_.unlockText)), files_(settings_.ownFolder), Update_Status(initial)
 {
     Ope_List_Current = &job_.Ope_List;
 }
@@ -121,7 +111,7 @@ void UpdateMachine::start()
 void UpdateMachine::abort()
 {
     NotExit = false;
-    closeFile();
+    files_.close();
 }
 
 void UpdateMachine::onTimer()
@@ -174,15 +164,32 @@ bool UpdateMachine::settled()
     return true;
 }
 
+std::span<const UpdateMachine::FormText> UpdateMachine::formTexts()
+{
+    static constexpr FormText kTexts[] = {
+        {FormOk, "O.K."},
+        {FormProgrammed, "PROGRAMMAZIONE O.K."},
+        {FormCopied, "SETTORE COPIATO"},
+        {FormSaved, "SETTORE SALVATO"},
+    };
+    return kTexts;
+}
+
 int UpdateMachine::answerForm(const QByteArray& data)
 {
-    if (beginsWith(data, "O.K.")) return FormOk;
-    if (beginsWith(data, "PROGRAMMAZIONE O.K.")) return FormProgrammed;
-    if (beginsWith(data, "SETTORE COPIATO")) return FormCopied;
-    if (beginsWith(data, "SETTORE SALVATO")) return FormSaved;
+    for (const FormText& t : formTexts())
+        if (beginsWith(data, t.text)) return t.form;
     if (binaryWriteAccepted(data)) return FormBinary;
     if (data.size() >= 2 && isHexDigit(data[0]) && isHexDigit(data[1])) return FormData;
     return -1;
+}
+
+bool UpdateMachine::accepts(int form, const QByteArray& data)
+{
+    if (form == FormBinary) return binaryWriteAccepted(data);
+    for (const FormText& t : formTexts())
+        if (t.form == form) return beginsWith(data, t.text);
+    return false;
 }
 
 void UpdateMachine::run()
@@ -246,6 +253,17 @@ void UpdateMachine::sendTarget(const QByteArray& data)
     sendTo(Target_Host, Target_Port, data);
 }
 
+QByteArray UpdateMachine::ascii(uint8_t command, const QByteArray& data, uint16_t length, int64_t address) const
+{
+    return Make_Req_Ascii(kind_, op().Memory_Type, command, data, length, address);
+}
+
+QByteArray UpdateMachine::expansionWrite(std::span<const uint8_t> bytes) const
+{
+    return Make_Req_IOW(2, uint8_t(op().Add_Expansion), hexBytes(bytes), kExpansionChunk, cmd::IowWrite,
+                        int32_t(chunkAddress()), 0);
+}
+
 void UpdateMachine::report()
 {
     // An unchanged status would only repaint the same lines.
@@ -264,17 +282,12 @@ void UpdateMachine::setLine(int state)
     (op().Bank_Type == 1 ? Update_Status.Firmware_State : Update_Status.Project_State) = state;
 }
 
-void UpdateMachine::closeFile()
-{
-    if (file_.isOpen()) file_.close();
-}
-
 void UpdateMachine::fail(int state)
 {
     NotExit = false;
     setLine(state);
     report();
-    closeFile();
+    files_.close();
     Extra_Timeout = 0;
 }
 
@@ -283,8 +296,10 @@ void UpdateMachine::stopWith(int initState)
     Update_Status.Init_State = initState;
     report();
     NotExit = false;
-    closeFile();
+    files_.close();
 }
+
+// ---- waits ----
 
 // Every step that waits for an answer: how long, what a time-out does, from where the request goes
 // again (a refusal goes again from there too) and the form of the answer that confirms it. The limit
@@ -355,18 +370,8 @@ const UpdateMachine::Wait* UpdateMachine::waitOf(step::Id s)
         {ParameterEnd, 1000, false, Wait::End, ParameterEnd, {FormOk}},
         {SecondIdentityWait, 500, false, Wait::RetryOrGoOn, SecondIdentityRead, {FormData}},
     };
-    // Asked on every pass: the steps below 256 by index, the few others by search.
-    static constexpr auto kIndex = [] {
-        std::array<int8_t, 256> at{};
-        at.fill(-1);
-        for (size_t i = 0; i < std::size(kWaits); ++i)
-            if (kWaits[i].step < 256) at[size_t(kWaits[i].step)] = int8_t(i);
-        return at;
-    }();
-    if (s >= 0 && s < 256) return kIndex[size_t(s)] < 0 ? nullptr : &kWaits[kIndex[size_t(s)]];
-    for (const Wait& w : kWaits)
-        if (w.step == s) return &w;
-    return nullptr;
+    static constexpr auto kIndex = indexSteps(kWaits);
+    return findStep(kWaits, kIndex, s);
 }
 
 int UpdateMachine::formOf(step::Id waitStep) const
@@ -422,11 +427,732 @@ void UpdateMachine::refused()
     else Step = w->again;
 }
 
+// ---- the steps that act ----
+
+// Every step that acts, by the family that does it, and the machines it is a step of: the update's
+// (Step_Update) or the parameter change's (Step_Change_Parameters). A step of neither fails the
+// operation.
+struct UpdateMachine::Act {
+    enum Machines { Update = 1, Change = 2, Both = Update | Change };
+    step::Id step;
+    void (UpdateMachine::*run)();
+    Machines machines;
+};
+
+const UpdateMachine::Act* UpdateMachine::actOf(step::Id s)
+{
+    using namespace step;
+    using M = UpdateMachine;
+    static constexpr Act kActs[] = {
+        {BootEntry, &M::entryStep, Act::Both},
+        {SecondBootEntry, &M::entryStep, Act::Both},
+        {Hello, &M::entryStep, Act::Both},
+        {Cmd42, &M::entryStep, Act::Both},
+        {IdentityRead, &M::identityStep, Act::Both},
+        {SecondIdentityRead, &M::identityStep, Act::Both},
+        {ProductCheck, &M::identityStep, Act::Both},
+        {Erase7A00, &M::operationStep, Act::Update},
+        {NextOperation, &M::operationStep, Act::Update},
+        {Tasks, &M::Step_Tasks, Act::Update},
+        // restarts and I/O expansions around an operation
+        {BootBefore, &M::entryStep, Act::Update},
+        {HelloAgain, &M::entryStep, Act::Update},
+        {RunBefore, &M::restartStep, Act::Update},
+        {StatusAsk, &M::restartStep, Act::Update},
+        {RunAfter, &M::restartStep, Act::Update},
+        {ExpansionBoot, &M::restartStep, Act::Update},
+        {ExpansionBootDone, &M::restartStep, Act::Update},
+        {ExpansionRun, &M::restartStep, Act::Update},
+        {ExpansionRunDone, &M::restartStep, Act::Update},
+        // transfers
+        {Unlock, &M::writeStep, Act::Both},
+        {Write, &M::writeStep, Act::Both},
+        {FirstChunkPause, &M::writeStep, Act::Update},
+        {BinaryWrite, &M::writeStep, Act::Update},
+        {ExpansionWrite, &M::writeStep, Act::Update},
+        {Read, &M::readStep, Act::Both},
+        {BinaryRead, &M::readStep, Act::Update},
+        {ExpansionRead, &M::readStep, Act::Update},
+        {SectorCopy, &M::sectorStep, Act::Update},
+        {SectorWrite, &M::sectorStep, Act::Update},
+        {SectorSave, &M::sectorStep, Act::Update},
+        {Closing, &M::closingStep, Act::Update},
+        {ClosingCopy, &M::closingStep, Act::Update},
+        {ClosingWrite, &M::closingStep, Act::Update},
+        {ClosingSave, &M::closingStep, Act::Update},
+        {InternalData, &M::closingStep, Act::Update},
+        {Prove, &M::proofStep, Act::Both},
+        {Rewrite, &M::proofStep, Act::Both},
+        // the parameter change
+        {ParameterRead, &M::parameterStep, Act::Change},
+        {ParameterReadAgain, &M::parameterStep, Act::Change},
+        {ParameterPatch, &M::parameterStep, Act::Change},
+        {ParameterWrite, &M::parameterStep, Act::Change},
+        {ParameterRun, &M::parameterStep, Act::Change},
+    };
+    static constexpr auto kIndex = indexSteps(kActs);
+    return findStep(kActs, kIndex, s);
+}
+
+bool UpdateMachine::act(int machine)
+{
+    const Act* a = actOf(Step);
+    if (a && (a->machines & machine)) (this->*a->run)();
+    else fail(line::Error);
+    return true;
+}
+
+bool UpdateMachine::Step_Update()
+{
+    return act(Act::Update);
+}
+
+bool UpdateMachine::Step_Change_Parameters()
+{
+    return act(Act::Change);
+}
+
+void UpdateMachine::entryStep()
+{
+    const QString& dev = job_.IP_Address_Dev;
+    switch (Step) {
+    case step::BootEntry:
+        Repeat_Time = 0;
+        RW_Try_Count = 0;
+        First_Port = true;
+        Current_Boot_Port = job_.Boot_Port;
+        return bootEntry(step::Hello);
+    case step::BootBefore:
+        Repeat_Time = 0;
+        RW_Try_Count = 0;
+        return bootEntry(step::HelloAgain);
+    case step::SecondBootEntry:
+        announce(dev, job_.Application_Port == 10000 ? 5000 : 10000, req_.Req_To_Boot);
+        Step = afterBootEntry_;
+        return;
+    case step::Hello:
+        Step = step::HelloWait;
+        return announce(dev, bootPortNow(), req_.Req_Hello);
+    case step::HelloAgain:
+        Step = step::HelloAgainWait;
+        return announce(dev, Current_Boot_Port, req_.Req_Hello);
+    case step::Cmd42:
+        // The hello's companion always goes to the first boot port.
+        announce(dev, job_.Boot_Port, req_.Req_Cmd_42);
+        RW_Try_Count = 0;
+        Step = step::Cmd42Wait;
+        return;
+    default: return;
+    }
+}
+
+void UpdateMachine::identityStep()
+{
+    switch (Step) {
+    case step::IdentityRead:
+        Step = step::IdentityWait;
+        return sendTo(job_.IP_Address_Dev, Current_Boot_Port,
+                      Make_Req_Ascii(kind_, 0, cmd::Read, {}, kProductIdRead, protectionAddress()));
+    case step::SecondIdentityRead:
+        Step = step::SecondIdentityWait;
+        return sendTo(job_.IP_Address_Dev, Current_Boot_Port,
+                      Make_Req_Ascii(kind_, 0, cmd::Read, {}, kProductIdRead, job_.Address_Protection_Sec));
+    case step::ProductCheck: return checkProduct();
+    default: return;
+    }
+}
+
+void UpdateMachine::checkProduct()
+{
+    const bool plc = job_.Read_Back_PLC_Bank;
+    if (!(plc ? Find_PLC_Bank() : Check_Product_ID())) return stopWith(init::Protection);
+    Update_Status.Init_State = init::Ok;
+    if (job_.Change_Parameters_In_Struct_2k) {
+        report();
+        Step = step::ParameterRead;
+        return;
+    }
+    const bool reset = !plc && !isChip(kind_) && New_Boot_Reset_SSC_7A00 && !job_.IO_Disable_Erase_7A00;
+    RW_Try_Count = 0;
+    Step = reset ? step::Erase7A00 : step::NextOperation;
+    report();
+}
+
+void UpdateMachine::operationStep()
+{
+    if (Step == step::Erase7A00) {
+        Step = step::Erase7A00Wait;
+        // Twelve 0xFF bytes clear the old closing record; this write carries no XOR byte.
+        return sendTo(job_.IP_Address_Dev, Current_Boot_Port,
+                      Make_Req_Ascii(kind_, 0, cmd::Write, QByteArray(24, 'F'), 12, 0x7A00));
+    }
+    if (Index_Operation < int(Ope_List_Current->size())) {
+        Index_Ope_Task = 0;
+        setTarget();
+        Step = step::Tasks;
+        return;
+    }
+    if (job_.Read_Back_PLC_Bank && job_.Control_File_Pending)
+        ReadBackFiles::writeControl(job_.Control_FileName_Read_Back_PLC_Bank, 0);
+    NotExit = false;
+}
+
+void UpdateMachine::restartStep()
+{
+    const QString& dev = job_.IP_Address_Dev;
+    switch (Step) {
+    case step::RunBefore:
+        announce(dev, Current_Boot_Port, req_.Req_Run);
+        Repeat_Time = 0;
+        return timing_.pauseThen(10, step::StatusAsk);
+    case step::StatusAsk:
+        Step = step::StatusWait;
+        return announce(job_.IP_Address_Dev_After_Start, job_.Application_Port, req_.Req_Read_Status);
+    case step::RunAfter:
+        announce(dev, Current_Boot_Port, req_.Req_Run);
+        ++Index_Ope_Task;
+        return timing_.pauseThen(10, step::Tasks);
+    case step::ExpansionBoot:
+        announce(op().IP_Address, op().Port, req_.Req_IOW_Boot);
+        return timing_.pauseThen(10, step::ExpansionBootDone);
+    case step::ExpansionRun:
+        announce(dev, job_.Application_Port, req_.Req_IOW_Run);
+        return timing_.pauseThen(10, step::ExpansionRunDone);
+    case step::ExpansionBootDone:
+    case step::ExpansionRunDone:
+        announce(dev, job_.Application_Port, Step == step::ExpansionBootDone ? req_.Req_IOD : req_.Req_IOE);
+        ++Index_Ope_Task;
+        return timing_.pauseThen(10, step::Tasks);
+    default: return;
+    }
+}
+
+void UpdateMachine::writeStep()
+{
+    switch (Step) {
+    case step::Unlock:
+        Step = step::UnlockWait;
+        return sendTo(job_.IP_Address_Dev, Current_Boot_Port, req_.Req_Unlock);
+    case step::Write: return writeChunk();
+    case step::FirstChunkPause:
+        Pause_After_First_Chunk = false;
+        return timing_.pauseThen(10000, step::Write);
+    case step::BinaryWrite:
+        if (!takeChunk(kBinaryChunk, false, false)) return writeDone();
+        Step = step::BinaryWriteWait;
+        return sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Write, buf_rd, kBinaryChunk, chunkAddress()));
+    case step::ExpansionWrite:
+        if (!takeChunk(kExpansionChunk, false, op().Bank_Type == 1)) return writeDone();
+        Step = step::ExpansionWriteWait;
+        return sendTo(Target_Host, op().Port, expansionWrite(buf_rd));
+    default: return;
+    }
+}
+
+void UpdateMachine::writeChunk()
+{
+    // A chunk sent again goes as it went before.
+    if (Need_Read) {
+        if (nextWrite_.valid && nextWrite_.address == chunkAddress()) {
+            // Made from the piece of the image this chunk is: taken as it stands.
+            imagePos_ += std::min<qsizetype>(Chunk_Size, image_.size() - imagePos_);
+            std::swap(buf_rd, nextChunk_);
+            if (op().Bank_Type == 1)
+                for (uint8_t b : buf_rd) Calc_CRC += b;
+            std::swap(lastWrite_, nextWrite_.request);
+        } else {
+            if (!takeChunk(Chunk_Size, false, op().Bank_Type == 1)) return writeDone();
+            putAsciiWrite(lastWrite_, kind_, op().Memory_Type, buf_rd, uint16_t(Chunk_Size), chunkAddress());
+        }
+        nextWrite_.valid = false;
+    }
+    Step = step::WriteWait;
+    sendTarget(lastWrite_);
+    prepareNextWrite();
+}
+
+void UpdateMachine::sectorStep()
+{
+    switch (Step) {
+    case step::SectorCopy:
+        Step = step::SectorCopyWait;
+        return sendTarget(ascii(cmd::CopySector, {}, 0, chunkAddress() & ~kSectorMask));
+    case step::SectorWrite:
+        if (!takeChunk(Chunk_Size, true, op().Bank_Type == 1)) {
+            if (op().STM_Sector_Loaded) Step = step::SectorSave;
+            else writeDone();
+            return;
+        }
+        if (!op().STM_Sector_Loaded) {
+            Need_Read = false;
+            Step = step::SectorCopy;
+            return;
+        }
+        Step = step::SectorWriteWait;
+        return sendTarget(ascii(cmd::WriteSector, Data_Str, uint16_t(Chunk_Size), chunkAddress() & kSectorMask));
+    case step::SectorSave: {
+        Step = step::SectorSaveWait;
+        const int64_t base = Index_Mem_RW < Chunk_Size ? op().StartAddress_Bank & ~kSectorMask
+                                                       : (chunkAddress() - Chunk_Size) & ~kSectorMask;
+        return sendTarget(ascii(cmd::SaveSector, {}, 0, base));
+    }
+    default: return;
+    }
+}
+
+void UpdateMachine::closingStep()
+{
+    const TOperation& o = op();
+    switch (Step) {
+    case step::Closing:
+        Step = step::ClosingWait;
+        if (o.Expansion)
+            return sendTo(Target_Host, o.Port,
+                          Make_Req_IOW(2, uint8_t(o.Add_Expansion), Data_CSS, 12, cmd::IowClosing, o.Address_CSS, 0));
+        return sendTarget(ascii(o.Command_CSS, Data_CSS, 12, o.Address_CSS));
+    case step::ClosingCopy:
+        Step = step::ClosingCopyWait;
+        return sendTarget(ascii(cmd::CopySector, {}, 0, o.Address_CSS & ~kSectorMask));
+    case step::ClosingWrite:
+        Step = step::ClosingWriteWait;
+        return sendTarget(ascii(cmd::WriteSector, Data_CSS, 12, o.Address_CSS & kSectorMask));
+    case step::ClosingSave:
+        Step = step::ClosingSaveWait;
+        return sendTarget(ascii(cmd::SaveSector, {}, 0, o.Address_CSS & ~kSectorMask));
+    case step::InternalData:
+        Step = step::InternalDataWait;
+        return sendTarget(ascii(o.WID_Command, Data_WID, uint16_t(o.WID_Data.size()), o.WID_Address));
+    default: return;
+    }
+}
+
+void UpdateMachine::readStep()
+{
+    if (Index_Mem_RW >= DimFile) return readDone();
+    switch (Step) {
+    case step::BinaryRead:
+        Step = step::BinaryReadWait;
+        return sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Read, {}, kBinaryChunk, chunkAddress()));
+    case step::ExpansionRead:
+        Step = step::ExpansionReadWait;
+        return sendTo(Target_Host, op().Port, ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
+    default:
+        Step = step::ReadWait;
+        if (nextRead_.address != chunkAddress() || nextRead_.request.isEmpty())
+            nextRead_.request = ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress());
+        sendTarget(nextRead_.request);
+        // The next chunk's request is made while this one is on its way.
+        nextRead_.address = chunkAddress() + Chunk_Size;
+        nextRead_.request = ascii(cmd::Read, {}, uint16_t(Chunk_Size), nextRead_.address);
+        return;
+    }
+}
+
+void UpdateMachine::proofStep()
+{
+    const TOperation& o = op();
+    const int size = writeChunkSize();
+    if (Step == step::Prove) {
+        if (proofAt_ >= unproved_.size()) return proved();
+        Index_Mem_RW = unproved_[proofAt_];
+        Step = step::ProveWait;
+        if (o.Expansion) return sendTo(Target_Host, o.Port, ascii(cmd::Read, {}, uint16_t(size), chunkAddress()));
+        if (o.Memory_Type >= 2)
+            return sendTarget(Make_Req_Binary(o.Memory_Type, cmd::Read, {}, kBinaryChunk, chunkAddress()));
+        return sendTarget(ascii(cmd::Read, {}, uint16_t(size), chunkAddress()));
+    }
+    Step = step::RewriteWait;
+    const QByteArray chunk = imageChunk(size);
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(chunk.constData()), size_t(size));
+    if (o.Expansion) return sendTo(Target_Host, o.Port, expansionWrite(bytes));
+    if (o.Memory_Type >= 2) return sendTarget(Make_Req_Binary(o.Memory_Type, cmd::Write, bytes, kBinaryChunk, chunkAddress()));
+    sendTarget(ascii(cmd::Write, hexWithXor(bytes), uint16_t(size), chunkAddress()));
+}
+
+void UpdateMachine::parameterStep()
+{
+    switch (Step) {
+    case step::ParameterRead:
+    case step::ParameterReadAgain:
+        Index_Operation = 0;
+        Read_Pass = Step == step::ParameterRead;
+        if (readParameters()) Step = step::Read;
+        return;
+    case step::ParameterPatch:
+        if (!files_.editWorking(kParameterSize, [this](std::vector<uint8_t>& block) { patchParameters(block); }))
+            return fail(line::Error);
+        Step = step::ParameterWrite;
+        return;
+    case step::ParameterWrite: return writeParameters();
+    case step::ParameterRun:
+        setLine(line::Ok);
+        report();
+        announce(job_.IP_Address_Dev, Current_Boot_Port, req_.Req_Run);
+        Step = step::ParameterEnd;
+        return;
+    default: return;
+    }
+}
+
+// ---- an operation's tasks ----
+
+void UpdateMachine::Step_Tasks()
+{
+    // In their order; each says whether it hands on to another step (else the next task follows).
+    struct Task {
+        bool (UpdateMachine::*run)(TOperation&);
+    };
+    static constexpr Task kTasks[] = {
+        {&UpdateMachine::taskForThisProduct}, {&UpdateMachine::taskBootBefore}, {&UpdateMachine::taskRunBefore},
+        {&UpdateMachine::taskExpansionBoot},  {&UpdateMachine::taskErase},      {&UpdateMachine::taskWrite},
+        {&UpdateMachine::taskReadBack},       {&UpdateMachine::taskCompare},    {&UpdateMachine::taskClosing},
+        {&UpdateMachine::taskInternalData},   {&UpdateMachine::taskRunAfter},   {&UpdateMachine::taskExpansionRun},
+    };
+    while (Step == step::Tasks && NotExit) {
+        if (Index_Ope_Task >= int(std::size(kTasks))) {
+            ++Index_Operation;
+            Step = step::NextOperation;
+            return;
+        }
+        const Task& task = kTasks[size_t(Index_Ope_Task)];
+        if ((this->*task.run)(op())) return;
+        ++Index_Ope_Task;
+    }
+}
+
+bool UpdateMachine::taskForThisProduct(TOperation& o)
+{
+    const auto& enabled = o.Protections_Enabled;
+    if (enabled.empty() || std::find(enabled.begin(), enabled.end(), Product_ID) != enabled.end()) return false;
+    ++Index_Operation;
+    Step = step::NextOperation;
+    return true;
+}
+
+bool UpdateMachine::taskBootBefore(TOperation& o)
+{
+    (o.Bank_Type == 2 ? Update_Status.Project_State : Update_Status.Firmware_State) = line::Waiting;
+    report();
+    if (!o.GoToBoot_Before) return false;
+    Step = step::BootBefore;
+    return true;
+}
+
+bool UpdateMachine::taskRunBefore(TOperation& o)
+{
+    if (!o.GoToApp_Before) return false;
+    Step = step::RunBefore;
+    return true;
+}
+
+bool UpdateMachine::taskExpansionBoot(TOperation& o)
+{
+    if (!o.Expansion || !o.Expansion_GoToBoot) return false;
+    job_.IP_Address_Dev = o.IP_Address;
+    Step = step::ExpansionBoot;
+    return true;
+}
+
+bool UpdateMachine::taskErase(TOperation&)
+{
+    return false;  // no boot-loader command erases; writing replaces the contents
+}
+
+bool UpdateMachine::taskWrite(TOperation& o)
+{
+    if (job_.Read_Back_PLC_Bank) return false;
+    // Not read at all: its set could not be; not found: no file to open.
+    const auto image = job_.Images.find(o.FileName_Bank);
+    if (image == job_.Images.end()) return fail(line::Error), true;
+    if (!image->second) return fail(line::FileNotFound), true;
+    beginWrite(*image->second);
+    if (o.Bank_Type == 1) {
+        Calc_CRC = 0;
+        Add_Start_FW = uint32_t(o.StartAddress_Bank);
+        Add_Stop_FW = o.Expansion ? uint32_t(DimFile) : Add_Start_FW + uint32_t(DimFile);
+    }
+    setLine(line::Writing);
+    report();
+    Extra_Timeout = kind_ == BootKind::ESP32 ? 10000 : 0;
+    Pause_After_First_Chunk = kind_ == BootKind::ESP32 && o.Bank_Type == 1;
+    Step = o.Expansion             ? step::ExpansionWrite
+           : o.Memory_Type >= 2      ? step::BinaryWrite
+           : isChip(kind_)           ? step::Unlock
+                                     : step::Write;
+    return true;
+}
+
+bool UpdateMachine::taskReadBack(TOperation& o)
+{
+    if (!o.ReadBack) {
+        setLine(line::Ok);
+        report();
+        return false;
+    }
+    const bool plc = job_.Read_Back_PLC_Bank;
+    if (plc) {
+        DimFile = 4096;
+        PLC_Size_Pending = true;
+    }
+    nextRead_.request.clear();
+    // An image's copy is gathered in memory, written whole when the read ends and compared from there.
+    const bool opened = plc ? files_.beginCopy(job_.FileName_Read_Back_PLC_Bank)
+                            : files_.beginImageCopy(o.FileName_Bank, qsizetype(DimFile) + Chunk_Size);
+    if (!opened) return fail(line::Error), true;
+    beginTransfer(line::Reading);
+    if (plc) o.StartAddress_Bank = PLC_Bank_Address;
+    Step = o.Expansion ? step::ExpansionRead : o.Memory_Type >= 2 ? step::BinaryRead : step::Read;
+    return true;
+}
+
+bool UpdateMachine::taskCompare(TOperation& o)
+{
+    if (job_.Read_Back_PLC_Bank) {
+        Update_Status.Project_State = line::Ok;
+    } else if (o.ReadBack) {
+        const std::vector<int64_t> differ = Compare_Read_Back(image_, files_.copy(), writeChunkSize());
+        files_.dropCopy();
+        // Chunks read back different are written again and proved before the image counts.
+        if (!differ.empty()) {
+            unproved_ = differ;
+            startProof(true);
+            return true;
+        }
+        setLine(line::Ok);
+    } else {
+        setLine(line::Ok);
+    }
+    report();
+    return false;
+}
+
+bool UpdateMachine::taskClosing(TOperation& o)
+{
+    if (!o.Write_CSS) return false;
+    Data_CSS = Calc_Data_CSS(Add_Start_FW, Add_Stop_FW, Calc_CRC, o.Expansion);
+    RW_Try_Count = 0;
+    Step = kind_ == BootKind::STM32 ? step::ClosingCopy : step::Closing;
+    return true;
+}
+
+bool UpdateMachine::taskInternalData(TOperation& o)
+{
+    if (!o.Write_Internal_Data) return false;
+    Data_WID = Calc_Data_WID(o.WID_Data);
+    RW_Try_Count = 0;
+    Step = step::InternalData;
+    return true;
+}
+
+bool UpdateMachine::taskRunAfter(TOperation& o)
+{
+    if (!o.GoToApp_After) return false;
+    Step = job_.Any_Expansion ? step::RunBefore : step::RunAfter;
+    return true;
+}
+
+bool UpdateMachine::taskExpansionRun(TOperation& o)
+{
+    if (!o.Expansion_GoToRun) return false;
+    Step = step::ExpansionRun;
+    return true;
+}
+
 void UpdateMachine::nextTask()
 {
     ++Index_Ope_Task;
     Step = step::Tasks;
 }
+
+// ---- replies ----
+
+void UpdateMachine::UDPS1UDPRead(const QByteArray& data)
+{
+    switch (Step) {
+    case step::HelloWait: return handleHello(data);
+    case step::IdentityWait:
+    case step::SecondIdentityWait: return identityAnswered(data);
+    case step::HelloAgainWait:
+        if (beginsWith(data, "BOOT_")) nextTask();
+        return;
+    case step::StatusWait:
+        if (!data.isEmpty()) {
+            timing_.startWait();
+            Step = step::Started;
+        }
+        return;
+    default: return replyTransfer(data);
+    }
+}
+
+void UpdateMachine::handleHello(const QByteArray& data)
+{
+    const std::optional<HelloAnswer> h = parseHello(data);
+    if (!h) return;
+    const bool plc = job_.Read_Back_PLC_Bank;
+    struct Chip {
+        HelloAnswer::Tag tag;
+        BootKind kind;
+        bool Job::*enabled;
+        OperationList Job::*list;
+        int32_t plcAddress;
+    };
+    static const Chip kChips[] = {
+        {HelloAnswer::ESP32, BootKind::ESP32, &Job::ESP32_Enabled, &Job::Ope_List_ESP32, 0x7800},
+        {HelloAnswer::STM32, BootKind::STM32, &Job::STM32_Enabled, &Job::Ope_List_STM32, 0x8020000},
+        {HelloAnswer::IMXRT, BootKind::IMXRT, &Job::IMXRT_Enabled, &Job::Ope_List_IMXRT, 0x70030800},
+    };
+    const Chip* chip = nullptr;
+    for (const Chip& c : kChips)
+        if (c.tag == h->tag) chip = &c;
+    // A chip the job has no section for is not the device this job is meant for.
+    if (chip && !plc && !(job_.*chip->enabled)) return;
+
+    Chunk_Size = 256;
+    kind_ = BootKind::Plain;
+    Ope_List_Current = &job_.Ope_List;
+    New_Boot_Reset_SSC_7A00 = false;
+    if (h->tag == HelloAnswer::MK64 || h->tag == HelloAnswer::MK6X) {
+        New_Boot_Reset_SSC_7A00 = h->version >= 5 && Need_Reset_SSC_7A00;
+        kind_ = BootKind::NewBoot;
+        if (plc) {
+            job_.Address_Protection = 0x7800;
+            job_.Address_Protection_Sec = 0x78000;
+        }
+    } else if (chip && plc) {
+        job_.Address_Protection = chip->plcAddress;
+        job_.Address_Protection_Sec = -1;
+    } else if (chip) {
+        kind_ = chip->kind;
+        New_Boot_Reset_SSC_7A00 = true;
+        Chunk_Size = 512;
+        Ope_List_Current = &(job_.*chip->list);
+    } else {
+        kind_ = BootKind::Old;
+    }
+    Step = step::Cmd42;
+}
+
+void UpdateMachine::identityAnswered(const QByteArray& data)
+{
+    const auto id = parseProductId(data);
+    if (!id) return;
+    if (Step == step::SecondIdentityWait) {
+        Product_ID_Sec = *id;
+        Step = step::ProductCheck;
+        return;
+    }
+    Product_ID = *id;
+    RW_Try_Count = 0;
+    Step = isChip(kind_) || job_.Address_Protection_Sec == -1 ? step::ProductCheck : step::SecondIdentityRead;
+}
+
+void UpdateMachine::replyTransfer(const QByteArray& data)
+{
+    switch (Step) {
+    case step::ReadWait:
+    case step::ExpansionReadWait: return chunkRead(data);
+    case step::BinaryReadWait: {
+        const auto bytes = parseBinaryRead(data);
+        if (!bytes) return refused();
+        return keepRead(bytes->data(), kBinaryChunk, step::BinaryRead);
+    }
+    case step::ProveWait: return proofRead(data);
+    case step::Erase7A00Wait:
+    case step::UnlockWait:
+    case step::WriteWait:
+    case step::BinaryWriteWait:
+    case step::ExpansionWriteWait:
+    case step::SectorCopyWait:
+    case step::SectorWriteWait:
+    case step::SectorSaveWait:
+    case step::ClosingWait:
+    case step::ClosingCopyWait:
+    case step::ClosingWriteWait:
+    case step::ClosingSaveWait:
+    case step::InternalDataWait:
+    case step::RewriteWait: break;
+    default: return;  // this step awaits no reply
+    }
+    // The answer only confirms the request, in the form its wait names.
+    if (accepts(formOf(Step), data)) return confirmed();
+    if (Step != step::ClosingWriteWait) return refused();
+    // A refused closing record is counted, but goes again only after the time-out.
+    if (++RW_Try_Count > kTryLimit) fail(line::Error);
+}
+
+void UpdateMachine::confirmed()
+{
+    RW_Try_Count = 0;
+    switch (Step) {
+    case step::Erase7A00Wait: Step = step::NextOperation; return;
+    case step::UnlockWait: Step = kind_ == BootKind::STM32 ? step::SectorCopy : step::Write; return;
+    case step::WriteWait:
+        chunkWritten(Chunk_Size);
+        Extra_Timeout = 0;
+        Step = Pause_After_First_Chunk ? step::FirstChunkPause : step::Write;
+        return;
+    case step::BinaryWriteWait: chunkWritten(kBinaryChunk); Step = step::BinaryWrite; return;
+    case step::ExpansionWriteWait: chunkWritten(kExpansionChunk); Step = step::ExpansionWrite; return;
+    case step::SectorCopyWait:
+        op().STM_Sector_Loaded = true;
+        Step = step::SectorWrite;
+        return;
+    case step::SectorWriteWait:
+        chunkWritten(Chunk_Size);
+        Step = (chunkAddress() & kSectorMask) == 0 ? step::SectorSave : step::SectorWrite;
+        return;
+    case step::SectorSaveWait:
+        op().STM_Sector_Loaded = false;
+        if (Index_Mem_RW < op().STM_DimFileToWrite) Step = step::SectorWrite;
+        else writeDone();
+        return;
+    case step::ClosingCopyWait: Step = step::ClosingWrite; return;
+    case step::ClosingWriteWait: Step = step::ClosingSave; return;
+    case step::RewriteWait: Step = step::Prove; return;  // read it again: this confirmation may be a late answer too
+    default: nextTask(); return;  // the closing record and the internal data are written
+    }
+}
+
+void UpdateMachine::chunkRead(const QByteArray& data)
+{
+    std::vector<uint8_t>& bytes = buf_rd;  // the chunk buffer, free while reading back
+    if (!decodeAsciiRead(data, Chunk_Size, bytes)) return refused();
+    if (job_.Read_Back_PLC_Bank && PLC_Size_Pending && bytes.size() >= 16) {
+        const int64_t length = int64_t(common::getU32(bytes, 8)) - int64_t(PLC_Bank_Address)
+                               + 12 * int64_t(common::getU32(bytes, 12));
+        DimFile = std::clamp<int64_t>(length, 0, kPlcReadLimit);
+        PLC_Size_Pending = false;
+    }
+    keepRead(bytes.data(), qsizetype(bytes.size()), Step == step::ReadWait ? step::Read : step::ExpansionRead);
+}
+
+void UpdateMachine::keepRead(const uint8_t* bytes, qsizetype n, step::Id next)
+{
+    if (!files_.keep(bytes, n)) return fail(line::Error);
+    acceptChunk(next == step::BinaryRead ? kBinaryChunk : Chunk_Size);
+    Step = next;
+}
+
+void UpdateMachine::proofRead(const QByteArray& data)
+{
+    const auto bytes = op().Memory_Type >= 2 && !op().Expansion ? parseBinaryRead(data)
+                                                                : parseAsciiRead(data, writeChunkSize());
+    if (!bytes) return refused();
+    RW_Try_Count = 0;
+    if (matchesImage(*bytes)) {
+        ++proofAt_;
+        proofTries_ = 0;
+        Step = step::Prove;
+    } else if (++proofTries_ > kTryLimit || kind_ == BootKind::STM32) {
+        // Sector by sector the chunk cannot be written again on its own.
+        fail(line::ErrorAfterRead);
+    } else {
+        Step = step::Rewrite;
+    }
+}
+
+// ---- boot entry and the device ----
 
 void UpdateMachine::bootEntry(step::Id next)
 {
@@ -474,9 +1200,64 @@ void UpdateMachine::setTarget()
     }
 }
 
+bool UpdateMachine::Check_Product_ID()
+{
+    const auto listed = [this](int32_t id) {
+        return std::any_of(job_.Protections.begin(), job_.Protections.end(),
+                           [id](int32_t p) { return p >= 0 && uint32_t(p) == uint32_t(id); });
+    };
+    bool passed = listed(Product_ID);
+    if (job_.Address_Protection_Sec != -1 && listed(Product_ID_Sec)) {
+        Product_ID = Product_ID_Sec;
+        passed = true;
+    }
+    return passed;
+}
+
+bool UpdateMachine::Find_PLC_Bank()
+{
+    PLC_Bank_Address = Get_PLC_Bank_Address(Product_ID);
+    if (PLC_Bank_Address != kNoPlcBank) return true;
+    if (job_.Address_Protection_Sec == -1) return false;
+    PLC_Bank_Address = Get_PLC_Bank_Address(Product_ID_Sec);
+    return PLC_Bank_Address != kNoPlcBank;
+}
+
+// ---- the image and its chunks ----
+
 int64_t UpdateMachine::chunkAddress() const
 {
-    return (*Ope_List_Current)[size_t(Index_Operation)].StartAddress_Bank + Index_Mem_RW;
+    return op().StartAddress_Bank + Index_Mem_RW;
+}
+
+void UpdateMachine::useImage(const QByteArray& bytes)
+{
+    image_ = bytes;
+    imagePos_ = 0;
+    nextWrite_.valid = false;
+    unproved_.clear();
+    DimFile = image_.size();
+}
+
+void UpdateMachine::beginWrite(const QByteArray& image)
+{
+    useImage(image);
+    Need_Read = true;
+    op().STM_DimFileToWrite = int32_t(DimFile);
+    Index_Mem_RW = 0;
+    RW_Try_Count = 0;
+    Update_Status.Progress = 0;
+    report();
+}
+
+void UpdateMachine::beginTransfer(int state)
+{
+    Index_Mem_RW = 0;
+    RW_Try_Count = 0;
+    Update_Status.Progress = 0;
+    report();
+    setLine(state);
+    report();
 }
 
 bool UpdateMachine::takeChunk(int size, bool ascii, bool sum)
@@ -528,10 +1309,20 @@ bool UpdateMachine::matchesImage(const std::vector<uint8_t>& bytes) const
                && std::memcmp(bytes.data(), image_.constData() + Index_Mem_RW, size_t(n)) == 0);
 }
 
-void UpdateMachine::acceptWrite(int size)
+void UpdateMachine::chunkWritten(int size)
 {
     if (stale_[size_t(inFlight_.form)] > 0) unproved_.push_back(Index_Mem_RW);
     acceptChunk(size);
+    Need_Read = true;
+}
+
+void UpdateMachine::acceptChunk(int size)
+{
+    Index_Mem_RW += size;
+    RW_Try_Count = 0;
+    Update_Status.Progress =
+        DimFile > 0 ? int(std::nearbyint(double(Index_Mem_RW) * 100.0 / double(DimFile))) : 100;
+    report();
 }
 
 void UpdateMachine::startProof(bool afterCompare)
@@ -552,124 +1343,16 @@ void UpdateMachine::proved()
     nextTask();
 }
 
-void UpdateMachine::acceptChunk(int size)
-{
-    Index_Mem_RW += size;
-    RW_Try_Count = 0;
-    Update_Status.Progress =
-        DimFile > 0 ? int(std::nearbyint(double(Index_Mem_RW) * 100.0 / double(DimFile))) : 100;
-    report();
-}
-
-bool UpdateMachine::acceptedText(const QByteArray& data) const
-{
-    return beginsWith(data, wideAddress(kind_) ? "PROGRAMMAZIONE O.K." : "O.K.");
-}
-
-bool UpdateMachine::Check_Product_ID()
-{
-    const auto listed = [this](int32_t id) {
-        return std::any_of(job_.Protections.begin(), job_.Protections.end(),
-                           [id](int32_t p) { return p >= 0 && uint32_t(p) == uint32_t(id); });
-    };
-    bool passed = listed(Product_ID);
-    if (job_.Address_Protection_Sec != -1 && listed(Product_ID_Sec)) {
-        Product_ID = Product_ID_Sec;
-        passed = true;
-    }
-    return passed;
-}
-
-bool UpdateMachine::Find_PLC_Bank()
-{
-    PLC_Bank_Address = Get_PLC_Bank_Address(Product_ID);
-    if (PLC_Bank_Address != kNoPlcBank) return true;
-    if (job_.Address_Protection_Sec == -1) return false;
-    PLC_Bank_Address = Get_PLC_Bank_Address(Product_ID_Sec);
-    return PLC_Bank_Address != kNoPlcBank;
-}
-
-std::optional<int> UpdateMachine::loadImage(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return line::FileNotFound;
-    useImage(f.readAll());
-    return std::nullopt;
-}
-
-void UpdateMachine::useImage(const QByteArray& bytes)
-{
-    image_ = bytes;
-    imagePos_ = 0;
-    nextWrite_.valid = false;
-    unproved_.clear();
-    DimFile = image_.size();
-}
-
-std::optional<int> UpdateMachine::openImage()
-{
-    TOperation& o = op();
-    // Not read at all: its set could not be; not found: no file to open.
-    const auto image = job_.Images.find(o.FileName_Bank);
-    if (image == job_.Images.end()) return line::Error;
-    if (!image->second) return line::FileNotFound;
-    useImage(*image->second);
-    Need_Read = true;
-    Index_Mem_RW = 0;
-    RW_Try_Count = 0;
-    o.STM_DimFileToWrite = int32_t(DimFile);
-    Update_Status.Progress = 0;
-    report();
-    if (o.Bank_Type == 1) {
-        Calc_CRC = 0;
-        Add_Start_FW = uint32_t(o.StartAddress_Bank);
-        Add_Stop_FW = o.Expansion ? uint32_t(DimFile) : Add_Start_FW + uint32_t(DimFile);
-    }
-    return std::nullopt;
-}
-
-bool UpdateMachine::keepRead(const uint8_t* bytes, qsizetype n)
-{
-    if (!holdReadBack_) return file_.write(reinterpret_cast<const char*>(bytes), n) == n;
-    readBack_.append(reinterpret_cast<const char*>(bytes), n);
-    return true;
-}
-
-bool UpdateMachine::openReadBack(const QString& path)
-{
-    // An image's copy is gathered in memory, written whole when the read ends and compared from there.
-    holdReadBack_ = !job_.Read_Back_PLC_Bank && !job_.Change_Parameters_In_Struct_2k;
-    nextRead_.request.clear();
-    readBack_.clear();
-    if (holdReadBack_) readBack_.reserve(qsizetype(DimFile) + Chunk_Size);
-    QFile::remove(path);
-    readBackFile_ = path;
-    file_.setFileName(path);
-    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
-}
-
-QString UpdateMachine::readBackPath() const
-{
-    return QFileInfo((*Ope_List_Current)[size_t(Index_Operation)].FileName_Bank).dir().filePath(kReadBackName);
-}
-
-void UpdateMachine::writeControlFile(uint8_t value)
-{
-    QFile f(job_.Control_FileName_Read_Back_PLC_Bank);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(reinterpret_cast<const char*>(&value), 1);
-}
-
 void UpdateMachine::readDone()
 {
-    if (holdReadBack_ && file_.isOpen() && file_.write(readBack_) != readBack_.size()) return fail(line::Error);
-    closeFile();
+    if (!files_.end()) return fail(line::Error);
     if (job_.Change_Parameters_In_Struct_2k) {
         ++Index_Ope_Task;
         Step = isChip(kind_) && !Read_Pass ? step::ParameterRun : step::ParameterPatch;
         return;
     }
     if (job_.Read_Back_PLC_Bank && job_.Control_File_Pending) {
-        writeControlFile(1);
+        ReadBackFiles::writeControl(job_.Control_FileName_Read_Back_PLC_Bank, 1);
         job_.Control_File_Pending = false;
     }
     nextTask();
@@ -677,7 +1360,6 @@ void UpdateMachine::readDone()
 
 void UpdateMachine::writeDone()
 {
-    closeFile();
     // A read-back compares every chunk anyway.
     const bool readBackFollows = !job_.Change_Parameters_In_Struct_2k && op().ReadBack;
     if (!unproved_.empty() && !readBackFollows) return startProof(false);
@@ -691,665 +1373,27 @@ void UpdateMachine::finishWrite()
     else nextTask();
 }
 
-// ---- replies ----
+// ---- the parameter change ----
 
-void UpdateMachine::handleHello(const QByteArray& data)
-{
-    const std::optional<HelloAnswer> h = parseHello(data);
-    if (!h) return;
-    const bool plc = job_.Read_Back_PLC_Bank;
-    struct Chip {
-        HelloAnswer::Tag tag;
-        BootKind kind;
-        bool Job::*enabled;
-        OperationList Job::*list;
-        int32_t plcAddress;
-    };
-    static const Chip kChips[] = {
-        {HelloAnswer::ESP32, BootKind::ESP32, &Job::ESP32_Enabled, &Job::Ope_List_ESP32, 0x7800},
-        {HelloAnswer::STM32, BootKind::STM32, &Job::STM32_Enabled, &Job::Ope_List_STM32, 0x8020000},
-        {HelloAnswer::IMXRT, BootKind::IMXRT, &Job::IMXRT_Enabled, &Job::Ope_List_IMXRT, 0x70030800},
-    };
-    const Chip* chip = nullptr;
-    for (const Chip& c : kChips)
-        if (c.tag == h->tag) chip = &c;
-    // A chip the job has no section for is not the device this job is meant for.
-    if (chip && !plc && !(job_.*chip->enabled)) return;
-
-    Chunk_Size = 256;
-    kind_ = BootKind::Plain;
-    Ope_List_Current = &job_.Ope_List;
-    New_Boot_Reset_SSC_7A00 = false;
-    if (h->tag == HelloAnswer::MK64 || h->tag == HelloAnswer::MK6X) {
-        New_Boot_Reset_SSC_7A00 = h->version >= 5 && Need_Reset_SSC_7A00;
-        kind_ = BootKind::NewBoot;
-        if (plc) {
-            job_.Address_Protection = 0x7800;
-            job_.Address_Protection_Sec = 0x78000;
-        }
-    } else if (chip && plc) {
-        job_.Address_Protection = chip->plcAddress;
-        job_.Address_Protection_Sec = -1;
-    } else if (chip) {
-        kind_ = chip->kind;
-        New_Boot_Reset_SSC_7A00 = true;
-        Chunk_Size = 512;
-        Ope_List_Current = &(job_.*chip->list);
-    } else {
-        kind_ = BootKind::Old;
-    }
-    Step = step::Cmd42;
-}
-
-void UpdateMachine::UDPS1UDPRead(const QByteArray& data)
-{
-    switch (Step) {
-    case step::HelloWait: handleHello(data); return;
-    case step::IdentityWait:
-        if (const auto id = parseProductId(data)) {
-            Product_ID = *id;
-            RW_Try_Count = 0;
-            Step = isChip(kind_) || job_.Address_Protection_Sec == -1 ? step::ProductCheck : step::SecondIdentityRead;
-        }
-        return;
-    case step::SecondIdentityWait:
-        if (const auto id = parseProductId(data)) {
-            Product_ID_Sec = *id;
-            Step = step::ProductCheck;
-        }
-        return;
-    case step::Erase7A00Wait:
-        if (beginsWith(data, "O.K.")) {
-            RW_Try_Count = 0;
-            Step = step::NextOperation;
-        } else {
-            refused();
-        }
-        return;
-    case step::HelloAgainWait:
-        if (beginsWith(data, "BOOT_")) nextTask();
-        return;
-    case step::StatusWait:
-        if (!data.isEmpty()) {
-            timing_.startWait();
-            Step = step::Started;
-        }
-        return;
-    default: replyTransfer(data); return;
-    }
-}
-
-void UpdateMachine::replyTransfer(const QByteArray& data)
-{
-    const auto readData = [&](step::Id next) {
-        std::vector<uint8_t>& bytes = buf_rd;  // the chunk buffer, free while reading back
-        if (!decodeAsciiRead(data, Chunk_Size, bytes)) return refused();
-        if (job_.Read_Back_PLC_Bank && PLC_Size_Pending && bytes.size() >= 16) {
-            const int64_t length = int64_t(common::getU32(bytes, 8)) - int64_t(PLC_Bank_Address)
-                                   + 12 * int64_t(common::getU32(bytes, 12));
-            DimFile = std::clamp<int64_t>(length, 0, kPlcReadLimit);
-            PLC_Size_Pending = false;
-        }
-        if (!keepRead(bytes.data(), qsizetype(bytes.size()))) return fail(line::Error);
-        acceptChunk(Chunk_Size);
-        Step = next;
-    };
-    switch (Step) {
-    case step::WriteWait:
-        if (beginsWith(data, "O.K.")) {
-            acceptWrite(Chunk_Size);
-            Need_Read = true;
-            Extra_Timeout = 0;
-            Step = Pause_After_First_Chunk ? step::FirstChunkPause : step::Write;
-        } else {
-            refused();
-        }
-        return;
-    case step::UnlockWait:
-        if (acceptedText(data)) {
-            RW_Try_Count = 0;
-            Step = kind_ == BootKind::STM32 ? step::SectorCopy : step::Write;
-        } else {
-            refused();
-        }
-        return;
-    case step::SectorCopyWait:
-        if (beginsWith(data, "SETTORE COPIATO")) {
-            RW_Try_Count = 0;
-            op().STM_Sector_Loaded = true;
-            Step = step::SectorWrite;
-        } else {
-            refused();
-        }
-        return;
-    case step::SectorWriteWait:
-        if (beginsWith(data, "O.K.")) {
-            acceptWrite(Chunk_Size);
-            Need_Read = true;
-            Step = (chunkAddress() & kSectorMask) == 0 ? step::SectorSave : step::SectorWrite;
-        } else {
-            refused();
-        }
-        return;
-    case step::SectorSaveWait:
-        if (beginsWith(data, "SETTORE SALVATO")) {
-            RW_Try_Count = 0;
-            op().STM_Sector_Loaded = false;
-            if (Index_Mem_RW < op().STM_DimFileToWrite) Step = step::SectorWrite;
-            else writeDone();
-        } else {
-            refused();
-        }
-        return;
-    case step::ReadWait: readData(step::Read); return;
-    case step::ExpansionReadWait: readData(step::ExpansionRead); return;
-    case step::ClosingWait:
-    case step::InternalDataWait:
-        if (beginsWith(data, "O.K.")) {
-            RW_Try_Count = 0;
-            nextTask();
-        } else {
-            refused();
-        }
-        return;
-    case step::ClosingCopyWait:
-        if (beginsWith(data, "SETTORE COPIATO")) {
-            RW_Try_Count = 0;
-            Step = step::ClosingWrite;
-        } else {
-            refused();
-        }
-        return;
-    case step::ClosingWriteWait:
-        // A refusal is counted, but the record goes again only after the time-out.
-        if (beginsWith(data, "O.K.")) {
-            RW_Try_Count = 0;
-            Step = step::ClosingSave;
-        } else if (++RW_Try_Count > kTryLimit) {
-            fail(line::Error);
-        }
-        return;
-    case step::ClosingSaveWait:
-        if (beginsWith(data, "SETTORE SALVATO")) {
-            RW_Try_Count = 0;
-            nextTask();
-        } else {
-            refused();
-        }
-        return;
-    case step::BinaryWriteWait:
-    case step::ExpansionWriteWait: {
-        const bool ok = Step == step::BinaryWriteWait ? binaryWriteAccepted(data) : beginsWith(data, "O.K.");
-        if (ok) {
-            acceptWrite(Step == step::BinaryWriteWait ? kBinaryChunk : kExpansionChunk);
-            Need_Read = true;
-            Step = Step == step::BinaryWriteWait ? step::BinaryWrite : step::ExpansionWrite;
-        } else {
-            refused();
-        }
-        return;
-    }
-    case step::BinaryReadWait:
-        if (const auto bytes = parseBinaryRead(data)) {
-            if (!keepRead(bytes->data(), kBinaryChunk)) return fail(line::Error);
-            acceptChunk(kBinaryChunk);
-            Step = step::BinaryRead;
-        } else {
-            refused();
-        }
-        return;
-    case step::ProveWait: {
-        const auto bytes = op().Memory_Type >= 2 && !op().Expansion ? parseBinaryRead(data)
-                                                                    : parseAsciiRead(data, writeChunkSize());
-        if (!bytes) return refused();
-        RW_Try_Count = 0;
-        if (matchesImage(*bytes)) {
-            ++proofAt_;
-            proofTries_ = 0;
-            Step = step::Prove;
-        } else if (++proofTries_ > kTryLimit || kind_ == BootKind::STM32) {
-            // Sector by sector the chunk cannot be written again on its own.
-            fail(line::ErrorAfterRead);
-        } else {
-            Step = step::Rewrite;
-        }
-        return;
-    }
-    case step::RewriteWait:
-        if (inFlight_.form == FormBinary ? binaryWriteAccepted(data) : beginsWith(data, "O.K.")) {
-            RW_Try_Count = 0;
-            Step = step::Prove;  // read it again: this confirmation may be a late answer too
-        } else {
-            refused();
-        }
-        return;
-    default: return;  // this step awaits no reply
-    }
-}
-
-// ---- steps ----
-
-bool UpdateMachine::commonStep(bool& handled)
-{
-    handled = true;
-    const QString& dev = job_.IP_Address_Dev;
-    switch (Step) {
-    case step::BootEntry:
-        Repeat_Time = 0;
-        RW_Try_Count = 0;
-        First_Port = true;
-        Current_Boot_Port = job_.Boot_Port;
-        bootEntry(step::Hello);
-        return true;
-    case step::SecondBootEntry:
-        announce(dev, job_.Application_Port == 10000 ? 5000 : 10000, req_.Req_To_Boot);
-        Step = afterBootEntry_;
-        return true;
-    case step::Hello:
-        Step = step::HelloWait;
-        announce(dev, bootPortNow(), req_.Req_Hello);
-        return true;
-    case step::Cmd42:
-        // The hello's companion always goes to the first boot port.
-        announce(dev, job_.Boot_Port, req_.Req_Cmd_42);
-        RW_Try_Count = 0;
-        Step = step::Cmd42Wait;
-        return true;
-    case step::IdentityRead:
-        Step = step::IdentityWait;
-        sendTo(dev, Current_Boot_Port, Make_Req_Ascii(kind_, 0, cmd::Read, {}, kProductIdRead, protectionAddress()));
-        return true;
-    case step::SecondIdentityRead:
-        Step = step::SecondIdentityWait;
-        sendTo(dev, Current_Boot_Port,
-               Make_Req_Ascii(kind_, 0, cmd::Read, {}, kProductIdRead, job_.Address_Protection_Sec));
-        return true;
-    default: handled = false; return false;
-    }
-}
-
-bool UpdateMachine::transferStep(bool& handled)
-{
-    handled = true;
-    const auto ascii = [this](uint8_t command, const QByteArray& data, uint16_t length, int64_t address) {
-        return Make_Req_Ascii(kind_, op().Memory_Type, command, data, length, address);
-    };
-    switch (Step) {
-    case step::Write:
-        // A chunk sent again goes as it went before.
-        if (Need_Read) {
-            if (nextWrite_.valid && nextWrite_.address == chunkAddress()) {
-                // Made from the piece of the image this chunk is: taken as it stands.
-                imagePos_ += std::min<qsizetype>(Chunk_Size, image_.size() - imagePos_);
-                std::swap(buf_rd, nextChunk_);
-                if (op().Bank_Type == 1)
-                    for (uint8_t b : buf_rd) Calc_CRC += b;
-                std::swap(lastWrite_, nextWrite_.request);
-            } else {
-                if (!takeChunk(Chunk_Size, false, op().Bank_Type == 1)) {
-                    writeDone();
-                    return true;
-                }
-                putAsciiWrite(lastWrite_, kind_, op().Memory_Type, buf_rd, uint16_t(Chunk_Size), chunkAddress());
-            }
-            nextWrite_.valid = false;
-        }
-        Step = step::WriteWait;
-        sendTarget(lastWrite_);
-        prepareNextWrite();
-        return true;
-    case step::FirstChunkPause:
-        Pause_After_First_Chunk = false;
-        timing_.pauseThen(10000, step::Write);
-        return true;
-    case step::Unlock:
-        Step = step::UnlockWait;
-        sendTo(job_.IP_Address_Dev, Current_Boot_Port, req_.Req_Unlock);
-        return true;
-    case step::SectorCopy:
-        Step = step::SectorCopyWait;
-        sendTarget(ascii(cmd::CopySector, {}, 0, chunkAddress() & ~kSectorMask));
-        return true;
-    case step::SectorWrite:
-        if (!takeChunk(Chunk_Size, true, op().Bank_Type == 1)) {
-            closeFile();
-            if (op().STM_Sector_Loaded) Step = step::SectorSave;
-            else writeDone();
-            return true;
-        }
-        if (op().STM_Sector_Loaded) {
-            Step = step::SectorWriteWait;
-            sendTarget(ascii(cmd::WriteSector, Data_Str, uint16_t(Chunk_Size), chunkAddress() & kSectorMask));
-        } else {
-            Need_Read = false;
-            Step = step::SectorCopy;
-        }
-        return true;
-    case step::SectorSave: {
-        Step = step::SectorSaveWait;
-        const int64_t base = Index_Mem_RW < Chunk_Size ? op().StartAddress_Bank & ~kSectorMask
-                                                       : (chunkAddress() - Chunk_Size) & ~kSectorMask;
-        sendTarget(ascii(cmd::SaveSector, {}, 0, base));
-        return true;
-    }
-    case step::Read:
-    case step::ExpansionRead:
-        if (Index_Mem_RW >= DimFile) {
-            readDone();
-            return true;
-        }
-        Step = Step == step::Read ? step::ReadWait : step::ExpansionReadWait;
-        if (Step == step::ExpansionReadWait) {
-            sendTo(Target_Host, op().Port, ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress()));
-            return true;
-        }
-        if (nextRead_.address != chunkAddress() || nextRead_.request.isEmpty())
-            nextRead_.request = ascii(cmd::Read, {}, uint16_t(Chunk_Size), chunkAddress());
-        sendTarget(nextRead_.request);
-        // The next chunk's request is made while this one is on its way.
-        nextRead_.address = chunkAddress() + Chunk_Size;
-        nextRead_.request = ascii(cmd::Read, {}, uint16_t(Chunk_Size), nextRead_.address);
-        return true;
-    case step::Closing:
-        Step = step::ClosingWait;
-        if (op().Expansion)
-            sendTo(Target_Host, op().Port,
-                   Make_Req_IOW(2, uint8_t(op().Add_Expansion), Data_CSS, 12, cmd::IowClosing, op().Address_CSS, 0));
-        else
-            sendTarget(ascii(op().Command_CSS, Data_CSS, 12, op().Address_CSS));
-        return true;
-    case step::ClosingCopy:
-    case step::ClosingSave:
-        Step = Step == step::ClosingCopy ? step::ClosingCopyWait : step::ClosingSaveWait;
-        sendTarget(ascii(Step == step::ClosingCopyWait ? cmd::CopySector : cmd::SaveSector, {}, 0, op().Address_CSS & ~kSectorMask));
-        return true;
-    case step::ClosingWrite:
-        Step = step::ClosingWriteWait;
-        sendTarget(ascii(cmd::WriteSector, Data_CSS, 12, op().Address_CSS & kSectorMask));
-        return true;
-    case step::BinaryWrite:
-        if (!takeChunk(kBinaryChunk, false, false)) {
-            writeDone();
-            return true;
-        }
-        Step = step::BinaryWriteWait;
-        sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Write, buf_rd, kBinaryChunk, chunkAddress()));
-        return true;
-    case step::BinaryRead:
-        if (Index_Mem_RW >= DimFile) {
-            readDone();
-            return true;
-        }
-        Step = step::BinaryReadWait;
-        sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Read, {}, kBinaryChunk, chunkAddress()));
-        return true;
-    case step::InternalData:
-        Step = step::InternalDataWait;
-        sendTarget(ascii(op().WID_Command, Data_WID, uint16_t(op().WID_Data.size()), op().WID_Address));
-        return true;
-    case step::Prove: {
-        if (proofAt_ >= unproved_.size()) {
-            proved();
-            return true;
-        }
-        Index_Mem_RW = unproved_[proofAt_];
-        Step = step::ProveWait;
-        const int size = writeChunkSize();
-        if (op().Expansion) sendTo(Target_Host, op().Port, ascii(cmd::Read, {}, uint16_t(size), chunkAddress()));
-        else if (op().Memory_Type >= 2) sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Read, {}, kBinaryChunk, chunkAddress()));
-        else sendTarget(ascii(cmd::Read, {}, uint16_t(size), chunkAddress()));
-        return true;
-    }
-    case step::Rewrite: {
-        Step = step::RewriteWait;
-        const int size = writeChunkSize();
-        const QByteArray chunk = imageChunk(size);
-        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(chunk.constData()), size_t(size));
-        if (op().Expansion)
-            sendTo(Target_Host, op().Port,
-                   Make_Req_IOW(2, uint8_t(op().Add_Expansion), hexBytes(bytes), kExpansionChunk, cmd::IowWrite,
-                                int32_t(chunkAddress()), 0));
-        else if (op().Memory_Type >= 2) sendTarget(Make_Req_Binary(op().Memory_Type, cmd::Write, bytes, kBinaryChunk, chunkAddress()));
-        else sendTarget(ascii(cmd::Write, hexWithXor(bytes), uint16_t(size), chunkAddress()));
-        return true;
-    }
-    case step::ExpansionWrite:
-        if (!takeChunk(kExpansionChunk, false, op().Bank_Type == 1)) {
-            writeDone();
-            return true;
-        }
-        Step = step::ExpansionWriteWait;
-        sendTo(Target_Host, op().Port,
-               Make_Req_IOW(2, uint8_t(op().Add_Expansion), hexBytes(buf_rd), kExpansionChunk, cmd::IowWrite,
-                            int32_t(chunkAddress()), 0));
-        return true;
-    default: handled = false; return false;
-    }
-}
-
-bool UpdateMachine::Step_Tasks()
-{
-    while (Step == step::Tasks && NotExit) {
-        TOperation& o = op();
-        const bool plc = job_.Read_Back_PLC_Bank;
-        switch (Index_Ope_Task) {
-        case 0:
-            if (!o.Protections_Enabled.empty()
-                && std::find(o.Protections_Enabled.begin(), o.Protections_Enabled.end(), Product_ID)
-                       == o.Protections_Enabled.end()) {
-                ++Index_Operation;
-                Step = step::NextOperation;
-                return true;
-            }
-            break;
-        case 1:
-            (o.Bank_Type == 2 ? Update_Status.Project_State : Update_Status.Firmware_State) = line::Waiting;
-            report();
-            if (o.GoToBoot_Before) return Step = step::BootBefore, true;
-            break;
-        case 2:
-            if (o.GoToApp_Before) return Step = step::RunBefore, true;
-            break;
-        case 3:
-            if (o.Expansion && o.Expansion_GoToBoot) {
-                job_.IP_Address_Dev = o.IP_Address;
-                return Step = step::ExpansionBoot, true;
-            }
-            break;
-        case 4: break;  // no boot-loader command erases; writing replaces the contents
-        case 5:
-            if (plc) break;
-            if (const std::optional<int> failed = openImage()) return fail(*failed), true;
-            setLine(line::Writing);
-            report();
-            Extra_Timeout = kind_ == BootKind::ESP32 ? 10000 : 0;
-            Pause_After_First_Chunk = kind_ == BootKind::ESP32 && o.Bank_Type == 1;
-            Step = o.Expansion             ? step::ExpansionWrite
-                   : o.Memory_Type >= 2      ? step::BinaryWrite
-                   : isChip(kind_)           ? step::Unlock
-                                             : step::Write;
-            return true;
-        case 6:
-            if (!o.ReadBack) {
-                setLine(line::Ok);
-                report();
-                break;
-            }
-            if (plc) {
-                DimFile = 4096;
-                PLC_Size_Pending = true;
-            }
-            if (!openReadBack(plc ? job_.FileName_Read_Back_PLC_Bank : readBackPath()))
-                return fail(line::Error), true;
-            Index_Mem_RW = 0;
-            RW_Try_Count = 0;
-            Update_Status.Progress = 0;
-            report();
-            setLine(line::Reading);
-            report();
-            if (plc) o.StartAddress_Bank = PLC_Bank_Address;
-            Step = o.Expansion ? step::ExpansionRead : o.Memory_Type >= 2 ? step::BinaryRead : step::Read;
-            return true;
-        case 7:
-            if (plc) {
-                Update_Status.Project_State = line::Ok;
-            } else if (o.ReadBack) {
-                const std::vector<int64_t> differ = Compare_Read_Back(image_, readBack_, writeChunkSize());
-                QFile::remove(readBackFile_);
-                readBack_.clear();
-                // Chunks read back different are written again and proved before the image counts.
-                if (!differ.empty()) {
-                    unproved_ = differ;
-                    startProof(true);
-                    return true;
-                }
-                setLine(line::Ok);
-            } else {
-                setLine(line::Ok);
-            }
-            report();
-            break;
-        case 8:
-            if (o.Write_CSS) {
-                Data_CSS = Calc_Data_CSS(Add_Start_FW, Add_Stop_FW, Calc_CRC, o.Expansion);
-                RW_Try_Count = 0;
-                return Step = kind_ == BootKind::STM32 ? step::ClosingCopy : step::Closing, true;
-            }
-            break;
-        case 9:
-            if (o.Write_Internal_Data) {
-                Data_WID = Calc_Data_WID(o.WID_Data);
-                RW_Try_Count = 0;
-                return Step = step::InternalData, true;
-            }
-            break;
-        case 10:
-            if (o.GoToApp_After) return Step = job_.Any_Expansion ? step::RunBefore : step::RunAfter, true;
-            break;
-        case 11:
-            if (o.Expansion_GoToRun) return Step = step::ExpansionRun, true;
-            break;
-        default:
-            ++Index_Operation;
-            Step = step::NextOperation;
-            return true;
-        }
-        ++Index_Ope_Task;
-    }
-    return true;
-}
-
-bool UpdateMachine::Step_Update()
-{
-    bool handled = false;
-    bool moved = commonStep(handled);
-    if (handled) return moved;
-    moved = transferStep(handled);
-    if (handled) return moved;
-
-    const QString& dev = job_.IP_Address_Dev;
-    const bool plc = job_.Read_Back_PLC_Bank;
-    switch (Step) {
-    case step::ProductCheck: {
-        const bool passed = plc ? Find_PLC_Bank() : Check_Product_ID();
-        if (!passed) {
-            stopWith(init::Protection);
-            return true;
-        }
-        Update_Status.Init_State = init::Ok;
-        const bool reset = !plc && !isChip(kind_) && New_Boot_Reset_SSC_7A00 && !job_.IO_Disable_Erase_7A00;
-        RW_Try_Count = 0;
-        Step = reset ? step::Erase7A00 : step::NextOperation;
-        report();
-        return true;
-    }
-    case step::Erase7A00:
-        Step = step::Erase7A00Wait;
-        // Twelve 0xFF bytes clear the old closing record; this write carries no XOR byte.
-        sendTo(dev, Current_Boot_Port, Make_Req_Ascii(kind_, 0, cmd::Write, QByteArray(24, 'F'), 12, 0x7A00));
-        return true;
-    case step::NextOperation:
-        if (Index_Operation < int(Ope_List_Current->size())) {
-            Index_Ope_Task = 0;
-            setTarget();
-            Step = step::Tasks;
-        } else {
-            if (plc && job_.Control_File_Pending) writeControlFile(0);
-            NotExit = false;
-        }
-        return true;
-    case step::Tasks: return Step_Tasks();
-    case step::BootBefore:
-        Repeat_Time = 0;
-        RW_Try_Count = 0;
-        bootEntry(step::HelloAgain);
-        return true;
-    case step::HelloAgain:
-        Step = step::HelloAgainWait;
-        announce(dev, Current_Boot_Port, req_.Req_Hello);
-        return true;
-    case step::RunBefore:
-        announce(dev, Current_Boot_Port, req_.Req_Run);
-        Repeat_Time = 0;
-        timing_.pauseThen(10, step::StatusAsk);
-        return true;
-    case step::StatusAsk:
-        Step = step::StatusWait;
-        announce(job_.IP_Address_Dev_After_Start, job_.Application_Port, req_.Req_Read_Status);
-        return true;
-    case step::RunAfter:
-        announce(dev, Current_Boot_Port, req_.Req_Run);
-        ++Index_Ope_Task;
-        timing_.pauseThen(10, step::Tasks);
-        return true;
-    case step::ExpansionBoot:
-        announce(op().IP_Address, op().Port, req_.Req_IOW_Boot);
-        timing_.pauseThen(10, step::ExpansionBootDone);
-        return true;
-    case step::ExpansionBootDone:
-    case step::ExpansionRunDone:
-        announce(dev, job_.Application_Port, Step == step::ExpansionBootDone ? req_.Req_IOD : req_.Req_IOE);
-        ++Index_Ope_Task;
-        timing_.pauseThen(10, step::Tasks);
-        return true;
-    case step::ExpansionRun:
-        announce(dev, job_.Application_Port, req_.Req_IOW_Run);
-        timing_.pauseThen(10, step::ExpansionRunDone);
-        return true;
-    default:
-        fail(line::Error);
-        return true;
-    }
-}
-
-bool UpdateMachine::prepareParameterRead()
+bool UpdateMachine::readParameters()
 {
     DimFile = kParameterSize;
-    if (!openReadBack(QDir(settings_.ownFolder).filePath(kReadBackName))) {
+    nextRead_.request.clear();
+    if (!files_.beginCopy()) {
         Update_Status.Project_State = line::Error;
         report();
         NotExit = false;
         return false;
     }
-    Index_Mem_RW = 0;
-    RW_Try_Count = 0;
-    Update_Status.Progress = 0;
-    report();
     Target_Host = job_.IP_Address_Dev;
     Target_Port = bootPortNow();
-    setLine(line::Reading);
-    report();
+    beginTransfer(line::Reading);
     if (job_.Read_Back_PLC_Bank) op().StartAddress_Bank = PLC_Bank_Address;
     return true;
 }
 
-bool UpdateMachine::patchParameterFile()
+void UpdateMachine::patchParameters(std::vector<uint8_t>& block) const
 {
-    QFile f(QDir(settings_.ownFolder).filePath(kReadBackName));
-    if (!f.exists()) return true;
-    if (!f.open(QIODevice::ReadWrite)) return false;
-    std::vector<uint8_t> block(kParameterSize, 0);
-    f.read(reinterpret_cast<char*>(block.data()), kParameterSize);
     for (int i = 0; i < 4; ++i) {
         block[size_t(40 + i)] = job_.Change_IP[i];
         block[size_t(44 + i)] = job_.Change_SM[i];
@@ -1358,69 +1402,21 @@ bool UpdateMachine::patchParameterFile()
     common::putU16(block, 54, job_.Change_TCP_Port);
     common::putU16(block, 56, job_.Change_UDP_Port);
     common::sealBlock(block);
-    f.seek(0);
-    const bool ok = f.write(reinterpret_cast<const char*>(block.data()), kParameterSize) == kParameterSize;
-    f.close();
-    return ok;
 }
 
-bool UpdateMachine::Step_Change_Parameters()
+void UpdateMachine::writeParameters()
 {
-    bool handled = false;
-    bool moved = commonStep(handled);
-    if (handled) return moved;
-    switch (Step) {
-    case step::Write: case step::Read: case step::Unlock: case step::Prove: case step::Rewrite:
-        return transferStep(handled);
-    case step::ProductCheck: {
-        const bool passed = job_.Read_Back_PLC_Bank ? Find_PLC_Bank() : Check_Product_ID();
-        if (!passed) {
-            stopWith(init::Protection);
-            return true;
-        }
-        Update_Status.Init_State = init::Ok;
-        report();
-        Step = step::ParameterRead;
-        return true;
-    }
-    case step::ParameterRead:
-    case step::ParameterReadAgain:
-        Index_Operation = 0;
-        Read_Pass = Step == step::ParameterRead;
-        if (prepareParameterRead()) Step = step::Read;
-        return true;
-    case step::ParameterPatch:
-        if (!patchParameterFile()) return fail(line::Error), true;
-        Step = step::ParameterWrite;
-        return true;
-    case step::ParameterWrite:
-        Index_Operation = 0;
-        if (const std::optional<int> failed = loadImage(QDir(settings_.ownFolder).filePath(kReadBackName)))
-            return fail(*failed), true;
-        Need_Read = true;
-        Index_Mem_RW = 0;
-        RW_Try_Count = 0;
-        op().STM_DimFileToWrite = int32_t(DimFile);
-        Update_Status.Progress = 0;
-        report();
-        Target_Host = job_.IP_Address_Dev;
-        Target_Port = bootPortNow();
-        setLine(line::Writing);
-        report();
-        Extra_Timeout = 0;
-        Pause_After_First_Chunk = false;
-        Step = isChip(kind_) ? step::Unlock : step::Write;
-        return true;
-    case step::ParameterRun:
-        setLine(line::Ok);
-        report();
-        announce(job_.IP_Address_Dev, Current_Boot_Port, req_.Req_Run);
-        Step = step::ParameterEnd;
-        return true;
-    default:
-        fail(line::Error);
-        return true;
-    }
+    Index_Operation = 0;
+    const std::optional<QByteArray> working = files_.working();
+    if (!working) return fail(line::FileNotFound);
+    beginWrite(*working);
+    Target_Host = job_.IP_Address_Dev;
+    Target_Port = bootPortNow();
+    setLine(line::Writing);
+    report();
+    Extra_Timeout = 0;
+    Pause_After_First_Chunk = false;
+    Step = isChip(kind_) ? step::Unlock : step::Write;
 }
 
 } // namespace updater

@@ -6,14 +6,15 @@
 #include "platform/timing.h"
 #include "updater/boot_protocol.h"
 #include "updater/job_file.h"
+#include "updater/job_images.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace updater {
 
@@ -83,12 +84,6 @@ struct EngineSettings {
 
 // The initial lines before the worker starts.
 UpdateStatus Check_Operation_List(const Job& job);
-// Reads every image of the job into job.Images, each folder's images in one read of its set, held
-// (common::SetHold) after what killed or failed builds left staged there is finished: the operations
-// send these bytes, so a build made while the job runs is sent only by the next update. The message of
-// a folder whose set cannot be completed, or that another program holds: then none of the job may be
-// flashed (that folder's images are left out, and their operations fail).
-[[nodiscard]] std::optional<QString> readImages(Job& job);
 
 uint32_t Get_PLC_Bank_Address(int32_t productId);  // 0xFFFFFFFF: none
 // The offsets of the `chunk`-byte pieces of the image that the read-back copy does not hold (only the
@@ -121,14 +116,49 @@ public:
 
 private:
     void run();
-    bool pass();  // false while the current step waits
+    // One pass of each machine over the steps that act: the update's, the parameter change's.
     bool Step_Update();
     bool Step_Change_Parameters();
-    bool commonStep(bool& handled);
-    bool transferStep(bool& handled);
-    bool Step_Tasks();
+    struct Act;
+    static const Act* actOf(step::Id s);
+    bool act(int machine);
+    // The steps that act, by family.
+    void entryStep();      // boot entry, hellos
+    void identityStep();   // the product IDs and their check
+    void operationStep();  // the old closing record cleared, the next operation
+    void restartStep();    // the application started, the I/O expansions
+    void writeStep();      // unlock, ASCII, binary and expansion writes
+    void sectorStep();     // the STM32 sectors
+    void closingStep();    // the closing record and the internal data
+    void readStep();
+    void proofStep();      // chunks read again and written again
+    void parameterStep();
+    void checkProduct();
+    void writeChunk();
+    // An operation's tasks (Index_Ope_Task), run by Step_Tasks; true: it hands on to another step.
+    void Step_Tasks();
+    bool taskForThisProduct(TOperation& o);
+    bool taskBootBefore(TOperation& o);
+    bool taskRunBefore(TOperation& o);
+    bool taskExpansionBoot(TOperation& o);
+    bool taskErase(TOperation& o);
+    bool taskWrite(TOperation& o);
+    bool taskReadBack(TOperation& o);
+    bool taskCompare(TOperation& o);
+    bool taskClosing(TOperation& o);
+    bool taskInternalData(TOperation& o);
+    bool taskRunAfter(TOperation& o);
+    bool taskExpansionRun(TOperation& o);
+    void nextTask();
+    // Answers: UDPS1UDPRead takes each datagram in the step it comes in.
     void UDPS1UDPRead(const QByteArray& data);
+    void handleHello(const QByteArray& data);
+    void identityAnswered(const QByteArray& data);
     void replyTransfer(const QByteArray& data);
+    void confirmed();
+    void chunkRead(const QByteArray& data);
+    void keepRead(const uint8_t* bytes, qsizetype n, step::Id next);
+    void proofRead(const QByteArray& data);
 
     // helpers
     // A request whose answer the step pairs with it (reads, writes, checks); see InFlight.
@@ -137,6 +167,8 @@ private:
     // A request whose answer, if any, pairs with nothing: boot entry, hello, run and status, I/O.
     void announce(const QString& host, uint16_t port, const QByteArray& data);
     void transmit(const platform::Endpoint& to, const QByteArray& data);
+    QByteArray ascii(uint8_t command, const QByteArray& data, uint16_t length, int64_t address) const;
+    QByteArray expansionWrite(std::span<const uint8_t> bytes) const;
     bool settled();
     void report();
     TOperation& op();
@@ -144,14 +176,17 @@ private:
     void setLine(int state);
     void fail(int state);
     void stopWith(int initState);
-    void nextTask();
     void bootEntry(step::Id next);
     bool bootEntryDue() const;
-    void handleHello(const QByteArray& data);
     void setTarget();
+    // The image being written, as the job's read gave it (or the parameter change's working file).
+    void useImage(const QByteArray& bytes);
+    void beginWrite(const QByteArray& image);
+    // Nothing of the transfer accepted yet; the operation's line shows `state`.
+    void beginTransfer(int state);
     bool takeChunk(int size, bool ascii, bool sum);
     void acceptChunk(int size);
-    void acceptWrite(int size);
+    void chunkWritten(int size);
     int writeChunkSize() const;
     QByteArray imageChunk(int size) const;
     void prepareNextWrite();
@@ -165,25 +200,15 @@ private:
     bool waited(const Wait& w);
     void refused();  // the retry rule for a refusal
     static int answerForm(const QByteArray& data);  // -1: none that accepts
+    static bool accepts(int form, const QByteArray& data);
     int64_t chunkAddress() const;
     bool Check_Product_ID();
     bool Find_PLC_Bank();
-    // The operation's image as the job's read gave it; none, or the line's state when it was not found
-    // or lay in a set that could not be read.
-    std::optional<int> openImage();
-    // The parameter change's working file, read whole.
-    std::optional<int> loadImage(const QString& path);
-    void useImage(const QByteArray& bytes);
-    bool openReadBack(const QString& path);
-    bool keepRead(const uint8_t* bytes, qsizetype n);
-    QString readBackPath() const;
-    void writeControlFile(uint8_t value);
-    bool prepareParameterRead();
-    bool patchParameterFile();
-    bool acceptedText(const QByteArray& data) const;
+    bool readParameters();
+    void patchParameters(std::vector<uint8_t>& block) const;
+    void writeParameters();
     void readDone();
     void writeDone();
-    void closeFile();
     int32_t protectionAddress() const;
     uint16_t bootPortNow() const;
 
@@ -193,6 +218,7 @@ private:
     platform::Timing timing_;
     StatusCallback reportCb_;
     FixedRequests req_;
+    ReadBackFiles files_;  // where the copies read back go
 
     UpdateStatus Update_Status;
     bool NotExit = false;
@@ -200,7 +226,6 @@ private:
     int Repeat_Time = 0;
     int Index_Operation = 0;
     int Index_Ope_Task = 0;
-    QFile file_;  // the read-back file
     QByteArray image_;  // the image being written, as the job's read gave it
     qsizetype imagePos_ = 0;
     QByteArray lastWrite_;  // the pending chunk's write request
@@ -255,6 +280,11 @@ private:
     InFlight inFlight_;
     // The forms an accepting answer takes; a late answer can pass only for a request of its own form.
     enum Form { FormOk, FormProgrammed, FormCopied, FormSaved, FormData, FormBinary, kForms };
+    struct FormText {
+        Form form;
+        const char* text;  // what an answer of the form begins with
+    };
+    static std::span<const FormText> formTexts();
     // Answers owed to requests no longer waited for: any of them may still come, and since no answer
     // names its address, a confirmation of that form cannot be told from one of them.
     std::array<int, kForms> stale_{};
@@ -268,9 +298,6 @@ private:
     step::Id afterBootEntry_ = step::Hello;
     bool pairedWait_ = false;  // the step waits for the answer of inFlight_
     std::optional<std::pair<platform::Endpoint, QByteArray>> held_;
-    QString readBackFile_;
-    QByteArray readBack_;  // an image's read-back copy, written to readBackFile_ when the read ends
-    bool holdReadBack_ = false;
     std::optional<UpdateStatus> reported_;
 };
 
