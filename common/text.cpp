@@ -1,4 +1,5 @@
 #include "common/text.h"
+#include "common/xml_chars.h"
 
 #include <algorithm>
 #include <limits>
@@ -122,13 +123,15 @@ QStringView leftWhole(QStringView text, qsizetype units)
 }
 
 namespace {
+// Whether the character at `i` (a code unit, or either half of a pair) is one a field cannot carry; a
+// half standing alone is its own code, no character.
 bool unwritableAt(QStringView text, qsizetype i)
 {
-    const char16_t u = text[i].unicode();
-    if (u < 0x20 || u == 0xFFFE || u == 0xFFFF) return true;
-    if (QChar::isHighSurrogate(u)) return i + 1 == text.size() || !text[i + 1].isLowSurrogate();
-    if (QChar::isLowSurrogate(u)) return i == 0 || !text[i - 1].isHighSurrogate();
-    return false;
+    const QChar u = text[i];
+    char32_t code = u.unicode();
+    if (u.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) code = QChar::surrogateToUcs4(u, text[i + 1]);
+    else if (u.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()) code = QChar::surrogateToUcs4(text[i - 1], u);
+    return !isFieldChar(code);
 }
 } // namespace
 

@@ -29,11 +29,11 @@ QByteArray lowBytes(QStringView text);
 // half of a pair: a cut to a length never leaves half a character.
 QStringView leftWhole(QStringView text, qsizetype units);
 
-// `after`, a change the user made to `before`, without the characters a field's text cannot carry into
-// an XML file (U+0000-U+001F, U+FFFE, U+FFFF, half of a pair standing alone) among what the change put
-// in: the part where the two differ, with a half of a pair whose other half the change took. What
-// `after` keeps of `before` at either end stays as it was. `cursor`, a position in `after`, moves back
-// by what is left out before it.
+// `after`, a change the user made to `before`, without the characters a field cannot carry into a file
+// (not `isFieldChar`, common/xml_chars.h) among what the change put in: the part where the two differ,
+// with a half of a pair whose other half the change took. What `after` keeps of `before` at either end
+// stays as it was. `cursor`, a position in `after`, moves back by what is left out before it (a pair's
+// half left alone, U+0000-U+001F, U+FFFE and U+FFFF are such characters).
 QString writableChange(QStringView before, QStringView after, int* cursor = nullptr);
 
 } // namespace common

@@ -1,6 +1,7 @@
 #include "common/xml.h"
 
 #include "common/file.h"
+#include "common/xml_chars.h"
 #include "common/xml_check.h"
 
 #include <QFile>
@@ -245,7 +246,7 @@ std::optional<uint32_t> unwritableIn(const char* text)
     for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p;) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return b;
+            if (!isXmlChar(b)) return b;
             ++p;
             continue;
         }
@@ -256,7 +257,10 @@ std::optional<uint32_t> unwritableIn(const char* text)
             if ((p[i] & 0xC0) != 0x80) return kStray + b;
             code = code << 6 | (p[i] & 0x3F);
         }
-        if (code < 0x20 || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return code;
+        // Past the last code point the lead byte starts no character; below 0x20 the sequence is
+        // U+0000 as `xmlUtf8` writes it, or an overlong form of a control character.
+        if (code > 0x10FFFF) return kStray + b;
+        if (code < 0x20 || !isXmlChar(code)) return code;
         p += length;
     }
     return std::nullopt;

@@ -1,4 +1,5 @@
 #include "common/xml_check.h"
+#include "common/xml_chars.h"
 
 #include <algorithm>
 #include <array>
@@ -80,12 +81,6 @@ std::string_view declaredEncoding(std::string_view text)
     if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) return {};
     const size_t end = text.find(text[at], at + 1);
     return end == std::string_view::npos ? std::string_view() : text.substr(at + 1, end - at - 1);
-}
-
-bool isXmlChar(uint32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // The length of the UTF-8 sequence at `p`, its character in `c`; 0 when it is broken or overlong.

@@ -1,5 +1,7 @@
 #include "descriptions/line_template.h"
 
+#include "common/xml_chars.h"
+
 #include <stdexcept>
 
 namespace descriptions {
@@ -74,14 +76,14 @@ QString xmlAttributeText(const QString& text)
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             code = QChar::surrogateToUcs4(c, text[i + 1]);
             ++i;
-        } else if (c.isSurrogate()) {
-            continue;  // half a pair is no character
         }
-        // Tabs and line ends would be folded to blanks by a parser; other control characters are not
-        // allowed in XML 1.0 at all, so they are dropped.
+        // What XML does not allow (control characters, half a pair alone, U+FFFE, U+FFFF) is dropped:
+        // no reader takes it, not even as a reference.
+        if (!common::isXmlChar(code)) continue;
+        // Tabs and line ends would be folded to blanks by a parser.
         if (code == '\t' || code == '\n' || code == '\r' || code > 0x7E)
             out += QStringLiteral("&#%1;").arg(uint(code));
-        else if (code >= 0x20)
+        else
             out += QChar(char16_t(code));
     }
     return out;

@@ -26,6 +26,7 @@ namespace platform {
 namespace {
 
 constexpr char kCancelButton[] = "platformCancelButton";
+constexpr char kDotNext[] = "platformDotNext";  // a box of a row that "." steps through: the box after it
 constexpr auto kShifts = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 // Qt's message boxes and file dialogs keep the keys and buttons they come with.
@@ -59,7 +60,7 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress: {
             const auto& key = *static_cast<const QKeyEvent*>(event);
-            return escape(watched, key) || enter(watched, key);
+            return escape(watched, key) || enter(watched, key) || dot(watched, key);
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: return refusedPress(watched, *static_cast<const QMouseEvent*>(event));
@@ -101,6 +102,18 @@ private:
         return qobject_cast<QDialog*>(widget) != nullptr;
     }
 
+    // The box's own filters (a maximum length) come after this one: a "." in a full box still moves on.
+    static bool dot(QObject* watched, const QKeyEvent& key)
+    {
+        if (key.text() != u".") return false;
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        const QVariant step = box ? box->property(kDotNext) : QVariant();
+        if (!step.isValid()) return false;
+        const auto next = step.value<QPointer<QLineEdit>>();
+        if (next && next->isVisible() && next->isEnabled()) next->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+
     // A click gives the button the focus before it presses it, so the field left stores what was typed.
     // A field that refuses its text takes the focus back, and with it the press: the button stays up.
     static bool refusedPress(QObject* watched, const QMouseEvent& mouse)
@@ -134,7 +147,9 @@ private:
         const auto it = std::find(opened_.begin(), opened_.end(), widget->window());
         const bool first = it != opened_.end();
         if (first) opened_.erase(it);
-        if (auto* edit = editOf(widget); edit && selectsOnFocus(reason, first)) edit->selectAll();
+        if (!selectsOnFocus(reason, first)) return;
+        if (auto* edit = editOf(widget)) edit->selectAll();
+        else if (auto* field = dynamic_cast<SelectsOnFocus*>(widget)) field->selectAll();
     }
 
     // The edit that takes the focus: an edit, or the line of an editable list, which the list takes it for.
@@ -324,6 +339,12 @@ int maxLength(const QLineEdit* edit)
 void rejectWhenShown(QDialog* dialog)
 {
     QMetaObject::invokeMethod(dialog, [dialog] { dialog->done(QDialog::Rejected); }, Qt::QueuedConnection);
+}
+
+void moveOnDot(const std::vector<QLineEdit*>& boxes, DotInLast last)
+{
+    for (size_t i = 0; i + 1 < boxes.size(); ++i) boxes[i]->setProperty(kDotNext, QVariant::fromValue(QPointer(boxes[i + 1])));
+    if (!boxes.empty() && last == DotInLast::Dropped) boxes.back()->setProperty(kDotNext, QVariant::fromValue(QPointer<QLineEdit>()));
 }
 
 void centreOnScreen(QWidget* window)

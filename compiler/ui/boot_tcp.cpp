@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,7 +60,8 @@ TFBootTCP::TFBootTCP(state::AppState& state, QWidget* parent)
         dots << dot;
     }
     for (QLineEdit* e : {E_IP1, E_IP2, E_IP3, E_IP4}) e->setText(QStringLiteral("0"));
-    for (QLineEdit* e : {E_IP1, E_IP2, E_IP3}) e->installEventFilter(this);
+    // The fourth part's box takes a "." as it comes.
+    platform::moveOnDot({E_IP1, E_IP2, E_IP3, E_IP4}, platform::DotInLast::Typed);
     L_Ping = place<QLabel>(this, 16, 136, 320);
     Btn_Ping = place<QPushButton>(this, 35, 155, 100);
     LPing = place<QLabel>(this, 151, 163, 190);
@@ -141,18 +141,6 @@ void TFBootTCP::FormShow()
     const QString model = QString::fromUtf8(state_.product.Device_Code);
     L_IP_Address->setText(state_.Lang_Strings[71] + (model.isEmpty() ? state_.SW_Code : model));
     Esegui_Ping = false;
-}
-
-bool TFBootTCP::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
-        QLineEdit* next = watched == E_IP1 ? E_IP2 : watched == E_IP2 ? E_IP3 : watched == E_IP3 ? E_IP4 : nullptr;
-        if (next) {
-            if (next->isEnabled() && next->isVisible()) next->setFocus();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 QString TFBootTCP::deviceAddress() const

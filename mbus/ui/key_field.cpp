@@ -174,14 +174,6 @@ void KeyField::mouseDoubleClickEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton) selectAll();
 }
 
-void KeyField::focusInEvent(QFocusEvent* e)
-{
-    // As every edit of the program: the text is selected when the field takes the focus, except by a
-    // click, which places the cursor.
-    if (e->reason() != Qt::MouseFocusReason) selectAll();
-    QWidget::focusInEvent(e);
-}
-
 void KeyField::focusOutEvent(QFocusEvent* e)
 {
     update();

@@ -4,6 +4,8 @@
 // own, clears what an edit leaves behind, paints each character from a text prepared once and keeps
 // no undo history. It offers typing, deleting, moving and selecting, and pasting; nothing copies the
 // key out of it.
+#include "platform/form_behaviour.h"
+
 #include <QStaticText>
 #include <QWidget>
 #include <algorithm>
@@ -11,7 +13,8 @@
 
 namespace mbus {
 
-class KeyField : public QWidget {
+// It selects its text when it takes the focus as the program's edits do (`platform::SelectsOnFocus`).
+class KeyField : public QWidget, public platform::SelectsOnFocus {
 public:
     static constexpr int kMaxLength = 32;
 
@@ -23,7 +26,7 @@ public:
     // Replaces the text with the first 32 characters of `text`, a to z upper-cased, as if typed.
     void setText(QStringView text);
     void clear();
-    void selectAll();
+    void selectAll() override;
     // The clipboard's text at the cursor, in place of the selection, as far as there is room.
     void paste();
 
@@ -35,7 +38,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;

@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -189,7 +188,8 @@ void TFScanDecode::createMain()
         c->resize(190, 21);
     for (QComboBox* c : {CB_HardwareType, CB_MBus_Baud, CB_MBus_Parity, CB_ScanBy, CB_ScanMethod})
         connect(c, &QComboBox::activated, this, [this] { CB_HardwareTypeChange(); });
-    for (QLineEdit* e : {E_IP1, E_IP2, E_IP3, E_IP4, E_Opt_App_Reset_Byte}) e->installEventFilter(this);
+    platform::moveOnDot({E_IP1, E_IP2, E_IP3, E_IP4});
+    platform::moveOnDot({E_Opt_App_Reset_Byte});  // takes no "." either
     connect(Btn_COM_List, &QPushButton::clicked, this, [this] { Btn_COM_ListClick(); });
 }
 
@@ -310,21 +310,6 @@ void TFScanDecode::FormClose()
     if (!scanRunning()) return;
     dropResult_ = true;
     host_->requestAbort();
-}
-
-bool TFScanDecode::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && KeyPress(watched, static_cast<QKeyEvent*>(event))) return true;
-    return QDialog::eventFilter(watched, event);
-}
-
-bool TFScanDecode::KeyPress(QObject* Sender, QKeyEvent* key)
-{
-    if (key->text() != QStringLiteral(".")) return false;
-    QLineEdit* order[] = {E_IP1, E_IP2, E_IP3, E_IP4};
-    for (int i = 0; i < 3; ++i)
-        if (Sender == order[i] && order[i + 1]->isEnabled() && order[i + 1]->isVisible()) order[i + 1]->setFocus();
-    return true;
 }
 
 void TFScanDecode::CB_HardwareTypeChange()

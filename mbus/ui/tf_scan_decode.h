@@ -19,7 +19,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -76,7 +75,6 @@ public:
     void BtnClick(QObject* Sender);
     void CB_HardwareTypeChange();
     void Btn_COM_ListClick() { Update_List_of_COM_Port(); }
-    bool KeyPress(QObject* Sender, QKeyEvent* key);  // true: the key is swallowed
     void T_InScanTimer();
     void Set_Lang();
     void Move_Object_Type_Form();
@@ -191,7 +189,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createMain();

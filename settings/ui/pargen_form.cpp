@@ -223,7 +223,7 @@ void TFParGen::createControls()
                 e->setGeometry(left, top, 60, 21);
                 chain.push_back(e);
             }
-            chains_.push_back(chain);
+            platform::moveOnDot(chain);
         }
         for (const Def& d : b.controls) {
             QWidget* w = nullptr;
@@ -253,8 +253,8 @@ void TFParGen::createControls()
     as<QComboBox>("CB_Baud_PROFI_Slave")->setEnabled(false);
     as<QLineEdit>("E_EIP_PORT")->setEnabled(false);
     // The two triggered-SDO address fields refuse "." like the octet fields.
-    chains_.push_back({as<QLineEdit>("E_CANopen_TSDO_Add_In")});
-    chains_.push_back({as<QLineEdit>("E_CANopen_TSDO_Add_Out")});
+    platform::moveOnDot({as<QLineEdit>("E_CANopen_TSDO_Add_In")});
+    platform::moveOnDot({as<QLineEdit>("E_CANopen_TSDO_Add_Out")});
 
     add(widgets::codeTitle(this, state_.SW_Code, products::titlePointSize(state_.ProductIndex)), "L_SW_Code");
     auto* desc = add(new QLabel(this), "L_SW_Desc");

@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -309,8 +308,6 @@ void TFParGen::connectHandlers()
         connect(b.collapse, &QToolButton::clicked, this, [this, boxName] { Btn_GB_Collapse(boxName); });
         connect(b.expand, &QToolButton::clicked, this, [this, boxName] { Btn_GB_Expande(boxName); });
     }
-    for (const auto& chain : chains_)
-        for (QLineEdit* e : chain) e->installEventFilter(this);
 }
 
 QWidget* TFParGen::control(const QString& name) const
@@ -825,18 +822,6 @@ bool TFParGen::event(QEvent* e)
     // A window dragged above the screen's top edge comes back when it is next activated.
     if (e->type() == QEvent::WindowActivate && y() < 0) move(x(), 0);
     return QDialog::event(e);
-}
-
-bool TFParGen::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->text() != u".") return QDialog::eventFilter(watched, e);
-    for (const auto& chain : chains_) {
-        const auto it = std::find(chain.begin(), chain.end(), watched);
-        if (it == chain.end() || it + 1 == chain.end()) continue;
-        QLineEdit* next = *(it + 1);
-        if (next->isVisible() && next->isEnabled()) next->setFocus(Qt::OtherFocusReason);
-    }
-    return true;  // no octet field takes a "."
 }
 
 } // namespace settings

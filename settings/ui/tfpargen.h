@@ -60,7 +60,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Box {
@@ -102,7 +101,6 @@ private:
     QHash<QString, QWidget*> controls_;
     std::vector<std::pair<QString, Box>> boxes_;
     std::vector<QWidget*> mainRows_;                // main-box rows the layout places per product
-    std::vector<std::vector<QLineEdit*>> chains_;  // the "." key moves along these  // the "." key moves along these
     bool loadFailed_ = false;
     QString loadError_;
     bool centred_ = false;

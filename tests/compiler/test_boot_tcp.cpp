@@ -248,6 +248,14 @@ TEST(BootTcp, DotMovesToTheNextField)
     QCoreApplication::sendEvent(f.dialog.E_IP1, &dot);
     EXPECT_EQ(f.dialog.E_IP1->text(), "12");
     EXPECT_EQ(f.dialog.focusWidget(), f.dialog.E_IP2);
+    // The fourth box takes the "." as any other key.
+    f.dialog.E_IP3->setFocus();
+    QCoreApplication::sendEvent(f.dialog.E_IP3, &dot);
+    EXPECT_EQ(f.dialog.focusWidget(), f.dialog.E_IP4);
+    f.dialog.E_IP4->setText("5");
+    QCoreApplication::sendEvent(f.dialog.E_IP4, &dot);
+    EXPECT_EQ(f.dialog.E_IP4->text(), "5.");
+    EXPECT_EQ(f.dialog.focusWidget(), f.dialog.E_IP4);
     f.dialog.hide();
 }
 

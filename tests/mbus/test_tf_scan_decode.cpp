@@ -480,11 +480,21 @@ TEST(TFScanDecode, ParGenAddressAndDotKey)
     EXPECT_EQ(win.w.E_IP1->text(), "10");
     EXPECT_EQ(win.w.E_IP2->text(), "0");  // no key: left as it was
     EXPECT_EQ(win.w.E_IP4->text(), "7");
-    QKeyEvent dot(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
-    QKeyEvent digit(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-    EXPECT_TRUE(win.w.KeyPress(win.w.E_IP4, &dot));
-    EXPECT_TRUE(win.w.KeyPress(win.w.E_Opt_App_Reset_Byte, &dot));
-    EXPECT_FALSE(win.w.KeyPress(win.w.E_IP1, &digit));
+    // "." moves on through the four boxes and is typed into none of them, the fourth's included.
+    ASSERT_TRUE(testing_support::showActive(win.w));
+    win.w.E_IP1->setFocus();
+    testing_support::type("192.168.0.7.");
+    EXPECT_EQ((QStringList{win.w.E_IP1->text(), win.w.E_IP2->text(), win.w.E_IP3->text(), win.w.E_IP4->text()}),
+              (QStringList{"192", "168", "0", "7"}));
+    EXPECT_EQ(QApplication::focusWidget(), win.w.E_IP4);
+    // The application reset's byte takes no "." either; other keys pass.
+    win.w.E_Opt_App_Reset_Byte->setText("5");
+    for (const char* key : {".", "1"}) {
+        QKeyEvent press(QEvent::KeyPress, *key == '.' ? Qt::Key_Period : Qt::Key_1, Qt::NoModifier, QString::fromLatin1(key));
+        QApplication::sendEvent(win.w.E_Opt_App_Reset_Byte, &press);
+    }
+    EXPECT_EQ(win.w.E_Opt_App_Reset_Byte->text(), "51");
+    win.w.hide();
 }
 
 TEST(TFScanDecode, AParGenThatCannotBeParsedIsReported)
@@ -533,10 +543,11 @@ TEST(ScanDialogs, KeyStartsEmptyAndIsChecked)
 }
 
 // The key field edits as a line edit does: at most 32 characters, the editing keys, and the text
-// selected when it takes the focus by the keyboard but not by a click.
+// selected when it takes the focus by the keyboard but not by a click nor back from a menu.
 TEST(ScanDialogs, KeyFieldEditsAsALineEdit)
 {
-    KeyField f;
+    QWidget window;
+    KeyField& f = *new KeyField(&window);
     const auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
         QKeyEvent e(QEvent::KeyPress, key, mods, text);
         QCoreApplication::sendEvent(&f, &e);
@@ -561,6 +572,9 @@ TEST(ScanDialogs, KeyFieldEditsAsALineEdit)
     focus(Qt::MouseFocusReason);
     press(Qt::Key_unknown, Qt::NoModifier, QStringLiteral("a"));
     EXPECT_EQ(f.text(), u"1FA");
+    focus(Qt::PopupFocusReason);
+    press(Qt::Key_unknown, Qt::NoModifier, QStringLiteral("e"));
+    EXPECT_EQ(f.text(), u"1FAE");
     focus(Qt::TabFocusReason);
     press(Qt::Key_unknown, Qt::NoModifier, QStringLiteral("b"));
     EXPECT_EQ(f.text(), u"B");

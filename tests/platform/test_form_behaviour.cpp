@@ -17,27 +17,43 @@ using testing_support::type;
 
 namespace {
 
-// An edit, and the line of an editable list alike.
+// A field that is no line edit, as the wireless key's: it keeps its own selection, all or none here.
+class OwnField : public QWidget, public platform::SelectsOnFocus {
+public:
+    explicit OwnField(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    void selectAll() override { selected = true; }
+    bool selected = false;
+};
+
+// An edit, the line of an editable list and a field of its own that selects on focus alike.
 TEST(FormBehaviour, AnEditSelectsItsTextOnTakingTheFocus)
 {
-    for (const bool list : {false, true}) {
+    enum Kind { Edit, List, Own };
+    for (const Kind kind : {Edit, List, Own}) {
         QDialog window;
         QWidget* first = nullptr;
         QLineEdit* line = nullptr;
-        if (list) {
+        OwnField* own = nullptr;
+        if (kind == List) {
             auto* combo = new QComboBox(&window);
             combo->setEditable(true);
             combo->addItems({QStringLiteral("Public"), QStringLiteral("Private")});
             combo->setEditText(QStringLiteral("192"));
             first = combo;
             line = combo->lineEdit();
-        } else {
+        } else if (kind == Edit) {
             first = line = new QLineEdit(QStringLiteral("192"), &window);
+        } else {
+            first = own = new OwnField(&window);
         }
+        // The whole text is selected, or none of it, the cursor at 1.
+        const auto selected = [&] { return line ? line->selectedText() == "192" : own->selected; };
+        const auto placeCursor = [&] { line ? line->setCursorPosition(1) : void(own->selected = false); };
+        const auto selectsNone = [&] { return line ? !line->hasSelectedText() : !own->selected; };
         auto* second = new QLineEdit(QStringLiteral("168"), &window);
         second->move(0, 40);
         ASSERT_TRUE(showActive(window));
-        EXPECT_EQ(line->selectedText(), "192") << list;  // the first focus of a window just opened
+        EXPECT_TRUE(selected()) << kind;  // the first focus of a window just opened
 
         const struct {
             Qt::FocusReason reason;
@@ -51,19 +67,72 @@ TEST(FormBehaviour, AnEditSelectsItsTextOnTakingTheFocus)
         };
         for (const auto& c : cases) {
             second->setFocus();
-            line->setCursorPosition(1);
+            placeCursor();
             first->setFocus(c.reason);
-            EXPECT_EQ(line->hasSelectedText(), c.selects) << c.reason << " " << list;
-            if (c.selects) {
-                EXPECT_EQ(line->selectedText(), "192") << c.reason << " " << list;
-            }
+            EXPECT_EQ(selected(), c.selects) << c.reason << " " << kind;
+            EXPECT_EQ(selectsNone(), !c.selects) << c.reason << " " << kind;
         }
 
         window.hide();
-        line->setCursorPosition(0);
+        placeCursor();
         ASSERT_TRUE(showActive(window));
-        EXPECT_EQ(line->selectedText(), "192") << list;  // opened again
+        EXPECT_TRUE(selected()) << kind;  // opened again
     }
+}
+
+// "." in a row of address boxes: typed into each box in turn, with the next box shown, hidden or
+// disabled, a full box, the last box dropping or taking it, and boxes of no row.
+TEST(FormBehaviour, ADotStepsThroughTheBoxesOfAnAddress)
+{
+    const struct {
+        const char* name;
+        platform::DotInLast last;
+        int off;      // the box that cannot take the focus, -1 none
+        bool hidden;  // hidden rather than disabled
+        const char* typed;
+        QStringList texts;  // the four boxes' texts after it
+        int focus;          // the box that has the focus at the end
+    } cases[] = {
+        {"each box in turn", platform::DotInLast::Dropped, -1, false, "192.168.0.17", {"192", "168", "0", "17"}, 3},
+        {"the last drops it", platform::DotInLast::Dropped, -1, false, "1.2.3.4.", {"1", "2", "3", "4"}, 3},
+        {"the last takes it", platform::DotInLast::Typed, -1, false, "1.2.3.4.5", {"1", "2", "3", "4.5"}, 3},
+        {"dots in a row", platform::DotInLast::Typed, -1, false, "..", {"", "", "", ""}, 2},
+        {"a disabled next box keeps the focus where it is", platform::DotInLast::Dropped, 2, false, "1.2.3", {"1", "23", "", ""}, 1},
+        {"a hidden one too", platform::DotInLast::Typed, 1, true, "1.2", {"12", "", "", ""}, 0},
+        {"a full box moves on", platform::DotInLast::Dropped, -1, false, "1234.5", {"123", "5", "", ""}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog window;
+        std::vector<QLineEdit*> boxes;
+        for (int i = 0; i < 4; ++i) {
+            boxes.push_back(new QLineEdit(&window));
+            boxes.back()->move(50 * i, 0);
+            platform::setMaxLength(boxes.back(), 3);
+        }
+        auto* other = new QLineEdit(&window);  // in no row: its "." is typed
+        other->move(0, 40);
+        platform::moveOnDot(boxes, c.last);
+        if (c.off >= 0) (c.hidden ? boxes[size_t(c.off)]->hide() : boxes[size_t(c.off)]->setEnabled(false));
+        ASSERT_TRUE(showActive(window));
+        boxes[0]->setFocus();
+        type(QString::fromLatin1(c.typed));
+        QStringList texts;
+        for (QLineEdit* b : boxes) texts << b->text();
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(QApplication::focusWidget(), boxes[size_t(c.focus)]);
+        other->setFocus();
+        type(QStringLiteral("1.2"));
+        EXPECT_EQ(other->text(), "1.2");
+    }
+    // A row of one box only drops it.
+    QDialog window;
+    auto* alone = new QLineEdit(&window);
+    platform::moveOnDot({alone});
+    ASSERT_TRUE(showActive(window));
+    alone->setFocus();
+    type(QStringLiteral("1.2"));
+    EXPECT_EQ(alone->text(), "12");
 }
 
 TEST(FormBehaviour, EscapeOnlyPressesACancelButtonThatCanBeClicked)
