@@ -133,15 +133,21 @@ private:
     QString failed_;
 };
 
-// A row's fields, then its SNMP entries, in column order.
+// Calls f(column, member, holder) for a row's fields in column order: its own, then its SNMP entries'.
+template <class Row, size_t N, size_t M, class Holder, class F>
+void forEachField(Holder& row, const Field<Row> (&fields)[N], const SnmpFields<Row> (&snmp)[M], F&& f)
+{
+    for (size_t i = 0; i < N; ++i) f(int(i), fields[i].member, row);
+    for (size_t e = 0; e < M; ++e)
+        for (size_t i = 0; i < std::size(kSnmpFields); ++i)
+            f(int(N + e * std::size(kSnmpFields) + i), kSnmpFields[i].member, row.*snmp[e].entry);
+}
+
 template <class Row, size_t N, size_t M>
 Row readRow(Reader& r, const Field<Row> (&fields)[N], const SnmpFields<Row> (&snmp)[M])
 {
     Row row;
-    for (size_t i = 0; i < N; ++i) r.read(int(i), fields[i].member, row);
-    for (size_t e = 0; e < M; ++e)
-        for (size_t i = 0; i < std::size(kSnmpFields); ++i)
-            r.read(int(N + e * std::size(kSnmpFields) + i), kSnmpFields[i].member, row.*snmp[e].entry);
+    forEachField(row, fields, snmp, [&](int column, const auto& member, auto& to) { r.read(column, member, to); });
     return row;
 }
 
@@ -166,19 +172,15 @@ QString text(int v) { return num(v); }
 QString text(uint32_t v) { return num(v); }
 QString text(const QString& v) { return v; }
 
-// Where the product's file has them: the fields, then the SNMP entries, in column order.
+// Where the product's file has them, in column order.
 template <class Row, size_t N, size_t M>
 void writeRow(pugi::xml_node out, const Group& g, int product, const Row& row, const Field<Row> (&fields)[N],
               const SnmpFields<Row> (&snmp)[M])
 {
-    const auto put = [&](size_t column, const auto& member, const auto& from) {
-        const Attribute& a = g.attributes[column];
+    forEachField(row, fields, snmp, [&](int column, const auto& member, const auto& from) {
+        const Attribute& a = g.attributes[size_t(column)];
         if (a.inFile(product)) std::visit([&](auto p) { common::setAttr(out, a.name, text(from.*p)); }, member);
-    };
-    for (size_t i = 0; i < N; ++i) put(i, fields[i].member, row);
-    for (size_t e = 0; e < M; ++e)
-        for (size_t i = 0; i < std::size(kSnmpFields); ++i)
-            put(N + e * std::size(kSnmpFields) + i, kSnmpFields[i].member, row.*snmp[e].entry);
+    });
 }
 } // namespace
 
