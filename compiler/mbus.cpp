@@ -174,84 +174,49 @@ std::optional<int64_t> number(pugi::xml_attribute a) { return tables::attrInt64(
 uint32_t numberOr(pugi::xml_attribute a, uint32_t def) { return uint32_t(number(a).value_or(def)); }
 bool yes(pugi::xml_attribute a) { return std::strcmp(a.value(), "1") == 0; }
 
-// The columns of an entry's seven SNMP attributes.
-struct SnmpColumns {
-    SnmpColumns(const tables::Columns& c, const mb::SnmpNames& names)
-    {
-        for (size_t i = 0; i < at.size(); ++i) at[i] = c[names[i]];
-    }
-    int operator[](int field) const { return at[size_t(field)]; }
-    std::array<int, 7> at;
-};
-
-// The columns the encoder and the SNMP map read, found once per file rather than by name per row.
-struct NodeColumns {
-    explicit NodeColumns(const tables::Columns& c)
-        : enableNode(c[mb::Enable_Node]), idType(c[mb::Node_ID_Type]), id(c[mb::ID]), idPrimary(c[mb::ID_Primary]),
-          idSecondary(c[mb::ID_Secondary]), sndNke(c[mb::Send_SND_NKE]), resetApp(c[mb::Reset_App]),
-          nodeState(c[mb::Node_State]), identNum(c[mb::Ident_Num]), bcdToIntIn(c[mb::BCDtoINT_IN]),
-          swapIn(c[mb::Swap_IN]), varType(c[mb::Var_List_Type]), cutAfter(c[mb::Cut_After]), ns(c, mb::kNsNames),
-          in(c, mb::kInNames)
-    {
-    }
-    int enableNode, idType, id, idPrimary, idSecondary, sndNke, resetApp, nodeState, identNum, bcdToIntIn, swapIn,
-        varType, cutAfter;
-    SnmpColumns ns, in;
-};
-
-struct VarColumns {
-    explicit VarColumns(const tables::Columns& c)
-        : enable(c[mb::Enable]), type(c[mb::Type]), funField(c[mb::Fun_Field]), dim(c[mb::Dim]), scale(c[mb::Scale]),
-          unit(c[mb::Unit]), stoNumber(c[mb::StoNumber]), tariff(c[mb::Tariff]), vife(c[mb::VIFE]),
-          bcdToInt(c[mb::BCDtoINT]), swap(c[mb::SWAP]), tpModRegs(c[mb::TP_Mod_Regs]),
-          forceInteger32(c[mb::ForceInteger32]), convFloat(c[mb::Conv_Float]), vifAscii(c[mb::VIF_ASCII]),
-          length(c[mb::Length]), position(c[mb::Position]), postOperation(c[mb::Post_Operation]), snmp(c, mb::kVarNames)
-    {
-    }
-    int enable, type, funField, dim, scale, unit, stoNumber, tariff, vife, bcdToInt, swap, tpModRegs, forceInteger32,
-        convFloat, vifAscii, length, position, postOperation;
-    SnmpColumns snmp;
-};
+// The columns the encoder and the SNMP map read, as the schema's lists place them.
+consteval int nodeCell(const char* name) { return mb::nodeColumn(name); }
+consteval int varCell(const char* name) { return mb::variableColumn(name); }
 
 // What the encoder and the SNMP map take from M_Bus.xml; lenient except for the variables' required numbers.
 class NetworkFile {
 public:
     explicit NetworkFile(const products::ProjectFiles& files)
-        : path_(files.FileName_M_Bus), raw_(path_), node_(raw_.nodeColumns()), variable_(raw_.variableColumns())
+        : path_(files.FileName_M_Bus), raw_(path_)
     {
         if (!raw_.error().isEmpty()) raiseBuildError(raw_.error());
     }
     bool exists() const { return raw_.exists(); }
     const mb::RawFile& raw() const { return raw_; }
     const QString& path() const { return path_; }
-    const NodeColumns& node() const { return node_; }
-    const VarColumns& variable() const { return variable_; }
 
 private:
     QString path_;
     mb::RawFile raw_;
-    NodeColumns node_;
-    VarColumns variable_;
 };
 
-bool considered(const NodeAttrs& a, const NodeColumns& c) { return !a[c.enableNode] || number(a[c.enableNode]) == 1; }
-
-Node readNode(const NodeAttrs& a, const NodeColumns& c)
+bool considered(const NodeAttrs& a)
 {
-    Node node{};
-    node.idType = uint8_t(numberOr(a[c.idType], 0));
-    const auto id = number(a[c.id]);
-    node.id = id ? uint32_t(*id) : numberOr(a[node.idType != 0 ? c.idSecondary : c.idPrimary], 1);
-    node.sndNke = uint8_t(numberOr(a[c.sndNke], 0));
-    node.resetApp = uint8_t(numberOr(a[c.resetApp], 0));
-    node.nodeState = uint8_t(numberOr(a[c.nodeState], 0));
-    node.identNum = uint8_t(numberOr(a[c.identNum], 0));
-    node.bcdToIntIn = uint8_t(numberOr(a[c.bcdToIntIn], 0));
-    node.swapIn = uint8_t(numberOr(a[c.swapIn], 0));
-    node.varType = uint8_t(numberOr(a[c.varType], 0));
+    constexpr int enable = nodeCell(mb::Enable_Node);
+    return !a[enable] || number(a[enable]) == 1;
+}
+
+Node readNode(const NodeAttrs& a)
+{
+    Node n{};
+    n.idType = uint8_t(numberOr(a[nodeCell(mb::Node_ID_Type)], 0));
+    const auto id = number(a[nodeCell(mb::ID)]);
+    n.id = id ? uint32_t(*id) : numberOr(a[n.idType != 0 ? nodeCell(mb::ID_Secondary) : nodeCell(mb::ID_Primary)], 1);
+    n.sndNke = uint8_t(numberOr(a[nodeCell(mb::Send_SND_NKE)], 0));
+    n.resetApp = uint8_t(numberOr(a[nodeCell(mb::Reset_App)], 0));
+    n.nodeState = uint8_t(numberOr(a[nodeCell(mb::Node_State)], 0));
+    n.identNum = uint8_t(numberOr(a[nodeCell(mb::Ident_Num)], 0));
+    n.bcdToIntIn = uint8_t(numberOr(a[nodeCell(mb::BCDtoINT_IN)], 0));
+    n.swapIn = uint8_t(numberOr(a[nodeCell(mb::Swap_IN)], 0));
+    n.varType = uint8_t(numberOr(a[nodeCell(mb::Var_List_Type)], 0));
     // The device counts frames from 1; missing or not a number is index 249, stored as 250.
-    node.cutAfter = uint8_t(numberOr(a[c.cutAfter], 249) + 1);
-    return node;
+    n.cutAfter = uint8_t(numberOr(a[nodeCell(mb::Cut_After)], 249) + 1);
+    return n;
 }
 
 struct Mode {
@@ -261,8 +226,7 @@ struct Mode {
     uint32_t mapCode;
 };
 
-Var readVariable(const VarAttrs& v, const VarColumns& c, const QString& path, int nodeNumber, int varNumber,
-                 const Mode& m)
+Var readVariable(const VarAttrs& v, const QString& path, int nodeNumber, int varNumber, const Mode& m)
 {
     const auto required = [&](int column, const char* name) {
         const auto x = tables::attrInt(v[column]);
@@ -272,30 +236,30 @@ Var readVariable(const VarAttrs& v, const VarColumns& c, const QString& path, in
         return *x;
     };
     Var out{};
-    out.type = uint8_t(required(c.type, mb::Type));
-    const int fun = required(c.funField, mb::Fun_Field);
+    out.type = uint8_t(required(varCell(mb::Type), mb::Type));
+    const int fun = required(varCell(mb::Fun_Field), mb::Fun_Field);
     out.function = uint8_t(fun == 1 ? 2 : fun == 2 ? 1 : fun);  // the device's order of minimum and maximum
-    out.dimension = uint8_t(required(c.dim, mb::Dim));
-    out.scale = !m.agent && yes(v[c.scale]) ? 1 : 0;
-    out.unit = uint8_t(numberOr(v[c.unit], 0));
-    out.storage = numberOr(v[c.stoNumber], 0);
-    out.tariff = numberOr(v[c.tariff], 0);
-    out.vife = uint8_t(numberOr(v[c.vife], 0));
+    out.dimension = uint8_t(required(varCell(mb::Dim), mb::Dim));
+    out.scale = !m.agent && yes(v[varCell(mb::Scale)]) ? 1 : 0;
+    out.unit = uint8_t(numberOr(v[varCell(mb::Unit)], 0));
+    out.storage = numberOr(v[varCell(mb::StoNumber)], 0);
+    out.tariff = numberOr(v[varCell(mb::Tariff)], 0);
+    out.vife = uint8_t(numberOr(v[varCell(mb::VIFE)], 0));
     if (!m.nodeMap) {
-        if (yes(v[c.bcdToInt])) out.options |= 1;
-        if (yes(v[c.swap])) out.options |= 2;
-        if (yes(v[c.tpModRegs])) out.options |= 4;
-        if (yes(v[c.forceInteger32])) out.options |= 8;
+        if (yes(v[varCell(mb::BCDtoINT)])) out.options |= 1;
+        if (yes(v[varCell(mb::SWAP)])) out.options |= 2;
+        if (yes(v[varCell(mb::TP_Mod_Regs)])) out.options |= 4;
+        if (yes(v[varCell(mb::ForceInteger32)])) out.options |= 8;
     }
-    if (m.agent && m.mapCode == 1 && yes(v[c.convFloat])) out.options |= 16;
+    if (m.agent && m.mapCode == 1 && yes(v[varCell(mb::Conv_Float)])) out.options |= 16;
     if (out.type == mb::kVifInAscii) {
-        const QByteArray text = common::lowBytes(common::xmlString(v[c.vifAscii].value())).left(255);
+        const QByteArray text = common::lowBytes(common::xmlString(v[varCell(mb::VIF_ASCII)].value())).left(255);
         out.vif = text;
         std::reverse(out.vif.begin(), out.vif.end());
     }
-    out.length = out.dimension == mb::kVariableLength ? uint8_t(numberOr(v[c.length], 0)) : 0;
-    out.position = uint8_t(numberOr(v[c.position], 1));
-    out.postOperation = uint8_t(numberOr(v[c.postOperation], 0));
+    out.length = out.dimension == mb::kVariableLength ? uint8_t(numberOr(v[varCell(mb::Length)], 0)) : 0;
+    out.position = uint8_t(numberOr(v[varCell(mb::Position)], 1));
+    out.postOperation = uint8_t(numberOr(v[varCell(mb::Post_Operation)], 0));
     const mb::Variable sized{.typeOfData = out.type, .dimension = out.dimension, .length = out.length,
                              .tpModRegs = (out.options & 4) != 0, .forceInteger32 = (out.options & 8) != 0,
                              .convFloat = (out.options & 16) != 0};
@@ -311,12 +275,12 @@ std::vector<Node> readNodes(const NetworkFile& f, const Mode& m)
     for (const pugi::xml_node n : f.raw().nodes()) {
         ++nodeNumber;
         const NodeAttrs a = f.raw().node(n);
-        if (!considered(a, f.node())) continue;
-        Node node = readNode(a, f.node());
+        if (!considered(a)) continue;
+        Node node = readNode(a);
         int varNumber = 0;
         f.raw().forEachVariable(n, [&](const VarAttrs& va) {
             ++varNumber;
-            if (yes(va[f.variable().enable])) node.vars.push_back(readVariable(va, f.variable(), f.path(), nodeNumber, varNumber, m));
+            if (yes(va[varCell(mb::Enable)])) node.vars.push_back(readVariable(va, f.path(), nodeNumber, varNumber, m));
         });
         if (node.vars.empty()) continue;
         if (nodes.size() == size_t(kMBusMaxNodes))
@@ -482,13 +446,14 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
     if (!f.exists()) return image;
     RecordTable map(image, kSnmpRecordSize, kMBusSnmpMapRecords, f.path(), QStringLiteral("SNMP variables"));
     uint32_t d = 0;
-    const auto entry = [&](const mb::RawRow& row, const SnmpColumns& names, uint32_t bits, uint32_t size) {
-        const auto text = [&](int field) { return common::xmlString(row[names[field]].value()); };
+    // An entry's seven lie side by side from `first`.
+    const auto entry = [&](const mb::RawRow& row, int first, uint32_t bits, uint32_t size) {
+        const auto text = [&](int field) { return common::xmlString(row[first + field].value()); };
         std::span<uint8_t> r = map.next();
         common::putU16(r, 0, d);
         common::putU16(r, 4, bits);
-        common::putU8(r, 7, yes(row[names[mb::kOnTimer]]) ? 4 : 0);
-        common::putU32(r, 8, numberOr(row[names[mb::kTimer]], 0));
+        common::putU8(r, 7, yes(row[first + mb::kOnTimer]) ? 4 : 0);
+        common::putU32(r, 8, numberOr(row[first + mb::kTimer], 0));
         const QByteArray community = common::lowBytes(text(mb::kCommunityName)).left(15);
         const QByteArray desc = common::lowBytes(text(mb::kSnmpDesc)).left(15);
         common::putText(r, 12, 16, std::span(reinterpret_cast<const uint8_t*>(community.constData()), size_t(community.size())));
@@ -498,16 +463,16 @@ QByteArray snmpMap(const NetworkFile& f, ParameterBlock& second)
     };
     for (const pugi::xml_node n : f.raw().nodes()) {
         const NodeAttrs a = f.raw().node(n);
-        if (!considered(a, f.node())) continue;
+        if (!considered(a)) continue;
         bool first = true;
         f.raw().forEachVariable(n, [&](const VarAttrs& v) {
-            if (!yes(v[f.variable().enable])) return;
+            if (!yes(v[varCell(mb::Enable)])) return;
             if (first) {
-                if (number(a[f.node().nodeState]) == 1) entry(a, f.node().ns, 24, 3);
-                if (number(a[f.node().identNum]) == 1) entry(a, f.node().in, 64, 8);
+                if (number(a[nodeCell(mb::Node_State)]) == 1) entry(a, nodeCell(mb::kNsNames[0]), 24, 3);
+                if (number(a[nodeCell(mb::Ident_Num)]) == 1) entry(a, nodeCell(mb::kInNames[0]), 64, 8);
                 first = false;
             }
-            entry(v, f.variable().snmp, 160, 20);
+            entry(v, varCell(mb::kVarNames[0]), 160, 20);
         });
     }
     second.u32(760, map.count());

@@ -1,6 +1,5 @@
 #include "descriptions/eds_writer.h"
 
-#include "common/file.h"
 #include "tables/canopen.h"
 #include "tables/row_reader.h"
 #include "tables/table_file.h"
@@ -405,25 +404,17 @@ QByteArray edsDocument(const EdsProduct& product, const EdsData& data, const QDa
 void Write_EDS_File(int productIndex, const products::ProjectFiles& files, const QString& path, const QDateTime& now,
                     const EdsVendor& vendor)
 {
-    const QByteArray bytes = edsDocument(edsProduct(productIndex), readEdsData(files), now, vendor);
-    QString error;
-    if (!common::writeFileAtomic(path, bytes, &error)) throw EdsError(error.toStdString());
+    writeDescriptionFile(path, edsDocument(edsProduct(productIndex), readEdsData(files), now, vendor));
 }
 
 void Build_EDS_File(state::AppState& state)
 {
-    platform::guarded(state.ui, [&] {
-        if (!state.settled()) return;
-        platform::FileDialogRequest request;
-        request.folder = state.Project_Path;
-        request.filter = QStringLiteral("Electronic Data Sheet (*.eds)|*.eds");
-        request.defaultExt = QStringLiteral("*.eds");
-        const QString path = state.ui.saveFile(request);
-        if (path.isEmpty()) return;
-        // The project is read after the dialog: settled again and held for that read.
-        const products::ProjectRead read = state.settled();
-        if (read) Write_EDS_File(state.ProductIndex, state.files, path, QDateTime::currentDateTime());
-    });
+    DescriptionSave save;
+    save.dialog.folder = state.Project_Path;
+    save.dialog.filter = QStringLiteral("Electronic Data Sheet (*.eds)|*.eds");
+    save.dialog.defaultExt = QStringLiteral("*.eds");
+    save.write = [&](const QString& path) { Write_EDS_File(state.ProductIndex, state.files, path, QDateTime::currentDateTime()); };
+    saveDescription(state, save);
 }
 
 } // namespace descriptions

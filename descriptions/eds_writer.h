@@ -2,19 +2,20 @@
 // The CANopen EDS file of the "EDS File" step: identity and baud rates, the fixed communication
 // objects, one receive or transmit PDO per row of PDO_CANopen.xml with its mapping and data object,
 // and one manufacturer object per index of SDO_Server_CANopen.xml. Built whole in memory (ASCII, CR LF).
+#include "descriptions/description_file.h"
 #include "state/app_state.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
 namespace descriptions {
 
-struct EdsError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A project file the writer cannot take.
+struct EdsError : DescriptionError {
+    using DescriptionError::DescriptionError;
 };
 
 struct EdsProduct {
@@ -62,7 +63,8 @@ QString edsDate(QDate d);
 
 QByteArray edsDocument(const EdsProduct& product, const EdsData& data, const QDateTime& now, const EdsVendor& vendor);
 
-// Builds the file, then replaces `path` whole. Throws EdsError; an old file then stays as it was.
+// Builds the file, then replaces `path` whole. Throws EdsError for a project file it cannot take and
+// DescriptionError for a file it cannot write; an old file then stays as it was.
 void Write_EDS_File(int productIndex, const products::ProjectFiles& files, const QString& path, const QDateTime& now,
                     const EdsVendor& vendor = EdsVendor::build());
 

@@ -5,7 +5,6 @@
 #include "tables/pargen_keys.h"
 
 #include <QStringList>
-#include <stdexcept>
 
 namespace descriptions {
 
@@ -64,7 +63,7 @@ GsdMaker GsdMaker::build()
 GsdLengths gsdLengths(int productIndex, const QString& parGenPath)
 {
     const auto parGen = tables::ParGenFile::load(parGenPath);
-    if (parGen.failed()) throw std::runtime_error(QStringLiteral("ParGen.xml cannot be read: %1").arg(parGen.result.message).toStdString());
+    if (parGen.failed()) throw DescriptionError(QStringLiteral("ParGen.xml cannot be read: %1").arg(parGen.result.message));
     const int32_t nbIn = parGen.integer(tables::pargen::profibus_slave::gsd::NB_IN);
     const int32_t nbOut = parGen.integer(tables::pargen::profibus_slave::gsd::NB_OUT);
     if (products::isSnmpAgent(productIndex)) return {nbOut, nbIn};
@@ -172,6 +171,11 @@ QByteArray gsdDocument(int productIndex, const GsdLengths& len, const GsdMaker& 
     QByteArray bytes;
     for (const QString& line : out) bytes += line.toLatin1() + "\r\n";
     return bytes;
+}
+
+void Write_GSD_File(const QString& FileName, int productIndex, const GsdLengths& lengths, const GsdMaker& maker)
+{
+    writeDescriptionFile(FileName, gsdDocument(productIndex, lengths, maker));
 }
 
 } // namespace descriptions

@@ -1,18 +1,18 @@
 #pragma once
 // The project values a GSDML file carries: module lengths and station name, read anew for each write.
+#include "descriptions/description_file.h"
 #include "descriptions/gsdml_products.h"
 #include "state/app_state.h"
 
 #include <QString>
 #include <cstdint>
-#include <stdexcept>
 
 namespace descriptions {
 
 // A project file that stops the write (cannot be parsed, or a row without the number it needs).
-class GsdmlError : public std::runtime_error {
+class GsdmlError : public DescriptionError {
 public:
-    using std::runtime_error::runtime_error;
+    using DescriptionError::DescriptionError;
 };
 
 struct GsdmlValues {

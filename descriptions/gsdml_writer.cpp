@@ -1,6 +1,5 @@
 #include "descriptions/gsdml_writer.h"
 
-#include "common/file.h"
 #include "descriptions/gsdml_template.h"
 #include "descriptions/line_template.h"
 #include "products/products.h"
@@ -150,9 +149,7 @@ bool writeGsdml(int productIndex, const products::ProjectFiles& files, const QSt
     const GsdmlValues values = readGsdmlValues(*p->reader, files);
     // No engineering tool imports a file whose DNS_CompatibleName its schema refuses.
     if (const auto refused = gsdmlStationRefused(gsdmlStation(*p, values))) throw GsdmlError(refused->toStdString());
-    const QByteArray bytes = gsdmlDocument(*p, values, vendor);
-    QString error;
-    if (!common::writeFileAtomic(path, bytes, &error)) throw GsdmlError(error.toStdString());
+    writeDescriptionFile(path, gsdmlDocument(*p, values, vendor));
     return true;
 }
 

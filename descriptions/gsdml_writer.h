@@ -34,7 +34,7 @@ std::optional<QString> gsdmlStationRefused(const QString& station);
 
 // Reads the project values and writes the product's file at `path`, replacing it whole or not at all.
 // Returns false (writes nothing) for a product without a GSDML writer. Throws GsdmlError, also for a station
-// name the schema refuses (no file is written then).
+// name the schema refuses, and DescriptionError for a file it cannot write (no file is written then).
 bool writeGsdml(int productIndex, const products::ProjectFiles& files, const QString& path,
                 const GsdmlVendor& vendor = GsdmlVendor::build());
 

@@ -1,5 +1,6 @@
 #include "descriptions/profinet_xml.h"
 
+#include "descriptions/description_file.h"
 #include "descriptions/gsdml_file_name.h"
 #include "descriptions/gsdml_writer.h"
 
@@ -14,28 +15,20 @@ QString gsdmlFileNameRefused()
 
 void Save_PROFINET_XML(state::AppState& state, const QString& Name_File_XML)
 {
-    platform::guarded(state.ui, [&] {
-        if (!state.settled()) return;
-        // The name is joined to a folder below, so it must not name a folder of its own.
-        if (!gsdmlFileNameAllowed(Name_File_XML)) {
-            state.ui.error(gsdmlFileNameRefused());
-            return;
-        }
-        platform::FileDialogRequest request;
-        request.folder = state.Project_Path;
-        request.fileName = Name_File_XML;
-        // One filter whose pattern is the name itself: the list shows only a file of exactly that name.
-        request.filter = QStringLiteral("PROFINET XML (*.xml)|") + Name_File_XML;
-        const QString chosen = state.ui.saveFile(request);
-        if (chosen.isEmpty()) return;
-
-        // Only the folder is taken from the dialog; the file always gets the composed name.
-        const QString path = QFileInfo(chosen).absolutePath() + u'/' + Name_File_XML;
-        if (QFileInfo::exists(path) && !state.ui.yesNo(state.Lang_Strings[196])) return;
-        // The project is read after the dialog: settled again and held for that read.
-        const products::ProjectRead read = state.settled();
-        if (read) writeGsdml(state.ProductIndex, state.files, path);
-    });
+    DescriptionSave save;
+    // The name is joined to a folder below, so it must not name a folder of its own.
+    save.before = [&] {
+        if (!gsdmlFileNameAllowed(Name_File_XML)) throw DescriptionError(gsdmlFileNameRefused());
+    };
+    save.dialog.folder = state.Project_Path;
+    save.dialog.fileName = Name_File_XML;
+    // One filter whose pattern is the name itself: the list shows only a file of exactly that name.
+    save.dialog.filter = QStringLiteral("PROFINET XML (*.xml)|") + Name_File_XML;
+    // Only the folder is taken from the dialog; the file always gets the composed name.
+    save.target = [&](const QString& chosen) { return QFileInfo(chosen).absolutePath() + u'/' + Name_File_XML; };
+    save.overwriteQuestion = 196;
+    save.write = [&](const QString& path) { writeGsdml(state.ProductIndex, state.files, path); };
+    saveDescription(state, save);
 }
 
 } // namespace descriptions

@@ -1,16 +1,13 @@
 #include "descriptions/snmp_mib.h"
 
-#include "common/file.h"
 #include "common/text.h"
 #include "tables/row_reader.h"
 #include "tables/snmp_trap.h"
 #include "tables/table_file.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -330,7 +327,7 @@ MibObjects Load_MIB_Objects(int productIndex, const products::ProjectFiles& file
     pugi::xml_document doc;
     const common::XmlLoadResult r = tables::load(path, doc);
     if (r.status == common::XmlLoad::Missing) return objects;
-    if (!r) throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, r.message).toStdString());
+    if (!r) throw DescriptionError(QStringLiteral("Cannot read %1: %2").arg(path, r.message));
     const pugi::xml_node root = tables::root(doc);
     const auto& groups = st::schema().groups;
     objects.read = objectsOf(tables::holder(root, groups[st::kRead]), groups[st::kRead]);
@@ -430,26 +427,18 @@ QByteArray mibText(const MibObjects& objects, const MibIdentity& identity)
 
 void Write_MIB_File(const QString& FileName, const MibObjects& objects, const MibIdentity& identity)
 {
-    QString error;
-    if (!common::writeFileAtomic(FileName, mibText(objects, identity), &error))
-        throw std::runtime_error(error.toStdString());
+    writeDescriptionFile(FileName, mibText(objects, identity));
 }
 
 void Create_MIB_File(state::AppState& state)
 {
-    platform::guarded(state.ui, [&] {
-        if (!state.settled()) return;
-        platform::FileDialogRequest request;
-        request.folder = state.Project_Path;
-        request.filter = QStringLiteral("Management Information Base (*.mib)|*.mib");
-        request.defaultExt = QStringLiteral("*.mib");
-        const QString chosen = state.ui.saveFile(request);
-        if (chosen.isEmpty()) return;
-        if (QFileInfo::exists(chosen) && !state.ui.yesNo(state.Lang_Strings[1103])) return;
-        // The project is read after the dialog: settled again and held for that read.
-        const products::ProjectRead read = state.settled();
-        if (read) Write_MIB_File(chosen, Load_MIB_Objects(state.ProductIndex, state.files), mibIdentity());
-    });
+    DescriptionSave save;
+    save.dialog.folder = state.Project_Path;
+    save.dialog.filter = QStringLiteral("Management Information Base (*.mib)|*.mib");
+    save.dialog.defaultExt = QStringLiteral("*.mib");
+    save.overwriteQuestion = 1103;
+    save.write = [&](const QString& path) { Write_MIB_File(path, Load_MIB_Objects(state.ProductIndex, state.files), mibIdentity()); };
+    saveDescription(state, save);
 }
 
 } // namespace descriptions

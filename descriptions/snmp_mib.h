@@ -2,6 +2,7 @@
 // The "SNMP MIB" step: an SMIv2 module with the converter's fixed objects, one object per enabled row of
 // both SNMP tables of SNMP_Trap.xml (numbered as the editor numbers them) and one notification per
 // enabled read row.
+#include "descriptions/description_file.h"
 #include "state/app_state.h"
 
 #include <QByteArray>
@@ -30,14 +31,14 @@ struct MibIdentity {
 };
 MibIdentity mibIdentity();
 
-// The enabled rows of SNMP_Trap.xml; a missing file gives none. Throws std::runtime_error when the
+// The enabled rows of SNMP_Trap.xml; a missing file gives none. Throws DescriptionError when the
 // file cannot be read.
 MibObjects Load_MIB_Objects(int productIndex, const products::ProjectFiles& files);
 
 // The module text, CRLF line ends. Row descriptions become unique valid identifiers.
 QByteArray mibText(const MibObjects& objects, const MibIdentity& identity);
 
-// Writes the module to FileName whole or not at all; throws std::runtime_error on failure.
+// Writes the module to FileName whole or not at all; throws DescriptionError on failure.
 void Write_MIB_File(const QString& FileName, const MibObjects& objects, const MibIdentity& identity);
 
 // The step: save dialog in Project_Path, message 1103 before replacing a file, then load and write.

@@ -8,8 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <stdexcept>
+#include <type_traits>
 
 namespace tables::mbus {
 
@@ -19,47 +18,22 @@ const QString k1 = QStringLiteral("1");
 
 products::ProductSet agent() { return products::ProductSet::of(products::Family::MBus, products::EthernetSide::SnmpAgent); }
 
-// The seven SNMP attributes of an entry, `prefix` NS_, IN_ or Var_.
-std::vector<Attribute> snmpAttributes(const char* const (&names)[7])
+std::optional<QString> absentText(const char* absent)
 {
-    const QString absent[7] = {{}, k1, k1, k0, {}, {}, {}};
-    std::vector<Attribute> out;
-    for (int i = 0; i < 7; ++i) out.push_back({.name = names[i], .absent = absent[i], .onlyFor = agent()});
-    return out;
+    if (!absent) return std::nullopt;
+    return *absent ? QString::fromLatin1(absent) : QString();
 }
 
-Group nodeGroup()
+// The group's attributes in column order: the fields, then each SNMP entry's seven.
+template <class Row, size_t N, size_t M>
+Group group(const char* rowElement, const Field<Row> (&fields)[N], const SnmpFields<Row> (&snmp)[M])
 {
-    Group g{
-        .rowElement = "Nodo",
-        .attributes = {{.name = Enable_Node, .absent = k1}, {.name = ID_Primary, .absent = k1},
-                       {.name = ID_Secondary, .absent = k1}, {.name = Descrizione},
-                       {.name = Send_SND_NKE, .absent = k0}, {.name = Reset_App, .absent = k0},
-                       {.name = Node_State, .absent = k0}, {.name = Ident_Num, .absent = k0},
-                       {.name = BCDtoINT_IN, .absent = k0}, {.name = Swap_IN, .absent = k0},
-                       {.name = Node_ID_Type, .absent = k0}, {.name = Var_List_Type, .absent = k0},
-                       {.name = Cut_After, .absent = k0}},
-    };
-    for (auto* names : {&kNsNames, &kInNames})
-        for (Attribute& a : snmpAttributes(*names)) g.attributes.push_back(a);
-    return g;
-}
-
-Group variableGroup()
-{
-    Group g{
-        .rowElement = "Variabile",
-        .attributes = {{.name = Enable, .absent = k0}, {.name = Desc}, {.name = Type}, {.name = Fun_Field},
-                       {.name = Dim}, {.name = Unit, .absent = k0}, {.name = Scale, .absent = k0},
-                       {.name = StoNumber, .absent = k0}, {.name = Tariff, .absent = k0},
-                       {.name = VIFE, .absent = k0}, {.name = BCDtoINT, .absent = k0},
-                       {.name = SWAP, .absent = k0}, {.name = VIF_ASCII, .absent = QString()},
-                       {.name = Length, .absent = k0}, {.name = TP_Mod_Regs, .absent = k0},
-                       {.name = ForceInteger32, .absent = k0}, {.name = Position, .absent = k1},
-                       {.name = Post_Operation, .absent = k0},
-                       {.name = Conv_Float, .absent = k0, .onlyFor = agent()}},
-    };
-    for (Attribute& a : snmpAttributes(kVarNames)) g.attributes.push_back(a);
+    Group g{.rowElement = rowElement};
+    for (const Field<Row>& f : fields)
+        g.attributes.push_back({.name = f.name, .absent = absentText(f.absent), .onlyFor = f.agentOnly ? agent() : products::ProductSet::all()});
+    for (const SnmpFields<Row>& e : snmp)
+        for (size_t i = 0; i < std::size(kSnmpFields); ++i)
+            g.attributes.push_back({.name = (*e.names)[i], .absent = absentText(kSnmpFields[i].absent), .onlyFor = agent()});
     return g;
 }
 
@@ -88,64 +62,69 @@ class Reader {
 public:
     Reader(pugi::xml_node row, const GroupReading& g, Mode mode) : g_(g), cells_(row, g.columns), mode_(mode) {}
 
-    QString text(const char* name)
+    // The field of a column, into its member, where the product's file has it.
+    template <class Row>
+    void read(int column, const Member<Row>& member, Row& row)
     {
-        const int c = g_.columns[name];
-        if (const pugi::xml_attribute a = cells_[c]) return common::xmlString(a.value());
-        return missing(c);
+        if (!g_.inFile[size_t(column)]) return;
+        std::visit([&](auto Row::* p) { row.*p = value<std::remove_reference_t<decltype(row.*p)>>(column); }, member);
     }
-    int number(const char* name)
-    {
-        const int c = g_.columns[name];
-        const Attribute& a = attribute(c);
-        const pugi::xml_attribute x = cells_[c];
-        if (x) {
-            if (const auto v = attrInt(x)) return *v;
-        } else {
-            fail(a, name);
-            if (const std::optional<int32_t> v = g_.absentNumber[size_t(c)]) return *v;
-        }
-        fail(a, name);
-        return common::strToIntDef(a.absent.value_or(k0), 0);
-    }
-    // No default: none when missing or not a number.
-    std::optional<int64_t> number64(const char* name)
-    {
-        const int c = g_.columns[name];
-        if (const pugi::xml_attribute a = cells_[c]) return attrInt64(a);
-        return common::parseInt64(missing(c));
-    }
-    // A flag that defaults to true is cleared only by "0", one that defaults to false set only by "1".
-    bool boolean(const char* name)
-    {
-        const int c = g_.columns[name];
-        const bool byDefault = attribute(c).absent == k1;
-        if (const pugi::xml_attribute a = cells_[c]) return byDefault ? std::strcmp(a.value(), "0") != 0 : std::strcmp(a.value(), "1") == 0;
-        const QString t = missing(c);
-        return byDefault ? t != k0 : t == k1;
-    }
-    void snmp(const char* const (&names)[7], SnmpEntry& e)
-    {
-        if (!inFile(names[0])) return;
-        e = {text(names[0]), boolean(names[1]), boolean(names[2]), number(names[3]), text(names[4]), text(names[5]), text(names[6])};
-    }
-    bool inFile(const char* name) const { return g_.inFile[size_t(g_.columns[name])]; }
     // An attribute beyond the group's (a node's ID).
     pugi::xml_attribute extra(const char* name) const { return cells_[g_.columns[name]]; }
     const QString& failed() const { return failed_; }
 
 private:
+    template <class T>
+    T value(int column)
+    {
+        if constexpr (std::is_same_v<T, bool>) return boolean(column);
+        else if constexpr (std::is_same_v<T, int>) return number(column);
+        else if constexpr (std::is_same_v<T, uint32_t>) return uint32_t(number64(column).value_or(0));
+        else return text(column);
+    }
+    QString text(int c)
+    {
+        if (const pugi::xml_attribute a = cells_[c]) return common::xmlString(a.value());
+        return missing(c);
+    }
+    int number(int c)
+    {
+        const Attribute& a = attribute(c);
+        const pugi::xml_attribute x = cells_[c];
+        if (x) {
+            if (const auto v = attrInt(x)) return *v;
+        } else {
+            fail(a);
+            if (const std::optional<int32_t> v = g_.absentNumber[size_t(c)]) return *v;
+        }
+        fail(a);
+        return common::strToIntDef(a.absent.value_or(k0), 0);
+    }
+    // No default: none when missing or not a number.
+    std::optional<int64_t> number64(int c)
+    {
+        if (const pugi::xml_attribute a = cells_[c]) return attrInt64(a);
+        return common::parseInt64(missing(c));
+    }
+    // A flag that defaults to true is cleared only by "0", one that defaults to false set only by "1".
+    bool boolean(int c)
+    {
+        const bool byDefault = attribute(c).absent == k1;
+        if (const pugi::xml_attribute a = cells_[c]) return byDefault ? std::strcmp(a.value(), "0") != 0 : std::strcmp(a.value(), "1") == 0;
+        const QString t = missing(c);
+        return byDefault ? t != k0 : t == k1;
+    }
     const Attribute& attribute(int column) const { return g_.group.attributes[size_t(column)]; }
     // The text a missing attribute takes; a required one is the failure, unless one came first.
     QString missing(int column)
     {
         const Attribute& a = attribute(column);
-        fail(a, a.name);
+        fail(a);
         return a.absent.value_or(QString());
     }
-    void fail(const Attribute& a, const char* name)
+    void fail(const Attribute& a)
     {
-        if (a.required() && mode_ == Mode::Strict && failed_.isEmpty()) failed_ = QString::fromLatin1(name);
+        if (a.required() && mode_ == Mode::Strict && failed_.isEmpty()) failed_ = QString::fromLatin1(a.name);
     }
 
     const GroupReading& g_;
@@ -154,59 +133,32 @@ private:
     QString failed_;
 };
 
-Variable readVariable(Reader& r)
+// Calls f(column, member, holder) for a row's fields in column order: its own, then its SNMP entries'.
+template <class Row, size_t N, size_t M, class Holder, class F>
+void forEachField(Holder& row, const Field<Row> (&fields)[N], const SnmpFields<Row> (&snmp)[M], F&& f)
 {
-    Variable v;
-    v.enable = r.boolean(Enable);
-    v.description = r.text(Desc);
-    v.typeOfData = r.number(Type);
-    v.functionField = r.number(Fun_Field);
-    v.dimension = r.number(Dim);
-    v.unita = r.number(Unit);
-    v.scale = r.boolean(Scale);
-    v.storageNumber = uint32_t(r.number64(StoNumber).value_or(0));
-    v.tariff = r.number(Tariff);
-    v.vife = r.number(VIFE);
-    v.bcdToInt = r.boolean(BCDtoINT);
-    v.swap = r.number(SWAP);
-    v.vifAscii = r.text(VIF_ASCII);
-    v.length = r.number(Length);
-    v.tpModRegs = r.boolean(TP_Mod_Regs);
-    v.forceInteger32 = r.boolean(ForceInteger32);
-    v.position = r.number(Position);
-    v.postOperation = r.number(Post_Operation);
-    if (r.inFile(Conv_Float)) v.convFloat = r.boolean(Conv_Float);
-    r.snmp(kVarNames, v.snmp);
-    return v;
+    for (size_t i = 0; i < N; ++i) f(int(i), fields[i].member, row);
+    for (size_t e = 0; e < M; ++e)
+        for (size_t i = 0; i < std::size(kSnmpFields); ++i)
+            f(int(N + e * std::size(kSnmpFields) + i), kSnmpFields[i].member, row.*snmp[e].entry);
+}
+
+template <class Row, size_t N, size_t M>
+Row readRow(Reader& r, const Field<Row> (&fields)[N], const SnmpFields<Row> (&snmp)[M])
+{
+    Row row;
+    forEachField(row, fields, snmp, [&](int column, const auto& member, auto& to) { r.read(column, member, to); });
+    return row;
 }
 
 Node readNode(Reader& r)
 {
-    Node n;
-    n.enable = r.boolean(Enable_Node);
-    n.description = r.text(Descrizione);
-    n.sendSnk = r.number(Send_SND_NKE);
-    n.resetApp = r.number(Reset_App);
-    n.nodeState = r.number(Node_State);
-    n.identNum = r.number(Ident_Num);
-    n.bcdToIntIn = r.number(BCDtoINT_IN);
-    n.swapIdent = r.number(Swap_IN);
-    n.idType = r.number(Node_ID_Type);
-    n.varListType = r.number(Var_List_Type);
-    n.cutAfter = r.number(Cut_After);
-    const auto id = attrInt(r.extra(ID));
-    if (id && n.idType == 0) {
-        n.idPrimary = *id;
-        n.idSecondary = 1;
-    } else if (id) {
-        n.idSecondary = *id;
-        n.idPrimary = 1;
-    } else {
-        n.idPrimary = r.number(ID_Primary);
-        n.idSecondary = r.number(ID_Secondary);
+    Node n = readRow(r, kNodeFields, kNodeSnmp);
+    // An ID some files carry is the address of the node's type; the other one is 1 then.
+    if (const auto id = attrInt(r.extra(ID))) {
+        n.idPrimary = n.idType == 0 ? *id : 1;
+        n.idSecondary = n.idType == 0 ? 1 : *id;
     }
-    r.snmp(kNsNames, n.ns);
-    r.snmp(kInNames, n.in);
     return n;
 }
 
@@ -215,18 +167,20 @@ QString failure(const char* element, int number, const QString& attribute)
     return QStringLiteral("M_Bus.xml: %1 %2: \"%3\" is missing or not a number").arg(QLatin1String(element)).arg(number).arg(attribute);
 }
 
-void writeRow(pugi::xml_node row, const Group& g, int product, const std::function<QString(std::string_view)>& value)
-{
-    for (const Attribute& a : g.attributes)
-        if (a.inFile(product)) common::setAttr(row, a.name, value(a.name));
-}
+QString text(bool b) { return flag(b); }
+QString text(int v) { return num(v); }
+QString text(uint32_t v) { return num(v); }
+QString text(const QString& v) { return v; }
 
-QString snmpValue(std::string_view name, const char* const (&names)[7], const SnmpEntry& e)
+// Where the product's file has them, in column order.
+template <class Row, size_t N, size_t M>
+void writeRow(pugi::xml_node out, const Group& g, int product, const Row& row, const Field<Row> (&fields)[N],
+              const SnmpFields<Row> (&snmp)[M])
 {
-    const QString values[7] = {e.commName, flag(e.onChange), flag(e.onTimer), num(e.timer), e.desc, e.ipAdd, e.mnemonic};
-    for (int i = 0; i < 7; ++i)
-        if (name == names[i]) return values[i];
-    return {};
+    forEachField(row, fields, snmp, [&](int column, const auto& member, const auto& from) {
+        const Attribute& a = g.attributes[size_t(column)];
+        if (a.inFile(product)) std::visit([&](auto p) { common::setAttr(out, a.name, text(from.*p)); }, member);
+    });
 }
 } // namespace
 
@@ -235,7 +189,7 @@ const Schema& schema()
     static const Schema s{
         .root = "M-Bus_Network",
         .path = &products::ProjectFiles::FileName_M_Bus,
-        .groups = {nodeGroup(), variableGroup()},
+        .groups = {group("Nodo", kNodeFields, kNodeSnmp), group("Variabile", kVariableFields, kVariableSnmp)},
         .versions = {{.products = products::ProductSet::of(products::Family::MBus), .version = "1.310"}},
     };
     return s;
@@ -261,7 +215,7 @@ LoadResult read(const pugi::xml_document& doc, int productIndex, Mode mode)
             if (vrow.type() != pugi::node_element) continue;
             ++varNumber;
             Reader vr(vrow, variables, mode);
-            Variable v = readVariable(vr);
+            Variable v = readRow(vr, kVariableFields, kVariableSnmp);
             if (!vr.failed().isEmpty()) {
                 result.network.nodes.push_back(std::move(node));
                 result.error = failure("Variabile", varNumber, vr.failed()) + QStringLiteral(" (Nodo %1)").arg(nodeNumber);
@@ -302,33 +256,9 @@ void write(pugi::xml_document& doc, const Network& network, int productIndex)
     const pugi::xml_node root = tables::newDocument(s, productIndex, doc);
     for (const Node& n : network.nodes) {
         const pugi::xml_node row = tables::appendRow(root, s.groups[kNodes]);
-        writeRow(row, s.groups[kNodes], productIndex, [&](std::string_view a) -> QString {
-            const std::pair<const char*, QString> values[] = {
-                {Enable_Node, flag(n.enable)}, {ID_Primary, num(n.idPrimary)}, {ID_Secondary, num(n.idSecondary)},
-                {Descrizione, n.description}, {Send_SND_NKE, num(n.sendSnk)}, {Reset_App, num(n.resetApp)},
-                {Node_State, num(n.nodeState)}, {Ident_Num, num(n.identNum)}, {BCDtoINT_IN, num(n.bcdToIntIn)},
-                {Swap_IN, num(n.swapIdent)}, {Node_ID_Type, num(n.idType)}, {Var_List_Type, num(n.varListType)},
-                {Cut_After, num(n.cutAfter)}};
-            for (const auto& [name, value] : values)
-                if (a == name) return value;
-            return a.starts_with("NS_") ? snmpValue(a, kNsNames, n.ns) : snmpValue(a, kInNames, n.in);
-        });
-        for (const Variable& v : n.vars) {
-            const pugi::xml_node vrow = tables::appendRow(row, s.groups[kVariables]);
-            writeRow(vrow, s.groups[kVariables], productIndex, [&](std::string_view a) -> QString {
-                const std::pair<const char*, QString> values[] = {
-                    {Enable, flag(v.enable)}, {Desc, v.description}, {Type, num(v.typeOfData)},
-                    {Fun_Field, num(v.functionField)}, {Dim, num(v.dimension)}, {Unit, num(v.unita)},
-                    {Scale, flag(v.scale)}, {StoNumber, num(v.storageNumber)}, {Tariff, num(v.tariff)},
-                    {VIFE, num(v.vife)}, {BCDtoINT, flag(v.bcdToInt)}, {SWAP, num(v.swap)},
-                    {VIF_ASCII, v.vifAscii}, {Length, num(v.length)}, {TP_Mod_Regs, flag(v.tpModRegs)},
-                    {ForceInteger32, flag(v.forceInteger32)}, {Position, num(v.position)},
-                    {Post_Operation, num(v.postOperation)}, {Conv_Float, flag(v.convFloat)}};
-                for (const auto& [name, value] : values)
-                    if (a == name) return value;
-                return snmpValue(a, kVarNames, v.snmp);
-            });
-        }
+        writeRow(row, s.groups[kNodes], productIndex, n, kNodeFields, kNodeSnmp);
+        for (const Variable& v : n.vars)
+            writeRow(tables::appendRow(row, s.groups[kVariables]), s.groups[kVariables], productIndex, v, kVariableFields, kVariableSnmp);
     }
 }
 

@@ -9,6 +9,9 @@
 #include <QString>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tables::mbus {
@@ -139,6 +142,75 @@ struct Node {
 struct Network {
     std::vector<Node> nodes;
 };
+
+// A field of a node or a variable: its attribute, the text a missing one takes (nullptr: required; ""
+// an empty text) and the member that holds it, read and written as the member's type says (a flag, a
+// number, a storage number of 32 bits, a text).
+template <class Row>
+using Member = std::variant<bool Row::*, int Row::*, uint32_t Row::*, QString Row::*>;
+template <class Row>
+struct Field {
+    const char* name;
+    const char* absent;
+    Member<Row> member;
+    bool agentOnly = false;  // only the SNMP agent's file has it
+};
+// An entry's seven SNMP attributes (SnmpAttribute order) and the member that holds them.
+template <class Row>
+struct SnmpFields {
+    SnmpEntry Row::* entry;
+    const SnmpNames* names;
+};
+
+// The fields in the file's order: the only statement of them. The schema's groups, the reader and the
+// writer walk them, the editor's pages and the image compiler's columns too.
+inline constexpr Field<Node> kNodeFields[] = {
+    {Enable_Node, "1", &Node::enable},       {ID_Primary, "1", &Node::idPrimary},   {ID_Secondary, "1", &Node::idSecondary},
+    {Descrizione, nullptr, &Node::description}, {Send_SND_NKE, "0", &Node::sendSnk}, {Reset_App, "0", &Node::resetApp},
+    {Node_State, "0", &Node::nodeState},     {Ident_Num, "0", &Node::identNum},     {BCDtoINT_IN, "0", &Node::bcdToIntIn},
+    {Swap_IN, "0", &Node::swapIdent},        {Node_ID_Type, "0", &Node::idType},    {Var_List_Type, "0", &Node::varListType},
+    {Cut_After, "0", &Node::cutAfter}};
+inline constexpr SnmpFields<Node> kNodeSnmp[] = {{&Node::ns, &kNsNames}, {&Node::in, &kInNames}};
+inline constexpr Field<Variable> kVariableFields[] = {
+    {Enable, "0", &Variable::enable},        {Desc, nullptr, &Variable::description},
+    {Type, nullptr, &Variable::typeOfData},  {Fun_Field, nullptr, &Variable::functionField},
+    {Dim, nullptr, &Variable::dimension},    {Unit, "0", &Variable::unita},
+    {Scale, "0", &Variable::scale},          {StoNumber, "0", &Variable::storageNumber},
+    {Tariff, "0", &Variable::tariff},        {VIFE, "0", &Variable::vife},
+    {BCDtoINT, "0", &Variable::bcdToInt},    {SWAP, "0", &Variable::swap},
+    {VIF_ASCII, "", &Variable::vifAscii},    {Length, "0", &Variable::length},
+    {TP_Mod_Regs, "0", &Variable::tpModRegs}, {ForceInteger32, "0", &Variable::forceInteger32},
+    {Position, "1", &Variable::position},    {Post_Operation, "0", &Variable::postOperation},
+    {Conv_Float, "0", &Variable::convFloat, true}};
+inline constexpr SnmpFields<Variable> kVariableSnmp[] = {{&Variable::snmp, &kVarNames}};
+// The seven of an entry, named by its SnmpNames; only the SNMP agent's file has them.
+inline constexpr Field<SnmpEntry> kSnmpFields[] = {
+    {nullptr, "", &SnmpEntry::commName}, {nullptr, "1", &SnmpEntry::onChange}, {nullptr, "1", &SnmpEntry::onTimer},
+    {nullptr, "0", &SnmpEntry::timer},   {nullptr, "", &SnmpEntry::desc},      {nullptr, "", &SnmpEntry::ipAdd},
+    {nullptr, "", &SnmpEntry::mnemonic}};
+static_assert(std::size(kSnmpFields) == std::size(kNsNames));
+
+namespace detail {
+template <class Row, size_t N, size_t M>
+constexpr int column(const Field<Row> (&fields)[N], const SnmpFields<Row> (&snmp)[M], std::string_view name)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (name == fields[i].name) return int(i);
+    for (size_t e = 0; e < M; ++e)
+        for (size_t i = 0; i < std::size(kSnmpFields); ++i)
+            if (name == (*snmp[e].names)[i]) return int(N + e * std::size(kSnmpFields) + i);
+    throw std::out_of_range("not an M-Bus attribute");
+}
+} // namespace detail
+
+// A row's column of an attribute, as RawFile reads the rows: the fields, then the SNMP entries, then a
+// node's ID. An entry's seven lie side by side from the column of its first.
+constexpr int nodeColumn(std::string_view name)
+{
+    if (name == ID) return int(std::size(kNodeFields) + std::size(kNodeSnmp) * std::size(kSnmpFields));
+    return detail::column(kNodeFields, kNodeSnmp, name);
+}
+constexpr int variableColumn(std::string_view name) { return detail::column(kVariableFields, kVariableSnmp, name); }
 
 // Strict: a missing "Descrizione" or "Desc", or a "Type", "Fun_Field" or "Dim" that is missing or not
 // a number, stops the load with a message; what was read before stays. Lenient: they take "" or 0.

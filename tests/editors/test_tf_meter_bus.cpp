@@ -1,8 +1,10 @@
 // The M-Bus network window offscreen: tree, pages, add and modify, paste node, SNMP dialog, OK, close.
 #include "editors/ui/mbus/tf_meter_bus.h"
 
+#include "common/xml.h"
 #include "editors/mbus/snmp_access.h"
 #include "editors/ui/editor_grid.h"
+#include "tables/mbus.h"
 #include "tests/editors/editor_fixture.h"
 #include "tests/support/mouse.h"
 #include "tests/support/wait.h"
@@ -62,6 +64,34 @@ TEST(TFMeterBus, TreeAndPanels)
     EXPECT_EQ(win.w.btn_Add_Node->text(), win.state.Lang_Strings[764]);
     EXPECT_EQ(win.w.E_New_Node_ID_Pri->text(), "5");
     EXPECT_EQ(win.w.E_Sto_Num->text(), "0");  // the Variables page is reset for a new variable
+}
+
+// Each field is shown on its page and read back from it: modifying a node and a variable without a
+// change keeps every value.
+TEST(TFMeterBus, ModifyingWithoutAChangeKeepsEveryField)
+{
+    Window win(21);
+    win.write(win.state.files.FileName_M_Bus,
+              "<M-Bus_Network><Nodo Enable_Node=\"0\" ID_Primary=\"5\" ID_Secondary=\"77\" Descrizione=\"n\" Send_SND_NKE=\"1\""
+              " Reset_App=\"1\" Node_State=\"1\" Ident_Num=\"1\" BCDtoINT_IN=\"1\" Swap_IN=\"1\" Node_ID_Type=\"0\""
+              " Var_List_Type=\"1\" Cut_After=\"3\"><Variabile Enable=\"1\" Desc=\"v\" Type=\"21\" Fun_Field=\"2\" Dim=\"7\""
+              " Unit=\"5\" Scale=\"1\" StoNumber=\"7\" Tariff=\"3\" VIFE=\"2\" BCDtoINT=\"1\" SWAP=\"1\" VIF_ASCII=\"kWh\""
+              " Length=\"12\" TP_Mod_Regs=\"1\" ForceInteger32=\"1\" Position=\"4\" Post_Operation=\"2\" Conv_Float=\"1\"/>"
+              "</Nodo></M-Bus_Network>");
+    win.w.FormShow();
+    const auto bytes = [&] {
+        pugi::xml_document doc;
+        tables::mbus::write(doc, win.w.editor().network(), 21);
+        return common::xmlBytes(doc);
+    };
+    const QByteArray before = bytes();
+    ASSERT_TRUE(before.contains("Cut_After=\"3\"") && before.contains("Conv_Float=\"1\"")) << before.toStdString();
+    win.pick(win.root()->child(0)->child(0));
+    win.w.btn_Add_VarClick();
+    win.pick(win.root()->child(0));
+    win.w.btn_Add_NodeClick();
+    EXPECT_TRUE(win.ui.texts().isEmpty()) << win.ui.texts().join(u'\n').toStdString();
+    EXPECT_EQ(bytes(), before);
 }
 
 TEST(TFMeterBus, AddNodeAndVariableThenOk)

@@ -112,6 +112,23 @@ TEST(MBusModel, BytesUsed)
     EXPECT_EQ(bytesUsed(net, 10), 1);
 }
 
+// The image compiler reads a raw row's cells at the columns the lists give; the rows are found by the
+// schema's groups, so both must place every attribute alike.
+TEST(MBusModel, TheListsPlaceEveryAttributeWhereItsGroupDoes)
+{
+    const tables::Columns nodes(schema().groups[kNodes], {ID}), variables(schema().groups[kVariables]);
+    ASSERT_EQ(nodes.size(), nodeColumn(ID) + 1);
+    for (int c = 0; c < nodes.size(); ++c) EXPECT_EQ(nodeColumn(nodes.name(c)), c) << nodes.name(c);
+    ASSERT_EQ(variables.size(), int(std::size(kVariableFields) + std::size(kSnmpFields)));
+    for (int c = 0; c < variables.size(); ++c) EXPECT_EQ(variableColumn(variables.name(c)), c) << variables.name(c);
+    for (size_t i = 0; i < std::size(kSnmpFields); ++i) {
+        EXPECT_EQ(nodeColumn(kInNames[i]), nodeColumn(kInNames[0]) + int(i));
+        EXPECT_EQ(variableColumn(kVarNames[i]), variableColumn(kVarNames[0]) + int(i));
+    }
+    EXPECT_THROW(nodeColumn(Desc), std::out_of_range);
+    EXPECT_THROW(variableColumn(Descrizione), std::out_of_range);
+}
+
 } // namespace
 
 TEST(MBusModel, SavedFileLoadsBackUnchanged)

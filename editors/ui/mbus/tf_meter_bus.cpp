@@ -26,6 +26,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 namespace editors::mbus {
 
@@ -45,6 +48,112 @@ QComboBox* combo(const QStringList& items)
 }
 
 bool runModal(QDialog& d) { return d.exec() == QDialog::Accepted; }
+
+namespace mb = tables::mbus;
+
+// The control that shows a field; a number typed into a line edit goes to the entry's text, which the
+// editor checks.
+template <class Entry>
+struct Control {
+    const char* field;
+    QWidget* widget;
+    QString Entry::* typed = nullptr;
+};
+
+// A check box is checked by true or 1, a list shows the item of the number, a line edit the number or text.
+void put(QWidget* w, bool v) { static_cast<QCheckBox*>(w)->setChecked(v); }
+void put(QWidget* w, int v)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(w))
+        box->setChecked(v == 1);
+    else if (auto* list = qobject_cast<QComboBox*>(w))
+        list->setCurrentIndex(v);
+    else
+        static_cast<QLineEdit*>(w)->setText(QString::number(v));
+}
+void put(QWidget* w, uint32_t v) { static_cast<QLineEdit*>(w)->setText(QString::number(v)); }
+void put(QWidget* w, const QString& v) { static_cast<QLineEdit*>(w)->setText(v); }
+
+void take(const QWidget* w, bool& v) { v = static_cast<const QCheckBox*>(w)->isChecked(); }
+void take(const QWidget* w, int& v)
+{
+    if (auto* box = qobject_cast<const QCheckBox*>(w))
+        v = box->isChecked() ? 1 : 0;
+    else
+        v = static_cast<const QComboBox*>(w)->currentIndex();
+}
+void take(const QWidget*, uint32_t&) {}  // a number only typed
+void take(const QWidget* w, QString& v) { v = static_cast<const QLineEdit*>(w)->text(); }
+
+template <class Entry>
+const Control<Entry>* controlOf(const std::vector<Control<Entry>>& controls, const char* field)
+{
+    for (const Control<Entry>& c : controls)
+        if (std::string_view(c.field) == field) return &c;
+    return nullptr;
+}
+
+// The fields of the schema's list that have a control, shown in it.
+template <class Row, size_t N, class Entry>
+void showFields(const Row& row, const mb::Field<Row> (&fields)[N], const std::vector<Control<Entry>>& controls)
+{
+    for (const mb::Field<Row>& f : fields)
+        if (const Control<Entry>* c = controlOf(controls, f.name)) std::visit([&](auto p) { put(c->widget, row.*p); }, f.member);
+}
+
+// The same fields read back from their controls.
+template <class Row, size_t N, class Entry>
+void takeFields(Entry& entry, Row& row, const mb::Field<Row> (&fields)[N], const std::vector<Control<Entry>>& controls)
+{
+    for (const mb::Field<Row>& f : fields) {
+        const Control<Entry>* c = controlOf(controls, f.name);
+        if (!c) continue;
+        if (c->typed)
+            entry.*c->typed = static_cast<const QLineEdit*>(c->widget)->text();
+        else
+            std::visit([&](auto p) { take(c->widget, row.*p); }, f.member);
+    }
+}
+
+// The node's type is the pair of radio buttons beside these.
+std::vector<Control<NodeEntry>> nodeControls(const TFMeter_Bus& f)
+{
+    return {{mb::Enable_Node, f.CB_Enable_Node},
+            {mb::ID_Primary, f.E_New_Node_ID_Pri, &NodeEntry::idPrimary},
+            {mb::ID_Secondary, f.E_New_Node_ID_Sec, &NodeEntry::idSecondary},
+            {mb::Descrizione, f.E_New_Node_Desc},
+            {mb::Send_SND_NKE, f.CB_SND_NKE},
+            {mb::Reset_App, f.CB_Reset_App},
+            {mb::Node_State, f.CB_Node_State},
+            {mb::Ident_Num, f.CB_Ident_Num},
+            {mb::BCDtoINT_IN, f.CB_BCDtoINT_IN},
+            {mb::Swap_IN, f.CB_Swap_IN},
+            {mb::Var_List_Type, f.CB_Var_Type},
+            {mb::Cut_After, f.CB_Cut_After}};
+}
+
+std::vector<Control<VariableEntry>> variableControls(const TFMeter_Bus& f)
+{
+    return {{mb::Enable, f.CB_Var_En},
+            {mb::Desc, f.E_New_Var_Desc},
+            {mb::Type, f.CB_Var_ToD},
+            {mb::Fun_Field, f.CB_Var_FF},
+            {mb::Dim, f.CB_Var_Dim},
+            {mb::Unit, f.CB_Var_Unit},
+            {mb::Scale, f.CB_Scale},
+            {mb::StoNumber, f.E_Sto_Num, &VariableEntry::storageNumber},
+            {mb::Tariff, f.E_Tariff, &VariableEntry::tariff},
+            {mb::VIFE, f.CB_VIFE},
+            {mb::BCDtoINT, f.CB_BCDtoINT},
+            {mb::SWAP, f.CB_SWAP},
+            {mb::VIF_ASCII, f.E_VIF_ASCII},
+            {mb::Length, f.E_Length, &VariableEntry::length},
+            {mb::TP_Mod_Regs, f.CB_TP_MR},
+            {mb::ForceInteger32, f.CB_ForceInt32},
+            {mb::Position, f.E_Position, &VariableEntry::position},
+            {mb::Post_Operation, f.CB_PostOpe},
+            {mb::Conv_Float, f.CB_Float}};
+}
 
 // A combo box whose widened list opens leftwards, its right edge on the box's, so it stays inside
 // the window the box sits at the right of.
@@ -467,43 +576,11 @@ void TFMeter_Bus::resetVariablePage()
 
 void TFMeter_Bus::showNode(const Node& n)
 {
-    CB_Enable_Node->setChecked(n.enable);
-    E_New_Node_Desc->setText(n.description);
-    E_New_Node_ID_Pri->setText(QString::number(n.idPrimary));
-    E_New_Node_ID_Sec->setText(QString::number(n.idSecondary));
+    showFields(n, mb::kNodeFields, nodeControls(*this));
     (n.idType != 0 ? RB_ID_Secondary : RB_ID_Primary)->setChecked(true);
-    CB_Node_State->setChecked(n.nodeState == 1);
-    CB_Ident_Num->setChecked(n.identNum == 1);
-    CB_Swap_IN->setCurrentIndex(n.swapIdent);
-    CB_BCDtoINT_IN->setChecked(n.bcdToIntIn == 1);
-    CB_SND_NKE->setChecked(n.sendSnk == 1);
-    CB_Reset_App->setChecked(n.resetApp == 1);
-    CB_Var_Type->setCurrentIndex(n.varListType);
-    CB_Cut_After->setCurrentIndex(n.cutAfter);
 }
 
-void TFMeter_Bus::showVariable(const Variable& v)
-{
-    CB_Var_En->setChecked(v.enable);
-    E_New_Var_Desc->setText(v.description);
-    CB_Var_ToD->setCurrentIndex(v.typeOfData);
-    E_VIF_ASCII->setText(v.vifAscii);
-    CB_Var_FF->setCurrentIndex(v.functionField);
-    CB_Var_Dim->setCurrentIndex(v.dimension);
-    E_Length->setText(QString::number(v.length));
-    CB_Var_Unit->setCurrentIndex(v.unita);
-    CB_Scale->setChecked(v.scale);
-    E_Sto_Num->setText(QString::number(v.storageNumber));
-    E_Tariff->setText(QString::number(v.tariff));
-    CB_VIFE->setCurrentIndex(v.vife);
-    CB_BCDtoINT->setChecked(v.bcdToInt);
-    CB_SWAP->setChecked(v.swap == 1);
-    CB_TP_MR->setChecked(v.tpModRegs);
-    CB_ForceInt32->setChecked(v.forceInteger32);
-    CB_Float->setChecked(v.convFloat);
-    CB_PostOpe->setCurrentIndex(v.postOperation);
-    E_Position->setText(QString::number(v.position));
-}
+void TFMeter_Bus::showVariable(const Variable& v) { showFields(v, mb::kVariableFields, variableControls(*this)); }
 
 void TFMeter_Bus::Aggiorna_Label()
 {
@@ -548,46 +625,15 @@ void TFMeter_Bus::CB_Var_DimChange() { E_Length->setEnabled(CB_Var_Dim->currentI
 NodeEntry TFMeter_Bus::nodeEntry() const
 {
     NodeEntry e;
-    Node& n = e.node;
-    n.enable = CB_Enable_Node->isChecked();
-    n.description = E_New_Node_Desc->text();
-    n.sendSnk = CB_SND_NKE->isChecked();
-    n.resetApp = CB_Reset_App->isChecked();
-    n.nodeState = CB_Node_State->isChecked();
-    n.identNum = CB_Ident_Num->isChecked();
-    n.bcdToIntIn = CB_BCDtoINT_IN->isChecked();
-    n.swapIdent = CB_Swap_IN->currentIndex();
-    n.varListType = CB_Var_Type->currentIndex();
-    n.cutAfter = CB_Cut_After->currentIndex();
-    n.idType = RB_ID_Primary->isChecked() ? 0 : 1;
-    e.idPrimary = E_New_Node_ID_Pri->text();
-    e.idSecondary = E_New_Node_ID_Sec->text();
+    takeFields(e, e.node, mb::kNodeFields, nodeControls(*this));
+    e.node.idType = RB_ID_Primary->isChecked() ? 0 : 1;
     return e;
 }
 
 VariableEntry TFMeter_Bus::variableEntry() const
 {
     VariableEntry e;
-    Variable& v = e.var;
-    v.enable = CB_Var_En->isChecked();
-    v.description = E_New_Var_Desc->text();
-    v.typeOfData = CB_Var_ToD->currentIndex();
-    v.functionField = CB_Var_FF->currentIndex();
-    v.dimension = CB_Var_Dim->currentIndex();
-    v.unita = CB_Var_Unit->currentIndex();
-    v.scale = CB_Scale->isChecked();
-    v.vife = CB_VIFE->currentIndex();
-    v.bcdToInt = CB_BCDtoINT->isChecked();
-    v.swap = CB_SWAP->isChecked() ? 1 : 0;
-    v.vifAscii = E_VIF_ASCII->text();
-    v.tpModRegs = CB_TP_MR->isChecked();
-    v.forceInteger32 = CB_ForceInt32->isChecked();
-    v.convFloat = CB_Float->isChecked();
-    v.postOperation = CB_PostOpe->currentIndex();
-    e.storageNumber = E_Sto_Num->text();
-    e.tariff = E_Tariff->text();
-    e.length = E_Length->text();
-    e.position = E_Position->text();
+    takeFields(e, e.var, mb::kVariableFields, variableControls(*this));
     return e;
 }
 
