@@ -198,7 +198,7 @@ TEST(TFDefOffset, AnOffsetListOpenedAtTheScreensFootKeepsTheOffset)
         ASSERT_EQ(box->count(), 401);
         mouse.click(at);
         ASSERT_TRUE(box->view()->isVisible());
-        openings.enter(box->view()->window(), at);
+        ASSERT_TRUE(openings.enter(box->view()->window(), at));
         QTest::qWait(700);
         mouse.click(at);
         EXPECT_FALSE(box->view()->isVisible());
