@@ -625,6 +625,49 @@ private:
     quint64 time_ = 1000;
 };
 
+// ---- A click on a check box, then a key ---------------------------------------------------------------
+
+// Every grid with a check box: a text cell of row 2 clicked, then row 1's box, then "9" and Tab: the box
+// is ticked or unticked, its cell current, and the key changes nothing (a check cell takes no text).
+TEST(GridKeys, AKeyAfterAClickOnACheckBoxGoesToItsCell)
+{
+    int grids = 0;
+    for (const auto& window : gridWindows()) {
+        window.run([&](GridUnderTest& t) {
+            QTableView& grid = *t.grid;
+            QAbstractItemModel& model = *grid.model();
+            int box = -1, text = -1;
+            for (int c = 0; c < model.columnCount(); ++c) {
+                if (grid.isColumnHidden(c)) continue;
+                const CellType type = typeOf(grid, model.index(0, c));
+                if (type.kind == CellType::Checkable && box < 0) box = c;
+                if (type.kind == CellType::Text && text < 0) text = c;
+            }
+            if (box < 0 || text < 0) return;
+            ++grids;
+            SCOPED_TRACE(window.name);
+            model.setData(model.index(0, text), QStringLiteral("177"));
+            model.setData(model.index(1, text), QStringLiteral("178"));
+            model.setData(model.index(0, box), QStringLiteral("Y"));
+            grid.setFocus();
+            grid.setCurrentIndex(model.index(0, text));
+            QApplication::processEvents();
+            click(grid, model.index(1, text));
+            click(grid, model.index(0, box));
+            Texts expected = textsOf(grid);
+            EXPECT_EQ(expected[0][box], "N");
+            EXPECT_EQ(grid.currentIndex(), model.index(0, box));
+            type(QStringLiteral("9"), 5000);
+            press(Qt::Key_Tab);
+            QApplication::processEvents();
+            const std::string wrong = differences(textsOf(grid), expected);
+            EXPECT_TRUE(wrong.empty()) << wrong;
+            if (openEditor(grid)) press(Qt::Key_Escape);
+        });
+    }
+    EXPECT_GT(grids, 5);
+}
+
 std::optional<uint64_t> envNumber(const char* name)
 {
     const QByteArray v = qgetenv(name);
