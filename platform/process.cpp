@@ -86,8 +86,8 @@ protected:
 
 // Waits at most `ms` in an event loop that paints and runs timers but drops input (a close through the
 // window manager too), so a long wait neither freezes the windows nor lets the user start or end
-// something meanwhile. The input is taken
-// as it comes: an event loop that only excluded it would hand it to the windows once the wait ends.
+// something meanwhile. The input is taken as it comes: an event loop that only excluded it would hand
+// it to the windows once the wait ends.
 bool waitForEnd(const EndWatch& watch, int ms)
 {
     InputDrop drop;
