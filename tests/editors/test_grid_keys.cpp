@@ -517,9 +517,10 @@ private:
         Cell to = random_.pick(cells);
         if (!m.editor && random_.chance(50)) to = m.current;  // the click that waits to open the cell
         if (m.type(to.column).kind == CellType::Checkable) {
-            // The box ticks at the release, and its cell is the current one.
-            trace("click " + where(to) + " (its box)");
-            click(grid_, index(to));
+            // The box ticks at the first release (a double click's second press and release are the
+            // box's own and tick nothing), and its cell is the current one.
+            trace((twice ? "double click " : "click ") + where(to) + " (its box)");
+            twice ? doubleClick(grid_, index(to)) : click(grid_, index(to));
             m.moveTo(to);
             m.text(to) = m.text(to) == QLatin1String("Y") ? QStringLiteral("N") : QStringLiteral("Y");
             // A window may number its enabled rows in the fixed column: those texts are its own.
