@@ -83,6 +83,8 @@ LoadResult loadTablesFromDocument(const FileSpec& desc, const std::vector<TableM
     return result;
 }
 
+QString cannotRead(const QString& path, const QString& fault) { return QStringLiteral("Cannot read %1: %2").arg(path, fault); }
+
 LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tables, const QString& path)
 {
     pugi::xml_document doc;
@@ -94,7 +96,7 @@ LoadResult loadTables(const FileSpec& desc, const std::vector<TableModel*>& tabl
 {
     const common::XmlLoadResult r = tables::load(path, doc);
     if (r.status == common::XmlLoad::Missing) return {};
-    if (!r) return {false, QStringLiteral("Cannot read %1: %2").arg(path, r.message)};
+    if (!r) return {false, cannotRead(path, r.message)};
     LoadResult result = loadTablesFromDocument(desc, tables, doc);
     if (!result.error.isEmpty()) result.error = QFileInfo(path).fileName() + QStringLiteral(": ") + result.error;
     return result;

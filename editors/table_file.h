@@ -16,6 +16,9 @@ struct LoadResult {
     QString error;  // the error box's text; empty when there is none to show
 };
 
+// The error box's text for a table file that is there but cannot be read: its path and the fault.
+QString cannotRead(const QString& path, const QString& fault);
+
 // Fills the prepared tables (one per TableSpec, in file order) from the file. A missing file leaves
 // them as prepared. A required attribute that is absent stops the reading at that row; the rows read
 // before it stay.

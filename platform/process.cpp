@@ -65,15 +65,29 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
-// Takes every input event of the application away while it lives, before any window sees it.
+// The window manager's close (the user's close box) reaches a widget as the window system's, so
+// spontaneous; a close the program makes itself does not (its window passes both on as spontaneous).
+bool isUserClose(const QObject& watched, const QEvent& event)
+{
+    return event.type() == QEvent::Close && event.spontaneous() && watched.isWidgetType();
+}
+
+// Takes every input event of the application away while it lives, before any window sees it; a close
+// asked through the window manager is refused, so the window stays.
 class InputDrop : public QObject {
 protected:
-    bool eventFilter(QObject*, QEvent* event) override { return isUserInput(event->type()); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!isUserClose(*watched, *event)) return isUserInput(event->type());
+        event->ignore();
+        return true;
+    }
 };
 
-// Waits at most `ms` in an event loop that paints and runs timers but drops input, so a long wait
-// neither freezes the windows nor lets the user start something else meanwhile. The input is taken
-// as it comes: an event loop that only excluded it would hand it to the windows once the wait ends.
+// Waits at most `ms` in an event loop that paints and runs timers but drops input (a close through the
+// window manager too), so a long wait neither freezes the windows nor lets the user start or end
+// something meanwhile. The input is taken as it comes: an event loop that only excluded it would hand
+// it to the windows once the wait ends.
 bool waitForEnd(const EndWatch& watch, int ms)
 {
     InputDrop drop;

@@ -21,7 +21,8 @@ inline constexpr int kStartProgramTimeoutMs = 150000;
 // Starts `program` with `arguments` (an argument list, never a shell line) and waits until it ends
 // or `timeoutMs` pass; a program still running then is left running, and only `running` is kept for it.
 // While it waits, the program's windows go on painting; what the user types or clicks meanwhile is
-// dropped, never delivered once the wait ends.
+// dropped, never delivered once the wait ends, and a window the user closes through the window manager
+// stays open.
 StartResult Start_Program(const QString& program, const QStringList& arguments, const QString& workingFolder = {},
                           int timeoutMs = kStartProgramTimeoutMs);
 

@@ -28,7 +28,7 @@ bool loadFile(const QString& path, pugi::xml_document& doc)
 {
     const common::XmlLoadResult r = tables::load(path, doc);
     if (r.status == common::XmlLoad::Missing) return false;
-    if (!r) throw std::runtime_error(r.message.toStdString());
+    if (!r) throw std::runtime_error(cannotRead(path, r.message).toStdString());
     return true;
 }
 

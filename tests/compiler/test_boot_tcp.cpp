@@ -384,6 +384,39 @@ TEST(BootTcp, AClickOnExecuteWhileTheUpdaterRunsStartsNothingAfterwards)
     EXPECT_TRUE(f.dialog.Btn_Update->isEnabled());
 }
 
+// The window manager's close of the update dialog, and of the window under it, while the updater runs
+// closes neither; once it has ended the dialog closes as before.
+TEST(BootTcp, AWindowManagersCloseWhileTheUpdaterRunsClosesNothing)
+{
+    DialogFixture f;
+    QWidget main;
+    main.resize(400, 300);
+    testing_support::Mouse mouse;
+    const QString ended = f.state.Exe_Folder + "/updater-ended";
+    f.dialog.setStarter([&](const QString&, const QStringList&, const QString&) {
+        // The updater runs until the closes made meanwhile have come.
+        QTimer::singleShot(0, [&] {
+            mouse.clickCloseBoxQueued(&f.dialog);
+            mouse.clickCloseBoxQueued(&main);
+            QTimer::singleShot(100, [&] { QFile(ended).open(QIODevice::WriteOnly); });
+        });
+        return platform::Start_Program("/bin/sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.02; done", ended});
+    });
+    ASSERT_TRUE(testing_support::showActive(main));
+    ASSERT_TRUE(testing_support::showActive(f.dialog));
+    f.pingOk();
+    f.dialog.LbButton2Click();
+    mouse.click(testing_support::Mouse::on(f.dialog.Btn_Update));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(QFile::exists(ended));
+    EXPECT_TRUE(f.dialog.isVisible());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(f.dialog.Btn_Update->isEnabled());
+    mouse.clickCloseBox(&f.dialog);
+    EXPECT_FALSE(f.dialog.isVisible());
+    EXPECT_TRUE(main.isVisible());
+}
+
 TEST(BootTcp, UnparsableParGenStopsExecuteOfAnSnmpProduct)
 {
     DialogFixture f(18);

@@ -1,7 +1,14 @@
 // The DeviceNet offsets: loading by position, the duplicate output check, the saved file.
 #include "editors/devicenet/def_offset.h"
 
+#include "common/xml.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/support/not_well_formed.h"
+
+#include <QDir>
+#include <QFile>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -164,6 +171,42 @@ TEST(DefOffset, AnOffsetRowWithoutItsAttributeStopsTheLoad)
     const TSlave_DN& s = p.model.List_Slaves_DN[0];
     EXPECT_EQ(s.SL_ByteIN, (QStringList{"4", "5"}));
     EXPECT_EQ(s.SL_ByteOUT, QStringList{"None"});
+}
+
+// A file that is there but cannot be read (not well-formed, cut short, a folder) is named in the box with
+// the fault, as every table reader words it; the load stops and nothing of it is kept.
+TEST(DefOffset, AFileThatCannotBeReadIsNamedWithItsFault)
+{
+    const QByteArray net = "<DNET_Net>" + netRow("1", "1", "1") + "</DNET_Net>";
+    const QByteArray offsets = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"4\" Mnemonic=\"\"/></ByteIN></Nodo_DNET></Define_Offset>";
+    const struct {
+        QString shell::ProjectFiles::* file;
+        QByteArray valid;
+    } files[] = {{&shell::ProjectFiles::FileName_DNETM_Net, net}, {&shell::ProjectFiles::FileName_DNETM_DefOff, offsets}};
+    for (const auto& f : files) {
+        std::vector<std::pair<std::string, QByteArray>> forms = {{"CutShort", f.valid.left(f.valid.size() - 3)},
+                                                                 {"CharacterReference", QByteArray(f.valid).insert(f.valid.indexOf('>') + 1, "&#11;")}};
+        for (const auto& form : testing_support::notWellFormed(f.valid)) forms.emplace_back(form.name, form.text);
+        forms.emplace_back("Folder", QByteArray());
+        for (const auto& [name, text] : forms) {
+            Offsets p;
+            const QString path = p.state.files.*f.file;
+            SCOPED_TRACE(path.toStdString() + ", " + name);
+            p.write(p.state.files.FileName_DNETM_Net, net);
+            p.write(p.state.files.FileName_DNETM_DefOff, offsets);
+            if (name == "Folder") {
+                ASSERT_TRUE(QFile::remove(path));
+                ASSERT_TRUE(QDir().mkdir(path));
+            } else {
+                p.write(path, text);
+            }
+            pugi::xml_document doc;
+            const common::XmlLoadResult read = common::loadXmlFile(path, doc);
+            ASSERT_FALSE(read.message.isEmpty());
+            EXPECT_FALSE(p.model.load());
+            EXPECT_EQ(p.ui.errors(), QStringList{QStringLiteral("Cannot read %1: %2").arg(path, read.message)});
+        }
+    }
 }
 
 // Each load gives the lists what its files hold and nothing of the load before, edits included: fewer

@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleHints>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <array>
@@ -37,10 +39,38 @@ using editors_testing::textsOf;
 using testing_support::press;
 using testing_support::type;
 
+// The view's and the delegate's options for a cell, as the delegate takes a press with them.
+struct ViewOptions : QTableView {
+    static QStyleOptionViewItem of(const QTableView& grid, const QModelIndex& cell)
+    {
+        QStyleOptionViewItem option;
+        (grid.*(&ViewOptions::initViewItemOption))(&option);
+        option.rect = grid.visualRect(cell);
+        return option;
+    }
+};
+struct DelegateOptions : QStyledItemDelegate {
+    static void of(const QAbstractItemDelegate* delegate, QStyleOptionViewItem* option, const QModelIndex& cell)
+    {
+        if (const auto* styled = qobject_cast<const QStyledItemDelegate*>(delegate)) (styled->*(&DelegateOptions::initStyleOption))(option, cell);
+    }
+};
+
+// Where a click on the cell lands: a check box's own pixels, else the middle of what is seen of it.
+QPoint clickPoint(QTableView& grid, const QModelIndex& cell)
+{
+    const QRect seen = grid.visualRect(cell).intersected(grid.viewport()->rect());
+    if (!(cell.flags() & Qt::ItemIsUserCheckable) || !cell.data(Qt::CheckStateRole).isValid()) return seen.center();
+    QStyleOptionViewItem option = ViewOptions::of(grid, cell);
+    DelegateOptions::of(grid.itemDelegateForIndex(cell), &option, cell);
+    const QWidget* widget = option.widget ? option.widget : &grid;
+    return widget->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget).intersected(seen).center();
+}
+
 void mouse(QTableView& grid, const QModelIndex& cell, std::initializer_list<QEvent::Type> types)
 {
     grid.scrollTo(cell);
-    const QPoint at = grid.visualRect(cell).intersected(grid.viewport()->rect()).center();
+    const QPoint at = clickPoint(grid, cell);
     for (const QEvent::Type t : types) {
         const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(t, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
@@ -452,7 +482,7 @@ private:
         return {};
     }
 
-    // The cells a click may go to: in the first rows, never a check box (a click ticks it), never the
+    // The cells a click may go to: in the first rows (a check box too, on its own pixels), never the
     // open editor.
     std::vector<Cell> clickable() const
     {
@@ -460,8 +490,7 @@ private:
         std::vector<Cell> cells;
         for (int r = 0; r < std::min(m.rows(), 6); ++r)
             for (int c = 0; c < m.columns(); ++c)
-                if (m.canBeCurrent(c) && m.type(c).kind != CellType::Checkable && !(m.editor && Cell{r, c} == m.current))
-                    cells.push_back({r, c});
+                if (m.canBeCurrent(c) && !(m.editor && Cell{r, c} == m.current)) cells.push_back({r, c});
         return cells;
     }
 
@@ -487,6 +516,20 @@ private:
         if (cells.empty()) return;
         Cell to = random_.pick(cells);
         if (!m.editor && random_.chance(50)) to = m.current;  // the click that waits to open the cell
+        if (m.type(to.column).kind == CellType::Checkable) {
+            // The box ticks at the first release (a double click's second press and release are the
+            // box's own and tick nothing), and its cell is the current one.
+            trace((twice ? "double click " : "click ") + where(to) + " (its box)");
+            twice ? doubleClick(grid_, index(to)) : click(grid_, index(to));
+            m.moveTo(to);
+            m.text(to) = m.text(to) == QLatin1String("Y") ? QStringLiteral("N") : QStringLiteral("Y");
+            // A window may number its enabled rows in the fixed column: those texts are its own.
+            const Texts shown = textsOf(grid_);
+            for (size_t r = 0; r < m.texts.size() && r < shown.size(); ++r)
+                for (int c = 0; c < m.columns(); ++c)
+                    if (m.type(c).kind == CellType::Fixed) m.texts[r][c] = shown[r][c];
+            return;
+        }
         trace((twice ? "double click " : "click ") + where(to));
         if (twice) {
             doubleClick(grid_, index(to));
@@ -582,6 +625,49 @@ private:
     std::vector<std::string> trace_;
     quint64 time_ = 1000;
 };
+
+// ---- A click on a check box, then a key ---------------------------------------------------------------
+
+// Every grid with a check box: a text cell of row 2 clicked, then row 1's box, then "9" and Tab: the box
+// is ticked or unticked, its cell current, and the key changes nothing (a check cell takes no text).
+TEST(GridKeys, AKeyAfterAClickOnACheckBoxGoesToItsCell)
+{
+    int grids = 0;
+    for (const auto& window : gridWindows()) {
+        window.run([&](GridUnderTest& t) {
+            QTableView& grid = *t.grid;
+            QAbstractItemModel& model = *grid.model();
+            int box = -1, text = -1;
+            for (int c = 0; c < model.columnCount(); ++c) {
+                if (grid.isColumnHidden(c)) continue;
+                const CellType type = typeOf(grid, model.index(0, c));
+                if (type.kind == CellType::Checkable && box < 0) box = c;
+                if (type.kind == CellType::Text && text < 0) text = c;
+            }
+            if (box < 0 || text < 0) return;
+            ++grids;
+            SCOPED_TRACE(window.name);
+            model.setData(model.index(0, text), QStringLiteral("177"));
+            model.setData(model.index(1, text), QStringLiteral("178"));
+            model.setData(model.index(0, box), QStringLiteral("Y"));
+            grid.setFocus();
+            grid.setCurrentIndex(model.index(0, text));
+            QApplication::processEvents();
+            click(grid, model.index(1, text));
+            click(grid, model.index(0, box));
+            Texts expected = textsOf(grid);
+            EXPECT_EQ(expected[0][box], "N");
+            EXPECT_EQ(grid.currentIndex(), model.index(0, box));
+            type(QStringLiteral("9"), 5000);
+            press(Qt::Key_Tab);
+            QApplication::processEvents();
+            const std::string wrong = differences(textsOf(grid), expected);
+            EXPECT_TRUE(wrong.empty()) << wrong;
+            if (openEditor(grid)) press(Qt::Key_Escape);
+        });
+    }
+    EXPECT_GT(grids, 5);
+}
 
 std::optional<uint64_t> envNumber(const char* name)
 {

@@ -3,6 +3,7 @@
 
 #include "tests/editors/editor_fixture.h"
 #include "tests/support/mouse.h"
+#include "tests/support/screen.h"
 #include "tests/support/wait.h"
 #include "tests/support/window_keys.h"
 
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <string>
 
 namespace {
 
@@ -158,6 +161,54 @@ TEST(TFDefOffset, OkAfterAStoppedLoadAsksBeforeReplacingTheOffsets)
         }
     }
 }
+// The screen of 1024x600, 400 output bytes, an offset of 200 in a cell near the screen's foot:
+// click the cell, F2, click (the list drops), a second click at the same point 0.7 s later, OK: the
+// file holds 200.
+TEST(TFDefOffset, AnOffsetListOpenedAtTheScreensFootKeepsTheOffset)
+{
+    for (const int above : {20, 15, 10, 5}) {
+        SCOPED_TRACE("the cell's foot " + std::to_string(above) + " px above the screen's");
+        testing_support::ScreenSize screen({1024, 600});
+        ASSERT_TRUE(screen.set());
+        Project p(1);
+        p.write(p.state.files.FileName_ParGen, "<Parametri_Generali><PROFINET_NB_OUT>400</PROFINET_NB_OUT></Parametri_Generali>");
+        p.write(p.state.files.FileName_DNETM_Net, "<DNET_Net><row ID=\"3\" NB_IN=\"0\" NB_OUT=\"1\" Mnemonic=\"a\"/></DNET_Net>");
+        p.write(p.state.files.FileName_DNETM_DefOff,
+                "<Define_Offset><Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"200\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET></Define_Offset>");
+        TFDefOffset w(p.state);
+        w.FormShow();
+        ASSERT_TRUE(testing_support::showActive(w));
+        w.PageControl1->setCurrentWidget(w.ACG_ByteOUT);
+        QTableWidget* g = w.ACG_ByteOUT;
+        const QModelIndex cell = g->model()->index(0, 1);
+        const auto cellRect = [&] { return QRect(g->viewport()->mapToGlobal(g->visualRect(cell).topLeft()), g->visualRect(cell).size()); };
+        // The platform may put the window a little off where it is moved to: moved again by that.
+        for (int tries = 0; tries < 3 && cellRect().bottom() != 600 - above - 1; ++tries) {
+            w.move(w.pos() + QPoint(0, 600 - above - 1 - cellRect().bottom()));
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(cellRect().bottom(), 600 - above - 1);
+        const QPoint at = cellRect().center();
+        testing_support::Mouse mouse;
+        testing_support::Openings openings;
+        mouse.click(at);
+        testing_support::press(Qt::Key_F2);
+        auto* box = qobject_cast<QComboBox*>(g->indexWidget(cell));
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->count(), 401);
+        mouse.click(at);
+        ASSERT_TRUE(box->view()->isVisible());
+        ASSERT_TRUE(openings.enter(box->view()->window(), at));
+        QTest::qWait(700);
+        mouse.click(at);
+        EXPECT_FALSE(box->view()->isVisible());
+        w.bitbtn1Click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_TRUE(Project::read(p.state.files.FileName_DNETM_DefOff).contains("<row Offset=\"200\" Mnemonic=\"\"/>"))
+            << Project::read(p.state.files.FileName_DNETM_DefOff).toStdString();
+    }
+}
+
 // The keyboard moves the slave grid's row as a click does: the byte grids show, and store into, the
 // slave the row highlights.
 TEST(TFDefOffset, KeyboardMovesOfTheSlaveGridAreClicks)

@@ -2,6 +2,7 @@
 #include "tests/support/mouse.h"
 #include "tests/support/window_keys.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -108,6 +109,43 @@ TEST(StartProgram, AClickWhileItWaitsIsDropped)
     EXPECT_EQ(clicks, 0);
     mouse.click(at);
     EXPECT_EQ(clicks, 1);
+}
+
+// The window manager's close (the close box) on any window while the program runs, queued by the
+// window system as a click is, leaves every window open, then and once the program has ended; after the
+// wait a close works as before, and the program may close a window itself meanwhile.
+TEST(StartProgram, AWindowManagersCloseWhileItWaitsClosesNothing)
+{
+    QTemporaryDir dir;
+    QWidget main;
+    main.resize(300, 200);
+    QDialog box(&main);
+    box.resize(200, 80);
+    QWidget closedByTheProgram;
+    closedByTheProgram.resize(100, 60);
+    ASSERT_TRUE(testing_support::showActive(main));
+    ASSERT_TRUE(testing_support::showActive(closedByTheProgram));
+    ASSERT_TRUE(testing_support::showActive(box));
+    testing_support::Mouse mouse;
+    const QString go = dir.filePath("go");
+    QTimer::singleShot(0, [&] {
+        mouse.clickCloseBoxQueued(&box);
+        mouse.clickCloseBoxQueued(&main);
+        QTimer::singleShot(100, [&] {
+            closedByTheProgram.close();
+            QFile(go).open(QIODevice::WriteOnly);
+        });
+    });
+    const auto r = platform::Start_Program("/bin/sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.02; done", go});
+    EXPECT_EQ(r.outcome, StartOutcome::Finished);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(closedByTheProgram.isVisible());
+    mouse.clickCloseBox(&box);
+    EXPECT_FALSE(box.isVisible());
+    mouse.clickCloseBox(&main);
+    EXPECT_FALSE(main.isVisible());
 }
 
 TEST(StartProgram, AProgramPastTheBoundRunsOnAndOnlyItsWatchStays)

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <map>
 #include <QtTest/qtestmouse.h>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -48,7 +49,40 @@ void send(QEvent::Type type, QPoint global, int after, bool queued = false)
     QCoreApplication::processEvents();
 }
 
+// Keeps each window's frame as it was when the window was shown.
+class OpenedAt : public QObject {
+public:
+    using QObject::QObject;
+    std::map<const QWidget*, QRect> frames;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) frames[w] = w->geometry();
+        return false;
+    }
+};
+
 } // namespace
+
+Openings::Openings() : watch_(new OpenedAt)
+{
+    qApp->installEventFilter(watch_);
+}
+
+Openings::~Openings() { delete watch_; }
+
+bool Openings::enter(const QWidget* window, QPoint global) const
+{
+    const auto& frames = static_cast<OpenedAt*>(watch_)->frames;
+    const auto it = frames.find(window);
+    if (it == frames.end() || !it->second.contains(global) || !window->windowHandle()) return false;
+    QWindowSystemInterface::handleEnterEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window->windowHandle(), QPointF(global - it->second.topLeft()), QPointF(global));
+    QCoreApplication::processEvents();
+    return true;
+}
 
 QPoint Mouse::on(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 QPoint Mouse::on(const QWidget* widget, QPoint at) { return widget->mapToGlobal(at); }
@@ -72,6 +106,17 @@ void Mouse::clickQueued(QPoint global, int after)
 {
     send(QEvent::MouseButtonPress, global, after, true);
     send(QEvent::MouseButtonRelease, global, 10, true);
+}
+
+void Mouse::clickCloseBox(const QWidget* window)
+{
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
+    QCoreApplication::processEvents();
+}
+
+void Mouse::clickCloseBoxQueued(const QWidget* window)
+{
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window->windowHandle());
 }
 
 void whenBoxShows(QObject* context, std::function<void(QMessageBox&)> inBox)

@@ -32,6 +32,28 @@ public:
     // A click as the window system queues it while the program is busy: handed to the windows by
     // whichever event loop next takes input.
     void clickQueued(QPoint global, int after = kApart);
+    // A click on the window's close box: the window manager asks the window to close (its
+    // WM_DELETE_WINDOW), handed over at once or queued as `clickQueued` is.
+    void clickCloseBox(const QWidget* window);
+    void clickCloseBoxQueued(const QWidget* window);
+};
+
+// Where each window was put as it opened, for the window system's enter of a still pointer: it tells
+// a window that opened under the pointer where the pointer entered it as a point of the window as it
+// was then, however the program has moved the window since (the point the enter names a part by).
+class Openings {
+public:
+    Openings();
+    ~Openings();
+    Openings(const Openings&) = delete;
+    Openings& operator=(const Openings&) = delete;
+
+    // The window system's enter of the pointer at `global` into `window`, as it opened; false when the
+    // window did not open under that point.
+    bool enter(const QWidget* window, QPoint global) const;
+
+private:
+    QObject* watch_;
 };
 
 // Runs `inBox` once a message box is the modal window (from inside its own event loop), then closes
