@@ -180,9 +180,9 @@ TEST(DefOffset, AFileThatCannotBeReadIsNamedWithItsFault)
     const QByteArray net = "<DNET_Net>" + netRow("1", "1", "1") + "</DNET_Net>";
     const QByteArray offsets = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"4\" Mnemonic=\"\"/></ByteIN></Nodo_DNET></Define_Offset>";
     const struct {
-        QString shell::ProjectFiles::* file;
+        QString products::ProjectFiles::* file;
         QByteArray valid;
-    } files[] = {{&shell::ProjectFiles::FileName_DNETM_Net, net}, {&shell::ProjectFiles::FileName_DNETM_DefOff, offsets}};
+    } files[] = {{&products::ProjectFiles::FileName_DNETM_Net, net}, {&products::ProjectFiles::FileName_DNETM_DefOff, offsets}};
     for (const auto& f : files) {
         std::vector<std::pair<std::string, QByteArray>> forms = {{"CutShort", f.valid.left(f.valid.size() - 3)},
                                                                  {"CharacterReference", QByteArray(f.valid).insert(f.valid.indexOf('>') + 1, "&#11;")}};
