@@ -122,10 +122,11 @@ Verdict AnswerMatcher::between(const Datagram& d)
 {
     if (d.kind == Datagram::Kind::Ack || d.kind == Datagram::Kind::Telegram) endBroadcastsOwed();
     settleFor(d);
-    // A telegram of the selected meter come late: one that may come like the last read, else the one
-    // asked for after it.
-    if (d.kind == Datagram::Kind::Telegram && !lastRead_.isEmpty()) {
-        if (repeats_ > 0 && d.bytes == lastRead_) --repeats_;
+    // The selected meter's answer come late, in order: first those that may come like the last read (a
+    // telegram unlike it is a later one's, and they can no longer come), then the next one asked for.
+    if (!lastRead_.isEmpty()) {
+        if (repeats_ > 0 && d.kind == Datagram::Kind::Telegram && d.bytes != lastRead_) repeats_ = 0;
+        if (repeats_ > 0) --repeats_;
         else if (unanswered_ > 0) --unanswered_;
     }
     const Request* open = openSelection();
@@ -146,6 +147,12 @@ void AnswerMatcher::inWait(const Datagram& d)
         return;
     }
     const Expect expect = inFlight().expect;
+    // The selected meter's answer that may come like the last read comes first, in order: what is no
+    // telegram is that one's, spoiled or told missing, and this request's own may still come.
+    if (expect == Expect::SelectedTelegram && repeats_ > 0 && d.kind != Datagram::Kind::Telegram) {
+        --repeats_;
+        return setAside(d);
+    }
     switch (fit(d)) {
     case Fit::Own:
         if (d.kind == Datagram::Kind::Telegram) return own(d);
