@@ -768,6 +768,30 @@ World makeSmallWorld(uint32_t index)
     return w;
 }
 
+// Runs the worlds `make` builds from `ids`; the first ten broken ones are told with how to replay them
+// (`replay`=N), and how often each promise broke.
+void expectEveryWorldKept(const std::vector<uint32_t>& ids, const std::function<World(uint32_t)>& make, const std::string& what, const char* replay)
+{
+    int failures = 0;
+    std::map<std::string, int> kinds;  // the broken promises without their numbers, and how often
+    for (const uint32_t id : ids) {
+        const World w = make(id);
+        const std::vector<std::string> broken = runWorld(w);
+        if (!broken.empty() && ++failures <= 10) {
+            std::string all;
+            for (const std::string& b : broken) all += "\n  " + b;
+            ADD_FAILURE() << what << " " << id << ":" << all << "\n  " << w.describe() << "\n  replay: " << replay << "=" << id;
+        }
+        for (std::string kind : broken) {
+            std::replace_if(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+            ++kinds[(w.settings.type == ScanType::Primary ? "primary: " : "secondary: ") + kind];
+        }
+    }
+    std::string tally;
+    for (const auto& [kind, n] : kinds) tally += "\n  " + std::to_string(n) + " x " + kind;
+    EXPECT_EQ(failures, 0) << "of " << ids.size() << " " << what << "s:" << tally;
+}
+
 TEST(ScanWorlds, EverySmallWorldKeepsTheScansPromises)
 {
     // All of them by hand (MBUS_SMALL_WORLDS=all), or one (MBUS_SMALL_WORLD=N); here a fixed share.
@@ -776,25 +800,9 @@ TEST(ScanWorlds, EverySmallWorldKeepsTheScansPromises)
     const bool single = one && *one;
     const uint32_t from = single ? envNumber("MBUS_SMALL_WORLD", 0) : 0, to = single ? from + 1 : smallWorlds();
     const uint32_t stride = all && std::string(all) == "all" ? 1 : 211;
-    int failures = 0, runs = 0;
-    std::map<std::string, int> kinds;
-    for (uint32_t index = from; index < to; index += stride) {
-        const World w = makeSmallWorld(index);
-        const std::vector<std::string> broken = runWorld(w);
-        ++runs;
-        if (!broken.empty() && ++failures <= 10) {
-            std::string text;
-            for (const std::string& b : broken) text += "\n  " + b;
-            ADD_FAILURE() << "small world " << index << ":" << text << "\n  " << w.describe() << "\n  replay: MBUS_SMALL_WORLD=" << index;
-        }
-        for (std::string kind : broken) {
-            std::replace_if(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
-            ++kinds[kind];
-        }
-    }
-    std::string tally;
-    for (const auto& [kind, n] : kinds) tally += "\n  " + std::to_string(n) + " x " + kind;
-    EXPECT_EQ(failures, 0) << "of " << runs << " small worlds:" << tally;
+    std::vector<uint32_t> ids;
+    for (uint32_t index = from; index < to; index += stride) ids.push_back(index);
+    expectEveryWorldKept(ids, makeSmallWorld, "small world", "MBUS_SMALL_WORLD");
 }
 
 TEST(ScanWorlds, EveryRandomGatewayAndBusKeepsTheScansPromises)
@@ -808,24 +816,7 @@ TEST(ScanWorlds, EveryRandomGatewayAndBusKeepsTheScansPromises)
     std::vector<uint32_t> seeds = {114553, 845873, 8576};
     if (only) seeds.clear();
     for (uint32_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
-    int failures = 0;
-    std::map<std::string, int> kinds;  // the broken promises without their numbers, and how often
-    for (const uint32_t seed : seeds) {
-        const World w = makeWorld(seed);
-        const std::vector<std::string> broken = runWorld(w);
-        if (!broken.empty() && ++failures <= 10) {
-            std::string all;
-            for (const std::string& b : broken) all += "\n  " + b;
-            ADD_FAILURE() << "seed " << seed << ":" << all << "\n  " << w.describe() << "\n  replay: MBUS_SCAN_SEED=" << seed;
-        }
-        for (std::string kind : broken) {
-            std::replace_if(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
-            ++kinds[(w.settings.type == ScanType::Primary ? "primary: " : "secondary: ") + kind];
-        }
-    }
-    std::string tally;
-    for (const auto& [kind, n] : kinds) tally += "\n  " + std::to_string(n) + " x " + kind;
-    EXPECT_EQ(failures, 0) << "of " << seeds.size() << " worlds:" << tally;
+    expectEveryWorldKept(seeds, makeWorld, "seed", "MBUS_SCAN_SEED");
 }
 
 } // namespace
