@@ -271,7 +271,8 @@ void AnswerMatcher::settleFor(const Datagram& d)
     if (it == log_.end()) return settle(1);
     for (auto r = log_.begin(); r != it; ++r)
         if (r->state == State::Owed) r->state = State::Done;
-    settle(1);  // `it`, taken tentatively where a broadcast
+    // `it`; a broadcast tentatively while a later request is owed, whose answer this may be.
+    settle(1, std::none_of(std::next(it), log_.end(), [](const Request& r) { return r.state == State::Owed; }));
 }
 
 // The requests owed that an ACK may answer, other than the same selection sent before.
