@@ -51,6 +51,7 @@ void AnswerMatcher::clear()
     aside_ = 0;
     doubt_ = 0;
     late_ = false;
+    ackedAside_.fill(-2);
 }
 
 void AnswerMatcher::sent(Request request)
@@ -58,7 +59,10 @@ void AnswerMatcher::sent(Request request)
     std::erase_if(log_, [](const Request& r) { return r.state == State::Done; });
     closeSelection();  // what comes now may be this request's
     // The selected meter's first telegram asked for: what was late of the meter before cannot come as its.
-    if (request.expect == Expect::SelectedTelegram && request.repeat.isEmpty()) repeats_ = 0;
+    if (request.expect == Expect::SelectedTelegram && request.repeat.isEmpty()) {
+        repeats_ = unanswered_ = 0;
+        lastRead_.clear();
+    }
     request.state = State::Waiting;
     log_.push_back(std::move(request));
     waiting_ = true;
@@ -94,35 +98,79 @@ AnswerMatcher::Fit AnswerMatcher::fit(const Datagram& d) const
     return Fit::Nobody;
 }
 
-void AnswerMatcher::arrive(const Datagram& d)
+Verdict AnswerMatcher::arrive(const Datagram& d)
 {
-    if (!waiting_) {
-        settle(1);  // nothing is in flight: an earlier request's
-        return;
+    expire();  // first: an answer owed too long is lost, and in doubt
+    // A telegram naming an address the log keeps open is its own, wherever the steps are: the answer
+    // that ended its wait was an earlier request's.
+    if (d.kind == Datagram::Kind::Telegram) {
+        if (const Request* open = openAddress(d.address)) {
+            close(open);
+            return {Verdict::LateTelegram, d.address, {}};
+        }
     }
+    if (!waiting_) return between(d);
+    inWait(d);
+    return {};
+}
+
+// Nothing is in flight: an earlier request's answer. Nothing was asked since an open selection, so
+// what comes now is its own or an earlier request's, and only the selection's meters answer with an
+// ACK or at once (so the NO_SLAVE that ended its wait was an earlier request's); another NO_SLAVE or
+// a telegram leaves it open.
+Verdict AnswerMatcher::between(const Datagram& d)
+{
+    if (d.kind == Datagram::Kind::Ack || d.kind == Datagram::Kind::Telegram) endBroadcastsOwed();
+    settleFor(d);
+    // The selected meter's answer come late, in order: first those that may come like the last read (a
+    // telegram unlike it is a later one's, and they can no longer come), then the next one asked for.
+    if (!lastRead_.isEmpty()) {
+        if (repeats_ > 0 && d.kind == Datagram::Kind::Telegram && d.bytes != lastRead_) repeats_ = 0;
+        if (repeats_ > 0) --repeats_;
+        else if (unanswered_ > 0) --unanswered_;
+    }
+    const Request* open = openSelection();
+    if (!open || d.kind == Datagram::Kind::Telegram || d.kind == Datagram::Kind::NoSlave) return {};
+    // Garbled bytes narrow the search; while they may be an earlier request's, an ACK that comes before
+    // the time-out still reads its meter.
+    const bool ack = d.kind == Datagram::Kind::Ack;
+    const Verdict v{ack ? Verdict::SelectionAcked : Verdict::SelectionCollided, -1, open->digits};
+    if (ack || !open->holds) close(open);
+    const bool lastDigit = std::find(v.digits.begin(), v.digits.end(), -1) == v.digits.end();
+    return !ack && lastDigit ? Verdict{} : v;
+}
+
+void AnswerMatcher::inWait(const Datagram& d)
+{
     if (d.kind == Datagram::Kind::TooLong) {
         answered_ = true;  // the gateway answered, with nothing a step can read
         return;
     }
     const Expect expect = inFlight().expect;
+    // The selected meter's answer that may come like the last read comes first, in order: what is no
+    // telegram is that one's, spoiled or told missing, and this request's own may still come.
+    if (expect == Expect::SelectedTelegram && repeats_ > 0 && d.kind != Datagram::Kind::Telegram) {
+        --repeats_;
+        return setAside(d);
+    }
     switch (fit(d)) {
     case Fit::Own:
-        // The answers come in order: after a request's own telegram nothing a broadcast before it
-        // was owed can come. (A gateway may still tell an earlier address's NO_SLAVE after it.)
-        if (d.kind == Datagram::Kind::Telegram) {
-            for (Request& r : log_)
-                if (r.state == State::Owed && r.expect == Expect::Broadcast) r.state = State::Done;
-        }
+        if (d.kind == Datagram::Kind::Telegram) return own(d);
         // Garbled bytes after a selection or its ACK may be an earlier request's answer, spoiled: while
         // one may still come, the selection's ACK or the selected meter's telegram is waited for, and
         // the search narrows only at the time-out.
-        else if ((expect == Expect::Selection || expect == Expect::SelectedTelegram) && d.kind != Datagram::Kind::Ack && earlierMayCome()) {
+        if ((expect == Expect::Selection || expect == Expect::SelectedTelegram) && d.kind != Datagram::Kind::Ack && earlierMayCome())
             return setAside(d);
+        if (d.kind == Datagram::Kind::Ack) {
+            endBroadcastsOwed();
+            // An earlier request that may still be acknowledged may have this ACK: the selection is
+            // sent again rather than its meter guessed (a selection sent again is acknowledged again).
+            // Sent again, it takes its ACK.
+            if (expect == Expect::Selection && inFlight().digits != ackedAside_ && aside_ < mayAck()) return setAside(d);
         }
         return end(d);
     case Fit::Useless:
         // An owed answer came; with nothing owed, it was this request's own, of no use to its step.
-        expire();
         if (owed() > 0) settle(1);
         else answered_ = true;
         // With fewer owed than were set aside, the last of those is this request's (unless what is
@@ -139,7 +187,6 @@ void AnswerMatcher::arrive(const Datagram& d)
     case Fit::Nobody:
         // A meter that acknowledged its selection is there: while what is owed is in doubt, a
         // NO_SLAVE after it may be an earlier request's, and its telegram is waited for.
-        expire();
         if (expect == Expect::SelectedTelegram ? earlierMayCome() : aside_ < owed()) return setAside(d);
         // One of the two was an earlier request's: garbled bytes set aside are taken for the selection's
         // meters answering at once rather than lost for a NO_SLAVE.
@@ -148,10 +195,27 @@ void AnswerMatcher::arrive(const Datagram& d)
     }
 }
 
+// The request's own telegram: the answers come in order, so nothing asked before it can come any more,
+// and what the selected meter may still send like it is what its requests for it that had no answer
+// in their wait owe.
+void AnswerMatcher::own(const Datagram& d)
+{
+    for (Request& r : log_)
+        if (r.state == State::Owed || r.state == State::Settled) r.state = State::Done;
+    doubt_ = 0;
+    late_ = false;
+    if (inFlight().expect == Expect::SelectedTelegram) {
+        repeats_ = unanswered_;
+        unanswered_ = 0;
+        lastRead_ = d.bytes;
+    }
+    end(d);
+}
+
 // `d` answers the request in flight: what was set aside were earlier requests' answers.
 void AnswerMatcher::end(const Datagram& d)
 {
-    settle(aside_);
+    settle(aside_, true);
     aside_ = 0;
     answer_ = d;
 }
@@ -176,7 +240,48 @@ std::optional<Datagram> AnswerMatcher::answer()
 
 std::optional<Datagram> AnswerMatcher::garbledAside() const
 {
-    return aside_ > 0 && lastAside_.kind != Datagram::Kind::NoSlave ? std::optional(lastAside_) : std::nullopt;
+    const bool garbled = lastAside_.kind != Datagram::Kind::NoSlave && lastAside_.kind != Datagram::Kind::Ack;
+    return aside_ > 0 && garbled ? std::optional(lastAside_) : std::nullopt;
+}
+
+// No broadcast is answered with an ACK or a telegram: once one came, what a broadcast before it was owed
+// can no longer come.
+void AnswerMatcher::endBroadcastsOwed()
+{
+    int settled = 0;
+    for (Request& r : log_) {
+        if (r.expect != Expect::Broadcast || (r.state != State::Owed && r.state != State::Settled)) continue;
+        settled += r.state == State::Settled;
+        r.state = State::Done;
+    }
+    // The answers taken for a broadcast's were those of the requests owed after it.
+    settle(settled);
+}
+
+// An earlier request's answer: it settles the oldest owed that can have sent it (a telegram a REQ_UD2's,
+// an ACK a selection's or one to an address) and, the answers coming in order, every one owed before it.
+void AnswerMatcher::settleFor(const Datagram& d)
+{
+    const auto can = [&](const Request& r) {
+        if (d.kind == Datagram::Kind::Telegram) return r.expect == Expect::Telegram || r.expect == Expect::SelectedTelegram;
+        if (d.kind == Datagram::Kind::Ack) return r.expect == Expect::Ack || r.expect == Expect::Selection;
+        return true;
+    };
+    const auto it = std::find_if(log_.begin(), log_.end(), [&](const Request& r) { return r.state == State::Owed && can(r); });
+    if (it == log_.end()) return settle(1);
+    for (auto r = log_.begin(); r != it; ++r)
+        if (r->state == State::Owed) r->state = State::Done;
+    // `it`; a broadcast tentatively while a later request is owed, whose answer this may be.
+    settle(1, std::none_of(std::next(it), log_.end(), [](const Request& r) { return r.state == State::Owed; }));
+}
+
+// The requests owed that an ACK may answer, other than the same selection sent before.
+int AnswerMatcher::mayAck() const
+{
+    const Request& now = inFlight();
+    return int(std::count_if(log_.begin(), log_.end(), [&](const Request& r) {
+        return r.state == State::Owed && (r.expect == Expect::Ack || (r.expect == Expect::Selection && r.digits != now.digits));
+    }));
 }
 
 int AnswerMatcher::owed() const
@@ -197,23 +302,17 @@ void AnswerMatcher::expire()
     }
 }
 
-bool AnswerMatcher::earlierMayCome()
-{
-    expire();  // first: an overdue one raises the doubt
-    return aside_ < owed() || inDoubt();
-}
-
 bool AnswerMatcher::onlyBroadcastsOwed() const
 {
     return std::all_of(log_.begin(), log_.end(), [](const Request& r) { return r.state != State::Owed || r.expect == Expect::Broadcast; });
 }
 
-void AnswerMatcher::settle(int answers)
+void AnswerMatcher::settle(int answers, bool sure)
 {
     if (answers > 0) expire();
     for (int i = 0; i < answers; ++i) {
         const auto owed = std::find_if(log_.begin(), log_.end(), [](const Request& r) { return r.state == State::Owed; });
-        if (owed != log_.end()) owed->state = State::Done;
+        if (owed != log_.end()) owed->state = owed->expect == Expect::Broadcast && !sure ? State::Settled : State::Done;
         else if (doubt_ > 0) --doubt_;
     }
 }
@@ -233,6 +332,7 @@ void AnswerMatcher::giveUp()
     }
     Request& r = log_.back();
     r.state = State::Done;
+    if (ackAside()) ackedAside_ = r.digits;
     if (aside_ > 0 && (expire(), onlyBroadcastsOwed())) {
         // So what came was this request's own answer, and, the answers coming in order, what the
         // broadcasts before it were owed can no longer come. (Unless the gateway answers every
@@ -242,17 +342,19 @@ void AnswerMatcher::giveUp()
         for (Request& o : log_)
             if (o.state == State::Owed) o.state = State::Done;
     } else {
+        // More came than were owed: one of them was this request's own.
+        const bool came = aside_ > owed() + doubt_;
         settle(aside_);
-        if (!answered_ && !serial_) {
+        if (!answered_ && !came && !serial_) {
             r.state = State::Owed;
             r.since = timing_.clockNow();
         }
     }
     const bool addressed = r.expect != Expect::Broadcast && r.expect != Expect::Text;
     if (aside_ == 0 && !answered_ && !serial_ && addressed) late_ = true;
-    // A telegram of the selected meter asked for that did not come may still come, the same as the one
-    // before when the meter sent it again.
-    if (r.expect == Expect::SelectedTelegram && !r.repeat.isEmpty() && !answered_) ++repeats_;
+    // A telegram of the selected meter asked for that did not come in its wait may still come: the one
+    // the next request asks for again.
+    if (r.expect == Expect::SelectedTelegram && !r.repeat.isEmpty() && !answered_) ++unanswered_;
     aside_ = 0;
     waiting_ = false;
 }

@@ -42,6 +42,7 @@ struct Request {
     enum class State {
         Waiting,  // in flight: its wait runs
         Owed,     // given up by its time-out with no answer: that may still come
+        Settled,  // a broadcast owed that an answer was taken for: it may have been a later request's
         Open,     // its wait ended on an answer that may have been an earlier one's: its own may come up to `until`
         Done,
     };
@@ -49,12 +50,25 @@ struct Request {
     QByteArray text;             // a gateway command's answer
     int address = -1;            // of a link frame
     std::array<int, 8> digits{}; // a selection's, and those of the REQ_UD2 to the selected meter
-    QByteArray repeat;           // the selected meter's telegram read before, which it may send again
+    QByteArray repeat;           // the selected meter's telegram read before, which it may send again (none with a fixed C field)
     uint32_t ends = 0;           // the last tick of its time-out
     State state = State::Waiting;
     uint32_t since = 0;          // owed from this tick
     uint32_t until = 0;          // open up to this tick
     bool holds = false;          // open: nothing more is asked before it ends
+};
+
+// What an answer that came means beyond the wait in flight, for the engine to act on.
+struct Verdict {
+    enum Kind {
+        None,               // nothing more: the wait's answer, if it ended it, is handed over by answer()
+        LateTelegram,       // a telegram of an address the log keeps open: read it into that address
+        SelectionAcked,     // the open selection's meter acknowledged it: read that meter
+        SelectionCollided,  // the open selection's meters answered at once: the search goes one digit deeper
+    };
+    Kind kind = None;
+    int address = -1;             // the late telegram's
+    std::array<int, 8> digits{};  // the open selection's
 };
 
 class AnswerMatcher {
@@ -65,8 +79,10 @@ public:
     void clear();
     // A request goes: the one in flight until its wait ends. An open selection ends with it.
     void sent(Request request);
-    // An answer that no open request took (a telegram naming an open address, anything while a selection is open).
-    void arrive(const Datagram& d);
+    // An answer came: the one place that decides which request it answers. The gateway answers each
+    // request once at most and in order, so once an earlier request's answer has come, nothing before it
+    // answers any more: a telegram that can only be the request's own ends every doubt before it.
+    Verdict arrive(const Datagram& d);
     // The answer of the request in flight, handed over once; its wait ends.
     std::optional<Datagram> answer();
     // An answer was let go: the wait runs on to its time-out.
@@ -77,8 +93,6 @@ public:
     }
     // The wait ended by its time-out (or an abort).
     void giveUp();
-    // Answers of earlier requests came: each settles the oldest owed, else spends one doubt.
-    void settle(int answers);
 
     // The selection just answered by a NO_SLAVE stays open up to its time-out, or up to `next` (when the next
     // request would go) unless something owed or in doubt makes it likely the NO_SLAVE was an earlier
@@ -91,7 +105,6 @@ public:
     const Request* openAddress(int address) const;
     // Up to when the request to `address` is open (whether or not that is past).
     std::optional<uint32_t> openUntil(int address) const;
-    void close(const Request* open);
     void closeSelection();
     void closeAddress(int address);
 
@@ -100,6 +113,8 @@ public:
     int aside() const { return aside_; }          // answers set aside in this wait
     // What was set aside in this wait is garbled bytes: the meters' answer at once, unless a later one came.
     std::optional<Datagram> garbledAside() const;
+    // What was set aside in this wait is an ACK that may have been an earlier request's: the selection goes again.
+    bool ackAside() const { return aside_ > 0 && lastAside_.kind == Datagram::Kind::Ack; }
     // How many answers are owed, and whether any may be in doubt, as of the last change.
     int owed() const;
     bool inDoubt() const { return doubt_ > 0 || late_; }
@@ -115,9 +130,19 @@ private:
     const Request& inFlight() const { return log_.back(); }
     const Request* findOpen(Expect expect, int address) const;
     Fit fit(const Datagram& d) const;
+    Verdict between(const Datagram& d);
+    void inWait(const Datagram& d);
+    void own(const Datagram& d);
     void end(const Datagram& d);
     void setAside(const Datagram& d);
-    bool earlierMayCome();
+    int mayAck() const;
+    void endBroadcastsOwed();
+    void settleFor(const Datagram& d);
+    bool earlierMayCome() const { return aside_ < owed() || inDoubt(); }
+    void close(const Request* open);
+    // Answers of earlier requests came: each settles the oldest owed, else spends one doubt. Unless
+    // `sure` (the request's own came after them), a broadcast settled so may have been a later one's.
+    void settle(int answers, bool sure = false);
     void expire();
     bool onlyBroadcastsOwed() const;
 
@@ -131,7 +156,14 @@ private:
     Datagram lastAside_;
     int doubt_ = 0;      // answers let go by the gateway's pace, not by an answer, that may still come
     bool late_ = false;  // an addressed request had no answer in its wait: any answer may be an earlier one's
-    int repeats_ = 0;    // the selected meter's telegrams asked for that did not come in time
+    // The selected meter's: answers that may still come like the telegram read last (`repeats_`), and
+    // requests for the telegram after it that had no answer in their wait (`unanswered_`). A request
+    // asked again with the same frame count bit is answered with the same telegram, so only the first
+    // kind can be mistaken for a request's own.
+    int repeats_ = 0;
+    int unanswered_ = 0;
+    QByteArray lastRead_;
+    std::array<int, 8> ackedAside_{-2, -2, -2, -2, -2, -2, -2, -2};  // the selection last given up with an ACK set aside
 };
 
 } // namespace mbus

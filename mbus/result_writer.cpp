@@ -27,6 +27,15 @@ int storedCutAfter(int frames) { return std::max(frames - 1, 0); }
 
 int funField(int f) { return f == 1 ? 2 : f == 2 ? 1 : f; }
 
+// A unit text as a meter sent it, so that the file holds it and reads it back as written: a character
+// below 0x20, which XML does not allow or a reader takes for a space, is written as "?".
+QString deviceText(QString text)
+{
+    for (QChar& c : text)
+        if (c.unicode() < 0x20) c = u'?';
+    return text;
+}
+
 void wipeText(char* text, size_t size) { crypto::wipe(std::span(reinterpret_cast<uint8_t*>(text), size)); }
 
 // A key byte goes into the document from the stack, never through a string on the heap.
@@ -108,7 +117,7 @@ void putVariable(pugi::xml_node node, const TVariable_MBus& v, size_t k, int cod
     put(x, mb::Position, int64_t(k) + 1);
     put(x, mb::Desc, QStringLiteral("%1 (U%2S%3T%4)").arg(v.Desc_Type_Data(), QString::number(v.device()), QString::number(v.storage_number()), QString::number(v.tarif())));
     put(x, mb::Type, v.type_data());
-    put(x, mb::VIF_ASCII, v.type_data() == mb::kVifInAscii ? v.VIF_ASCII() : QString());
+    put(x, mb::VIF_ASCII, v.type_data() == mb::kVifInAscii ? deviceText(v.VIF_ASCII()) : QString());
     put(x, mb::Fun_Field, funField(v.function_fild()));
     put(x, mb::Length, v.dimension() == 13 && takes ? v.nbyte() : 0);
     if (code != 12) put(x, mb::ModReg, reg);

@@ -127,6 +127,7 @@ void ScanEngine::onReceived(const platform::Endpoint& from, const QByteArray& da
         else if (b0 == 0x68 && serialBuffer_.size() >= 4) length = uint8_t(serialBuffer_[1]) + 6;
         else if (b0 == 0x68) break;
         else {
+            serialNoise_ += serialBuffer_[0];
             serialBuffer_.remove(0, 1);
             continue;
         }
@@ -226,18 +227,28 @@ bool ScanEngine::send(const QByteArray& bytes, Step waitStep, int address)
     r.digits = digits_;
     if (w.expect == Expect::SelectedTelegram && selected_.frames > 0 && settings_.fixedC == FixedC::None) r.repeat = selected_.last;
     serialBuffer_.clear();
+    serialNoise_.clear();
     r.ends = timing_.startWait() + timing_.scaledTimeout(timeout_);
     matcher_.sent(std::move(r));
     transport_.send(settings_.peer, bytes);
     return true;
 }
 
+// What the matcher says an answer answers; an answer in a wait is taken up by the wait's step.
 void ScanEngine::arrive(const QByteArray& bytes)
 {
     const Datagram d = classify(bytes);
-    if (readLate(d)) return;
-    if (!matcher_.waiting() && answerOpenSelection(d)) return;
-    matcher_.arrive(d);
+    const Verdict v = matcher_.arrive(d);
+    switch (v.kind) {
+    case Verdict::None: return;
+    case Verdict::LateTelegram: return readLate(v.address, d);
+    case Verdict::SelectionAcked:
+    case Verdict::SelectionCollided:
+        timing_.cancelPause();
+        sendEnd_ = false;  // the search goes on
+        digits_ = v.digits;
+        return selectionAnswered(digitStep(int(std::find(v.digits.begin(), v.digits.end(), -1) - v.digits.begin()) - 1), v.kind == Verdict::SelectionAcked);
+    }
 }
 
 void ScanEngine::report(int event, int value, int found, int kind)
@@ -278,17 +289,20 @@ std::deque<ScanEngine::Account>::const_iterator ScanEngine::askingAt() const
     return std::find_if(accounts_.begin(), accounts_.end(), [](const Account& a) { return a.state == Account::State::Asking; });
 }
 
-// A telegram naming an address the log keeps open is its own, wherever the steps are: the answer that
-// ended its wait was an earlier request's.
-bool ScanEngine::readLate(const Datagram& d)
+// A telegram of an address whose request the log kept open, read into its account.
+void ScanEngine::readLate(int address, const Datagram& telegram)
 {
-    if (accounts_.empty() || d.kind != Datagram::Kind::Telegram) return false;
-    const Request* open = matcher_.openAddress(d.address);
-    const auto a = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& x) { return x.address == d.address; });
-    if (!open || a == accounts_.end()) return false;
-    matcher_.close(open);
-    a->state = readInto(*a, d) ? Account::State::More : Account::State::Ended;
-    return true;
+    const auto a = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& x) { return x.address == address; });
+    if (a == accounts_.end()) return;
+    a->state = readInto(*a, telegram) ? Account::State::More : Account::State::Ended;
+    // Its next telegram is asked for first while the next new address has been asked nothing yet.
+    const auto next = askingAt();
+    if (a->state == Account::State::More && next != accounts_.end() && !next->asked && next->address == cursor_) {
+        accounts_.erase(next);
+        --cursor_;
+        timing_.cancelPause();
+        go(NextAddress);
+    }
 }
 
 // Stop before an address is asked anything ends the scan without it; else the request goes to it.
@@ -386,30 +400,6 @@ bool ScanEngine::selectionHeld() const
     return open && open->holds;
 }
 
-bool ScanEngine::answerOpenSelection(const Datagram& d)
-{
-    const Request* open = matcher_.openSelection();
-    if (!open) return false;
-    // Nothing was asked since the selection: an answer that comes now is its own or an earlier
-    // request's, and only the selection's meters answer with an ACK or at once (so the NO_SLAVE that
-    // ended its wait was an earlier request's). Another NO_SLAVE or a telegram leaves it open.
-    matcher_.settle(1);
-    const std::array<int, 8> digits = open->digits;
-    const int index = int(std::find(digits.begin(), digits.end(), -1) - digits.begin()) - 1;
-    const Step here = digitStep(index);
-    if (d.kind == Datagram::Kind::Telegram || d.kind == Datagram::Kind::NoSlave) return true;
-    // Garbled bytes narrow the search; while they may be an earlier request's, an ACK that comes before
-    // the time-out still reads its meter.
-    const bool ack = d.kind == Datagram::Kind::Ack;
-    if (ack || !open->holds) matcher_.close(open);
-    if (!ack && index == 7) return true;
-    timing_.cancelPause();
-    sendEnd_ = false;  // the search goes on
-    digits_ = digits;
-    selectionAnswered(here, ack);
-    return true;
-}
-
 // The selection at digit step `here` was answered: by an ACK, its meter is read from its first telegram
 // and the search goes on at `here` after it; by meters at once, the search goes one digit deeper.
 void ScanEngine::selectionAnswered(Step here, bool ack)
@@ -454,10 +444,13 @@ bool ScanEngine::nextDigit(int index)
 bool ScanEngine::select(int index)
 {
     if (selectionHeld()) return false;  // the selection before is still open
+    // Stop ends the search here; a selection to go again for the ACK that came has its meter read on that ACK.
     if (stop_) {
-        go(End);
+        if (std::exchange(selectAgain_, false)) selectionAnswered(digitStep(index), true);
+        else go(End);
         return true;
     }
+    selectAgain_ = false;
     ++selections_;
     return send(Make_Req_Select_Secondary(digits_, settings_.fixedC), Step(digitStep(index) + 1), kSelected);
 }
@@ -475,10 +468,14 @@ void ScanEngine::selectionAnswer(const Wait& w, const Datagram& a)
 
 void ScanEngine::selectionGivenUp(const Wait& w)
 {
-    // Garbled bytes set aside were the meters' answer at once: nothing came after them.
-    const bool collided = matcher_.garbledAside().has_value();
+    // Garbled bytes set aside were the meters' answer at once: nothing came after them. An ACK set aside
+    // may have been this selection's or an earlier one's: it goes again, acknowledged again if its own.
+    const bool collided = matcher_.garbledAside().has_value(), again = matcher_.ackAside();
     matcher_.giveUp();
     go(collided ? w.next : w.afterTimeOut);
+    if (!again) return;
+    selectAgain_ = true;
+    sleep(kSecondarySleepMs);
 }
 
 void ScanEngine::selectedGivenUp()
@@ -494,6 +491,10 @@ void ScanEngine::selectedGivenUp()
 // One call of a waiting step, from its row: false while it waits.
 bool ScanEngine::wait(const Wait& w)
 {
+    // On a serial line a frame cut short, or meters answering at once, leave bytes that make no whole
+    // frame (line noise, or the start of one): at the time-out they are the answer, garbled.
+    if (settings_.serial && !(serialBuffer_.isEmpty() && serialNoise_.isEmpty()) && timedOut())
+        arrive(std::exchange(serialNoise_, {}) + std::exchange(serialBuffer_, {}));
     if (const std::optional<Datagram> a = matcher_.answer()) {
         switch (w.answered) {
         case Wait::Goes: go(w.next); return true;

@@ -91,7 +91,7 @@ enum Step : int {
 //  a command's text       | (its text: ends the wait; anything else is an earlier request's)
 //  a broadcast            |                   | no use [1]       | no use [1] | nobody [2]     | nobody [2]
 //  an ACK                 |                   | no use [1]       | ends it    | nobody [2]     | nobody [2]
-//  a selection's ACK      |                   | no use [1]       | ends it    | nobody [2] [4] | at once [3]
+//  a selection's ACK      |                   | no use [1]       | ends it [9]| nobody [2] [4] | at once [3]
 //  an address's telegram  | ends it [5]       | no use [1]       | no use [1] | nobody [2] [6] | nobody [2] [6]
 //  the selected meter's   | ends it [5] [7]   | no use [1]       | no use [1] | at once [3]    | at once [3]
 //  nothing                | an earlier request's; but an open selection's ACK reads its meter, its garbled bytes
@@ -109,14 +109,21 @@ enum Step : int {
 //  [4] The selection stays open up to its time-out, or until the next request goes; while something owed
 //      or in doubt makes it likely the NO_SLAVE was an earlier one's, it holds: nothing more is asked
 //      before its end, and, with nothing owed, it spends one doubt.
-//  [5] A request's own telegram ends what the broadcasts before it are owed.
+//  [5] A request's own telegram ends all that is owed or in doubt before it: the answers come in order.
 //  [6] The address stays open up to its time-out: its report and those after it wait for that.
-//  [7] A telegram like the last one read of the meter, while one asked of it did not come in its wait, is
-//      that one's repeat: an earlier request's. (With a fixed C field the meter sends the same one again.)
-//  [8] An open selection's NO_SLAVE or telegram leaves it open; each answer there settles one.
+//  [7] A telegram like the last one read of the meter, while one asked for that one did not come in its
+//      wait, may be that one's: an earlier request's. One asked for the next and asked again with the same
+//      frame count bit is answered with the same telegram, so whichever's, it is read. (With a fixed C
+//      field the meter sends the same one again.)
+//  [8] An open selection's NO_SLAVE or telegram leaves it open; each answer there settles the oldest owed
+//      that can have sent it, and every one owed before that. An ACK or a telegram ends what broadcasts
+//      were owed (what was taken for theirs then settles the next owed).
+//  [9] While more selections or SND_NKEs are owed (other than this selection sent before) than were set
+//      aside, it is set aside; still set aside at the time-out, the selection goes again and takes its
+//      ACK then (after Stop that ACK reads the meter).
 //  A time-out: what was set aside settles earlier requests (while no more than broadcasts are owed, the last
 //  of it was the request's own: what the broadcasts are owed can no longer come, and as many as went
-//  missing are in doubt); a request that had no answer at all is owed from then (never on a serial line,
+//  missing are in doubt); a request that had no answer at all, nor more set aside than were owed, is owed from then (never on a serial line,
 //  where the meters answer themselves), and one to an address or a selection marks the gateway late. An
 //  answer longer than any frame ends nothing: the wait runs on to its time-out, owing nothing.
 class ScanEngine : public platform::Engine {
@@ -182,7 +189,7 @@ private:
     bool nextAddress();
     bool stopBeforeAsking();
     void readAddress(const Datagram& answer);
-    bool readLate(const Datagram& telegram);
+    void readLate(int address, const Datagram& telegram);
     bool readInto(Account& account, const Datagram& telegram);
     void release(bool all);
 
@@ -190,7 +197,6 @@ private:
     bool select(int index);
     void selectionAnswer(const Wait& w, const Datagram& answer);
     void selectionGivenUp(const Wait& w);
-    bool answerOpenSelection(const Datagram& answer);
     bool selectionHeld() const;
     void readSelected(const Datagram& answer);
     void askAgain();
@@ -211,9 +217,11 @@ private:
     bool slept_ = false;  // the step's sleep is over: its request goes
     uint32_t timeout_ = 0;
     QByteArray serialBuffer_;
+    QByteArray serialNoise_;  // bytes of this wait that start no frame
     std::deque<Account> accounts_;
     int cursor_ = -1;  // the last address asked for the first time
     int selections_ = 0;
+    bool selectAgain_ = false;  // the selection goes again: an ACK that came may have been its own
     std::array<int, 8> digits_{};
     MeterRead selected_;
     int device_ = -1;          // its place in the list

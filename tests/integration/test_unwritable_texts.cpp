@@ -1,5 +1,6 @@
 // Every XML writer of the program, given a text that holds a character XML does not allow, refuses it
-// with a message naming the file and the field, and leaves the file it would replace byte for byte.
+// with a message naming the file and the field, and leaves the file it would replace byte for byte; a
+// scan writes a meter's own unit text with "?" for such a character instead.
 #include "compiler/build.h"
 #include "compiler/job_file.h"
 #include "editors/devicenet/def_offset.h"
@@ -146,6 +147,15 @@ TEST(UnwritableTexts, EveryXmlWriterRefusesATextXmlCannotHoldAndLeavesTheFile)
             const QByteArray old = Project::read(first.path);
             p.ui.shown.clear();
             const Refusal r = w.write(p, t.text);
+            // A meter's own text is no user's to mend: it is written, such a character as "?".
+            if (bytes) {
+                EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+                QString written = t.text;
+                for (QChar& c : written)
+                    if (c.unicode() < 0x20) c = u'?';
+                EXPECT_TRUE(Project::read(r.path).contains("VIF_ASCII=\"" + written.toUtf8() + "\""));
+                continue;
+            }
             EXPECT_EQ(r.message, r.path + " cannot be written: " + w.field + " holds a character XML does not allow (" + t.code + ")");
             EXPECT_EQ(Project::read(r.path), old);
         }

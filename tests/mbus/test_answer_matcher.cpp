@@ -17,7 +17,7 @@ const QByteArray kGarbled(1, char(0xF5));
 // or 5 s past that, overdue), an addressed request owed (so the gateway is a late one), one answer in
 // doubt (a broadcast's, left unanswered before a wait whose NO_SLAVE was taken for the later request's),
 // a telegram asked of the selected meter that did not come.
-enum class Before { Nothing, BroadcastOwed, OverdueBroadcast, AddressedOwed, InDoubt, TelegramLate };
+enum class Before { Nothing, BroadcastOwed, OverdueBroadcast, AddressedOwed, InDoubt, TelegramLate, ReadAfterLate };
 // What the matcher did with the answer: the wait ends with it, or with an answer set aside before it;
 // it is set aside; it is an earlier request's; or it is the request's own, of no use to it.
 enum class Verdict { Answers, AnswersWithAside, SetAside, Earlier, OfNoUse };
@@ -63,8 +63,14 @@ struct Matcher {
             timeOut(1803);
             return;
         case Before::TelegramLate:
+        case Before::ReadAfterLate:
             send(Expect::SelectedTelegram, 1802, meterFrame(5, 0x12345678, 1, false));
             timeOut(1803);
+            if (b == Before::TelegramLate) return;
+            // Asked again, it is answered: the one that did not come may still come like it.
+            send(Expect::SelectedTelegram, 1802, meterFrame(5, 0x12345678, 1, false));
+            arrive(meterFrame(5, 0x12345678, 1, false));
+            m.answer();
             return;
         case Before::InDoubt:
             send(Expect::Broadcast);
@@ -123,9 +129,13 @@ TEST(AnswerMatcher, EachAnswerIsTheRequestsOwnOnlyWhereNoEarlierOneCanBeIt)
          Verdict::SetAside},
         {"a selected meter, its telegram after a NO_SLAVE set aside", Before::InDoubt, Expect::SelectedTelegram, {gateway::NoSlave}, own,
          Verdict::Answers},
-        // A telegram like the one read before is the repeat of one asked for that did not come in time.
+        // A telegram like the one read last may be the repeat of one asked for it that did not come in its
+        // wait; one asked again with the same frame count bit is answered with the same telegram as the one
+        // that did not come, so whichever's it is, it is the telegram asked for.
         {"a selected meter, the telegram read before", Before::Nothing, Expect::SelectedTelegram, {}, own, Verdict::Answers, true},
         {"a selected meter, the telegram read before while one asked of it did not come", Before::TelegramLate, Expect::SelectedTelegram, {},
+         own, Verdict::Answers, true},
+        {"a selected meter, the telegram read last while one asked for it did not come", Before::ReadAfterLate, Expect::SelectedTelegram, {},
          own, Verdict::Earlier, true},
         {"too long", Before::Nothing, Expect::Telegram, {}, QByteArray(kMaxAnswer + 1, 'x'), Verdict::OfNoUse},
     };

@@ -1,6 +1,7 @@
 // The scan's result written as M_Bus.xml: registers, attributes per device code, appending.
 #include "mbus/record_decoder.h"
 #include "mbus/result_writer.h"
+#include "tables/mbus.h"
 
 #include "tests/support/not_well_formed.h"
 
@@ -151,6 +152,36 @@ TEST(ResultWriter, AMetersUnitTextIsWrittenAsItStands)
     EXPECT_STREQ(v.attribute("Type").value(), "21");
     EXPECT_STREQ(v.attribute("VIF_ASCII").value(), "U%1");
     EXPECT_STREQ(v.attribute("Desc").value(), "Vif in following String (U0S0T0)");
+}
+
+// A unit text with characters below 0x20 (sent 00 'h' 'W' 'k', last character first) costs nothing of
+// the result: each is written as "?", and the program's own reader reads the file back.
+TEST(ResultWriter, AMetersUnitTextWithControlCharactersIsWrittenWithStandIns)
+{
+    const struct {
+        QByteArray sent;
+        const char* written;
+    } cases[] = {
+        {QByteArray("\0hWk", 4), "kWh?"},
+        {QByteArray("\tm\r\n\x1f", 5), "?\?\?m?"},
+        {QByteArray("h\x7fW", 3), "W\x7fh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        Written w;
+        TSaveConfXML in;
+        in.File_Name = w.path;
+        const QByteArray unit = QByteArray::fromHex("047C") + char(c.sent.size()) + c.sent + QByteArray(4, '\0');
+        ASSERT_TRUE(Save_XML_Conf_Wired({slave(1, {unit}), slave(2, {record(13, 4)})}, in, false));
+        w.load();
+        const pugi::xml_node v = w.doc.child("M-Bus_Network").child("Nodo").child("Variabile");
+        EXPECT_STREQ(v.attribute("VIF_ASCII").value(), c.written);
+        const tables::mbus::LoadResult back = tables::mbus::load(w.path, 3004);
+        ASSERT_TRUE(back.ok()) << back.error.toStdString();
+        ASSERT_EQ(back.network.nodes.size(), 2u);
+        ASSERT_FALSE(back.network.nodes[0].vars.empty());
+        EXPECT_EQ(back.network.nodes[0].vars[0].vifAscii, QString::fromLatin1(c.written));
+    }
 }
 
 TEST(ResultWriter, AppendsUnderTheFirstElementAsItIs)

@@ -976,10 +976,10 @@ TEST(ScanEngine, GarbledBytesOwedByAnEarlierSelectionLeaveTheNextOneItsAnswer)
 // A gateway that tells NO_SLAVE 300 ms after each selection nobody answers, with the enlarged time-out
 // of a remote scan (a selection's 10587 ms at 2400 baud); the meters 12345678 (three telegrams) and
 // 23456789 (four) acknowledge their selections 1FFFFFFF and 2FFFFFFF 50 ms after them and are read whole.
-// "broadcast unanswered": the first selection's NO_SLAVE may be the broadcast's, so that wait runs out,
-// and the first NO_SLAVE after it may be that selection's own, come late, so that selection stays open to
-// its time-out; the doubt of the one answer missing is then spent, and every further empty selection
-// is followed by the next one its NO_SLAVE, the turn and the pause later (300 + 840 ms).
+// "broadcast unanswered": the first selection's NO_SLAVE may be the broadcast's, so that wait runs out;
+// the doubt of the one answer missing ends with the first telegram read, which can only be its request's
+// own, and every further empty selection is followed by the next one its NO_SLAVE, the turn and the
+// pause later (300 + 840 ms).
 // "late NO_SLAVEs before a late ACK": the broadcast's NO_SLAVE comes 11727 ms after it, in the first
 // selection's wait, and that selection's 12427 ms after it, 1 s into the wait of 1FFFFFFF, whose meter
 // acknowledges 6 s after it, within its time-out: the ACK reads the meter; the doubt is spent there.
@@ -991,7 +991,7 @@ TEST(ScanEngine, WithTheEnlargedTimeOutTheSecondarySearchKeepsTheGatewaysPace)
         uint32_t firstNoSlaveMs, ackMs;
         int slow;  // empty selections followed by the next one only at their time-out
     } cases[] = {
-        {"broadcast unanswered", -1, 300, 50, 2},
+        {"broadcast unanswered", -1, 300, 50, 1},
         {"late NO_SLAVEs before a late ACK", 11727, 12427, 6000, 1},
     };
     for (const auto& c : cases) {

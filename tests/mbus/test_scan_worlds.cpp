@@ -53,7 +53,14 @@ struct WorldMeter {
     uint32_t id;
     std::vector<uint32_t> volumes;  // of its telegrams (alike where two volumes are), the last complete unless `endless`
     bool endless;                   // every telegram says more follow: the meter sends them round again
+    bool headerOnly = false;        // answers with its fixed header alone, 21 bytes: no telegram the scan may take
 };
+
+// What becomes of one answer in a small world: at once, a ms before its time-out, a ms after it, in the
+// wait of the next request or of the one after it, never, or spoiled.
+enum class Fate { AtOnce, JustBefore, JustAfter, OneLate, TwoLate, Never, Spoiled };
+constexpr int kFates = 7;
+const char* const kFateNames[kFates] = {"at once", "just before", "just after", "one late", "two late", "never", "spoiled"};
 
 // How the world's gateway answers: a delay range in ms, or never; `late`: the range is past the
 // request's time-out.
@@ -79,25 +86,33 @@ struct World {
     int stopAt = -1;        // Stop once this many requests have gone
     uint32_t stopTick = 0;  // or once the clock has come to this tick
     uint32_t abortTick = 0;  // Abort once the clock has come to this tick
+    std::vector<Fate> fates;  // of the first link requests' answers, in a small world
+    // The meter's second answer to a REQ_UD2 (0: none) spoiled, 380 ms past its time-out or dropped.
+    int secondAnswer = 0;
     bool prompt() const
     {
-        return noSlave.to <= 300 && !noSlave.never && !noSlave.late && (broadcast.never || (broadcast.to <= 300 && !broadcast.late))
-               && late + tooLate + dropped + spoiled + unheard + edge == 0;
+        // The meters answer within the shortest time-out too, or their ACKs end no wait at once.
+        const uint32_t shortest = 330000 / settings.baudrate + 450;
+        return !settings.serial && noSlave.to <= 300 && !noSlave.never && !noSlave.late && (broadcast.never || (broadcast.to <= 300 && !broadcast.late))
+               && meterTo < shortest && late + tooLate + dropped + spoiled + unheard + edge == 0 && fates.empty() && secondAnswer == 0;
     }
 
     std::string describe() const
     {
         std::ostringstream o;
-        o << (settings.type == ScanType::Primary ? "primary" : "secondary") << (settings.remote ? ", remote" : "") << ", " << settings.baudrate << " baud, cut after "
+        o << (settings.type == ScanType::Primary ? "primary" : "secondary") << (settings.serial ? ", serial" : "") << (settings.remote ? ", remote" : "") << ", " << settings.baudrate << " baud, cut after "
           << settings.cutAfter << (settings.sndNke ? ", SND_NKE" : "") << (settings.appReset ? ", reset" : "")
           << (settings.fixedC == FixedC::C5X ? ", C field 5X" : settings.fixedC == FixedC::C7X ? ", C field 7X" : "") << "; NO_SLAVE "
           << noSlave.describe() << ", broadcast " << broadcast.describe() << ", meters " << meterFrom << ".." << meterTo << " ms; late " << late
           << ", too late " << tooLate << ", dropped " << dropped << ", spoiled " << spoiled << ", unheard " << unheard << ", at the edge " << edge
           << (stopAt >= 0 ? "; Stop after request " + std::to_string(stopAt) : "")
           << (stopTick ? "; Stop at " + std::to_string(stopTick) : "") << (abortTick ? "; Abort at " + std::to_string(abortTick) : "")
-          << "; meters:";
+          << (secondAnswer ? "; second answer " + std::string(secondAnswer == 1 ? "spoiled" : secondAnswer == 2 ? "late" : "dropped") : "");
+        if (!fates.empty()) o << "; answers:";
+        for (const Fate f : fates) o << " " << kFateNames[int(f)] << ",";
+        o << "; meters:";
         for (const WorldMeter& m : meters) {
-            o << " " << int(m.primary) << "/" << std::hex << m.id << std::dec << "x" << m.volumes.size() << (m.endless ? "+" : "");
+            o << " " << int(m.primary) << "/" << std::hex << m.id << std::dec << "x" << m.volumes.size() << (m.endless ? "+" : "") << (m.headerOnly ? " header" : "");
             for (size_t k = 1; k < m.volumes.size(); ++k)
                 if (m.volumes[k] == m.volumes[k - 1]) o << "=" << k;  // telegram k like the one before
         }
@@ -129,8 +144,9 @@ World makeWorld(uint32_t seed)
     ScanSettings& s = w.settings;
     s.peer = kGateway;
     s.type = chance(0.5) ? ScanType::Primary : ScanType::Secondary;
-    const uint32_t bauds[] = {600, 2400, 2400, 9600};
-    s.baudrate = bauds[pick(0, 3)];
+    const uint32_t bauds[] = {300, 600, 1200, 2400, 2400, 4800, 9600, 19200, 38400};
+    s.baudrate = bauds[pick(0, 8)];
+    s.serial = chance(0.1);
     s.sndNke = chance(0.25);
     s.appReset = chance(0.2);
     s.cutAfter = pick(0, 4);
@@ -153,11 +169,20 @@ World makeWorld(uint32_t seed)
         for (int k = 0; k < telegrams; ++k)
             m.volumes.push_back(k > 0 && alike && chance(0.6) ? m.volumes.back() : uint32_t(100 * (w.meters.size() + 1) + k + 1));
         m.endless = chance(telegrams > 1 ? 0.3 : 0.15);
+        m.headerOnly = chance(0.04);
         w.meters.push_back(m);
     }
     w.noSlave = randomPace(rng);
     w.broadcast = chance(0.5) ? w.noSlave : randomPace(rng);
     if (s.remote && chance(0.5)) w.broadcast = Pace{true};  // the common gateway, with the enlarged time-out
+    // Telegrams A, A, B, the second answer spoiled, late or dropped.
+    if (chance(0.08) && !w.meters.empty()) {
+        WorldMeter& m = w.meters.front();
+        m.volumes = {m.volumes.front(), m.volumes.front(), m.volumes.front() + 50};
+        m.endless = false;
+        m.headerOnly = false;
+        w.secondAnswer = pick(1, 3);
+    }
     w.meterFrom = uint32_t(pick(20, 300));
     w.meterTo = w.meterFrom + uint32_t(pick(0, 200));
     if (chance(0.6)) {
@@ -172,6 +197,7 @@ World makeWorld(uint32_t seed)
     if (chance(0.15)) w.stopAt = pick(3, s.type == ScanType::Primary ? 300 : 60);
     else if (chance(0.15)) w.stopTick = 5000 + uint32_t(pick(0, s.type == ScanType::Primary ? 300000 : 90000));
     else if (chance(0.1)) w.abortTick = 5000 + uint32_t(pick(0, s.type == ScanType::Primary ? 300000 : 90000));
+    if (w.stopTick && chance(0.3)) w.abortTick = w.stopTick + uint32_t(pick(0, 20000));  // Stop, then Abort
     return w;
 }
 
@@ -186,6 +212,7 @@ struct Exchange {
     uint32_t arrives = 0;
     bool spoiled = false;
     bool noSlave = false;
+    QByteArray bytes;            // the answer, as it came
     bool inTime() const { return answered && arrives <= sentAt + timeout; }
 };
 
@@ -193,7 +220,8 @@ class Gateway : public engine_test::ScriptedTransport {
 public:
     // The bus's meters are the world's, in its order.
     Gateway(const World& w, std::vector<mbussim::Meter> meters)
-        : world_(w), bus_(std::move(meters), {}, true), analyzer_(bus_, {}), rng_(w.seed ^ 0x9E3779B9u)
+        : world_(w), bus_(std::move(meters), {}, !w.settings.serial), analyzer_(bus_, {}), rng_(w.seed ^ 0x9E3779B9u),
+          asked_(world_.meters.size(), 0)
     {
         clock.t = 5000;
     }
@@ -206,6 +234,8 @@ private:
     mbussim::Analyzer analyzer_;
     std::mt19937 rng_;
     uint32_t lastArrival_ = 0;
+    size_t links_ = 0;           // link requests answered so far
+    std::vector<int> asked_;     // REQ_UD2s each meter answered alone
 
     uint32_t between(uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, std::max(lo, hi))(rng_); }
     bool chance(double p) { return p > 0 && std::bernoulli_distribution(p)(rng_); }
@@ -237,7 +267,8 @@ private:
         // One meter's answer among several may not reach the line: its frame count moves on all the same.
         int heard = 0;
         bus_.unheard = [&](const mbussim::Meter&) { return ++heard > 1 && !x.unheard && (x.unheard = chance(world_.unheard)); };
-        const std::optional<mbussim::Answer> a = analyzer_.datagram(data);
+        // On a serial line the meters answer themselves, and nobody tells that none did.
+        const std::optional<mbussim::Answer> a = world_.settings.serial ? bus_.linkFrame(data) : analyzer_.datagram(data);
         bus_.unheard = nullptr;
         const bool link = isLinkRequest(data);
         if (link) x.meters = answering(data, selectedBefore);
@@ -247,10 +278,44 @@ private:
         return out;
     }
 
+    // Spoils an answer: a byte changed, cut short, or a few bytes of noise; never a whole ACK.
+    void spoil(Exchange& x, QByteArray& bytes)
+    {
+        x.spoiled = true;
+        switch (between(0, 2)) {
+        case 0: bytes[bytes.size() / 2] = char(uint8_t(bytes[bytes.size() / 2]) ^ 0x5A); break;
+        case 1: bytes.truncate(qsizetype(between(1, uint32_t(std::max<qsizetype>(1, bytes.size() - 1))))); break;
+        default: bytes = QByteArray(qsizetype(between(1, 3)), char(between(0, 255))); break;
+        }
+        if (bytes == QByteArray(1, char(0xE5))) bytes = QByteArray(1, char(0xF5));
+    }
+
+    // The delay of a small world's answer by its fate; none: never answered.
+    std::optional<uint32_t> fated(Exchange& x, QByteArray& bytes, Fate f)
+    {
+        const uint32_t turn = 40 + (world_.settings.type == ScanType::Primary ? 500 : 800) + x.timeout;
+        switch (f) {
+        case Fate::AtOnce: return 20;
+        case Fate::JustBefore: return x.timeout - 1;
+        case Fate::JustAfter: return x.timeout + 1;
+        case Fate::OneLate: return turn + 60;
+        case Fate::TwoLate: return 2 * turn + 60;
+        case Fate::Never: return std::nullopt;
+        case Fate::Spoiled: spoil(x, bytes); return 20;
+        }
+        return 20;
+    }
+
     std::optional<engine_test::Answer> answer(Exchange& x, QByteArray bytes, bool link)
     {
         uint32_t delay = 5;
-        if (link && x.meters.empty()) {
+        const size_t index = link ? links_++ : 0;
+        if (link && index < world_.fates.size()) {
+            const std::optional<uint32_t> d = fated(x, bytes, world_.fates[index]);
+            if (!d) return std::nullopt;
+            x.noSlave = x.meters.empty() && !x.spoiled;
+            delay = *d;
+        } else if (link && x.meters.empty()) {
             const Pace& p = addressOf(x.request) == kEveryMeter ? world_.broadcast : world_.noSlave;
             if (p.never) return std::nullopt;
             x.noSlave = true;
@@ -267,14 +332,12 @@ private:
             if (chance(world_.late)) delay = between(delay, x.timeout);
             if (chance(world_.edge)) delay = x.timeout - 1 + between(0, 2);
             if (chance(world_.tooLate)) delay = x.timeout + between(1, 2500);
-            if (chance(world_.spoiled)) {
-                x.spoiled = true;
-                switch (between(0, 2)) {
-                case 0: bytes[bytes.size() / 2] = char(uint8_t(bytes[bytes.size() / 2]) ^ 0x5A); break;
-                case 1: bytes.truncate(qsizetype(between(1, uint32_t(std::max<qsizetype>(1, bytes.size() - 1))))); break;
-                default: bytes = QByteArray(qsizetype(between(1, 3)), char(between(0, 255))); break;
-                }
-                if (bytes == QByteArray(1, char(0xE5))) bytes = QByteArray(1, char(0xF5));
+            if (chance(world_.spoiled)) spoil(x, bytes);
+            // The first meter's second telegram answered spoiled, 380 ms past its time-out, or not at all.
+            if (isReqUd2(x.request) && x.meters == std::vector<size_t>{0} && world_.secondAnswer && ++asked_[0] == 2) {
+                if (world_.secondAnswer == 3) return std::nullopt;
+                if (world_.secondAnswer == 2) delay = x.timeout + 380;
+                else spoil(x, bytes);
             }
         }
         // In the order of the requests: never before an earlier request's answer.
@@ -282,6 +345,7 @@ private:
         lastArrival_ = at;
         x.answered = true;
         x.arrives = at;
+        x.bytes = bytes;
         return engine_test::Answer{kGateway, bytes, at - clock.t};
     }
 };
@@ -317,8 +381,15 @@ std::vector<std::string> runWorld(const World& w)
     std::vector<mbussim::Meter> meters;
     for (const WorldMeter& m : w.meters) {
         QByteArray frames;
-        for (size_t k = 0; k < m.volumes.size(); ++k)
-            frames += meterFrame(m.primary, m.id, m.volumes[k], m.endless || k + 1 < m.volumes.size());
+        for (size_t k = 0; k < m.volumes.size(); ++k) {
+            QByteArray f = meterFrame(m.primary, m.id, m.volumes[k], m.endless || k + 1 < m.volumes.size());
+            // The fixed header alone: 21 bytes in all.
+            if (m.headerOnly) {
+                f = f.left(19) + char(frameSum(f, 4, 19)) + char(0x16);
+                f[1] = f[2] = char(15);
+            }
+            frames += f;
+        }
         QString why;
         meters.push_back(*mbussim::meterFromFrames(frames, why));
     }
@@ -368,7 +439,34 @@ std::vector<std::string> runWorld(const World& w)
     std::vector<bool> clean(w.meters.size(), true);
     for (const Exchange& x : gw.log)
         for (size_t m : x.meters)
-            if (!x.inTime() || x.spoiled || x.unheard) clean[m] = false;
+            if (!x.inTime() || x.spoiled || x.unheard || w.meters[m].headerOnly) clean[m] = false;
+    // The answer of one meter alone, whole and heard: an ACK, or a telegram the scan may take.
+    const auto alone = [&](const Exchange& x) {
+        return x.answered && !x.spoiled && !x.unheard && x.meters.size() == 1 && !w.meters[x.meters[0]].headerOnly;
+    };
+    const auto isAck = [](const Exchange& x) { return x.bytes == QByteArray(1, char(0xE5)); };
+    // Whether request k's answer is known to be its own from what came before it: every request before
+    // it had its answer come, or what went without one was answered for by a later answer it could not
+    // have had (a broadcast none but a NO_SLAVE, a selection or SND_NKE no telegram, a REQ_UD2 no ACK nor
+    // another meter's telegram). On a serial line nobody answers for an empty address.
+    std::vector<bool> determined(gw.log.size(), false);
+    {
+        std::vector<size_t> pending;
+        for (size_t k = 0; k < gw.log.size(); ++k) {
+            const Exchange& x = gw.log[k];
+            determined[k] = pending.empty();
+            if (!isLinkRequest(x.request)) continue;
+            if (x.answered && alone(x)) {
+                std::erase_if(pending, [&](size_t j) {
+                    const Exchange& y = gw.log[j];
+                    if (addressOf(y.request) == kEveryMeter) return true;
+                    if (isReqUd2(y.request)) return isAck(x) || (isReqUd2(x.request) && y.meters != x.meters);
+                    return isReqUd2(x.request);
+                });
+            }
+            if (!x.answered && !(w.settings.serial && x.meters.empty())) pending.push_back(k);
+        }
+    }
     // Where the first answer in a request's wait was an earlier request's, come late: how long the run of
     // such answers, one request behind each, that a broadcast's began (0: none). Such a run cannot be
     // told from a gateway that answers at once and leaves the broadcast unanswered: the scan takes the
@@ -441,7 +539,7 @@ std::vector<std::string> runWorld(const World& w)
             for (size_t k = 0; k < gw.log.size(); ++k) {
                 const Exchange& x = gw.log[k];
                 const bool beforeAbort = !aborted || x.arrives < abortedAt;
-                const bool alone = x.meters.size() == 1 && x.inTime() && !x.spoiled;
+                const bool alone = x.meters.size() == 1 && x.inTime() && !x.spoiled && !w.meters[x.meters[0]].headerOnly;
                 if (isReqUd2(x.request) && alone && beforeAbort) telegramRead[x.meters[0]] = true;
                 if (isSelection(x.request) && alone && !x.unheard && x.arrives < stoppedAt) ackedBeforeStop[x.meters[0]] = true;
                 if (isSelection(x.request) && behind[k] >= 3)
@@ -455,6 +553,57 @@ std::vector<std::string> runWorld(const World& w)
                 if (clean[m] && reached && !untold[m] && at == listed.end()) return "meter " + std::to_string(m) + " missed, every answer of it in time";
                 if (clean[m] && !aborted && at != listed.end() && volumesOf(engine.slaves()[at->second]) != expected(m, w.settings.cutAfter))
                     return "meter " + std::to_string(m) + " read short, every answer of it in time";
+            }
+            return std::nullopt;
+        },
+        // The gateway answers each request once and in order: an answer in a request's time-out, known to be
+        // its own by what came before it, is taken as its own, as the next request shows: a selection's ACK
+        // reads its meter, a telegram is followed by the next one's request (frame count bit toggled) while
+        // the meter says more follow within Cut_After, else by no more of it, a telegram spoiled after one
+        // read is asked again, a NO_SLAVE is followed by no REQ_UD2 to the address or selection.
+        // (Held over every world by hand, MBUS_SCAN_EVERY_PROMISE=1; else where the meters' answers come
+        // whole, heard and in their own time, the gateway's pace and the fates of a small world aside.)
+        [&]() -> std::optional<std::string> {
+            const bool faults = w.late + w.tooLate + w.dropped + w.spoiled + w.unheard + w.edge > 0;
+            if (faults && !std::getenv("MBUS_SCAN_EVERY_PROMISE")) return std::nullopt;
+            const auto fail = [&](size_t k, const char* what) { return "request " + std::to_string(k) + ": " + what; };
+            for (size_t k = 0; k + 1 < gw.log.size(); ++k) {
+                const Exchange &x = gw.log[k], &next = gw.log[k + 1];
+                // A run of answers each one request behind, begun by a broadcast's, looks like a prompt
+                // gateway that left the broadcast unanswered: no engine tells whose the answers are.
+                if (!determined[k] || !isLinkRequest(x.request) || !x.inTime() || behind[k] > 0) continue;
+                if ((aborted && abortedAt <= next.sentAt) || (stoppedAfter >= 0 && stoppedAt <= x.arrives)) continue;
+                const int address = addressOf(x.request);
+                const bool again = isReqUd2(next.request) && addressOf(next.request) == address;
+                if (isSelection(x.request)) {
+                    if (alone(x) && isAck(x) && !(isReqUd2(next.request) && addressOf(next.request) == kSelectedAddress && (fixedC || uint8_t(next.request[1]) == 0x7B)))
+                        return fail(k, "a selection's ACK in time read no meter");
+                    if (x.noSlave && isReqUd2(next.request)) return fail(k, "a selection's NO_SLAVE in time was followed by a REQ_UD2");
+                    continue;
+                }
+                if (!isReqUd2(x.request)) continue;
+                if (x.noSlave) {
+                    if (again) return fail(k, "an address's NO_SLAVE in time was followed by a REQ_UD2 to it");
+                    continue;
+                }
+                if (fixedC) continue;
+                // The telegrams read of the meter in this run of REQ_UD2s, each known to be its request's.
+                int reads = 0;
+                bool known = true;
+                for (size_t j = k; j-- > 0 && isReqUd2(gw.log[j].request) && addressOf(gw.log[j].request) == address;) {
+                    const Exchange& y = gw.log[j];
+                    if (!determined[j] || !y.inTime() || y.meters != x.meters) known = false;
+                    else if (alone(y)) ++reads;
+                }
+                if (!known || x.meters.size() != 1) continue;
+                if (alone(x)) {
+                    const bool more = uint8_t(x.bytes[x.bytes.size() - 3]) == 0x1F && reads + 1 < std::max(w.settings.cutAfter, 1);
+                    if (more && !(again && uint8_t(next.request[1]) == (uint8_t(x.request[1]) ^ 0x20)))
+                        return fail(k, "a telegram in time saying more follow was not followed by the request of the next");
+                    if (!more && again) return fail(k, "a meter's last telegram in time was followed by a REQ_UD2 to it");
+                } else if (x.spoiled && !primary && reads > 0 && k > 0 && alone(gw.log[k - 1]) && next.request != x.request) {
+                    return fail(k, "a telegram spoiled after one read was not asked again");
+                }
             }
             return std::nullopt;
         },
@@ -520,6 +669,7 @@ std::vector<std::string> runWorld(const World& w)
         // The scan leaves analyzer mode at its end: the last requests ask it, again only after a try whose
         // answer did not come in time (or an abort that starts the leaving over), three tries at most.
         [&]() -> std::optional<std::string> {
+            if (w.settings.serial) return std::nullopt;
             const auto first = std::find_if(gw.log.begin(), gw.log.end(), [](const Exchange& x) { return x.request == gateway::DisableAnalyzer; });
             if (first == gw.log.end()) return "analyzer mode never left";
             int tries = 0;
@@ -577,10 +727,82 @@ std::vector<std::string> runWorld(const World& w)
     return broken;
 }
 
+
 uint32_t envNumber(const char* name, uint32_t otherwise)
 {
     const char* v = std::getenv(name);
     return v && *v ? uint32_t(std::strtoul(v, nullptr, 10)) : otherwise;
+}
+
+// The small worlds: a primary or secondary scan at 300 or 9600 baud, with App Reset or without, of one
+// meter (telegrams A, A, B) or of two more whose identifications differ in their last digit, every
+// answer at once but those of the first link requests, each of which meets every fate in turn.
+constexpr int kSmallFates = 5;
+constexpr int kSmallShapes = 16;
+uint32_t smallWorlds()
+{
+    uint32_t n = kSmallShapes;
+    for (int i = 0; i < kSmallFates; ++i) n *= kFates;
+    return n;
+}
+
+World makeSmallWorld(uint32_t index)
+{
+    World w;
+    w.seed = index;
+    ScanSettings& s = w.settings;
+    s.peer = kGateway;
+    const uint32_t shape = index % kSmallShapes;
+    s.type = shape & 1 ? ScanType::Secondary : ScanType::Primary;
+    s.baudrate = shape & 2 ? 9600 : 300;
+    s.appReset = (shape & 4) != 0;
+    s.cutAfter = 3;
+    w.meters.push_back({0, 0x01234567, {101, 101, 102}, false});
+    if (shape & 8) {
+        w.meters.push_back({1, 0x01234568, {201}, false});
+        w.meters.push_back({2, 0x01234569, {301, 302}, true});
+    }
+    w.noSlave = w.broadcast = Pace{false, false, 20, 20};
+    w.meterFrom = w.meterTo = 20;
+    for (uint32_t rest = index / kSmallShapes; int(w.fates.size()) < kSmallFates; rest /= kFates) w.fates.push_back(Fate(rest % kFates));
+    return w;
+}
+
+// Runs the worlds `make` builds from `ids`; the first ten broken ones are told with how to replay them
+// (`replay`=N), and how often each promise broke.
+void expectEveryWorldKept(const std::vector<uint32_t>& ids, const std::function<World(uint32_t)>& make, const std::string& what, const char* replay)
+{
+    int failures = 0;
+    std::map<std::string, int> kinds;  // the broken promises without their numbers, and how often
+    for (const uint32_t id : ids) {
+        const World w = make(id);
+        const std::vector<std::string> broken = runWorld(w);
+        if (!broken.empty() && ++failures <= 10) {
+            std::string all;
+            for (const std::string& b : broken) all += "\n  " + b;
+            ADD_FAILURE() << what << " " << id << ":" << all << "\n  " << w.describe() << "\n  replay: " << replay << "=" << id;
+        }
+        for (std::string kind : broken) {
+            std::replace_if(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+            ++kinds[(w.settings.type == ScanType::Primary ? "primary: " : "secondary: ") + kind];
+        }
+    }
+    std::string tally;
+    for (const auto& [kind, n] : kinds) tally += "\n  " + std::to_string(n) + " x " + kind;
+    EXPECT_EQ(failures, 0) << "of " << ids.size() << " " << what << "s:" << tally;
+}
+
+TEST(ScanWorlds, EverySmallWorldKeepsTheScansPromises)
+{
+    // All of them by hand (MBUS_SMALL_WORLDS=all), or one (MBUS_SMALL_WORLD=N); here a fixed share.
+    const char* all = std::getenv("MBUS_SMALL_WORLDS");
+    const char* one = std::getenv("MBUS_SMALL_WORLD");
+    const bool single = one && *one;
+    const uint32_t from = single ? envNumber("MBUS_SMALL_WORLD", 0) : 0, to = single ? from + 1 : smallWorlds();
+    const uint32_t stride = all && std::string(all) == "all" ? 1 : 211;
+    std::vector<uint32_t> ids;
+    for (uint32_t index = from; index < to; index += stride) ids.push_back(index);
+    expectEveryWorldKept(ids, makeSmallWorld, "small world", "MBUS_SMALL_WORLD");
 }
 
 TEST(ScanWorlds, EveryRandomGatewayAndBusKeepsTheScansPromises)
@@ -594,24 +816,7 @@ TEST(ScanWorlds, EveryRandomGatewayAndBusKeepsTheScansPromises)
     std::vector<uint32_t> seeds = {114553, 845873, 8576};
     if (only) seeds.clear();
     for (uint32_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
-    int failures = 0;
-    std::map<std::string, int> kinds;  // the broken promises without their numbers, and how often
-    for (const uint32_t seed : seeds) {
-        const World w = makeWorld(seed);
-        const std::vector<std::string> broken = runWorld(w);
-        if (!broken.empty() && ++failures <= 10) {
-            std::string all;
-            for (const std::string& b : broken) all += "\n  " + b;
-            ADD_FAILURE() << "seed " << seed << ":" << all << "\n  " << w.describe() << "\n  replay: MBUS_SCAN_SEED=" << seed;
-        }
-        for (std::string kind : broken) {
-            std::replace_if(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
-            ++kinds[(w.settings.type == ScanType::Primary ? "primary: " : "secondary: ") + kind];
-        }
-    }
-    std::string tally;
-    for (const auto& [kind, n] : kinds) tally += "\n  " + std::to_string(n) + " x " + kind;
-    EXPECT_EQ(failures, 0) << "of " << seeds.size() << " worlds:" << tally;
+    expectEveryWorldKept(seeds, makeWorld, "seed", "MBUS_SCAN_SEED");
 }
 
 } // namespace
