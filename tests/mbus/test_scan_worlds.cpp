@@ -395,7 +395,11 @@ std::vector<std::string> runWorld(const World& w)
     }
     Gateway gw(w, std::move(meters));
     std::vector<ScanEvent> events;
-    ScanEngine engine(w.settings, gw, gw.clock, [&](const ScanEvent& e) { events.push_back(e); });
+    std::vector<uint32_t> eventTicks;  // for the trace
+    ScanEngine engine(w.settings, gw, gw.clock, [&](const ScanEvent& e) {
+        events.push_back(e);
+        eventTicks.push_back(gw.clock.t);
+    });
     int stoppedAfter = -1;  // the requests gone before Stop
     uint32_t stoppedAt = 0;
     const auto stopWhen = [&](bool due) {
@@ -418,6 +422,9 @@ std::vector<std::string> runWorld(const World& w)
     }
     const bool aborted = abortedAfter >= 0;
     if (std::getenv("MBUS_SCAN_TRACE")) {
+        std::fprintf(stderr, "world %u\n", w.seed);
+        for (size_t k = 0; k < events.size(); ++k)
+            std::fprintf(stderr, "%8u event %d %d %d %d\n", eventTicks[k], events[k].event, events[k].value, events[k].found, events[k].kind);
         for (const Exchange& x : gw.log)
             std::fprintf(stderr, "%8u %-40s to %5u meters %zu %s at %u%s%s\n", x.sentAt, x.request.toHex(' ').left(40).constData(), x.timeout,
                          x.meters.size(), x.answered ? "answered" : "unanswered", x.arrives, x.spoiled ? " spoiled" : "", x.noSlave ? " NO_SLAVE" : "");
