@@ -33,8 +33,10 @@ Step deeper(Step s) { return s < DigitH ? Step(s + 2) : DigitH; }
 // on, what the time-out does and where it goes on.
 struct ScanEngine::Wait {
     enum Answered {
-        Goes,           // any answer: on to `next`
+        Goes,           // any answer that ends the wait (scan_engine.h): on to `next`
         Acked,          // an ACK: on to `next`; any other answer is let go until the time-out
+        RunsOut,        // none: no meter acknowledges a broadcast, so every answer is let go until the
+                        // time-out (`next` is the time-out's)
         ReadsAddress,   // the polled address's telegram is read, `next` for its next one; else the next address
         ReadsSelected,  // the selected meter's telegram is read, `next` for its next one; else the search goes on
         Selects,        // an ACK reads the selection's meter; a NO_SLAVE goes on to the digit's next value
@@ -70,7 +72,7 @@ const ScanEngine::Wait* ScanEngine::waitOf(Step step)
         {NkeWait, ShortAnswer, Expect::Ack, nullptr, W::Acked, Ask, W::GoesOn, Ask},
         {AskWait, LongFrame, Expect::Telegram, nullptr, W::ReadsAddress, Ask, W::AddressGivenUp, NextAddress},
         {SelectedNkeWait, ShortAnswer, Expect::Ack, nullptr, W::Acked, BroadcastReset, W::GoesOn, BroadcastReset},
-        {BroadcastResetWait, ShortAnswer, Expect::Broadcast, nullptr, W::Acked, SearchBroadcast, W::GoesOn, SearchBroadcast},
+        {BroadcastResetWait, ShortAnswer, Expect::Broadcast, nullptr, W::RunsOut, SearchBroadcast, W::GoesOn, SearchBroadcast},
         {SearchBroadcastWait, ShortAnswer, Expect::Broadcast, nullptr, W::Goes, SearchStart, W::GoesOn, SearchStart},
         {DigitAWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitB, W::SelectionGivenUp, DigitA},
         {DigitBWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitC, W::SelectionGivenUp, DigitB},
@@ -505,6 +507,7 @@ bool ScanEngine::wait(const Wait& w)
             }
             matcher_.resume();  // anything else is let go until the time-out
             break;
+        case Wait::RunsOut: matcher_.resume(); break;
         case Wait::ReadsAddress: readAddress(*a); return true;
         case Wait::ReadsSelected: readSelected(*a); return true;
         case Wait::Selects: selectionAnswer(w, *a); return true;

@@ -89,8 +89,8 @@ enum Step : int {
 //  waiting for            | its telegram      | another telegram | ACK        | NO_SLAVE       | garbled bytes, text
 //  -----------------------+-------------------+------------------+------------+----------------+---------------------
 //  a command's text       | (its text: ends the wait; anything else is an earlier request's)
-//  a broadcast            |                   | no use [1]       | no use [1] | nobody [2]     | nobody [2]
-//  an ACK                 |                   | no use [1]       | ends it    | nobody [2]     | nobody [2]
+//  a broadcast            |                   | no use [1]       | no use [1] | nobody [2] [10]| nobody [2] [10]
+//  an ACK                 |                   | no use [1]       | ends it    | nobody [2] [10]| nobody [2] [10]
 //  a selection's ACK      |                   | no use [1]       | ends it [9]| nobody [2] [4] | at once [3]
 //  an address's telegram  | ends it [5]       | no use [1]       | no use [1] | nobody [2] [6] | nobody [2] [6]
 //  the selected meter's   | ends it [5] [7]   | no use [1]       | no use [1] | at once [3]    | at once [3]
@@ -121,6 +121,9 @@ enum Step : int {
 //  [9] While more selections or SND_NKEs are owed (other than this selection sent before) than were set
 //      aside, it is set aside; still set aside at the time-out, the selection goes again and takes its
 //      ACK then (after Stop that ACK reads the meter).
+//  [10] The step lets go what ended the wait for an ACK, if no ACK: the wait runs on to its time-out, which
+//      goes on as the ACK would. So does the application reset to 255, a broadcast no meter acknowledges:
+//      only its time-out ends that wait. After the SND_NKE to 255 any answer that ends the wait goes on.
 //  A time-out: what was set aside settles earlier requests (while no more than broadcasts are owed, the last
 //  of it was the request's own: what the broadcasts are owed can no longer come, and as many as went
 //  missing are in doubt); a request that had no answer at all, nor more set aside than were owed, is owed from then (never on a serial line,
