@@ -253,9 +253,9 @@ void ScanEngine::arrive(const QByteArray& bytes)
     }
 }
 
-void ScanEngine::report(int event, int value, int found, int kind)
+void ScanEngine::report(ScanEvent::Event event, int value, bool found, ScanEvent::Kind kind)
 {
-    if (report_) report_({event, value, found, kind});
+    if (report_) report_({event, value, found ? 1 : 0, kind});
 }
 
 // Adds a telegram of the meter being read, a new slave at `at` for its first, else its records to the
@@ -281,7 +281,7 @@ void ScanEngine::release(bool all)
         accounts_.pop_front();
         matcher_.closeAddress(a.address);
         // An abort leaves the address being asked unreported, unless a telegram of it was read.
-        if (a.state != Account::State::Asking || a.read.frames > 0) report(2, a.address, a.read.frames > 0 ? 1 : 0, 1);
+        if (a.state != Account::State::Asking || a.read.frames > 0) report(ScanEvent::Slave, a.address, a.read.frames > 0, ScanEvent::Primary);
     }
 }
 
@@ -333,7 +333,7 @@ bool ScanEngine::nextAddress()
         // The scan ends once no address asked can still be found.
         if (!accounts_.empty()) return false;
         result_ = 1;
-        endScan(1);
+        endScan(ScanEvent::Primary);
         return true;
     }
     accounts_.push_back({++cursor_});
@@ -393,7 +393,7 @@ void ScanEngine::askAgain()
 void ScanEngine::reportSelected()
 {
     foundLineDue_ = false;
-    report(2, int(slaves_[size_t(device_)].Identification), 1, 2);
+    report(ScanEvent::Slave, int(slaves_[size_t(device_)].Identification), true, ScanEvent::Secondary);
 }
 
 bool ScanEngine::selectionHeld() const
@@ -414,7 +414,7 @@ void ScanEngine::selectionAnswered(Step here, bool ack)
 
 // The scan ran through its addresses or digits (or a primary scan was stopped): the end event of its
 // kind goes once analyzer mode is left.
-void ScanEngine::endScan(int kind)
+void ScanEngine::endScan(ScanEvent::Kind kind)
 {
     endKind_ = kind;
     sendEnd_ = true;
@@ -430,13 +430,13 @@ bool ScanEngine::nextDigit(int index)
         return true;
     }
     if (selections_ >= kMostSelections) {
-        endScan(2);
+        endScan(ScanEvent::Secondary);
         return true;
     }
     for (size_t i = size_t(index) + 1; i < digits_.size(); ++i) digits_[i] = -1;
     if (++digits_[size_t(index)] > 9) {
         digits_[size_t(index)] = -1;
-        if (index == 0) endScan(2);
+        if (index == 0) endScan(ScanEvent::Secondary);
         else go(digitStep(index - 1));
         return true;
     }
@@ -552,7 +552,7 @@ bool ScanEngine::pass()
     case PrimaryStart:
         if (slept_) return send(Make_Req_SND_NKE(kBroadcast), BroadcastWait, kBroadcast);
         cursor_ = -1;
-        report(1, 0, 0, 1);
+        report(ScanEvent::Started, 0, false, ScanEvent::Primary);
         return sleep(kPrimarySleepMs);
     case NextAddress: return nextAddress();
     case Reset:
@@ -565,7 +565,7 @@ bool ScanEngine::pass()
         if (!slept_) return sleep(kPrimarySleepMs);
         return stopBeforeAsking() || send(Make_Req_UD2(address(), asking().read.frames, settings_.fixedC), AskWait, address());
     case SecondaryStart:
-        report(1, 0, 0, 2);
+        report(ScanEvent::Started, 0, false, ScanEvent::Secondary);
         go(SelectedNke);
         return true;
     case SelectedNke:
@@ -603,7 +603,7 @@ bool ScanEngine::pass()
     case Done:
         release(true);
         inScan_ = false;
-        if (sendEnd_) report(3, 0, 0, endKind_);
+        if (sendEnd_) report(ScanEvent::Ended, 0, false, endKind_);
         return false;
     default: go(End); return true;
     }

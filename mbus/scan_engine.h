@@ -35,8 +35,14 @@ struct ScanSettings {
     int timeoutScalePercent = 0;   // tests only; 0: as timeScalePercent
 };
 
-// Progress as the scan window shows it: Event 1 start, 2 a slave read or given up, 3 end.
+// Progress as the scan window shows it; the numbers are the window's.
 struct ScanEvent {
+    enum Event : int {
+        Started = 1,  // the scan began
+        Slave = 2,    // a slave read or given up: its address (primary) or identification, `found` 1 when read
+        Ended = 3,    // the scan ran through, or a primary scan was stopped; once analyzer mode is left
+    };
+    enum Kind : int { Primary = 1, Secondary = 2 };
     int event, value, found, kind;
 };
 
@@ -183,7 +189,7 @@ private:
     bool send(const QByteArray& request, wired::Step waitStep, int address);
     bool timedOut() { return timing_.timedOut(timeout_); }
     void arrive(const QByteArray& bytes);
-    void report(int event, int value, int found, int kind);
+    void report(ScanEvent::Event event, int value, bool found, ScanEvent::Kind kind);
     bool read(MeterRead& meter, const Datagram& telegram, std::vector<TSlave_MBus>::iterator at);
 
     std::deque<Account>::const_iterator askingAt() const;
@@ -206,7 +212,7 @@ private:
     void selectedGivenUp();
     void reportSelected();
     void selectionAnswered(wired::Step here, bool ack);
-    void endScan(int kind);
+    void endScan(ScanEvent::Kind kind);
 
     ScanSettings settings_;
     platform::Transport& transport_;
@@ -232,7 +238,7 @@ private:
     wired::Step resumeStep_ = wired::DigitA;  // the digit step the search goes on at after a read
     int closeTries_ = 0;
     bool sendEnd_ = false;
-    int endKind_ = 1;
+    ScanEvent::Kind endKind_ = ScanEvent::Primary;
     std::vector<TSlave_MBus> slaves_;
 };
 

@@ -36,13 +36,13 @@ constexpr int kLastStartAddress = 59999;
 
 std::optional<QString> progressLine(const ScanEvent& e, const QString& start, const QString& finish)
 {
-    const bool primary = e.kind == 1;
+    const bool primary = e.kind == ScanEvent::Primary;
     switch (e.event) {
-    case 1: return primary ? std::nullopt : std::optional(start);
-    case 2:
+    case ScanEvent::Started: return primary ? std::nullopt : std::optional(start);
+    case ScanEvent::Slave:
         if (primary) return QStringLiteral("ID = %1\t%2").arg(e.value).arg(e.found ? QString() : QStringLiteral("[NOT FOUND]"));
         return QStringLiteral("ID = ") + hexText(uint32_t(e.value), 8);
-    case 3: return primary ? std::nullopt : std::optional(finish);
+    case ScanEvent::Ended: return primary ? std::nullopt : std::optional(finish);
     default: return std::nullopt;
     }
 }
