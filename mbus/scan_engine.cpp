@@ -20,13 +20,6 @@ constexpr int kAsksAgain = 2;          // a telegram of a selected meter that di
 // (eight digits name one meter). A bus that answers every selection with noise ends there.
 constexpr int kMostSelections = 10 + 10 * (10 + 100 + 5 * 125);
 using namespace wired;
-
-// The digit steps: 0 for Index_A's to 7 for Index_H's.
-bool isDigitStep(Step s) { return s >= DigitA && s <= DigitH && (s - DigitA) % 2 == 0; }
-int digitOf(Step s) { return (s - DigitA) / 2; }
-Step digitStep(int index) { return Step(DigitA + 2 * index); }
-// The search one digit deeper; Index_H's stays.
-Step deeper(Step s) { return s < DigitH ? Step(s + 2) : DigitH; }
 } // namespace
 
 // A step that waits for an answer: how long, what answers it, what an answer does and where it goes
@@ -39,8 +32,9 @@ struct ScanEngine::Wait {
                         // time-out (`next` is the time-out's)
         ReadsAddress,   // the polled address's telegram is read, `next` for its next one; else the next address
         ReadsSelected,  // the selected meter's telegram is read, `next` for its next one; else the search goes on
-        Selects,        // an ACK reads the selection's meter; a NO_SLAVE goes on to the digit's next value
-                        // (`afterTimeOut`), the garbled answer of meters at once one digit deeper (`next`)
+        Selects,        // a selection's (of digit `digit`, sent by its digit step `afterTimeOut`): an ACK reads
+                        // its meter; a NO_SLAVE goes on to the digit's next value (`afterTimeOut`), the garbled
+                        // answer of meters at once one digit deeper (`next`; Index_H's stays)
     };
     enum TimedOut {
         GoesOn,            // on to `afterTimeOut`
@@ -57,9 +51,10 @@ struct ScanEngine::Wait {
     Step next;
     TimedOut timedOut;
     Step afterTimeOut;
+    int digit = -1;  // a selection's: 0 for Index_A to 7 for Index_H
 };
 
-const ScanEngine::Wait* ScanEngine::waitOf(Step step)
+std::span<const ScanEngine::Wait> ScanEngine::waits()
 {
     using W = Wait;
     using enum Awaits;
@@ -74,20 +69,36 @@ const ScanEngine::Wait* ScanEngine::waitOf(Step step)
         {SelectedNkeWait, ShortAnswer, Expect::Ack, nullptr, W::Acked, BroadcastReset, W::GoesOn, BroadcastReset},
         {BroadcastResetWait, ShortAnswer, Expect::Broadcast, nullptr, W::RunsOut, SearchBroadcast, W::GoesOn, SearchBroadcast},
         {SearchBroadcastWait, ShortAnswer, Expect::Broadcast, nullptr, W::Goes, SearchStart, W::GoesOn, SearchStart},
-        {DigitAWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitB, W::SelectionGivenUp, DigitA},
-        {DigitBWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitC, W::SelectionGivenUp, DigitB},
-        {DigitCWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitD, W::SelectionGivenUp, DigitC},
-        {DigitDWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitE, W::SelectionGivenUp, DigitD},
-        {DigitEWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitF, W::SelectionGivenUp, DigitE},
-        {DigitFWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitG, W::SelectionGivenUp, DigitF},
-        {DigitGWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitH, W::SelectionGivenUp, DigitG},
-        {DigitHWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitH, W::SelectionGivenUp, DigitH},
+        {DigitAWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitB, W::SelectionGivenUp, DigitA, 0},
+        {DigitBWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitC, W::SelectionGivenUp, DigitB, 1},
+        {DigitCWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitD, W::SelectionGivenUp, DigitC, 2},
+        {DigitDWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitE, W::SelectionGivenUp, DigitD, 3},
+        {DigitEWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitF, W::SelectionGivenUp, DigitE, 4},
+        {DigitFWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitG, W::SelectionGivenUp, DigitF, 5},
+        {DigitGWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitH, W::SelectionGivenUp, DigitG, 6},
+        {DigitHWait, ShortAnswer, Expect::Selection, nullptr, W::Selects, DigitH, W::SelectionGivenUp, DigitH, 7},
         {AskSelectedWait, LongFrame, Expect::SelectedTelegram, nullptr, W::ReadsSelected, AskSelected, W::SelectedGivenUp, AskSelected},
         {LeaveAnalyzerWait, GatewayText, Expect::Text, &gateway::AnalyzerDisabled, W::Goes, Done, W::GoesOn, LeaveAnalyzer},
     };
-    for (const Wait& w : kWaits)
-        if (w.step == step) return &w;
-    return nullptr;
+    return kWaits;
+}
+
+const ScanEngine::Wait* ScanEngine::waitOf(Step step)
+{
+    const auto w = std::ranges::find(waits(), step, &Wait::step);
+    return w == waits().end() ? nullptr : &*w;
+}
+
+// The wait of the selection a digit step sends; none for any other step.
+const ScanEngine::Wait* ScanEngine::selectionOf(Step digitStep)
+{
+    const auto w = std::ranges::find_if(waits(), [&](const Wait& x) { return x.digit >= 0 && x.afterTimeOut == digitStep; });
+    return w == waits().end() ? nullptr : &*w;
+}
+
+const ScanEngine::Wait& ScanEngine::selectionWait(int digit)
+{
+    return *std::ranges::find(waits(), digit, &Wait::digit);
 }
 
 ScanEngine::ScanEngine(ScanSettings settings, platform::Transport& transport, platform::Clock& clock, Report report)
@@ -159,7 +170,7 @@ std::optional<uint32_t> ScanEngine::wakeAt() const
         if (const std::optional<uint32_t> until = matcher_.openUntil(accounts_.front().address)) sooner(*until + 1);
     }
     const Request* open = matcher_.openSelection();
-    if (open && (step_ == End || (isDigitStep(step_) && slept_ && open->holds))) sooner(open->until + 1);
+    if (open && (step_ == End || (selectionOf(step_) && slept_ && open->holds))) sooner(open->until + 1);
     return at;
 }
 
@@ -249,7 +260,9 @@ void ScanEngine::arrive(const QByteArray& bytes)
         timing_.cancelPause();
         sendEnd_ = false;  // the search goes on
         digits_ = v.digits;
-        return selectionAnswered(digitStep(int(std::find(v.digits.begin(), v.digits.end(), -1) - v.digits.begin()) - 1), v.kind == Verdict::SelectionAcked);
+        // The selection's digit is its last one not a wildcard.
+        return selectionAnswered(selectionWait(int(std::find(v.digits.begin(), v.digits.end(), -1) - v.digits.begin()) - 1),
+                                 v.kind == Verdict::SelectionAcked);
     }
 }
 
@@ -367,7 +380,7 @@ void ScanEngine::readSelected(const Datagram& answer)
 {
     if (answer.kind != Datagram::Kind::Telegram) {
         if (selected_.frames > 0) return askAgain();  // a telegram of the meter being read came spoiled
-        resumeStep_ = deeper(resumeStep_);  // several meters answered: narrow the search
+        resumeStep_ = selectionOf(resumeStep_)->next;  // several meters answered: narrow the search
         return go(resumeStep_);
     }
     const bool first = selected_.frames == 0;
@@ -402,13 +415,13 @@ bool ScanEngine::selectionHeld() const
     return open && open->holds;
 }
 
-// The selection at digit step `here` was answered: by an ACK, its meter is read from its first telegram
-// and the search goes on at `here` after it; by meters at once, the search goes one digit deeper.
-void ScanEngine::selectionAnswered(Step here, bool ack)
+// The selection of `w` was answered: by an ACK, its meter is read from its first telegram and the search
+// goes on at its digit step after it; by meters at once, the search goes one digit deeper.
+void ScanEngine::selectionAnswered(const Wait& w, bool ack)
 {
-    if (!ack) return go(deeper(here));
+    if (!ack) return go(w.next);
     selected_.frames = 0;
-    resumeStep_ = here;
+    resumeStep_ = w.afterTimeOut;
     go(AskSelected);
 }
 
@@ -423,8 +436,9 @@ void ScanEngine::endScan(ScanEvent::Kind kind)
 
 // A digit step: its digit counts on, every less significant one becomes a wildcard; past 9 the search
 // backs up to the digit before (past Index_A's it is complete); else the selection goes after the sleep.
-bool ScanEngine::nextDigit(int index)
+bool ScanEngine::nextDigit(const Wait& w)
 {
+    const int index = w.digit;
     if (stop_) {
         go(End);
         return true;
@@ -437,35 +451,34 @@ bool ScanEngine::nextDigit(int index)
     if (++digits_[size_t(index)] > 9) {
         digits_[size_t(index)] = -1;
         if (index == 0) endScan(ScanEvent::Secondary);
-        else go(digitStep(index - 1));
+        else go(selectionWait(index - 1).afterTimeOut);
         return true;
     }
     return sleep(kSecondarySleepMs);
 }
 
-bool ScanEngine::select(int index)
+bool ScanEngine::select(const Wait& w)
 {
     if (selectionHeld()) return false;  // the selection before is still open
     // Stop ends the search here; a selection to go again for the ACK that came has its meter read on that ACK.
     if (stop_) {
-        if (std::exchange(selectAgain_, false)) selectionAnswered(digitStep(index), true);
+        if (std::exchange(selectAgain_, false)) selectionAnswered(w, true);
         else go(End);
         return true;
     }
     selectAgain_ = false;
     ++selections_;
-    return send(Make_Req_Select_Secondary(digits_, settings_.fixedC), Step(digitStep(index) + 1), kSelected);
+    return send(Make_Req_Select_Secondary(digits_, settings_.fixedC), w.step, kSelected);
 }
 
 void ScanEngine::selectionAnswer(const Wait& w, const Datagram& a)
 {
-    const Step here = Step(w.step - 1);  // the wait's digit step
-    if (a.kind != Datagram::Kind::NoSlave) return selectionAnswered(here, a.kind == Datagram::Kind::Ack);
+    if (a.kind != Datagram::Kind::NoSlave) return selectionAnswered(w, a.kind == Datagram::Kind::Ack);
     // A NO_SLAVE may be an earlier request's: the selection stays open to its time-out as long as the
     // next request would take to go (the end of the search waits as long), or, while something owed or
     // in doubt makes that likely, it holds to its time-out.
     matcher_.keepSelectionOpen(timing_.clockNow() + timing_.scaled(kStepMs + kSecondarySleepMs));
-    go(here);
+    go(w.afterTimeOut);
 }
 
 void ScanEngine::selectionGivenUp(const Wait& w)
@@ -535,7 +548,7 @@ bool ScanEngine::wait(const Wait& w)
 bool ScanEngine::pass()
 {
     if (const Wait* w = waitOf(step_)) return wait(*w);
-    if (isDigitStep(step_)) return slept_ ? select(digitOf(step_)) : nextDigit(digitOf(step_));
+    if (const Wait* s = selectionOf(step_)) return slept_ ? select(*s) : nextDigit(*s);
     const auto address = [this] { return uint8_t(asking().address); };
     switch (step_) {
     case Start:

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace mbus {
@@ -157,7 +158,10 @@ public:
 
 private:
     struct Wait;
+    static std::span<const Wait> waits();
     static const Wait* waitOf(wired::Step step);
+    static const Wait* selectionOf(wired::Step digitStep);
+    static const Wait& selectionWait(int digit);
     // The meter being read: by the primary scan at an address, or the one the secondary search selected.
     struct MeterRead {
         int frames = 0;     // telegrams read: the frame number of its next REQ_UD2
@@ -202,8 +206,8 @@ private:
     bool readInto(Account& account, const Datagram& telegram);
     void release(bool all);
 
-    bool nextDigit(int index);
-    bool select(int index);
+    bool nextDigit(const Wait& w);
+    bool select(const Wait& w);
     void selectionAnswer(const Wait& w, const Datagram& answer);
     void selectionGivenUp(const Wait& w);
     bool selectionHeld() const;
@@ -211,7 +215,7 @@ private:
     void askAgain();
     void selectedGivenUp();
     void reportSelected();
-    void selectionAnswered(wired::Step here, bool ack);
+    void selectionAnswered(const Wait& w, bool ack);
     void endScan(ScanEvent::Kind kind);
 
     ScanSettings settings_;
