@@ -20,7 +20,28 @@ constexpr int kAsksAgain = 2;          // a telegram of a selected meter that di
 // (eight digits name one meter). A bus that answers every selection with noise ends there.
 constexpr int kMostSelections = 10 + 10 * (10 + 100 + 5 * 125);
 using namespace wired;
+
+constexpr std::pair<Step, const char*> kStepNames[] = {
+    {Start, "Start"}, {AnalyzerWait, "AnalyzerWait"}, {LineSettings, "LineSettings"}, {LineSettingsWait, "LineSettingsWait"},
+    {PrimaryStart, "PrimaryStart"}, {BroadcastWait, "BroadcastWait"}, {NextAddress, "NextAddress"}, {Reset, "Reset"},
+    {ResetWait, "ResetWait"}, {Nke, "Nke"}, {NkeWait, "NkeWait"}, {Ask, "Ask"}, {AskWait, "AskWait"},
+    {SecondaryStart, "SecondaryStart"}, {SelectedNke, "SelectedNke"}, {SelectedNkeWait, "SelectedNkeWait"},
+    {BroadcastReset, "BroadcastReset"}, {BroadcastResetWait, "BroadcastResetWait"}, {SearchBroadcast, "SearchBroadcast"},
+    {SearchBroadcastWait, "SearchBroadcastWait"}, {SearchStart, "SearchStart"},
+    {DigitA, "DigitA"}, {DigitAWait, "DigitAWait"}, {DigitB, "DigitB"}, {DigitBWait, "DigitBWait"},
+    {DigitC, "DigitC"}, {DigitCWait, "DigitCWait"}, {DigitD, "DigitD"}, {DigitDWait, "DigitDWait"},
+    {DigitE, "DigitE"}, {DigitEWait, "DigitEWait"}, {DigitF, "DigitF"}, {DigitFWait, "DigitFWait"},
+    {DigitG, "DigitG"}, {DigitGWait, "DigitGWait"}, {DigitH, "DigitH"}, {DigitHWait, "DigitHWait"},
+    {AskSelected, "AskSelected"}, {AskSelectedWait, "AskSelectedWait"},
+    {End, "End"}, {LeaveAnalyzer, "LeaveAnalyzer"}, {LeaveAnalyzerWait, "LeaveAnalyzerWait"}, {Done, "Done"},
+};
 } // namespace
+
+const char* wired::stepName(Step step)
+{
+    const auto n = std::ranges::find(kStepNames, step, &std::pair<Step, const char*>::first);
+    return n == std::end(kStepNames) ? "?" : n->second;
+}
 
 // A step that waits for an answer: how long, what answers it, what an answer does and where it goes
 // on, what the time-out does and where it goes on.
@@ -193,16 +214,24 @@ void ScanEngine::run()
         if (timing_.pausing()) {
             const std::optional<int> next = timing_.pauseOver();
             if (!next) return;
-            step_ = Step(*next);
+            setStep(Step(*next));
             slept_ = true;
         }
         if (!pass()) return;
     }
 }
 
+// Every change of step goes through here.
+void ScanEngine::setStep(Step next)
+{
+    if (next == step_) return;
+    if (stepLog_) stepLog_(step_, next);
+    step_ = next;
+}
+
 void ScanEngine::go(Step next)
 {
-    step_ = skip(next);
+    setStep(skip(next));
     slept_ = false;
 }
 

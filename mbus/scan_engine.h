@@ -85,6 +85,8 @@ enum Step : int {
     LeaveAnalyzerWait = 202,
     Done = 203,
 };
+// The step's name, for a trace; "?" for a number that is no step.
+const char* stepName(Step step);
 } // namespace wired
 
 // What each answer does, by what the scan waits for. The gateway answers every request once at most,
@@ -139,6 +141,7 @@ enum Step : int {
 class ScanEngine : public platform::Engine {
 public:
     using Report = std::function<void(const ScanEvent&)>;
+    using StepLog = std::function<void(wired::Step from, wired::Step to)>;
 
     ScanEngine(ScanSettings settings, platform::Transport& transport, platform::Clock& clock, Report report);
 
@@ -155,6 +158,8 @@ public:
     int result() const { return result_; }  // 1 ended normally, 2 gateway not found
     const std::vector<TSlave_MBus>& slaves() const { return slaves_; }
     wired::Step step() const { return step_; }
+    // Told of every change of step (a trace).
+    void onStep(StepLog log) { stepLog_ = std::move(log); }
 
 private:
     struct Wait;
@@ -187,6 +192,7 @@ private:
     void run();
     bool pass();
     bool wait(const Wait& w);
+    void setStep(wired::Step next);
     void go(wired::Step next);
     wired::Step skip(wired::Step next) const;
     bool sleep(uint32_t ms);
@@ -222,6 +228,7 @@ private:
     platform::Transport& transport_;
     platform::Timing timing_;
     Report report_;
+    StepLog stepLog_;
     AnswerMatcher matcher_;
 
     bool inScan_ = false, stop_ = false, abort_ = false;

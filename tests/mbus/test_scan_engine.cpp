@@ -12,7 +12,9 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -136,6 +138,62 @@ TEST(ScanEngine, ASilentGatewayIsNotFound)
     EXPECT_EQ(s.count(2, 0), 0);
     // The gateway is asked three times to leave analyzer mode.
     EXPECT_EQ(std::count(s.bus.sent.begin(), s.bus.sent.end(), gateway::DisableAnalyzer), 3);
+}
+
+TEST(ScanEngine, EveryStepHasANameOfItsOwn)
+{
+    std::set<std::string> names;
+    int steps = 0;
+    for (int n = 0; n <= 400; ++n) {
+        const std::string name = wired::stepName(wired::Step(n));
+        if (name == "?") continue;
+        ++steps;
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
+    EXPECT_EQ(steps, 43);
+    EXPECT_EQ(wired::stepName(wired::DigitHWait), std::string("DigitHWait"));
+}
+
+// The step log hears every change of step, each from the step the one before went to.
+TEST(ScanEngine, TheStepLogHearsEveryChange)
+{
+    struct Case {
+        const char* what;
+        ScanType type;
+        bool silent;
+    };
+    for (const Case& c : {Case{"a silent gateway", ScanType::Primary, true}, Case{"a secondary search of an empty bus", ScanType::Secondary, false}}) {
+        SCOPED_TRACE(c.what);
+        Bus bus;
+        bus.answer = c.silent ? [](const QByteArray&) -> std::optional<QByteArray> { return std::nullopt; } : gatewayAnswer;
+        ScanSettings settings;
+        settings.type = c.type;
+        settings.peer = kGateway;
+        ScanEngine engine(settings, bus, bus.clock, {});
+        std::vector<std::pair<wired::Step, wired::Step>> log;
+        engine.onStep([&](wired::Step from, wired::Step to) { log.emplace_back(from, to); });
+        engine.start();
+        engine_test::runUntilIdle(engine, bus);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front().first, wired::Start);
+        for (size_t k = 1; k < log.size(); ++k) {
+            EXPECT_EQ(log[k].first, log[k - 1].second);
+            EXPECT_NE(log[k].first, log[k].second);
+            EXPECT_NE(std::string(wired::stepName(log[k].second)), "?");
+        }
+        EXPECT_EQ(log.back().second, wired::Done);
+        if (c.silent) {
+            using namespace wired;
+            const std::vector<std::pair<Step, Step>> expected = {
+                {Start, AnalyzerWait}, {AnalyzerWait, End}, {End, LeaveAnalyzer},
+                {LeaveAnalyzer, LeaveAnalyzerWait}, {LeaveAnalyzerWait, LeaveAnalyzer},
+                {LeaveAnalyzer, LeaveAnalyzerWait}, {LeaveAnalyzerWait, LeaveAnalyzer},
+                {LeaveAnalyzer, LeaveAnalyzerWait}, {LeaveAnalyzerWait, LeaveAnalyzer}, {LeaveAnalyzer, Done}};
+            EXPECT_EQ(log, expected);
+        } else {
+            EXPECT_TRUE(std::ranges::find(log, std::pair(wired::DigitAWait, wired::DigitA)) != log.end());
+        }
+    }
 }
 
 TEST(ScanEngine, TelegramsOfAMeterUpToCutAfter)

@@ -20,6 +20,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -400,6 +401,11 @@ std::vector<std::string> runWorld(const World& w)
         events.push_back(e);
         eventTicks.push_back(gw.clock.t);
     });
+    std::vector<std::string> steps;  // for the trace: each change of step with its tick
+    if (std::getenv("MBUS_SCAN_TRACE"))
+        engine.onStep([&](wired::Step from, wired::Step to) {
+            steps.push_back(std::to_string(gw.clock.t) + " " + wired::stepName(from) + " -> " + wired::stepName(to));
+        });
     int stoppedAfter = -1;  // the requests gone before Stop
     uint32_t stoppedAt = 0;
     const auto stopWhen = [&](bool due) {
@@ -428,6 +434,7 @@ std::vector<std::string> runWorld(const World& w)
         for (const Exchange& x : gw.log)
             std::fprintf(stderr, "%8u %-40s to %5u meters %zu %s at %u%s%s\n", x.sentAt, x.request.toHex(' ').left(40).constData(), x.timeout,
                          x.meters.size(), x.answered ? "answered" : "unanswered", x.arrives, x.spoiled ? " spoiled" : "", x.noSlave ? " NO_SLAVE" : "");
+        for (const std::string& line : steps) std::fprintf(stderr, "step %s\n", line.c_str());
     }
     std::vector<std::string> broken;
     if (engine.running()) return {"the scan never ended"};
