@@ -80,7 +80,8 @@ std::span<const ScanEngine::Wait> ScanEngine::waits()
     using W = Wait;
     using enum Awaits;
     static constexpr Wait kWaits[] = {
-        // step, time-out, what answers it (a gateway command: its text), what an answer does, next, what the time-out does, next
+        // step, time-out, what answers it (a gateway command: its text), what an answer does, next, what the time-out does,
+        // next, a selection's digit
         {AnalyzerWait, GatewayText, Expect::Text, &gateway::AnalyzerEnabled, W::Goes, LineSettings, W::NotFound, End},
         {LineSettingsWait, GatewayText, Expect::Text, &gateway::SettingsDone, W::Goes, PrimaryStart, W::NotFound, End},
         {BroadcastWait, ShortAnswer, Expect::Broadcast, nullptr, W::Goes, NextAddress, W::GoesOn, NextAddress},
