@@ -64,7 +64,7 @@ void AnswerMatcher::sent(Request request)
         lastRead_.clear();
     }
     request.state = State::Waiting;
-    request.span = request.ends - timing_.clockNow();
+    if (request.span == 0) request.span = request.ends - timing_.clockNow();
     log_.push_back(std::move(request));
     waiting_ = true;
     answered_ = false;
@@ -167,7 +167,7 @@ void AnswerMatcher::inWait(const Datagram& d)
             // An earlier request that may still be acknowledged may have this ACK: the selection is
             // sent again rather than its meter guessed (a selection sent again is acknowledged again).
             // Sent again, it takes its ACK.
-            if (expect == Expect::Selection && inFlight().digits != ackedAside_ && mayAck() > 0) return setAside(d);
+            if (expect == Expect::Selection && inFlight().digits != ackedAside_ && aside_ < mayAck()) return setAside(d);
         }
         return end(d);
     case Fit::Useless:
@@ -252,12 +252,10 @@ void AnswerMatcher::endBroadcastsOwed()
     int settled = 0;
     for (Request& r : log_) {
         if (r.expect != Expect::Broadcast || (r.state != State::Owed && r.state != State::Settled)) continue;
-        // The answer taken for a broadcast's was that of a request owed after it: a broadcast owed after
-        // it, ended here too, or one owed after these.
-        if (r.state == State::Settled) ++settled;
-        else if (settled > 0) --settled;
+        settled += r.state == State::Settled;
         r.state = State::Done;
     }
+    // The answers taken for a broadcast's were those of the requests owed after it.
     settle(settled);
 }
 
@@ -278,21 +276,13 @@ void AnswerMatcher::settleFor(const Datagram& d)
     settle(1, std::none_of(std::next(it), log_.end(), [](const Request& r) { return r.state == State::Owed; }));
 }
 
-// The requests owed that an ACK may answer, other than the same selection sent before, once the answers
-// set aside have settled the oldest owed.
+// The requests owed that an ACK may answer, other than the same selection sent before.
 int AnswerMatcher::mayAck() const
 {
     const Request& now = inFlight();
-    int settled = aside_, may = 0;
-    for (const Request& r : log_) {
-        if (r.state != State::Owed) continue;
-        if (settled > 0) {
-            --settled;
-            continue;
-        }
-        may += r.expect == Expect::Ack || (r.expect == Expect::Selection && r.digits != now.digits);
-    }
-    return may;
+    return int(std::count_if(log_.begin(), log_.end(), [&](const Request& r) {
+        return r.state == State::Owed && (r.expect == Expect::Ack || (r.expect == Expect::Selection && r.digits != now.digits));
+    }));
 }
 
 int AnswerMatcher::owed() const
@@ -300,7 +290,7 @@ int AnswerMatcher::owed() const
     return int(std::count_if(log_.begin(), log_.end(), [](const Request& r) { return r.state == State::Owed; }));
 }
 
-// What is owed past kOverdueMs (an addressed request: twice its time-out, if longer) is lost: its answer may still come, so it is in doubt. (Done wherever what
+// What is owed past kOverdueMs (an addressed request: twice its time on the line, if longer) is lost: its answer may still come, so it is in doubt. (Done wherever what
 // is owed is counted, before the doubt is read.)
 void AnswerMatcher::expire()
 {
@@ -352,10 +342,9 @@ void AnswerMatcher::giveUp()
         // broadcasts before it were owed can no longer come. (Unless the gateway answers every
         // request late, the broadcast too: nothing but a telegram after a NO_SLAVE tells that. So as
         // many answers as went missing are in doubt.)
-        // An answer taken for a broadcast's stays a broadcast's: no later request owed it.
         doubt_ += std::max(0, owed() + 1 - aside_);
         for (Request& o : log_)
-            if (o.state == State::Owed || o.state == State::Settled) o.state = State::Done;
+            if (o.state == State::Owed) o.state = State::Done;
     } else {
         // More came than were owed: one of them was this request's own.
         const bool came = aside_ > owed() + doubt_;

@@ -84,8 +84,8 @@ enum Step : int {
 // in order, and names none, so an answer in a wait may be an earlier request's: "owed" are the
 // requests given up by their time-out with no answer at all, "in doubt" the answers that may still
 // come though nothing is owed (a broadcast's that went missing, one owed over 5 s, or an addressed
-// request's over twice its time-out where that is longer, any answer once an addressed request went
-// without one: a late gateway).
+// request's over twice its time-out on the line where that is longer, any answer once an addressed
+// request went without one: a late gateway).
 //
 //  waiting for            | its telegram      | another telegram | ACK        | NO_SLAVE       | garbled bytes, text
 //  -----------------------+-------------------+------------------+------------+----------------+---------------------

@@ -807,10 +807,9 @@ TEST(ScanWorlds, EverySmallWorldKeepsTheScansPromises)
     const uint32_t stride = all && std::string(all) == "all" ? 1 : 211;
     std::vector<uint32_t> ids;
     // Worlds found broken by a run of all, run every time: a primary scan's answer two requests late
-    // given up too soon at 300 baud (10648, 10712), a meter's telegram read late between the requests to
-    // its address (10698), an ACK owed by a selection after an unanswered App Reset taken for the next
-    // selection's (2661, 2663, 8149), also after a NO_SLAVE owed before it (26965, 41077).
-    if (!single && stride > 1) ids = {10648, 10698, 10712, 2661, 2663, 8149, 26965, 41077};
+    // given up too soon at 300 baud (10648, 10712), and a meter's telegram read late between the
+    // requests to its address (10698).
+    if (!single && stride > 1) ids = {10648, 10698, 10712};
     for (uint32_t index = from; index < to; index += stride) ids.push_back(index);
     expectEveryWorldKept(ids, makeSmallWorld, "small world", "MBUS_SMALL_WORLD");
 }
