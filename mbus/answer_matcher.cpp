@@ -5,7 +5,7 @@
 namespace mbus {
 
 namespace {
-constexpr uint32_t kOverdueMs = 5000;  // an answer owed this long past its time-out is lost
+constexpr uint32_t kOverdueMs = 5000;  // an answer owed at least this long past its time-out is lost
 constexpr uint8_t kRspUd = 0x08;       // the C field of RSP_UD, its ACD and DFC bits (0x30) aside
 constexpr uint8_t kCiVariable = 0x72;  // the variable data structure, the header the decoder reads
 
@@ -64,6 +64,7 @@ void AnswerMatcher::sent(Request request)
         lastRead_.clear();
     }
     request.state = State::Waiting;
+    if (request.span == 0) request.span = request.ends - timing_.clockNow();
     log_.push_back(std::move(request));
     waiting_ = true;
     answered_ = false;
@@ -289,13 +290,16 @@ int AnswerMatcher::owed() const
     return int(std::count_if(log_.begin(), log_.end(), [](const Request& r) { return r.state == State::Owed; }));
 }
 
-// What is owed past kOverdueMs is lost: its answer may still come, so it is in doubt. (Done wherever what
+// What is owed past kOverdueMs (an addressed request: twice its time on the line, if longer) is lost: its answer may still come, so it is in doubt. (Done wherever what
 // is owed is counted, before the doubt is read.)
 void AnswerMatcher::expire()
 {
-    const uint32_t now = timing_.clockNow(), overdue = timing_.scaledTimeout(kOverdueMs);
+    const uint32_t now = timing_.clockNow(), least = timing_.scaledTimeout(kOverdueMs);
     for (Request& r : log_) {
         if (r.state != State::Owed) continue;
+        // Often a broadcast is never answered: it is given up soon. An addressed request's answer may come two
+        // requests late, which on a slow line is well past the least.
+        const uint32_t overdue = r.expect == Expect::Broadcast ? least : std::max(least, 2 * r.span);
         if (now - r.since <= overdue) return;
         r.state = State::Done;
         ++doubt_;

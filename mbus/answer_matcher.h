@@ -52,6 +52,7 @@ struct Request {
     std::array<int, 8> digits{}; // a selection's, and those of the REQ_UD2 to the selected meter
     QByteArray repeat;           // the selected meter's telegram read before, which it may send again (none with a fixed C field)
     uint32_t ends = 0;           // the last tick of its time-out
+    uint32_t span = 0;           // how long its answer takes at most on the line (none: its time-out)
     State state = State::Waiting;
     uint32_t since = 0;          // owed from this tick
     uint32_t until = 0;          // open up to this tick

@@ -271,6 +271,7 @@ bool ScanEngine::send(const QByteArray& bytes, Step waitStep, int address)
     if (w.expect == Expect::SelectedTelegram && selected_.frames > 0 && settings_.fixedC == FixedC::None) r.repeat = selected_.last;
     serialBuffer_.clear();
     serialNoise_.clear();
+    r.span = timing_.scaledTimeout(timeoutMs(w.timeout, settings_.baudrate, false));  // a remote gateway's extra wait aside
     r.ends = timing_.startWait() + timing_.scaledTimeout(timeout_);
     matcher_.sent(std::move(r));
     transport_.send(settings_.peer, bytes);

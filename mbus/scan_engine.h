@@ -92,8 +92,9 @@ const char* stepName(Step step);
 // What each answer does, by what the scan waits for. The gateway answers every request once at most,
 // in order, and names none, so an answer in a wait may be an earlier request's: "owed" are the
 // requests given up by their time-out with no answer at all, "in doubt" the answers that may still
-// come though nothing is owed (a broadcast's that went missing, one owed over 5 s, any answer once an
-// addressed request went without one: a late gateway).
+// come though nothing is owed (a broadcast's that went missing, one owed over 5 s, or an addressed
+// request's over twice its time-out on the line where that is longer, any answer once an addressed
+// request went without one: a late gateway).
 //
 //  waiting for            | its telegram      | another telegram | ACK        | NO_SLAVE       | garbled bytes, text
 //  -----------------------+-------------------+------------------+------------+----------------+---------------------

@@ -14,10 +14,11 @@ const QByteArray kAck(1, char(0xE5));
 const QByteArray kGarbled(1, char(0xF5));
 
 // What the answers before the request in flight leave: nothing, a broadcast owed (given up 600 ms ago,
-// or 5 s past that, overdue), an addressed request owed (so the gateway is a late one), one answer in
+// or 5 s past that, overdue), an addressed request owed (so the gateway is a late one; or at 300 baud, 6 s
+// ago, not yet overdue), one answer in
 // doubt (a broadcast's, left unanswered before a wait whose NO_SLAVE was taken for the later request's),
 // a telegram asked of the selected meter that did not come.
-enum class Before { Nothing, BroadcastOwed, OverdueBroadcast, AddressedOwed, InDoubt, TelegramLate, ReadAfterLate };
+enum class Before { Nothing, BroadcastOwed, OverdueBroadcast, AddressedOwed, SlowAddressedOwed, InDoubt, TelegramLate, ReadAfterLate };
 // What the matcher did with the answer: the wait ends with it, or with an answer set aside before it;
 // it is set aside; it is an earlier request's; or it is the request's own, of no use to it.
 enum class Verdict { Answers, AnswersWithAside, SetAside, Earlier, OfNoUse };
@@ -62,6 +63,11 @@ struct Matcher {
             send(Expect::Telegram, 1802);
             timeOut(1803);
             return;
+        case Before::SlowAddressedOwed:
+            send(Expect::Telegram, 11266);
+            timeOut(11267);
+            clock.t += 6000;
+            return;
         case Before::TelegramLate:
         case Before::ReadAfterLate:
             send(Expect::SelectedTelegram, 1802, meterFrame(5, 0x12345678, 1, false));
@@ -105,6 +111,7 @@ TEST(AnswerMatcher, EachAnswerIsTheRequestsOwnOnlyWhereNoEarlierOneCanBeIt)
         {"an address, another's telegram while one is owed", Before::BroadcastOwed, Expect::Telegram, {}, other, Verdict::Earlier},
         {"an address, a NO_SLAVE", Before::Nothing, Expect::Telegram, {}, gateway::NoSlave, Verdict::Answers},
         {"an address, a NO_SLAVE while one is owed", Before::BroadcastOwed, Expect::Telegram, {}, gateway::NoSlave, Verdict::SetAside},
+        {"an address, a NO_SLAVE while a slow one is owed", Before::SlowAddressedOwed, Expect::Telegram, {}, gateway::NoSlave, Verdict::SetAside},
         {"an address, a NO_SLAVE while in doubt", Before::InDoubt, Expect::Telegram, {}, gateway::NoSlave, Verdict::Answers},
         {"an address, garbled bytes", Before::Nothing, Expect::Telegram, {}, kGarbled, Verdict::Answers},
         {"an address, an ACK while one is owed", Before::BroadcastOwed, Expect::Telegram, {}, kAck, Verdict::Earlier},

@@ -601,11 +601,16 @@ std::vector<std::string> runWorld(const World& w)
                     continue;
                 }
                 if (fixedC) continue;
-                // The telegrams read of the meter in this run of REQ_UD2s, each known to be its request's.
+                // The telegrams read of the meter in this run of REQ_UD2s, each known to be its request's (in the
+                // primary scan also those of its address before a request to the next that a late one came in).
                 int reads = 0;
                 bool known = true;
-                for (size_t j = k; j-- > 0 && isReqUd2(gw.log[j].request) && addressOf(gw.log[j].request) == address;) {
+                for (size_t j = k; j-- > 0 && isLinkRequest(gw.log[j].request);) {
                     const Exchange& y = gw.log[j];
+                    if (!isReqUd2(y.request) || addressOf(y.request) != address) {
+                        if (primary && isReqUd2(y.request) && addressOf(y.request) > address) continue;
+                        break;
+                    }
                     if (!determined[j] || !y.inTime() || y.meters != x.meters) known = false;
                     else if (alone(y)) ++reads;
                 }
@@ -815,6 +820,10 @@ TEST(ScanWorlds, EverySmallWorldKeepsTheScansPromises)
     const uint32_t from = single ? envNumber("MBUS_SMALL_WORLD", 0) : 0, to = single ? from + 1 : smallWorlds();
     const uint32_t stride = all && std::string(all) == "all" ? 1 : 211;
     std::vector<uint32_t> ids;
+    // Worlds found broken by a run of all, run every time: a primary scan's answer two requests late
+    // given up too soon at 300 baud (10648, 10712), and a meter's telegram read late between the
+    // requests to its address (10698).
+    if (!single && stride > 1) ids = {10648, 10698, 10712};
     for (uint32_t index = from; index < to; index += stride) ids.push_back(index);
     expectEveryWorldKept(ids, makeSmallWorld, "small world", "MBUS_SMALL_WORLD");
 }
