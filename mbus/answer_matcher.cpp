@@ -306,6 +306,14 @@ void AnswerMatcher::expire()
     }
 }
 
+bool AnswerMatcher::addressedMayHave() const
+{
+    return std::any_of(log_.begin(), log_.end(), [&](const Request& r) {
+        const bool mayHave = r.state == State::Owed || (waiting_ && &r == &log_.back());
+        return mayHave && r.expect != Expect::Broadcast && r.expect != Expect::Text;
+    });
+}
+
 bool AnswerMatcher::onlyBroadcastsOwed() const
 {
     return std::all_of(log_.begin(), log_.end(), [](const Request& r) { return r.state != State::Owed || r.expect == Expect::Broadcast; });
@@ -316,7 +324,8 @@ void AnswerMatcher::settle(int answers, bool sure)
     if (answers > 0) expire();
     for (int i = 0; i < answers; ++i) {
         const auto owed = std::find_if(log_.begin(), log_.end(), [](const Request& r) { return r.state == State::Owed; });
-        if (owed != log_.end()) owed->state = owed->expect == Expect::Broadcast && !sure ? State::Settled : State::Done;
+        // A broadcast's, unless no addressed request that may still have had it had gone when it came.
+        if (owed != log_.end()) owed->state = owed->expect == Expect::Broadcast && !sure && addressedMayHave() ? State::Settled : State::Done;
         else if (doubt_ > 0) --doubt_;
     }
 }

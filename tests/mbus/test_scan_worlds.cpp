@@ -792,10 +792,12 @@ World makeSmallWorld(uint32_t index)
 void expectEveryWorldKept(const std::vector<uint32_t>& ids, const std::function<World(uint32_t)>& make, const std::string& what, const char* replay)
 {
     int failures = 0;
+    std::string failed;  // the first of them, to replay
     std::map<std::string, int> kinds;  // the broken promises without their numbers, and how often
     for (const uint32_t id : ids) {
         const World w = make(id);
         const std::vector<std::string> broken = runWorld(w);
+        if (!broken.empty() && failed.size() < 200) failed += " " + std::to_string(id);
         if (!broken.empty() && ++failures <= 10) {
             std::string all;
             for (const std::string& b : broken) all += "\n  " + b;
@@ -808,7 +810,7 @@ void expectEveryWorldKept(const std::vector<uint32_t>& ids, const std::function<
     }
     std::string tally;
     for (const auto& [kind, n] : kinds) tally += "\n  " + std::to_string(n) + " x " + kind;
-    EXPECT_EQ(failures, 0) << "of " << ids.size() << " " << what << "s:" << tally;
+    EXPECT_EQ(failures, 0) << "of " << ids.size() << " " << what << "s:" << tally << "\n  broken:" << failed;
 }
 
 TEST(ScanWorlds, EverySmallWorldKeepsTheScansPromises)
@@ -817,8 +819,10 @@ TEST(ScanWorlds, EverySmallWorldKeepsTheScansPromises)
     const char* all = std::getenv("MBUS_SMALL_WORLDS");
     const char* one = std::getenv("MBUS_SMALL_WORLD");
     const bool single = one && *one;
-    const uint32_t from = single ? envNumber("MBUS_SMALL_WORLD", 0) : 0, to = single ? from + 1 : smallWorlds();
     const uint32_t stride = all && std::string(all) == "all" ? 1 : 211;
+    // By hand, a share of all of them (MBUS_SMALL_FIRST, MBUS_SMALL_COUNT), to run them side by side.
+    const uint32_t from = single ? envNumber("MBUS_SMALL_WORLD", 0) : stride == 1 ? envNumber("MBUS_SMALL_FIRST", 0) : 0;
+    const uint32_t to = single ? from + 1 : stride == 1 ? std::min(smallWorlds(), from + envNumber("MBUS_SMALL_COUNT", smallWorlds())) : smallWorlds();
     std::vector<uint32_t> ids;
     // Worlds found broken by a run of all, run every time: a primary scan's answer two requests late
     // given up too soon at 300 baud (10648, 10712), and a meter's telegram read late between the
