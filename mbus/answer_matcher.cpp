@@ -167,7 +167,7 @@ void AnswerMatcher::inWait(const Datagram& d)
             // An earlier request that may still be acknowledged may have this ACK: the selection is
             // sent again rather than its meter guessed (a selection sent again is acknowledged again).
             // Sent again, it takes its ACK.
-            if (expect == Expect::Selection && inFlight().digits != ackedAside_ && aside_ < mayAck()) return setAside(d);
+            if (expect == Expect::Selection && inFlight().digits != ackedAside_ && mayAck() > 0) return setAside(d);
         }
         return end(d);
     case Fit::Useless:
@@ -276,13 +276,21 @@ void AnswerMatcher::settleFor(const Datagram& d)
     settle(1, std::none_of(std::next(it), log_.end(), [](const Request& r) { return r.state == State::Owed; }));
 }
 
-// The requests owed that an ACK may answer, other than the same selection sent before.
+// The requests owed that an ACK may answer, other than the same selection sent before, once the answers
+// set aside in this wait have settled the oldest owed (they came first).
 int AnswerMatcher::mayAck() const
 {
     const Request& now = inFlight();
-    return int(std::count_if(log_.begin(), log_.end(), [&](const Request& r) {
-        return r.state == State::Owed && (r.expect == Expect::Ack || (r.expect == Expect::Selection && r.digits != now.digits));
-    }));
+    int settled = aside_, may = 0;
+    for (const Request& r : log_) {
+        if (r.state != State::Owed) continue;
+        if (settled > 0) {
+            --settled;
+            continue;
+        }
+        may += r.expect == Expect::Ack || (r.expect == Expect::Selection && r.digits != now.digits);
+    }
+    return may;
 }
 
 int AnswerMatcher::owed() const
