@@ -84,9 +84,12 @@ AnswerMatcher::Fit AnswerMatcher::fit(const Datagram& d) const
     // that says more follow sent again and again). With a fixed C field the meter sends the same one again,
     // so no request of it carries a repeat.
     if (r.expect == Expect::SelectedTelegram && repeats_ > 0 && !r.repeat.isEmpty() && d.bytes == r.repeat) return Fit::Earlier;
+    const bool reqUd2 = r.expect == Expect::Telegram || r.expect == Expect::SelectedTelegram;
     if (d.kind == Kind::Telegram) {
-        // A telegram answers only a REQ_UD2, and names the meter: its address, or the identification selected.
-        const bool own = r.expect == Expect::Telegram ? d.address == r.address : r.expect == Expect::SelectedTelegram && selects(r.digits, d.id);
+        // A telegram answers only a REQ_UD2, and names the meter: its address, or the identification
+        // selected. In another request's wait it is an earlier REQ_UD2's, whatever the log says is owed.
+        if (!reqUd2) return Fit::Earlier;
+        const bool own = r.expect == Expect::Telegram ? d.address == r.address : selects(r.digits, d.id);
         return own ? Fit::Own : Fit::Useless;
     }
     // A meter acknowledges a selection or a request to its address; never a REQ_UD2, nor a broadcast.
@@ -182,7 +185,7 @@ void AnswerMatcher::inWait(const Datagram& d)
         }
         return;
     case Fit::Earlier:
-        if (expect == Expect::SelectedTelegram) --repeats_;  // the repeat of the one read before
+        if (expect == Expect::SelectedTelegram && d.bytes == inFlight().repeat) --repeats_;  // the repeat of the one read before
         settle(1);
         return;
     case Fit::Nobody:

@@ -119,6 +119,8 @@ TEST(AnswerMatcher, EachAnswerIsTheRequestsOwnOnlyWhereNoEarlierOneCanBeIt)
         {"an ACK, an ACK", Before::BroadcastOwed, Expect::Ack, {}, kAck, Verdict::Answers},
         {"a broadcast, an ACK", Before::Nothing, Expect::Broadcast, {}, kAck, Verdict::OfNoUse},
         {"a selection, an ACK while in doubt", Before::InDoubt, Expect::Selection, {}, kAck, Verdict::Answers},
+        // No selection is answered with a telegram: it is an earlier REQ_UD2's, though none is owed.
+        {"a selection, a telegram", Before::Nothing, Expect::Selection, {}, own, Verdict::Earlier},
         {"a selection, garbled bytes", Before::Nothing, Expect::Selection, {}, kGarbled, Verdict::Answers},
         {"a selection, garbled bytes while one is owed", Before::BroadcastOwed, Expect::Selection, {}, kGarbled, Verdict::SetAside},
         {"a selection, a NO_SLAVE after garbled bytes set aside", Before::BroadcastOwed, Expect::Selection, {kGarbled}, gateway::NoSlave,

@@ -826,8 +826,10 @@ TEST(ScanWorlds, EverySmallWorldKeepsTheScansPromises)
     std::vector<uint32_t> ids;
     // Worlds found broken by a run of all, run every time: a primary scan's answer two requests late
     // given up too soon at 300 baud (10648, 10712), and a meter's telegram read late between the
-    // requests to its address (10698).
-    if (!single && stride > 1) ids = {10648, 10698, 10712};
+    // requests to its address (10698), a NO_SLAVE that came before any selection went taken for the
+    // unanswered application reset's and then passed on to the selection by its ACK (2661), and an ACK
+    // taken for a selection's while the earlier selection owed one, a NO_SLAVE set aside (156759).
+    if (!single && stride > 1) ids = {2661, 10648, 10698, 10712, 156759};
     for (uint32_t index = from; index < to; index += stride) ids.push_back(index);
     expectEveryWorldKept(ids, makeSmallWorld, "small world", "MBUS_SMALL_WORLD");
 }
@@ -839,8 +841,10 @@ TEST(ScanWorlds, EveryRandomGatewayAndBusKeepsTheScansPromises)
     const uint32_t count = only ? 1 : envNumber("MBUS_SCAN_WORLDS", 5000);
     // Worlds found broken by a long run by hand, run every time: a meter missed as garbled bytes owed
     // by an earlier selection came in a selection's wait before a Stop (two of them), and a secondary
-    // search that waited every selection's enlarged time-out after a broadcast left unanswered.
-    std::vector<uint32_t> seeds = {114553, 845873, 8576};
+    // search that waited every selection's enlarged time-out after a broadcast left unanswered, and a
+    // remote secondary search that took a REQ_UD2's late telegram in a selection's wait for that
+    // selection's answer (953331).
+    std::vector<uint32_t> seeds = {114553, 845873, 8576, 953331};
     if (only) seeds.clear();
     for (uint32_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
     expectEveryWorldKept(seeds, makeWorld, "seed", "MBUS_SCAN_SEED");
