@@ -13,6 +13,7 @@ constexpr uint32_t kPrimarySleepMs = 500;   // before each request of the primar
 constexpr uint32_t kSecondarySleepMs = 800;  // and of the secondary search
 constexpr int kLastPrimary = 250;
 constexpr uint8_t kBroadcast = 255, kSelected = 253;
+constexpr uint32_t kFramePauseChars = 10;  // a pause this many characters long on the line ends a frame
 constexpr int kAsksAgain = 2;          // a telegram of a selected meter that did not come whole
 // The most selections a full search of a bus of 250 meters can need: the ten of the first digit,
 // and ten more under each selection at which meters collided. A collision takes two meters, so at
@@ -153,7 +154,12 @@ void ScanEngine::onReceived(const platform::Endpoint& from, const QByteArray& da
         return;
     }
     if (data.size() > kMaxAnswer) return;
-    // The line has no datagram borders: an ACK is one byte, a long frame its L field plus six.
+    // The line has no datagram borders: an ACK is one byte, a long frame its L field plus six. A frame
+    // still short when the line has paused was cut short: it is noise, and what comes now starts anew.
+    const uint32_t now = timing_.clockNow();
+    const uint32_t pause = std::max<uint32_t>(50, kFramePauseChars * 11 * 1000 / std::max<uint32_t>(settings_.baudrate, 300));
+    if (!serialBuffer_.isEmpty() && now - serialLastAt_ > timing_.scaledTimeout(pause)) serialNoise_ += std::exchange(serialBuffer_, {});
+    serialLastAt_ = now;
     serialBuffer_ += data;
     while (inScan_ && !serialBuffer_.isEmpty()) {
         const uint8_t b0 = uint8_t(serialBuffer_[0]);
