@@ -92,8 +92,9 @@ AnswerMatcher::Fit AnswerMatcher::fit(const Datagram& d) const
         const bool own = r.expect == Expect::Telegram ? d.address == r.address : selects(r.digits, d.id);
         return own ? Fit::Own : Fit::Useless;
     }
-    // A meter acknowledges a selection or a request to its address; never a REQ_UD2, nor a broadcast.
-    if (d.kind == Kind::Ack) return r.expect == Expect::Ack || r.expect == Expect::Selection ? Fit::Own : Fit::Useless;
+    // A meter acknowledges a selection or a request to its address; never a REQ_UD2 (so an ACK in its
+    // wait is an earlier request's), nor a broadcast.
+    if (d.kind == Kind::Ack) return r.expect == Expect::Ack || r.expect == Expect::Selection ? Fit::Own : reqUd2 ? Fit::Earlier : Fit::Useless;
     // Anything else after a selection is meters answering at once: the search narrows, as it does
     // after a REQ_UD2 to the selected address for every answer that is no telegram but the
     // gateway's NO_SLAVE, which may be an earlier request's.
