@@ -84,13 +84,17 @@ AnswerMatcher::Fit AnswerMatcher::fit(const Datagram& d) const
     // that says more follow sent again and again). With a fixed C field the meter sends the same one again,
     // so no request of it carries a repeat.
     if (r.expect == Expect::SelectedTelegram && repeats_ > 0 && !r.repeat.isEmpty() && d.bytes == r.repeat) return Fit::Earlier;
+    const bool reqUd2 = r.expect == Expect::Telegram || r.expect == Expect::SelectedTelegram;
     if (d.kind == Kind::Telegram) {
-        // A telegram answers only a REQ_UD2, and names the meter: its address, or the identification selected.
-        const bool own = r.expect == Expect::Telegram ? d.address == r.address : r.expect == Expect::SelectedTelegram && selects(r.digits, d.id);
+        // A telegram answers only a REQ_UD2, and names the meter: its address, or the identification
+        // selected. In another request's wait it is an earlier REQ_UD2's, whatever the log says is owed.
+        if (!reqUd2) return Fit::Earlier;
+        const bool own = r.expect == Expect::Telegram ? d.address == r.address : selects(r.digits, d.id);
         return own ? Fit::Own : Fit::Useless;
     }
-    // A meter acknowledges a selection or a request to its address; never a REQ_UD2, nor a broadcast.
-    if (d.kind == Kind::Ack) return r.expect == Expect::Ack || r.expect == Expect::Selection ? Fit::Own : Fit::Useless;
+    // A meter acknowledges a selection or a request to its address; never a REQ_UD2 (so an ACK in its
+    // wait is an earlier request's), nor a broadcast.
+    if (d.kind == Kind::Ack) return r.expect == Expect::Ack || r.expect == Expect::Selection ? Fit::Own : reqUd2 ? Fit::Earlier : Fit::Useless;
     // Anything else after a selection is meters answering at once: the search narrows, as it does
     // after a REQ_UD2 to the selected address for every answer that is no telegram but the
     // gateway's NO_SLAVE, which may be an earlier request's.
@@ -167,7 +171,7 @@ void AnswerMatcher::inWait(const Datagram& d)
             // An earlier request that may still be acknowledged may have this ACK: the selection is
             // sent again rather than its meter guessed (a selection sent again is acknowledged again).
             // Sent again, it takes its ACK.
-            if (expect == Expect::Selection && inFlight().digits != ackedAside_ && aside_ < mayAck()) return setAside(d);
+            if (expect == Expect::Selection && inFlight().digits != ackedAside_ && mayAck() > 0) return setAside(d);
         }
         return end(d);
     case Fit::Useless:
@@ -182,7 +186,7 @@ void AnswerMatcher::inWait(const Datagram& d)
         }
         return;
     case Fit::Earlier:
-        if (expect == Expect::SelectedTelegram) --repeats_;  // the repeat of the one read before
+        if (expect == Expect::SelectedTelegram && d.bytes == inFlight().repeat) --repeats_;  // the repeat of the one read before
         settle(1);
         return;
     case Fit::Nobody:
@@ -276,13 +280,21 @@ void AnswerMatcher::settleFor(const Datagram& d)
     settle(1, std::none_of(std::next(it), log_.end(), [](const Request& r) { return r.state == State::Owed; }));
 }
 
-// The requests owed that an ACK may answer, other than the same selection sent before.
+// The requests owed that an ACK may answer, other than the same selection sent before, once the answers
+// set aside in this wait have settled the oldest owed (they came first).
 int AnswerMatcher::mayAck() const
 {
     const Request& now = inFlight();
-    return int(std::count_if(log_.begin(), log_.end(), [&](const Request& r) {
-        return r.state == State::Owed && (r.expect == Expect::Ack || (r.expect == Expect::Selection && r.digits != now.digits));
-    }));
+    int settled = aside_, may = 0;
+    for (const Request& r : log_) {
+        if (r.state != State::Owed) continue;
+        if (settled > 0) {
+            --settled;
+            continue;
+        }
+        may += r.expect == Expect::Ack || (r.expect == Expect::Selection && r.digits != now.digits);
+    }
+    return may;
 }
 
 int AnswerMatcher::owed() const
@@ -306,6 +318,14 @@ void AnswerMatcher::expire()
     }
 }
 
+bool AnswerMatcher::addressedMayHave() const
+{
+    return std::any_of(log_.begin(), log_.end(), [&](const Request& r) {
+        const bool mayHave = r.state == State::Owed || (waiting_ && &r == &log_.back());
+        return mayHave && r.expect != Expect::Broadcast && r.expect != Expect::Text;
+    });
+}
+
 bool AnswerMatcher::onlyBroadcastsOwed() const
 {
     return std::all_of(log_.begin(), log_.end(), [](const Request& r) { return r.state != State::Owed || r.expect == Expect::Broadcast; });
@@ -316,7 +336,8 @@ void AnswerMatcher::settle(int answers, bool sure)
     if (answers > 0) expire();
     for (int i = 0; i < answers; ++i) {
         const auto owed = std::find_if(log_.begin(), log_.end(), [](const Request& r) { return r.state == State::Owed; });
-        if (owed != log_.end()) owed->state = owed->expect == Expect::Broadcast && !sure ? State::Settled : State::Done;
+        // A broadcast's, unless no addressed request that may still have had it had gone when it came.
+        if (owed != log_.end()) owed->state = owed->expect == Expect::Broadcast && !sure && addressedMayHave() ? State::Settled : State::Done;
         else if (doubt_ > 0) --doubt_;
     }
 }

@@ -146,6 +146,8 @@ private:
     void settle(int answers, bool sure = false);
     void expire();
     bool onlyBroadcastsOwed() const;
+    // Whether an addressed request, owed or in flight, may have the answer that came.
+    bool addressedMayHave() const;
 
     const platform::Timing& timing_;
     bool serial_;

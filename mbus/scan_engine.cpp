@@ -12,7 +12,26 @@ constexpr uint32_t kStepMs = 40;            // every request waits this turn of 
 constexpr uint32_t kPrimarySleepMs = 500;   // before each request of the primary scan
 constexpr uint32_t kSecondarySleepMs = 800;  // and of the secondary search
 constexpr int kLastPrimary = 250;
+
+// The length of the whole long frame at `at` of the line's bytes (its start, L fields, stop byte and
+// check sum right), else 0.
+qsizetype wholeFrameAt(const QByteArray& b, qsizetype at)
+{
+    if (b.size() - at < 4 || uint8_t(b[at]) != 0x68 || uint8_t(b[at + 3]) != 0x68 || b[at + 1] != b[at + 2]) return 0;
+    const qsizetype n = uint8_t(b[at + 1]) + 6;
+    if (b.size() - at < n || uint8_t(b[at + n - 1]) != 0x16 || uint8_t(b[at + n - 2]) != frameSum(b, at + 4, at + n - 2)) return 0;
+    return n;
+}
+
+// Where the first whole long frame after the start of the line's bytes begins, else -1.
+qsizetype nextWholeFrame(const QByteArray& b)
+{
+    for (qsizetype at = b.indexOf(char(0x68), 1); at > 0; at = b.indexOf(char(0x68), at + 1))
+        if (wholeFrameAt(b, at) > 0) return at;
+    return -1;
+}
 constexpr uint8_t kBroadcast = 255, kSelected = 253;
+constexpr uint32_t kFramePauseChars = 10;  // a pause this many characters long on the line ends a frame
 constexpr int kAsksAgain = 2;          // a telegram of a selected meter that did not come whole
 // The most selections a full search of a bus of 250 meters can need: the ten of the first digit,
 // and ten more under each selection at which meters collided. A collision takes two meters, so at
@@ -153,7 +172,12 @@ void ScanEngine::onReceived(const platform::Endpoint& from, const QByteArray& da
         return;
     }
     if (data.size() > kMaxAnswer) return;
-    // The line has no datagram borders: an ACK is one byte, a long frame its L field plus six.
+    // The line has no datagram borders: an ACK is one byte, a long frame its L field plus six. A frame
+    // still short when the line has paused was cut short: it is noise, and what comes now starts anew.
+    const uint32_t now = timing_.clockNow();
+    const uint32_t pause = std::max<uint32_t>(50, kFramePauseChars * 11 * 1000 / std::max<uint32_t>(settings_.baudrate, 300));
+    if (!serialBuffer_.isEmpty() && now - serialLastAt_ > timing_.scaledTimeout(pause)) serialNoise_ += std::exchange(serialBuffer_, {});
+    serialLastAt_ = now;
     serialBuffer_ += data;
     while (inScan_ && !serialBuffer_.isEmpty()) {
         const uint8_t b0 = uint8_t(serialBuffer_[0]);
@@ -165,6 +189,14 @@ void ScanEngine::onReceived(const platform::Endpoint& from, const QByteArray& da
             serialNoise_ += serialBuffer_[0];
             serialBuffer_.remove(0, 1);
             continue;
+        }
+        // A frame spoiled or cut short with a whole one right after it: it is noise up to that one.
+        if (length > 1 && wholeFrameAt(serialBuffer_, 0) == 0) {
+            if (const qsizetype next = nextWholeFrame(serialBuffer_); next > 0 && (next < length || serialBuffer_.size() < length)) {
+                serialNoise_ += serialBuffer_.left(next);
+                serialBuffer_.remove(0, next);
+                continue;
+            }
         }
         if (serialBuffer_.size() < length) break;
         const QByteArray frame = serialBuffer_.left(length);

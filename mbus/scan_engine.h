@@ -239,6 +239,7 @@ private:
     uint32_t timeout_ = 0;
     QByteArray serialBuffer_;
     QByteArray serialNoise_;  // bytes of this wait that start no frame
+    uint32_t serialLastAt_ = 0;  // when the line's last bytes came
     std::deque<Account> accounts_;
     int cursor_ = -1;  // the last address asked for the first time
     int selections_ = 0;

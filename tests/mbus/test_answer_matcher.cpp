@@ -115,10 +115,15 @@ TEST(AnswerMatcher, EachAnswerIsTheRequestsOwnOnlyWhereNoEarlierOneCanBeIt)
         {"an address, a NO_SLAVE while in doubt", Before::InDoubt, Expect::Telegram, {}, gateway::NoSlave, Verdict::Answers},
         {"an address, garbled bytes", Before::Nothing, Expect::Telegram, {}, kGarbled, Verdict::Answers},
         {"an address, an ACK while one is owed", Before::BroadcastOwed, Expect::Telegram, {}, kAck, Verdict::Earlier},
-        {"an address, an ACK after a NO_SLAVE set aside", Before::BroadcastOwed, Expect::Telegram, {gateway::NoSlave}, kAck, Verdict::AnswersWithAside},
+        // No REQ_UD2 is answered with an ACK: it is an earlier request's, though none is owed, and so is
+        // what came before it.
+        {"an address, an ACK", Before::Nothing, Expect::Telegram, {}, kAck, Verdict::Earlier},
+        {"an address, an ACK after a NO_SLAVE set aside", Before::BroadcastOwed, Expect::Telegram, {gateway::NoSlave}, kAck, Verdict::Earlier},
         {"an ACK, an ACK", Before::BroadcastOwed, Expect::Ack, {}, kAck, Verdict::Answers},
         {"a broadcast, an ACK", Before::Nothing, Expect::Broadcast, {}, kAck, Verdict::OfNoUse},
         {"a selection, an ACK while in doubt", Before::InDoubt, Expect::Selection, {}, kAck, Verdict::Answers},
+        // No selection is answered with a telegram: it is an earlier REQ_UD2's, though none is owed.
+        {"a selection, a telegram", Before::Nothing, Expect::Selection, {}, own, Verdict::Earlier},
         {"a selection, garbled bytes", Before::Nothing, Expect::Selection, {}, kGarbled, Verdict::Answers},
         {"a selection, garbled bytes while one is owed", Before::BroadcastOwed, Expect::Selection, {}, kGarbled, Verdict::SetAside},
         {"a selection, a NO_SLAVE after garbled bytes set aside", Before::BroadcastOwed, Expect::Selection, {kGarbled}, gateway::NoSlave,

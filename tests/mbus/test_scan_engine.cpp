@@ -351,6 +351,30 @@ TEST(ScanEngine, OnlyWholeRspUdFramesAreMeters)
     }
 }
 
+// On a serial line a frame cut short that came late, then the next meter's telegram in its time: after
+// a pause, or right after it as one piece. The cut frame ends at the pause or where a whole frame
+// starts, and the telegram is read whole.
+TEST(ScanEngine, OnASerialLineAFrameCutShortEndsAtAPauseOrAWholeFrame)
+{
+    for (const bool pause : {true, false}) {
+        SCOPED_TRACE(pause ? "a pause" : "one piece");
+        Scan s;
+        const QByteArray cut = meter(4, 0x44444444).left(10);
+        s.bus.answer = [&](const QByteArray& r) -> std::optional<QByteArray> {
+            if (r == hex("10 7B 04 7F 16") && pause) return cut;
+            if (r == hex("10 7B 05 80 16")) return pause ? meter(5, 0x55555555) : cut + meter(5, 0x55555555);
+            return gatewayAnswer(r);
+        };
+        // Address 4's cut frame comes some 60 ms into address 5's wait, address 5's telegram 700 ms in.
+        s.bus.delay = [](const QByteArray& r) -> uint32_t { return r == hex("10 7B 04 7F 16") ? 2400 : r == hex("10 7B 05 80 16") ? 700 : 0; };
+        ScanSettings settings;
+        settings.serial = true;
+        s.run(settings);
+        EXPECT_EQ(s.found(), std::vector<int>{5});
+        EXPECT_EQ(s.identifications(), std::vector<uint32_t>{0x55555555});
+    }
+}
+
 // Every selection is answered with noise, which reads as meters colliding: the search still ends,
 // after the most selections a bus of 250 meters can need, as a search run to its end does.
 TEST(ScanEngine, ANoisyBusEndsTheSecondarySearch)

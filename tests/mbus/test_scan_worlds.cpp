@@ -792,10 +792,12 @@ World makeSmallWorld(uint32_t index)
 void expectEveryWorldKept(const std::vector<uint32_t>& ids, const std::function<World(uint32_t)>& make, const std::string& what, const char* replay)
 {
     int failures = 0;
+    std::string failed;  // the first of them, to replay
     std::map<std::string, int> kinds;  // the broken promises without their numbers, and how often
     for (const uint32_t id : ids) {
         const World w = make(id);
         const std::vector<std::string> broken = runWorld(w);
+        if (!broken.empty() && failed.size() < 200) failed += " " + std::to_string(id);
         if (!broken.empty() && ++failures <= 10) {
             std::string all;
             for (const std::string& b : broken) all += "\n  " + b;
@@ -808,7 +810,7 @@ void expectEveryWorldKept(const std::vector<uint32_t>& ids, const std::function<
     }
     std::string tally;
     for (const auto& [kind, n] : kinds) tally += "\n  " + std::to_string(n) + " x " + kind;
-    EXPECT_EQ(failures, 0) << "of " << ids.size() << " " << what << "s:" << tally;
+    EXPECT_EQ(failures, 0) << "of " << ids.size() << " " << what << "s:" << tally << "\n  broken:" << failed;
 }
 
 TEST(ScanWorlds, EverySmallWorldKeepsTheScansPromises)
@@ -817,13 +819,17 @@ TEST(ScanWorlds, EverySmallWorldKeepsTheScansPromises)
     const char* all = std::getenv("MBUS_SMALL_WORLDS");
     const char* one = std::getenv("MBUS_SMALL_WORLD");
     const bool single = one && *one;
-    const uint32_t from = single ? envNumber("MBUS_SMALL_WORLD", 0) : 0, to = single ? from + 1 : smallWorlds();
     const uint32_t stride = all && std::string(all) == "all" ? 1 : 211;
+    // By hand, a share of all of them (MBUS_SMALL_FIRST, MBUS_SMALL_COUNT), to run them side by side.
+    const uint32_t from = single ? envNumber("MBUS_SMALL_WORLD", 0) : stride == 1 ? envNumber("MBUS_SMALL_FIRST", 0) : 0;
+    const uint32_t to = single ? from + 1 : stride == 1 ? std::min(smallWorlds(), from + envNumber("MBUS_SMALL_COUNT", smallWorlds())) : smallWorlds();
     std::vector<uint32_t> ids;
     // Worlds found broken by a run of all, run every time: a primary scan's answer two requests late
     // given up too soon at 300 baud (10648, 10712), and a meter's telegram read late between the
-    // requests to its address (10698).
-    if (!single && stride > 1) ids = {10648, 10698, 10712};
+    // requests to its address (10698), a NO_SLAVE that came before any selection went taken for the
+    // unanswered application reset's and then passed on to the selection by its ACK (2661), and an ACK
+    // taken for a selection's while the earlier selection owed one, a NO_SLAVE set aside (156759).
+    if (!single && stride > 1) ids = {2661, 10648, 10698, 10712, 156759};
     for (uint32_t index = from; index < to; index += stride) ids.push_back(index);
     expectEveryWorldKept(ids, makeSmallWorld, "small world", "MBUS_SMALL_WORLD");
 }
@@ -835,8 +841,10 @@ TEST(ScanWorlds, EveryRandomGatewayAndBusKeepsTheScansPromises)
     const uint32_t count = only ? 1 : envNumber("MBUS_SCAN_WORLDS", 5000);
     // Worlds found broken by a long run by hand, run every time: a meter missed as garbled bytes owed
     // by an earlier selection came in a selection's wait before a Stop (two of them), and a secondary
-    // search that waited every selection's enlarged time-out after a broadcast left unanswered.
-    std::vector<uint32_t> seeds = {114553, 845873, 8576};
+    // search that waited every selection's enlarged time-out after a broadcast left unanswered, and a
+    // remote secondary search that took a REQ_UD2's late telegram in a selection's wait for that
+    // selection's answer (953331).
+    std::vector<uint32_t> seeds = {114553, 845873, 8576, 953331};
     if (only) seeds.clear();
     for (uint32_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
     expectEveryWorldKept(seeds, makeWorld, "seed", "MBUS_SCAN_SEED");
