@@ -367,9 +367,11 @@ void AnswerMatcher::giveUp()
         for (Request& o : log_)
             if (o.state == State::Owed) o.state = State::Done;
     } else {
-        // More came than were owed: one of them was this request's own.
-        const bool came = aside_ > owed() + doubt_;
-        settle(aside_);
+        // More came than were owed: one of them was this request's own. Garbled bytes set aside last
+        // after a selection or its REQ_UD2 are taken for its meters' answer: its own, whatever else came.
+        const bool garbled = garbledAside() && (r.expect == Expect::Selection || r.expect == Expect::SelectedTelegram);
+        const bool came = garbled || aside_ > owed() + doubt_;
+        settle(garbled ? aside_ - 1 : aside_);
         if (!answered_ && !came && !serial_) {
             r.state = State::Owed;
             r.since = timing_.clockNow();

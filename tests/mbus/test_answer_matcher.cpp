@@ -165,4 +165,29 @@ TEST(AnswerMatcher, EachAnswerIsTheRequestsOwnOnlyWhereNoEarlierOneCanBeIt)
     }
 }
 
+// A selection whose wait had an earlier selection's NO_SLAVE and then garbled bytes, at its time-out:
+// the garbled bytes are its meters answering at once, as the search takes them, so it is owed nothing,
+// and only the doubt the broadcast left remains.
+TEST(AnswerMatcher, GarbledBytesTakenForTheSelectionsMetersLeaveItOwedNothing)
+{
+    Matcher t;
+    t.send(Expect::Broadcast);
+    t.timeOut();
+    t.send(Expect::Selection);  // its meters at once, while the broadcast may still answer
+    t.arrive(kGarbled);
+    t.timeOut();
+    ASSERT_EQ(t.m.owed(), 0);
+    ASSERT_TRUE(t.m.inDoubt());
+    t.send(Expect::Selection);  // its NO_SLAVE comes late
+    t.timeOut();
+    ASSERT_EQ(t.m.owed(), 1);
+    t.send(Expect::Selection);
+    t.arrive(gateway::NoSlave);
+    t.arrive(kGarbled);
+    ASSERT_TRUE(t.m.garbledAside());
+    t.timeOut();
+    EXPECT_EQ(t.m.owed(), 0);
+    EXPECT_TRUE(t.m.inDoubt());
+}
+
 } // namespace
