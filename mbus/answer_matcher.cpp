@@ -340,6 +340,17 @@ void AnswerMatcher::settle(int answers, bool sure)
         if (owed != log_.end()) owed->state = owed->expect == Expect::Broadcast && !sure && addressedMayHave() ? State::Settled : State::Done;
         else if (doubt_ > 0) --doubt_;
     }
+    keepOrEndSettled();
+}
+
+// An answer taken for a broadcast's may have been the next owed request's, whose answer went to the next
+// in turn: once an answer has gone to the last request that can have had one, with nothing owed or in
+// flight after it, no answer is left over for that to be so: the broadcasts had theirs.
+void AnswerMatcher::keepOrEndSettled()
+{
+    if (waiting_ || std::any_of(log_.begin(), log_.end(), [](const Request& r) { return r.state == State::Owed; })) return;
+    for (Request& r : log_)
+        if (r.state == State::Settled) r.state = State::Done;
 }
 
 void AnswerMatcher::giveUp()
