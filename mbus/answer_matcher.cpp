@@ -340,6 +340,17 @@ void AnswerMatcher::settle(int answers, bool sure)
         if (owed != log_.end()) owed->state = owed->expect == Expect::Broadcast && !sure && addressedMayHave() ? State::Settled : State::Done;
         else if (doubt_ > 0) --doubt_;
     }
+    keepOrEndSettled();
+}
+
+// An answer taken for a broadcast's may have been the next owed request's, whose answer went to the next
+// in turn: once an answer has gone to the last request that can have had one, with nothing owed or in
+// flight after it, no answer is left over for that to be so: the broadcasts had theirs.
+void AnswerMatcher::keepOrEndSettled()
+{
+    if (waiting_ || std::any_of(log_.begin(), log_.end(), [](const Request& r) { return r.state == State::Owed; })) return;
+    for (Request& r : log_)
+        if (r.state == State::Settled) r.state = State::Done;
 }
 
 void AnswerMatcher::giveUp()
@@ -367,9 +378,11 @@ void AnswerMatcher::giveUp()
         for (Request& o : log_)
             if (o.state == State::Owed) o.state = State::Done;
     } else {
-        // More came than were owed: one of them was this request's own.
-        const bool came = aside_ > owed() + doubt_;
-        settle(aside_);
+        // More came than were owed: one of them was this request's own. Garbled bytes set aside last
+        // after a selection or its REQ_UD2 are taken for its meters' answer: its own, whatever else came.
+        const bool garbled = garbledAside() && (r.expect == Expect::Selection || r.expect == Expect::SelectedTelegram);
+        const bool came = garbled || aside_ > owed() + doubt_;
+        settle(garbled ? aside_ - 1 : aside_);
         if (!answered_ && !came && !serial_) {
             r.state = State::Owed;
             r.since = timing_.clockNow();

@@ -144,6 +144,7 @@ private:
     // Answers of earlier requests came: each settles the oldest owed, else spends one doubt. Unless
     // `sure` (the request's own came after them), a broadcast settled so may have been a later one's.
     void settle(int answers, bool sure = false);
+    void keepOrEndSettled();
     void expire();
     bool onlyBroadcastsOwed() const;
     // Whether an addressed request, owed or in flight, may have the answer that came.

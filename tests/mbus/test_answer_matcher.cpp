@@ -165,4 +165,51 @@ TEST(AnswerMatcher, EachAnswerIsTheRequestsOwnOnlyWhereNoEarlierOneCanBeIt)
     }
 }
 
+// Two NO_SLAVEs after a broadcast and a selection that both went unanswered in their waits: the first
+// is taken for the broadcast's, the second for the selection's, and since nothing else was owed when it
+// came, the first was the broadcast's for certain. A later ACK passes nothing on: an ACK in a
+// selection's wait while an earlier request owes one is set aside.
+TEST(AnswerMatcher, ABroadcastsAnswerStaysItsOwnWhenNoLaterRequestWasLeftToHaveIt)
+{
+    Matcher t;
+    t.send(Expect::Broadcast);
+    t.timeOut();
+    t.send(Expect::Selection);
+    t.timeOut();
+    t.arrive(gateway::NoSlave);
+    t.arrive(gateway::NoSlave);
+    ASSERT_EQ(t.m.owed(), 0);
+    t.send(Expect::Ack);  // an addressed SND_NKE, unanswered in its wait
+    t.timeOut();
+    t.send(Expect::Selection);
+    t.arrive(kAck);
+    EXPECT_FALSE(t.m.answer());
+    EXPECT_EQ(t.m.aside(), 1);
+}
+
+// A selection whose wait had an earlier selection's NO_SLAVE and then garbled bytes, at its time-out:
+// the garbled bytes are its meters answering at once, as the search takes them, so it is owed nothing,
+// and only the doubt the broadcast left remains.
+TEST(AnswerMatcher, GarbledBytesTakenForTheSelectionsMetersLeaveItOwedNothing)
+{
+    Matcher t;
+    t.send(Expect::Broadcast);
+    t.timeOut();
+    t.send(Expect::Selection);  // its meters at once, while the broadcast may still answer
+    t.arrive(kGarbled);
+    t.timeOut();
+    ASSERT_EQ(t.m.owed(), 0);
+    ASSERT_TRUE(t.m.inDoubt());
+    t.send(Expect::Selection);  // its NO_SLAVE comes late
+    t.timeOut();
+    ASSERT_EQ(t.m.owed(), 1);
+    t.send(Expect::Selection);
+    t.arrive(gateway::NoSlave);
+    t.arrive(kGarbled);
+    ASSERT_TRUE(t.m.garbledAside());
+    t.timeOut();
+    EXPECT_EQ(t.m.owed(), 0);
+    EXPECT_TRUE(t.m.inDoubt());
+}
+
 } // namespace
