@@ -383,7 +383,8 @@ void AnswerMatcher::giveUp()
         const bool garbled = garbledAside() && (r.expect == Expect::Selection || r.expect == Expect::SelectedTelegram);
         const bool came = garbled || aside_ > owed() + doubt_;
         settle(garbled ? aside_ - 1 : aside_);
-        if (!answered_ && !came && !serial_) {
+        // On a serial line only a meter that is there (it acknowledged its selection) may still answer.
+        if (!answered_ && !came && (!serial_ || r.expect == Expect::SelectedTelegram)) {
             r.state = State::Owed;
             r.since = timing_.clockNow();
         }

@@ -844,8 +844,9 @@ TEST(ScanWorlds, EveryRandomGatewayAndBusKeepsTheScansPromises)
     // search that waited every selection's enlarged time-out after a broadcast left unanswered, and a
     // remote secondary search that took a REQ_UD2's late telegram in a selection's wait for that
     // selection's answer (953331), and one that counted a selection's colliding meters for an answer
-    // still owed and ran one request behind from then on (1584392).
-    std::vector<uint32_t> seeds = {114553, 845873, 8576, 953331, 1584392};
+    // still owed and ran one request behind from then on (1584392), and a serial search that took a
+    // selected meter's late answer for the next selection's meters answering at once (2876775).
+    std::vector<uint32_t> seeds = {114553, 845873, 8576, 953331, 1584392, 2876775};
     if (only) seeds.clear();
     for (uint32_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
     expectEveryWorldKept(seeds, makeWorld, "seed", "MBUS_SCAN_SEED");
