@@ -96,14 +96,14 @@ const char* stepName(Step step);
 // request's over twice its time-out on the line where that is longer, any answer once an addressed
 // request went without one: a late gateway).
 //
-//  waiting for            | its telegram      | another telegram | ACK        | NO_SLAVE       | garbled bytes, text
-//  -----------------------+-------------------+------------------+------------+----------------+---------------------
+//  waiting for            | its telegram      | another telegram | ACK          | NO_SLAVE        | garbled bytes, text
+//  -----------------------+-------------------+------------------+--------------+-----------------+---------------------
 //  a command's text       | (its text: ends the wait; anything else is an earlier request's)
-//  a broadcast            |                   | no use [1]       | no use [1] | nobody [2] [10]| nobody [2] [10]
-//  an ACK                 |                   | no use [1]       | ends it    | nobody [2] [10]| nobody [2] [10]
-//  a selection's ACK      |                   | no use [1]       | ends it [9]| nobody [2] [4] | at once [3]
-//  an address's telegram  | ends it [5]       | no use [1]       | no use [1] | nobody [2] [6] | nobody [2] [6]
-//  the selected meter's   | ends it [5] [7]   | no use [1]       | no use [1] | at once [3]    | at once [3]
+//  a broadcast            |                   | earlier [11]     | no use [1]   | nobody [2] [10] | nobody [2] [10]
+//  an ACK                 |                   | earlier [11]     | ends it      | nobody [2] [10] | nobody [2] [10]
+//  a selection's ACK      |                   | earlier [11]     | ends it [9]  | nobody [2] [4]  | at once [3]
+//  an address's telegram  | ends it [5]       | no use [1]       | earlier [11] | nobody [2] [6]  | nobody [2] [6]
+//  the selected meter's   | ends it [5] [7]   | no use [1]       | earlier [11] | at once [3]     | at once [3]
 //  nothing                | an earlier request's; but an open selection's ACK reads its meter, its garbled bytes
 //                         | narrow the search [8]
 //  A telegram naming an open address [6] is read into it first, whatever is waited for.
@@ -127,18 +127,25 @@ const char* stepName(Step step);
 //      field the meter sends the same one again.)
 //  [8] An open selection's NO_SLAVE or telegram leaves it open; each answer there settles the oldest owed
 //      that can have sent it, and every one owed before that. An ACK or a telegram ends what broadcasts
-//      were owed (what was taken for theirs then settles the next owed).
-//  [9] While more selections or SND_NKEs are owed (other than this selection sent before) than were set
-//      aside, it is set aside; still set aside at the time-out, the selection goes again and takes its
-//      ACK then (after Stop that ACK reads the meter).
+//      were owed (what was taken for theirs then settles the next owed, unless no addressed request that
+//      could have had it had gone when it came, or the answers after it left nothing owed or in flight:
+//      then it was theirs).
+//  [9] While a selection or SND_NKE is owed (other than this selection sent before) beyond the oldest owed
+//      that the answers set aside settle, it is set aside; still set aside at the time-out, the selection
+//      goes again and takes its ACK then (after Stop that ACK reads the meter).
 //  [10] The step lets go what ended the wait for an ACK, if no ACK: the wait runs on to its time-out, which
 //      goes on as the ACK would. So does the application reset to 255, a broadcast no meter acknowledges:
 //      only its time-out ends that wait. After the SND_NKE to 255 any answer that ends the wait goes on.
+//  [11] A telegram answers only a REQ_UD2, and an ACK never one: in another wait it is an earlier request's,
+//      though nothing is owed; it settles the oldest owed, else one doubt.
 //  A time-out: what was set aside settles earlier requests (while no more than broadcasts are owed, the last
 //  of it was the request's own: what the broadcasts are owed can no longer come, and as many as went
-//  missing are in doubt); a request that had no answer at all, nor more set aside than were owed, is owed from then (never on a serial line,
-//  where the meters answer themselves), and one to an address or a selection marks the gateway late. An
-//  answer longer than any frame ends nothing: the wait runs on to its time-out, owing nothing.
+//  missing are in doubt; garbled bytes set aside last after a selection or its REQ_UD2 are its own answer);
+//  a request that had no answer at all, nor more set aside than were owed, is owed from then (on a serial
+//  line, where the meters answer themselves, only a REQ_UD2 to a meter that acknowledged its selection),
+//  and one to an address or a selection marks the gateway late. An answer longer than any frame ends
+//  nothing: the wait runs on to its time-out, owing nothing. On a serial line a frame still short when the
+//  line pauses for ten characters, or with a whole frame starting inside it, is noise up to there.
 class ScanEngine : public platform::Engine {
 public:
     using Report = std::function<void(const ScanEvent&)>;
