@@ -27,9 +27,7 @@ Datagram classify(const QByteArray& a)
     const qsizetype n = a.size();
     if (n > kMaxAnswer) {
         d.kind = Datagram::Kind::TooLong;
-    } else if (n > 21 && uint8_t(a[0]) == 0x68 && uint8_t(a[3]) == 0x68 && a[1] == a[2] && n == uint8_t(a[1]) + 6
-               && uint8_t(a[n - 1]) == 0x16 && uint8_t(a[n - 2]) == frameSum(a, 4, n - 2) && (uint8_t(a[4]) & 0xCF) == kRspUd
-               && uint8_t(a[6]) == kCiVariable) {
+    } else if (n > 21 && wholeLongFrame(a) == n && (uint8_t(a[4]) & 0xCF) == kRspUd && uint8_t(a[6]) == kCiVariable) {
         d.kind = Datagram::Kind::Telegram;
         d.address = uint8_t(a[5]);
         for (int i = 0; i < 4; ++i) d.id |= uint32_t(uint8_t(a[7 + i])) << (8 * i);

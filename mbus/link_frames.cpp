@@ -96,6 +96,14 @@ uint8_t frameSum(const QByteArray& bytes, qsizetype from, qsizetype to)
     return s;
 }
 
+qsizetype wholeLongFrame(const QByteArray& b, qsizetype at)
+{
+    if (b.size() - at < 4 || uint8_t(b[at]) != 0x68 || uint8_t(b[at + 3]) != 0x68 || b[at + 1] != b[at + 2]) return 0;
+    const qsizetype n = uint8_t(b[at + 1]) + 6;
+    if (b.size() - at < n || uint8_t(b[at + n - 1]) != 0x16 || uint8_t(b[at + n - 2]) != frameSum(b, at + 4, at + n - 2)) return 0;
+    return n;
+}
+
 bool isAck(const QByteArray& answer)
 {
     return answer.size() == 1 && uint8_t(answer[0]) == 0xE5;

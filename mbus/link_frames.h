@@ -45,5 +45,8 @@ uint32_t timeoutMs(Awaits awaits, uint32_t baudrate, bool remote);
 bool isAck(const QByteArray& answer);
 // The checksum of a frame: the sum, modulo 256, of bytes[from .. to).
 uint8_t frameSum(const QByteArray& bytes, qsizetype from, qsizetype to);
+// The length of the whole long frame that starts at `at` of `bytes` (its start bytes, L fields, check
+// sum and stop byte right), else 0.
+qsizetype wholeLongFrame(const QByteArray& bytes, qsizetype at = 0);
 
 } // namespace mbus

@@ -12,24 +12,6 @@ constexpr uint32_t kStepMs = 40;            // every request waits this turn of 
 constexpr uint32_t kPrimarySleepMs = 500;   // before each request of the primary scan
 constexpr uint32_t kSecondarySleepMs = 800;  // and of the secondary search
 constexpr int kLastPrimary = 250;
-
-// The length of the whole long frame at `at` of the line's bytes (its start, L fields, stop byte and
-// check sum right), else 0.
-qsizetype wholeFrameAt(const QByteArray& b, qsizetype at)
-{
-    if (b.size() - at < 4 || uint8_t(b[at]) != 0x68 || uint8_t(b[at + 3]) != 0x68 || b[at + 1] != b[at + 2]) return 0;
-    const qsizetype n = uint8_t(b[at + 1]) + 6;
-    if (b.size() - at < n || uint8_t(b[at + n - 1]) != 0x16 || uint8_t(b[at + n - 2]) != frameSum(b, at + 4, at + n - 2)) return 0;
-    return n;
-}
-
-// Where the first whole long frame after the start of the line's bytes begins, else -1.
-qsizetype nextWholeFrame(const QByteArray& b)
-{
-    for (qsizetype at = b.indexOf(char(0x68), 1); at > 0; at = b.indexOf(char(0x68), at + 1))
-        if (wholeFrameAt(b, at) > 0) return at;
-    return -1;
-}
 constexpr uint8_t kBroadcast = 255, kSelected = 253;
 constexpr uint32_t kFramePauseChars = 10;  // a pause this many characters long on the line ends a frame
 constexpr int kAsksAgain = 2;          // a telegram of a selected meter that did not come whole
@@ -38,6 +20,15 @@ constexpr int kAsksAgain = 2;          // a telegram of a selected meter that di
 // most 10 selections of one digit, 100 of two and 125 of each of three to seven digits collide
 // (eight digits name one meter). A bus that answers every selection with noise ends there.
 constexpr int kMostSelections = 10 + 10 * (10 + 100 + 5 * 125);
+
+// Where the first whole long frame after the start of the line's bytes begins, else -1.
+qsizetype nextWholeFrame(const QByteArray& b)
+{
+    for (qsizetype at = b.indexOf(char(0x68), 1); at > 0; at = b.indexOf(char(0x68), at + 1))
+        if (wholeLongFrame(b, at) > 0) return at;
+    return -1;
+}
+
 using namespace wired;
 
 constexpr std::pair<Step, const char*> kStepNames[] = {
@@ -191,7 +182,7 @@ void ScanEngine::onReceived(const platform::Endpoint& from, const QByteArray& da
             continue;
         }
         // A frame spoiled or cut short with a whole one right after it: it is noise up to that one.
-        if (length > 1 && wholeFrameAt(serialBuffer_, 0) == 0) {
+        if (length > 1 && wholeLongFrame(serialBuffer_) == 0) {
             if (const qsizetype next = nextWholeFrame(serialBuffer_); next > 0 && (next < length || serialBuffer_.size() < length)) {
                 serialNoise_ += serialBuffer_.left(next);
                 serialBuffer_.remove(0, next);

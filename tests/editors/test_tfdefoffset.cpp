@@ -161,7 +161,7 @@ TEST(TFDefOffset, OkAfterAStoppedLoadAsksBeforeReplacingTheOffsets)
         }
     }
 }
-// The screen of 1024x600, 400 output bytes, an offset of 200 in a cell near the screen's foot:
+// A screen of 1024x600, 400 output bytes, an offset of 200 in a cell near the screen's foot:
 // click the cell, F2, click (the list drops), a second click at the same point 0.7 s later, OK: the
 // file holds 200.
 TEST(TFDefOffset, AnOffsetListOpenedAtTheScreensFootKeepsTheOffset)

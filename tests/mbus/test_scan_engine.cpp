@@ -595,7 +595,9 @@ TEST(ScanEngine, AnEmptyAddressEndsAtItsNoSlaveWhereNoEarlierAnswerCanStillCome)
         s.run(settings);
         EXPECT_EQ(s.found(), c.found);
         ASSERT_EQ(s.engine->slaves().size(), c.found.size());
-        if (primary) EXPECT_EQ(s.count(2, 0), 251 - int(c.found.size()));
+        if (primary) {
+            EXPECT_EQ(s.count(2, 0), 251 - int(c.found.size()));
+        }
         // From an empty request to the next one: its NO_SLAVE (or its time-out), the turn and the pause.
         const uint32_t timeout = primary ? 1802 : 587, pause = 40 + (primary ? 500 : 800);
         int offPace = 0, checked = 0;

@@ -104,7 +104,7 @@ TEST(ListPlacement, ALongListOpensWithItsCurrentItemUnderThePointer)
         {{}, -1, 600, 251, 1, true},
         {{}, -1, 300, 251, 27, true},
         {{}, -1, 620, 13, 1, true},  // short, but near the screen's foot: Qt moves it up, off the pointer
-        // The screen, a long list opened near its foot: Qt's list had its arrow there, entered.
+        // A 1024x600 screen, a long list opened near its foot: Qt's list had its arrow there, entered.
         {{1024, 600}, 570, 0, 401, 201, true},
         {{1024, 600}, 580, 0, 401, 201, true},
         {{1024, 600}, 585, 0, 401, 201, true},
